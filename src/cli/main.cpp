@@ -1,0 +1,125 @@
+// rebarcut: one search run from the command line.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <future>
+#include <string>
+
+#include "cli/progress_line.h"
+#include "runtime/print_form.h"
+#include "runtime/run_error.h"
+#include "search/search_run.h"
+
+namespace {
+
+using namespace rebarcut;
+
+RunProgress run_progress;
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void ask_to_stop(int signal) {
+    stop_signal = signal;
+    run_progress.stop_requested.store(true, std::memory_order_relaxed);
+}
+
+std::string json_number(double x) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+}
+
+std::string json_string(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + '"';
+}
+
+void print_counts(const RunCounts& counts) {
+    const Value valid = counts.valid == 0 ? Value::empty() : Value(static_cast<double>(counts.valid));
+    std::printf("\u7E3D\u9AD4\u88C1\u5207\u7D44\u5408\u6578\u76EE%s\n",
+                print_form(counts.total).c_str());
+    std::printf("\u76EE\u524D\u8A08\u7B97\u7D44\u5408\u6578\u76EE%s\n",
+                print_form(counts.examined).c_str());
+    std::printf("\u6709\u6548\u88C1\u5207\u7D44\u5408\u6578\u76EE%s\n", print_form(valid).c_str());
+}
+
+void print_json(const RunCounts& counts, const std::string& solution_file) {
+    std::printf("{\"total\": %s, \"examined\": %s, \"valid\": %llu, \"solution_file\": %s}\n",
+                json_number(counts.total).c_str(), json_number(counts.examined).c_str(),
+                static_cast<unsigned long long>(counts.valid), json_string(solution_file).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Finds every valid cutting pattern (0 <= remnant < smallest piece) of the stock and piece\n"
+        "lengths in a bar list, writes them to the solution file and prints three counts:\n"
+        "the combination total, the examined count and the valid count.\n"
+        "Exit status: 0 done, 1 the run failed, 2 usage error, 130/143 stopped by a signal.",
+        "rebarcut"};
+    std::string data_dir = default_data_dir().string();
+    std::string bars, out, encoding = "utf-8";
+    bool json = false, quiet = false;
+    app.add_option("--data-dir", data_dir, "folder of TRAVONIK.CSV and MORVA.SLU")
+        ->capture_default_str();
+    app.add_option("--bars", bars, "bar list to read (default: TRAVONIK.CSV in the data folder)");
+    app.add_option("--out", out, "solution file to write (default: MORVA.SLU in the data folder)");
+    app.add_option("--encoding", encoding, "text of the solution file")
+        ->check(CLI::IsMember({"utf-8", "big5"}))
+        ->capture_default_str();
+    app.add_flag("--json", json, "print the counts as one JSON object");
+    app.add_flag("--quiet", quiet, "print no progress line and no counts");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+
+    RunSettings settings = settings_for_data_dir(data_dir);
+    if (!bars.empty()) settings.bars_path = settings.bars_name = bars;
+    if (!out.empty()) settings.solution_path = settings.solution_name = out;
+    settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
+
+    std::signal(SIGINT, ask_to_stop);
+    std::signal(SIGTERM, ask_to_stop);
+
+    auto run = std::async(std::launch::async, [&] { return run_search(settings, run_progress); });
+    const bool show_progress = !quiet && ::isatty(STDERR_FILENO);
+    ProgressLine progress_line(stderr);
+    while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        if (show_progress) progress_line.update(run_progress);
+    }
+    progress_line.clear();
+
+    try {
+        const RunCounts counts = run.get();
+        if (json) {
+            print_json(counts, settings.solution_name);
+        } else if (!quiet) {
+            print_counts(counts);
+        }
+        return 0;
+    } catch (const RunError& e) {
+        std::fprintf(stderr, "rebarcut: %s\n", e.what());
+        if (e.info().kind == ErrorKind::stopped) return stop_signal == SIGTERM ? 143 : 130;
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rebarcut: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace rebarcut {
+
+/// Most stock lengths and piece lengths a bar list may hold.
+inline constexpr int max_stocks = 50;
+inline constexpr int max_pieces = 100;
+
+/// Where a field of the bar list stands in its file.
+struct FieldPlace {
+    int line = 0;
+    int column = 0;
+};
+
+/// The stock and piece lengths of a bar list, in file order, with where each was read.
+struct BarList {
+    std::vector<double> stocks;
+    std::vector<double> pieces;
+    std::vector<FieldPlace> stock_places;
+    std::vector<FieldPlace> piece_places;
+};
+
+/// Reads a bar list: stock list size, stock lengths, piece list size, piece lengths.
+/// name is how errors refer to the file. Throws RunError on any problem.
+BarList read_bar_list(const std::filesystem::path& path, const std::string& name);
+
+/// Reads a bar list from an open stream (the file is not closed).
+BarList read_bar_list(std::FILE* stream, const std::string& name);
+
+}  // namespace rebarcut

@@ -1,0 +1,62 @@
+#include "files/field_reader.h"
+
+namespace rebarcut {
+
+namespace {
+
+bool is_separator(int c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Columns count characters, so UTF-8 continuation bytes do not advance them.
+bool starts_character(int c) { return (c & 0xC0) != 0x80; }
+
+}  // namespace
+
+int FieldReader::get() {
+    if (pos_ == size_) {
+        size_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
+        pos_ = 0;
+        if (size_ == 0) return EOF;
+    }
+    return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+std::optional<Field> FieldReader::next() {
+    if (at_start_) {
+        at_start_ = false;
+        size_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
+        if (size_ >= 3 && buffer_[0] == '\xEF' && buffer_[1] == '\xBB' && buffer_[2] == '\xBF') {
+            pos_ = 3;  // a UTF-8 byte order mark
+        }
+    }
+    int c = get();
+    while (c != EOF && is_separator(c)) {
+        if (c == '\n') {
+            ++line_;
+            column_ = 1;
+        } else {
+            ++column_;
+        }
+        c = get();
+    }
+    if (c == EOF) return std::nullopt;
+    Field field;
+    field.line = line_;
+    field.column = column_;
+    truncated_ = false;
+    while (c != EOF && !is_separator(c)) {
+        if (field.text.size() < max_field_size) {
+            field.text.push_back(static_cast<char>(c));
+        } else {
+            truncated_ = true;
+        }
+        if (starts_character(c)) ++column_;
+        c = get();
+    }
+    if (c != EOF) {
+        // Put the separator back so the next call counts its line or column.
+        --pos_;
+    }
+    return field;
+}
+
+}  // namespace rebarcut

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace rebarcut {
+
+/// One field of a bar list as written, with where it starts.
+struct Field {
+    std::string text;
+    int line = 0;
+    int column = 0;
+};
+
+/// Splits a text stream into fields: runs of characters other than comma, blank, tab, CR and LF.
+/// Reads the stream in chunks and only as far as fields are asked for.
+class FieldReader {
+public:
+    /// Fields longer than this are cut; the caller rejects them as too long to be numbers.
+    static constexpr std::size_t max_field_size = 4096;
+
+    explicit FieldReader(std::FILE* stream) : stream_(stream) {}
+
+    /// The next field, or nothing at the end of the stream. Sets truncated() for an over-long one.
+    std::optional<Field> next();
+    bool truncated() const { return truncated_; }
+    /// True when reading failed for a reason other than the end of the stream.
+    bool failed() const { return std::ferror(stream_) != 0; }
+
+private:
+    int get();
+
+    std::FILE* stream_;
+    char buffer_[1 << 16];
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+    bool at_start_ = true;
+    bool truncated_ = false;
+    int line_ = 1;
+    int column_ = 1;
+};
+
+}  // namespace rebarcut

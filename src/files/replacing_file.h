@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace rebarcut {
+
+/// An output file that replaces its target only when committed.
+///
+/// A regular file (or a new one) is written to a temporary file beside it, created exclusively,
+/// and renamed over the target by commit(), after the data is synced. Without commit() the
+/// temporary file is removed and the target stays as it was. A target that exists but is not a
+/// regular file (a device, a pipe) cannot be replaced and is written directly; a folder is an error.
+/// A symbolic link is followed: the file it points to is replaced.
+class ReplacingFile {
+public:
+    /// Opens the output for target; name is how errors refer to it. Throws RunError.
+    ReplacingFile(const std::filesystem::path& target, std::string name);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    /// Writes all of data or throws RunError.
+    void write(const char* data, std::size_t size);
+    /// Syncs and puts the file in place of the target. Throws RunError.
+    void commit();
+
+    /// The temporary file being written, empty when writing directly.
+    const std::filesystem::path& temporary_path() const { return temporary_; }
+
+private:
+    [[noreturn]] void fail(const std::string& detail);
+    void discard();
+
+    std::string name_;
+    std::filesystem::path final_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+};
+
+}  // namespace rebarcut

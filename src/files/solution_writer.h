@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "files/replacing_file.h"
+
+namespace rebarcut {
+
+/// How the solution file's text is stored.
+enum class Encoding { utf8, big5 };
+
+/// Writes the solution file: the header line, then one line per valid pattern, cells separated
+/// by ':' and every line ended by CR LF. Output is buffered; memory stays flat.
+class SolutionWriter {
+public:
+    SolutionWriter(ReplacingFile& file, Encoding encoding);
+    ~SolutionWriter();
+
+    /// The header line: column titles around the piece lengths.
+    void write_header(std::span<const double> pieces);
+
+    /// One solution line. counts holds the enumerated positions (at most 50); the positions after
+    /// them up to piece_count are written as empty cells.
+    void write_line(std::uint64_t serial, std::span<const std::int64_t> counts,
+                    std::size_t piece_count, double remnant, double stock);
+
+    /// Writes out what is buffered.
+    void flush();
+
+    /// Bytes handed to the file so far, buffered ones included.
+    std::uint64_t bytes_written() const { return flushed_ + static_cast<std::uint64_t>(end_ - buffer_.get()); }
+
+private:
+    void make_room(std::size_t size);
+    void put(std::string_view text);
+
+    ReplacingFile& file_;
+    std::string_view combination_number_, combination_, remnant_length_, supply_size_;
+    std::unique_ptr<char[]> buffer_;
+    char* end_;
+    char* limit_;
+    std::uint64_t flushed_ = 0;
+    double cached_stock_ = 0.0;
+    std::string cached_stock_form_;
+    bool has_cached_stock_ = false;
+};
+
+}  // namespace rebarcut

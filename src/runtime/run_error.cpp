@@ -1,0 +1,92 @@
+#include "runtime/run_error.h"
+
+#include <cstdio>
+
+namespace rebarcut {
+
+namespace {
+
+std::string where(const ErrorInfo& e) {
+    std::string s = e.file;
+    if (e.line > 0) {
+        s += ':' + std::to_string(e.line) + ':' + std::to_string(e.column);
+    }
+    return s.empty() ? s : s + ": ";
+}
+
+std::string stock_and_piece(const ErrorInfo& e) {
+    std::string s;
+    if (e.stock_position > 0) s += "stock length " + std::to_string(e.stock_position);
+    if (e.piece_position > 0) {
+        if (!s.empty()) s += ", ";
+        s += "piece length " + std::to_string(e.piece_position);
+    }
+    return s;
+}
+
+std::string what_went_wrong(const ErrorInfo& e) {
+    const std::string quoted = '"' + e.field + '"';
+    switch (e.kind) {
+        case ErrorKind::cannot_open:
+            return "cannot open: " + e.detail;
+        case ErrorKind::not_a_number:
+            return quoted + " is not a number";
+        case ErrorKind::number_out_of_range:
+            return quoted + " is beyond the range of numbers";
+        case ErrorKind::field_too_long:
+            return quoted + " is too long to be a number";
+        case ErrorKind::ends_early:
+            if (e.fields_missing == 0) {
+                return "the bar list ends after " + std::to_string(e.fields_read) + " field" +
+                       (e.fields_read == 1 ? "" : "s") + "; the " + e.list + " size is missing";
+            }
+            return "the bar list ends after " + std::to_string(e.fields_read) + " field" +
+                   (e.fields_read == 1 ? "" : "s") + "; the " + e.list + " needs " +
+                   std::to_string(e.fields_missing) + " more";
+        case ErrorKind::too_many_stocks:
+            return "the stock list has more than 50 lengths";
+        case ErrorKind::too_many_pieces:
+            return "the piece list has more than 100 lengths";
+        case ErrorKind::zero_piece:
+            return "piece length " + std::to_string(e.piece_position) +
+                   " is 0; no stock length can be divided by it";
+        case ErrorKind::quotient_not_finite:
+            return stock_and_piece(e) + ": the stock length divided by the piece length is too large";
+        case ErrorKind::limit_too_large:
+            return stock_and_piece(e) + ": the stock length holds too many pieces of this length to count";
+        case ErrorKind::total_not_finite:
+            return "the combination total is too large (beyond the range of numbers)";
+        case ErrorKind::used_not_finite:
+            return stock_and_piece(e) + ": the used length of a pattern is beyond the range of numbers";
+        case ErrorKind::cannot_write:
+            return "cannot write: " + e.detail;
+        case ErrorKind::stopped:
+            return "the run was stopped; the solution file was left as it was";
+    }
+    return "unknown error";
+}
+
+}  // namespace
+
+RunError::RunError(ErrorInfo info) : std::runtime_error(english_message(info)), info_(std::move(info)) {}
+
+std::string english_message(const ErrorInfo& info) { return where(info) + what_went_wrong(info); }
+
+std::string printable_field(std::string_view text) {
+    constexpr std::size_t shown = 40;
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (text.size() > shown) out += "...";
+    return out;
+}
+
+}  // namespace rebarcut

@@ -1,0 +1,20 @@
+#include "search/search_counters.h"
+
+#include "runtime/run_error.h"
+
+namespace rebarcut {
+
+void SearchCounters::checkpoint() {
+    until_checkpoint_ = checkpoint_interval;
+    const double examined = examined_.value();
+    progress_.examined.store(examined, std::memory_order_relaxed);
+    if (examined > 0) progress_.examined_started.store(true, std::memory_order_relaxed);
+    progress_.valid.store(valid_, std::memory_order_relaxed);
+    if (progress_.stop_requested.load(std::memory_order_relaxed)) {
+        ErrorInfo e;
+        e.kind = ErrorKind::stopped;
+        throw RunError(e);
+    }
+}
+
+}  // namespace rebarcut

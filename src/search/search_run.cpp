@@ -1,0 +1,134 @@
+#include "search/search_run.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "files/bar_list.h"
+#include "files/replacing_file.h"
+#include "runtime/run_error.h"
+#include "search/pattern_enumeration.h"
+#include "search/search_counters.h"
+#include "search/stock_levels.h"
+
+namespace rebarcut {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double smallest_start = 1e20;
+
+double smallest_piece(const BarList& bars) {
+    double smallest = smallest_start;
+    for (double piece : bars.pieces) {
+        if (piece < smallest) smallest = piece;
+    }
+    return smallest;
+}
+
+// Sum over the stocks of the product over all pieces of (limit + 1), in this order.
+double combination_total(const BarList& bars) {
+    double total = 0.0;
+    for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
+        double product = 1.0;
+        for (std::size_t j = 0; j < bars.pieces.size(); ++j) {
+            const double limit = piece_limit(bars.stocks[i], bars.pieces[j], static_cast<int>(i + 1),
+                                             static_cast<int>(j + 1));
+            product = product * (limit + 1.0);
+        }
+        total = total + product;
+    }
+    if (!std::isfinite(total)) {
+        ErrorInfo e;
+        e.kind = ErrorKind::total_not_finite;
+        throw RunError(e);
+    }
+    return total;
+}
+
+class SolutionSink : public PatternSink {
+public:
+    SolutionSink(SolutionWriter& writer, std::size_t piece_count)
+        : writer_(writer), piece_count_(piece_count) {}
+
+    void valid_pattern(std::uint64_t serial, std::span<const std::int64_t> counts, double remnant,
+                       double stock) override {
+        writer_.write_line(serial, counts, piece_count_, remnant, stock);
+    }
+
+private:
+    SolutionWriter& writer_;
+    std::size_t piece_count_;
+};
+
+// Arithmetic failures are failures of the bar list: name it, and the piece's field where it helps.
+[[noreturn]] void rethrow_for_bar_list(const RunError& error, const BarList& bars,
+                                       const std::string& name) {
+    ErrorInfo info = error.info();
+    info.file = name;
+    if (info.kind == ErrorKind::zero_piece && info.piece_position > 0) {
+        const FieldPlace place = bars.piece_places[static_cast<std::size_t>(info.piece_position - 1)];
+        info.line = place.line;
+        info.column = place.column;
+    }
+    throw RunError(info);
+}
+
+}  // namespace
+
+fs::path default_data_dir() {
+#ifdef _WIN32
+    return fs::path("D:\\Qarvel\\DATA-EXE");
+#else
+    const char* home = std::getenv("HOME");
+    return fs::path(home != nullptr ? home : ".") / "Qarvel" / "DATA-EXE";
+#endif
+}
+
+RunSettings settings_for_data_dir(const fs::path& data_dir) {
+    RunSettings settings;
+    settings.bars_path = data_dir / "TRAVONIK.CSV";
+    settings.bars_name = settings.bars_path.string();
+    settings.solution_path = data_dir / "MORVA.SLU";
+    settings.solution_name = settings.solution_path.string();
+    return settings;
+}
+
+RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
+    const BarList bars = read_bar_list(settings.bars_path, settings.bars_name);
+    const double smallest = smallest_piece(bars);
+
+    ReplacingFile file(settings.solution_path, settings.solution_name);
+    SolutionWriter writer(file, settings.encoding);
+    writer.write_header(bars.pieces);
+
+    RunCounts counts;
+    try {
+        counts.total = combination_total(bars);
+    } catch (const RunError& error) {
+        rethrow_for_bar_list(error, bars, settings.bars_name);
+    }
+    progress.total.store(counts.total, std::memory_order_relaxed);
+    progress.total_known.store(true, std::memory_order_relaxed);
+
+    SearchCounters counters(progress);
+    SolutionSink sink(writer, bars.pieces.size());
+    for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
+        StockLevels levels;
+        try {
+            levels = stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
+        } catch (const RunError& error) {
+            rethrow_for_bar_list(error, bars, settings.bars_name);
+        }
+        enumerate_patterns(levels, counters, sink);
+    }
+    counters.checkpoint();
+    counts.examined = counters.examined();
+    counts.valid = counters.valid();
+
+    writer.flush();
+    file.commit();
+    return counts;
+}
+
+}  // namespace rebarcut

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "files/solution_writer.h"
+#include "search/run_progress.h"
+
+namespace rebarcut {
+
+/// Where a search run reads and writes, and how errors name the files.
+struct RunSettings {
+    std::filesystem::path bars_path;
+    std::string bars_name;
+    std::filesystem::path solution_path;
+    std::string solution_name;
+    Encoding encoding = Encoding::utf8;
+};
+
+/// The three counts a completed run shows. A valid count of 0 shows as the empty value.
+struct RunCounts {
+    double total = 0.0;
+    double examined = 0.0;
+    std::uint64_t valid = 0;
+};
+
+/// The data folder used when none is given: D:\Qarvel\DATA-EXE on Windows, else
+/// $HOME/Qarvel/DATA-EXE.
+std::filesystem::path default_data_dir();
+
+/// Settings for the bar list and solution file of a data folder.
+RunSettings settings_for_data_dir(const std::filesystem::path& data_dir);
+
+/// One search run: reads the bar list, finds every valid pattern of every stock length and puts
+/// the solution file in place of the old one. Publishes its counts to progress as it goes.
+/// Throws RunError on any failure, after which the old solution file is as it was.
+RunCounts run_search(const RunSettings& settings, RunProgress& progress);
+
+}  // namespace rebarcut

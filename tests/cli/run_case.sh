@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs one command line case (see CMakeLists.txt) and compares what it did with what it expects.
+set -u
+rebarcut=$1 case=$2 work=$3
+rm -rf "$work" && mkdir -p "$work"
+for f in "$case"/*; do
+    name=$(basename "$f")
+    [ "$name" = expect ] || [ "$name" = args ] || cp "$f" "$work/"
+done
+
+args=()
+if [ -f "$case/args" ]; then
+    while IFS= read -r line; do args+=("${line//@DIR@/$work}"); done < "$case/args"
+else
+    args=(--data-dir "$work")
+fi
+
+"$rebarcut" "${args[@]}" > "$work.stdout" 2> "$work.stderr"
+status=$?
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+expected_exit=0
+[ -f "$case/expect/exit" ] && expected_exit=$(cat "$case/expect/exit")
+[ "$status" = "$expected_exit" ] || fail "exit status $status, expected $expected_exit"
+
+if [ -f "$case/expect/stdout" ]; then
+    sed "s|@DIR@|$work|g" "$case/expect/stdout" | cmp -s - "$work.stdout" ||
+        fail "standard output differs:"$'\n'"$(sed "s|@DIR@|$work|g" "$case/expect/stdout" | diff - "$work.stdout")"
+fi
+if [ -f "$case/expect/stderr" ]; then
+    want=$(sed "s|@DIR@|$work|g" "$case/expect/stderr")
+    grep -qF -- "$want" "$work.stderr" || fail "standard error lacks: $want"$'\n'"it holds: $(cat "$work.stderr")"
+fi
+
+if [ -f "$case/expect/stdout-has" ]; then
+    want=$(sed "s|@DIR@|$work|g" "$case/expect/stdout-has")
+    grep -qF -- "$want" "$work.stdout" || fail "standard output lacks: $want"
+fi
+
+# Files under expect/ must come out as given; every other input file must stay as it was.
+for f in "$case"/expect/*; do
+    name=$(basename "$f")
+    case $name in exit|stdout|stderr|stdout-has) continue ;; esac
+    cmp -s "$f" "$work/$name" || fail "$name differs from the expected one"
+done
+for f in "$case"/*; do
+    name=$(basename "$f")
+    [ "$name" = expect ] || [ "$name" = args ] || [ -e "$case/expect/$name" ] && continue
+    cmp -s "$f" "$work/$name" || fail "$name was changed"
+done
+leftovers=$(find "$work" -name '.*.??????' | head -3)
+[ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
+
+[ $failed = 0 ] && echo "ok"
+exit $failed

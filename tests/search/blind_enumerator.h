@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rebarcut::testing {
+
+/// What the literal blind search gives for a bar list.
+struct BlindResult {
+    bool failed = false;  ///< an arithmetic failure (zero piece, not-finite value) stopped it
+    double total = 0.0;
+    double examined = 0.0;
+    double valid = 0.0;        ///< 0 stands for the empty value
+    std::string solution_file; ///< UTF-8, CR LF
+};
+
+/// The reference: fifty nested counted loops over doubles, every pattern examined, every number
+/// printed with printf. Written for plainness, not speed; the engine is checked against it.
+BlindResult blind_search(const std::vector<double>& stocks, const std::vector<double>& pieces);
+
+}  // namespace rebarcut::testing
