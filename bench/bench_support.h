@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rebarcut::bench {
+
+/// A bar list to measure: stock and piece lengths in file order.
+struct BarCase {
+    std::vector<double> stocks;
+    std::vector<double> pieces;
+};
+
+/// The bar list file's text for a case.
+std::string bar_list_text(const BarCase& bars);
+
+/// A fresh folder under REBARCUT_BENCH_DIR (or the system's temporary folder), removed at the end.
+/// Benchmarks write real files there, so syncing and renaming are part of what they measure.
+class ScratchFolder {
+  public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+/// Lowers the process's peak resident memory to what it holds now, where the system allows it,
+/// so the next peak_memory_mb() speaks of what runs in between.
+void reset_peak_memory();
+
+/// Peak resident memory of the process in MB (getrusage ru_maxrss).
+double peak_memory_mb();
+
+/// FNV-1a hash of a file's bytes.
+std::uint64_t file_hash(const std::filesystem::path& path);
+
+/// What one run of the blind reference gave.
+struct BlindRun {
+    double seconds = 0.0;
+    double examined = 0.0;
+    double valid = 0.0;
+    std::uint64_t bytes = 0;  ///< size of its solution file
+    std::uint64_t hash = 0;   ///< FNV-1a of its solution file
+};
+
+/// Runs the blind reference on a case in a child process, so that neither its memory (it holds
+/// the whole solution file) nor a crash touches the benchmark; nothing when it fails or takes
+/// longer than limit_seconds.
+std::optional<BlindRun> run_blind(const BarCase& bars, double limit_seconds);
+
+/// The blind reference's rate in patterns per second, measured once per process on the worked
+/// example scaled up until one run takes a fraction of a second.
+double blind_rate();
+
+}  // namespace rebarcut::bench

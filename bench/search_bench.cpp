@@ -1,0 +1,203 @@
+// Whole search runs, from reading the bar list to the solution file synced and renamed into place,
+// on a real folder. Each case reports its counts, rates and peak memory, and how much faster it is
+// than the blind enumeration (measured when that finishes within a minute, else extrapolated).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "bench_support.h"
+#include "runtime/run_error.h"
+#include "search/search_run.h"
+
+namespace rebarcut::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double blind_limit_seconds = 60.0;
+
+// A run that the engine cannot finish in time is stopped and reported as an error, so one slow
+// case never holds up the rest.
+double engine_limit_seconds() {
+    const char* text = std::getenv("REBARCUT_BENCH_LIMIT");
+    const double limit = text != nullptr ? std::atof(text) : 0.0;
+    return limit > 0 ? limit : 120.0;
+}
+
+/// Asks the current run to stop when it is still going after the limit.
+class Watchdog {
+  public:
+    explicit Watchdog(double limit_seconds)
+        : limit_(std::chrono::duration_cast<Clock::duration>(
+              std::chrono::duration<double>(limit_seconds))),
+          thread_([this] { watch(); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void arm(RunProgress& progress) {
+        std::lock_guard lock(mutex_);
+        progress_ = &progress;
+        deadline_ = Clock::now() + limit_;
+        wake_.notify_all();
+    }
+    void disarm() {
+        std::lock_guard lock(mutex_);
+        progress_ = nullptr;
+    }
+
+  private:
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!done_) {
+            if (progress_ == nullptr) {
+                wake_.wait(lock);
+            } else if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout &&
+                       progress_ != nullptr && Clock::now() >= deadline_) {
+                progress_->stop_requested.store(true);
+                progress_ = nullptr;
+            }
+        }
+    }
+
+    Clock::duration limit_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    RunProgress* progress_ = nullptr;
+    Clock::time_point deadline_{};
+    bool done_ = false;
+    std::thread thread_;
+};
+
+/// The blind reference for a case: its time, measured or extrapolated from its rate.
+struct BlindBaseline {
+    double seconds = 0.0;
+    bool measured = false;
+    bool agrees = true;  ///< same counts and the same solution file bytes as the engine
+};
+
+// Google Benchmark calls a case more than once; the blind run is done the first time only.
+const BlindBaseline& blind_baseline(const std::string& name, const BarCase& bars,
+                                    const RunCounts& counts, const fs::path& solution) {
+    static std::map<std::string, BlindBaseline> cache;
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    BlindBaseline baseline;
+    const double rate = blind_rate();
+    baseline.seconds = rate > 0 ? counts.total / rate : 0.0;
+    if (baseline.seconds < blind_limit_seconds) {
+        if (const auto run = run_blind(bars, blind_limit_seconds)) {
+            baseline.seconds = run->seconds;
+            baseline.measured = true;
+            baseline.agrees = run->examined == counts.examined &&
+                              run->valid == static_cast<double>(counts.valid) &&
+                              run->bytes == fs::file_size(solution) &&
+                              run->hash == file_hash(solution);
+        }
+    }
+    return cache.emplace(name, baseline).first->second;
+}
+
+void search_case(benchmark::State& state, const std::string& name, const BarCase& bars) {
+    ScratchFolder folder;
+    const RunSettings settings = settings_for_data_dir(folder.path());
+    std::ofstream(settings.bars_path) << bar_list_text(bars);
+
+    reset_peak_memory();
+    Watchdog watchdog(engine_limit_seconds());
+    RunCounts counts;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        RunProgress progress;
+        watchdog.arm(progress);
+        const Clock::time_point start = Clock::now();
+        try {
+            counts = run_search(settings, progress);
+        } catch (const RunError& error) {
+            watchdog.disarm();
+            const std::string why = error.info().kind == ErrorKind::stopped
+                                        ? "did not finish within the limit (REBARCUT_BENCH_LIMIT)"
+                                        : english_message(error.info());
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        watchdog.disarm();
+    }
+    if (state.error_occurred()) return;
+    const double peak_mb = peak_memory_mb();
+
+    const double per_run = seconds / static_cast<double>(state.iterations());
+    const double file_mb = static_cast<double>(fs::file_size(settings.solution_path)) / 1e6;
+    const BlindBaseline& blind = blind_baseline(name, bars, counts, settings.solution_path);
+    if (!blind.agrees) {
+        state.SkipWithError("the engine and the blind search disagree");
+        return;
+    }
+    state.counters["combinations"] = counts.total;
+    state.counters["valid"] = static_cast<double>(counts.valid);
+    state.counters["lines_per_s"] = static_cast<double>(counts.valid) / per_run;
+    state.counters["file_MB"] = file_mb;
+    state.counters["MB_per_s"] = file_mb / per_run;
+    state.counters["blind_s"] = blind.seconds;
+    state.counters["blind_measured"] = blind.measured ? 1 : 0;
+    state.counters["vs_blind"] = blind.seconds / per_run;
+    state.counters["blind_rate"] = blind_rate();
+    state.counters["peak_MB"] = peak_mb;
+}
+
+std::vector<double> steps(double first, double last, double step) {
+    std::vector<double> list;
+    for (double x = first; x <= last; x += step) list.push_back(x);
+    return list;
+}
+
+// A cutting list as a site might send it: lengths in mm, multiples of 50, mostly long pieces.
+const std::vector<double> rebar_pieces{5850, 5200, 4750, 4200, 3900, 3650, 3400, 3100, 2950,
+                                       2750, 2600, 2400, 2250, 2150, 1950, 1800, 1650, 1500,
+                                       1350, 1200, 1100, 1000, 900,  800,  650,  500};
+
+BarCase worked_example(double scale) { return {{10 * scale, 7 * scale}, {3, 4}}; }
+
+struct NamedCase {
+    std::string name;
+    BarCase bars;
+};
+
+// smoke/ cases are small versions of the full ones; the CTest smoke run picks them by name.
+const std::vector<NamedCase>& cases() {
+    static const std::vector<NamedCase> list{
+        {"smoke/worked_example", worked_example(1)},
+        {"smoke/rebar_list", {{1500, 2500}, rebar_pieces}},
+        {"smoke/huge_limit", {{1e4}, {1, 3000, 7000}}},
+        {"full/worked_example_x1000", worked_example(1000)},
+        {"full/worked_example_x100000", worked_example(100000)},
+        {"full/rebar_list", {steps(6000, 12000, 1000), rebar_pieces}},
+        {"full/huge_limit", {{1e9}, {1, 3e8, 7e8}}},
+    };
+    return list;
+}
+
+const bool registered = [] {
+    for (const NamedCase& c : cases()) {
+        benchmark::RegisterBenchmark(c.name.c_str(), search_case, c.name, c.bars)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
+}  // namespace rebarcut::bench
