@@ -37,9 +37,11 @@ void writer_lines(benchmark::State& state, int pieces, std::uint64_t lines) {
         SolutionWriter writer(file, Encoding::utf8);
         writer.write_header(lengths);
         for (std::uint64_t serial = 1; serial <= lines; ++serial) {
-            const std::size_t row = static_cast<std::size_t>(serial % rows) * static_cast<std::size_t>(pieces);
+            const std::size_t row =
+                static_cast<std::size_t>(serial % rows) * static_cast<std::size_t>(pieces);
             writer.write_line(serial, std::span(&counts[row], static_cast<std::size_t>(pieces)),
-                              static_cast<std::size_t>(pieces), static_cast<double>(serial % 1200), 10800);
+                              static_cast<std::size_t>(pieces), static_cast<double>(serial % 1200),
+                              10800);
         }
         writer.flush();
         bytes = writer.bytes_written();

@@ -1,5 +1,6 @@
 #include "files/solution_writer.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "runtime/print_form.h"
@@ -21,6 +22,63 @@ constexpr Literals utf8_literals{"\u7D44\u5408\u7DE8\u865F", "\u7D44\u5408",
 constexpr Literals big5_literals{"\xB2\xD5\xA6\x58\xBD\x73\xB8\xB9", "\xB2\xD5\xA6\x58",
                                  "\xB4\xDD\xAE\xC6\xAA\xF8\xAB\xD7",
                                  "\xA8\xD1\xB5\xB9\xA4\xD8\xA4\x6F"};
+
+// Counts, and remnants in whole millimetres, are nearly always below this: their cells come from
+// a table as one fixed 8-byte copy, several times faster than formatting (bench/writer_bench.cpp).
+constexpr std::uint64_t table_cells = 1000;
+constexpr std::size_t cell_width = 8;
+
+struct CellTable {
+    char text[table_cells][cell_width] = {};
+    std::uint8_t size[table_cells] = {};
+};
+
+// The cell of n: its print form (" n ") and the ':' that ends it.
+constexpr CellTable make_cell_table() {
+    CellTable table;
+    for (std::uint64_t n = 0; n < table_cells; ++n) {
+        char digits[3];
+        int count = 0;
+        for (std::uint64_t rest = n; count == 0 || rest > 0; rest /= 10) {
+            digits[count++] = static_cast<char>('0' + rest % 10);
+        }
+        char* cell = table.text[n];
+        int at = 0;
+        cell[at++] = ' ';
+        while (count > 0) cell[at++] = digits[--count];
+        cell[at++] = ' ';
+        cell[at++] = ':';
+        table.size[n] = static_cast<std::uint8_t>(at);
+    }
+    return table;
+}
+
+constexpr CellTable cells = make_cell_table();
+
+// Writes the cell of a whole number 0 <= n; may write up to cell_width bytes.
+char* put_whole_cell(char* out, std::uint64_t n) {
+    if (n < table_cells) {
+        std::memcpy(out, cells.text[n], cell_width);
+        return out + cells.size[n];
+    }
+    out = write_print_form(out, n);
+    *out++ = ':';
+    return out;
+}
+
+// Writes the cell of a remnant, which is never negative but may be -0 or have a fraction.
+char* put_remnant_cell(char* out, double remnant) {
+    if (remnant >= 0 && remnant < static_cast<double>(table_cells)) {
+        const auto whole = static_cast<std::uint64_t>(remnant);
+        if (static_cast<double>(whole) == remnant) return put_whole_cell(out, whole);
+    }
+    out = write_print_form(out, remnant);
+    *out++ = ':';
+    return out;
+}
+
+// Below this the serial's print form is its plain digits (the double form takes over at 1E+15).
+constexpr std::uint64_t plain_serial_limit = 1000000000000000ULL;
 
 }  // namespace
 
@@ -68,6 +126,39 @@ void SolutionWriter::write_header(std::span<const double> pieces) {
     put("\r\n");
 }
 
+char* SolutionWriter::put_serial_cell(char* out, std::uint64_t serial) {
+    if (serial >= plain_serial_limit) {
+        serial_size_ = 0;
+        out = write_print_form(out, serial);
+        *out++ = ':';
+        return out;
+    }
+    // Serials run on by one: stepping the digits of the last one beats formatting anew.
+    if (serial_size_ > 0 && serial == serial_ + 1) {
+        int i = serial_size_ - 1;
+        while (i >= 0 && serial_digits_[i] == '9') serial_digits_[i--] = '0';
+        if (i >= 0) {
+            ++serial_digits_[i];
+        } else {
+            std::memmove(serial_digits_ + 1, serial_digits_,
+                         static_cast<std::size_t>(serial_size_));
+            serial_digits_[0] = '1';
+            ++serial_size_;
+        }
+    } else {
+        serial_size_ = static_cast<int>(
+            std::to_chars(serial_digits_, serial_digits_ + sizeof serial_digits_, serial).ptr -
+            serial_digits_);
+    }
+    serial_ = serial;
+    *out++ = ' ';
+    std::memcpy(out, serial_digits_, sizeof serial_digits_);
+    out += serial_size_;
+    *out++ = ' ';
+    *out++ = ':';
+    return out;
+}
+
 void SolutionWriter::write_line(std::uint64_t serial, std::span<const std::int64_t> counts,
                                 std::size_t piece_count, double remnant, double stock) {
     if (!has_cached_stock_ || std::memcmp(&stock, &cached_stock_, sizeof stock) != 0) {
@@ -79,16 +170,11 @@ void SolutionWriter::write_line(std::uint64_t serial, std::span<const std::int64
     char* out = end_;
     std::memcpy(out, combination_.data(), combination_.size());
     out += combination_.size();
-    out = write_print_form(out, serial);
-    *out++ = ':';
-    for (std::int64_t count : counts) {
-        out = write_print_form(out, static_cast<std::uint64_t>(count));
-        *out++ = ':';
-    }
+    out = put_serial_cell(out, serial);
+    for (std::int64_t count : counts) out = put_whole_cell(out, static_cast<std::uint64_t>(count));
     // Positions past the enumerated ones hold the empty value, which prints as nothing.
     for (std::size_t p = counts.size(); p < piece_count; ++p) *out++ = ':';
-    out = write_print_form(out, remnant);
-    *out++ = ':';
+    out = put_remnant_cell(out, remnant);
     std::memcpy(out, cached_stock_form_.data(), cached_stock_form_.size());
     out += cached_stock_form_.size();
     *out++ = '\r';

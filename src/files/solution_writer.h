@@ -15,7 +15,7 @@ enum class Encoding { utf8, big5 };
 /// Writes the solution file: the header line, then one line per valid pattern, cells separated
 /// by ':' and every line ended by CR LF. Output is buffered; memory stays flat.
 class SolutionWriter {
-public:
+  public:
     SolutionWriter(ReplacingFile& file, Encoding encoding);
     ~SolutionWriter();
 
@@ -31,11 +31,14 @@ public:
     void flush();
 
     /// Bytes handed to the file so far, buffered ones included.
-    std::uint64_t bytes_written() const { return flushed_ + static_cast<std::uint64_t>(end_ - buffer_.get()); }
+    std::uint64_t bytes_written() const {
+        return flushed_ + static_cast<std::uint64_t>(end_ - buffer_.get());
+    }
 
-private:
+  private:
     void make_room(std::size_t size);
     void put(std::string_view text);
+    char* put_serial_cell(char* out, std::uint64_t serial);
 
     ReplacingFile& file_;
     std::string_view combination_number_, combination_, remnant_length_, supply_size_;
@@ -46,6 +49,9 @@ private:
     double cached_stock_ = 0.0;
     std::string cached_stock_form_;
     bool has_cached_stock_ = false;
+    std::uint64_t serial_ = 0;
+    char serial_digits_[16];  ///< the last serial's digits, when serial_size_ > 0
+    int serial_size_ = 0;
 };
 
 }  // namespace rebarcut

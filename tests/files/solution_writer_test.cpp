@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/print_form.h"
 #include "support/temp_folder.h"
 
 namespace rebarcut {
@@ -57,10 +58,45 @@ TEST(SolutionWriter, LargeOutputPassesThroughTheBufferIntact) {
         for (std::uint64_t i = 1; i <= 200000; ++i) {
             const std::int64_t count = static_cast<std::int64_t>(i % 977);
             writer.write_line(i, std::span(&count, 1), 1, 0.25, 12);
-            expected += "組合 " + std::to_string(i) + " : " + std::to_string(count) + " : 0.25 : 12 \r\n";
+            expected +=
+                "組合 " + std::to_string(i) + " : " + std::to_string(count) + " : 0.25 : 12 \r\n";
         }
         writer.flush();
         EXPECT_EQ(writer.bytes_written(), expected.size());
+        file.commit();
+    }
+    EXPECT_EQ(read_file(folder / "MORVA.SLU"), expected);
+}
+
+TEST(SolutionWriter, CellShortcutsGiveThePrintForm) {
+    // Serials that step on, carry into a new digit, jump back and cross 1E+15; counts and
+    // remnants on both sides of the writer's table of small whole numbers.
+    std::vector<std::uint64_t> serials;
+    for (std::uint64_t first : {1ULL, 98ULL, 998ULL, 9998ULL, 999999999999998ULL}) {
+        for (std::uint64_t s = first; s < first + 4; ++s) serials.push_back(s);
+    }
+    serials.insert(serials.end(), {5, 6, 18446744073709551615ULL, 7});
+    const std::int64_t counts[] = {
+        0, 9, 10, 99, 100, 999, 1000, 12345, 999999999999999, 1000000000000000};
+    const double remnants[] = {0,    -0.0,   0.5,    9,    999,  999.5,
+                               1000, 2.5e-7, 998.25, 1e15, 1e20, 123456789.125};
+    TempFolder folder;
+    std::string expected = "組合編號: 1 : 2 :殘料長度:供給尺寸\r\n";
+    {
+        ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
+        SolutionWriter writer(file, Encoding::utf8);
+        writer.write_header(std::vector<double>{1, 2});
+        for (std::size_t i = 0; i < serials.size(); ++i) {
+            const std::int64_t pair[] = {counts[i % std::size(counts)],
+                                         counts[(i + 3) % std::size(counts)]};
+            const double remnant = remnants[i % std::size(remnants)];
+            writer.write_line(serials[i], pair, 2, remnant, 12);
+            expected += "組合" + print_form(static_cast<double>(serials[i])) + ":" +
+                        print_form(static_cast<double>(pair[0])) + ":" +
+                        print_form(static_cast<double>(pair[1])) + ":" + print_form(remnant) +
+                        ": 12 \r\n";
+        }
+        writer.flush();
         file.commit();
     }
     EXPECT_EQ(read_file(folder / "MORVA.SLU"), expected);
