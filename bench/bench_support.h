@@ -20,7 +20,7 @@ std::string bar_list_text(const BarCase& bars);
 /// A fresh folder under REBARCUT_BENCH_DIR (or the system's temporary folder), removed at the end.
 /// Benchmarks write real files there, so syncing and renaming are part of what they measure.
 class ScratchFolder {
-  public:
+public:
     ScratchFolder();
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
@@ -28,7 +28,7 @@ class ScratchFolder {
 
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

@@ -34,7 +34,7 @@ double engine_limit_seconds() {
 
 /// Asks the current run to stop when it is still going after the limit.
 class Watchdog {
-  public:
+public:
     explicit Watchdog(double limit_seconds)
         : limit_(std::chrono::duration_cast<Clock::duration>(
               std::chrono::duration<double>(limit_seconds))),
@@ -59,7 +59,7 @@ class Watchdog {
         progress_ = nullptr;
     }
 
-  private:
+private:
     void watch() {
         std::unique_lock lock(mutex_);
         while (!done_) {

@@ -15,7 +15,7 @@ enum class Encoding { utf8, big5 };
 /// Writes the solution file: the header line, then one line per valid pattern, cells separated
 /// by ':' and every line ended by CR LF. Output is buffered; memory stays flat.
 class SolutionWriter {
-  public:
+public:
     SolutionWriter(ReplacingFile& file, Encoding encoding);
     ~SolutionWriter();
 
@@ -35,7 +35,7 @@ class SolutionWriter {
         return flushed_ + static_cast<std::uint64_t>(end_ - buffer_.get());
     }
 
-  private:
+private:
     void make_room(std::size_t size);
     void put(std::string_view text);
     char* put_serial_cell(char* out, std::uint64_t serial);
