@@ -171,6 +171,16 @@ const std::vector<double> rebar_pieces{5850, 5200, 4750, 4200, 3900, 3650, 3400,
 
 BarCase worked_example(double scale) { return {{10 * scale, 7 * scale}, {3, 4}}; }
 
+// The output-bound case. No list can make nearly every combination valid: the pattern of no
+// pieces leaves the whole stock, and along any one level the used length steps by at least the
+// smallest piece, so at most one count in limit + 1 is valid. What can be arranged is that every
+// partial pattern leads to valid ones: with equal pieces and a stock that they divide exactly,
+// every choice of the first counts that fits is completed by exactly one last count, so a search
+// that skips only empty blocks spends its time on output.
+BarCase output_bound(double stock, int pieces) {
+    return {{stock}, std::vector<double>(static_cast<std::size_t>(pieces), 1200)};
+}
+
 struct NamedCase {
     std::string name;
     BarCase bars;
@@ -181,10 +191,12 @@ const std::vector<NamedCase>& cases() {
     static const std::vector<NamedCase> list{
         {"smoke/worked_example", worked_example(1)},
         {"smoke/rebar_list", {{1500, 2500}, rebar_pieces}},
+        {"smoke/output_bound", output_bound(3600, 6)},
         {"smoke/huge_limit", {{1e4}, {1, 3000, 7000}}},
         {"full/worked_example_x1000", worked_example(1000)},
         {"full/worked_example_x100000", worked_example(100000)},
         {"full/rebar_list", {steps(6000, 12000, 1000), rebar_pieces}},
+        {"full/output_bound", output_bound(10800, 20)},
         {"full/huge_limit", {{1e9}, {1, 3e8, 7e8}}},
     };
     return list;
