@@ -1,5 +1,8 @@
 #include "search/pattern_enumeration.h"
 
+#include <algorithm>
+#include <queue>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -21,6 +24,11 @@ namespace rebarcut {
 namespace {
 
 constexpr int group_size = 10;
+
+// A level whose feasible counts far outnumber the patterns of the levels after it is swept
+// instead of stepped: see sweep_level.
+constexpr std::uint64_t sweep_most_deeper_patterns = 4096;
+constexpr std::uint64_t sweep_counts_per_deeper_pattern = 64;
 
 /// A partial used length: the sum of the finished groups and of the group in hand.
 struct PartialSum {
@@ -185,6 +193,12 @@ private:
         }
         skip(block_[a + 1], static_cast<std::uint64_t>(last - (hi - lo)));
         const bool deepest = a + 1 == static_cast<int>(active_.size());
+        const BlockSize& deeper = block_[a + 1];
+        if (!deepest && !deeper.overflow && deeper.exact <= sweep_most_deeper_patterns &&
+            static_cast<std::uint64_t>(hi - lo + 1) / sweep_counts_per_deeper_pattern > deeper.exact) {
+            sweep_level(a, sum, lo, hi);
+            return;
+        }
         for (std::int64_t c = lo; c <= hi; ++c) {
             counts_[k] = c;
             const PartialSum next = with_count(sum, k, c);
@@ -197,6 +211,108 @@ private:
             }
         }
         counts_[k] = 0;
+    }
+
+    /// A pattern of the levels after the swept one, with the counts where it is valid.
+    struct DeeperPattern {
+        std::vector<std::int64_t> counts;   // of the levels after the swept one
+        std::vector<CornerTerm> terms;      // their non-zero products
+        std::int64_t first = 0, last = -1;  // counts of the swept level that make it valid
+    };
+
+    // For a level with a huge range of counts (a stock of 10^9 and a piece of 1) and few
+    // patterns below it, stepping through the counts would cost far more than the valid
+    // patterns. With the deeper counts fixed, the remnant is monotone in this level's count, so
+    // the counts that make each deeper pattern valid form one interval, found by search. A sweep
+    // over the counts then writes, for each count, the deeper patterns whose interval holds it,
+    // in their own order: the same patterns in the same order as stepping, at a cost that
+    // follows the valid ones.
+    void sweep_level(int a, const PartialSum& sum, std::int64_t lo, std::int64_t hi) {
+        const int k = active_[a];
+        std::vector<DeeperPattern> alive;
+        DeeperPattern d;
+        const int first_deeper = a + 1, levels = static_cast<int>(active_.size());
+        d.counts.assign(levels - first_deeper, 0);
+        for (;;) {
+            d.terms.clear();
+            for (int b = first_deeper; b < levels; ++b) {
+                const std::int64_t c = d.counts[b - first_deeper];
+                if (c != 0) {
+                    d.terms.push_back({s_.piece[active_[b]] * static_cast<double>(c), active_[b] / group_size});
+                }
+            }
+            find_valid_counts(sum, k, lo, hi, d);
+            if (d.first <= d.last) alive.push_back(d);
+            int b = levels - 1;
+            while (b >= first_deeper && d.counts[b - first_deeper] == s_.limit[active_[b]]) {
+                d.counts[b - first_deeper] = 0;
+                --b;
+            }
+            if (b < first_deeper) break;
+            ++d.counts[b - first_deeper];
+        }
+
+        std::vector<std::size_t> by_first(alive.size());
+        for (std::size_t i = 0; i < alive.size(); ++i) by_first[i] = i;
+        std::sort(by_first.begin(), by_first.end(),
+                  [&](std::size_t x, std::size_t y) { return alive[x].first < alive[y].first; });
+        using Ending = std::pair<std::int64_t, std::size_t>;
+        std::priority_queue<Ending, std::vector<Ending>, std::greater<>> endings;
+        std::set<std::size_t> holding;  // alive patterns valid at the count in hand, in order
+        std::uint64_t found = 0;
+        std::size_t next = 0;
+        std::int64_t c = lo;
+        while (next < by_first.size() || !holding.empty()) {
+            if (holding.empty()) c = std::max(c, alive[by_first[next]].first);
+            while (next < by_first.size() && alive[by_first[next]].first <= c) {
+                holding.insert(by_first[next]);
+                endings.push({alive[by_first[next]].last, by_first[next]});
+                ++next;
+            }
+            counts_[k] = c;
+            const PartialSum with_c = with_count(sum, k, c);
+            for (std::size_t i : holding) {
+                const DeeperPattern& p = alive[i];
+                for (int b = first_deeper; b < levels; ++b) counts_[active_[b]] = p.counts[b - first_deeper];
+                counters_.examine_one();
+                ++found;
+                report(s_.stock - complete(with_c, p.terms));
+            }
+            ++c;
+            while (!endings.empty() && endings.top().first < c) {
+                holding.erase(endings.top().second);
+                endings.pop();
+            }
+        }
+        for (int b = a; b < levels; ++b) counts_[active_[b]] = 0;
+        // Every other pattern of the swept counts was proven invalid by its interval search.
+        const BlockSize swept = block_[a + 1].times(static_cast<std::uint64_t>(hi - lo + 1));
+        if (swept.overflow) {
+            counters_.examine_block(swept.rounded - static_cast<double>(found));
+        } else {
+            counters_.examine_block(swept.exact - found);
+        }
+    }
+
+    /// The counts of level k in [lo, hi] that make the pattern valid with the deeper counts of d.
+    void find_valid_counts(const PartialSum& sum, int k, std::int64_t lo, std::int64_t hi,
+                           DeeperPattern& d) const {
+        auto remnant = [&](std::int64_t i) {
+            return s_.stock - complete(with_count(sum, k, lo + i), d.terms);
+        };
+        auto at_least_zero = [&](std::int64_t i) { return remnant(i) >= 0; };
+        auto below_smallest = [&](std::int64_t i) { return remnant(i) < s_.smallest; };
+        const std::int64_t range = hi - lo;
+        std::int64_t first, after_last;
+        if (s_.piece[k] > 0) {
+            first = first_true(range, below_smallest);
+            after_last = first_true(range, [&](std::int64_t i) { return !at_least_zero(i); });
+        } else {
+            first = first_true(range, at_least_zero);
+            after_last = first_true(range, [&](std::int64_t i) { return !below_smallest(i); });
+        }
+        d.first = lo + first;
+        d.last = lo + after_last - 1;
     }
 
     const StockLevels& s_;

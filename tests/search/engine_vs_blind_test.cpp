@@ -40,11 +40,22 @@ public:
 
     BarLengths bar_list() {
         BarLengths b;
-        const int kind = below(7);
+        const int kind = below(8);
         const int stocks = below(4), pieces = 1 + below(6);
         for (int i = 0; i < stocks; ++i) b.stocks.push_back(stock(kind));
         for (int i = 0; i < pieces; ++i) b.pieces.push_back(piece(kind));
         if (below(6) == 0) b.pieces.push_back(b.pieces[below(pieces)]);  // a duplicate
+        if (kind == 7) {
+            // One short piece with a wide range of counts among a few long ones.
+            const double sign = below(4) == 0 ? -1 : 1;
+            b.stocks.clear();
+            b.pieces.clear();
+            for (int i = below(3); i >= 0; --i) b.stocks.push_back(sign * (40 + below(400)) * (below(2) ? 1 : 0.5));
+            for (int i = below(3); i >= 0; --i) b.pieces.push_back(sign * (15 + below(150)) * (below(2) ? 1 : 0.5));
+            if (below(2) == 0) b.pieces.push_back(b.pieces[0] * (1 + below(2)));  // equal sums
+            const double short_piece = below(3) == 0 ? 0.1 * (1 + below(5)) : 1 + below(3);
+            b.pieces.insert(b.pieces.begin() + below(static_cast<int>(b.pieces.size()) + 1), sign * short_piece);
+        }
         if (kind == 6) {
             // Fifty pieces and more: most too long to fit, so the short ones spread over the
             // summation groups; some short ones past position 50.
