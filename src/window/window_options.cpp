@@ -11,11 +11,13 @@ std::optional<WindowOptions> parse_window_options(const QStringList& arguments, 
         "MORVA.SLU there."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
+    const QString home = QString::fromStdString(default_data_dir().string());
     const QCommandLineOption data_dir(
-        QStringLiteral("data-dir"), QStringLiteral("Folder of TRAVONIK.CSV and MORVA.SLU."),
-        QStringLiteral("DIR"), QString::fromStdString(default_data_dir().string()));
+        QStringLiteral("data-dir"),
+        QStringLiteral("Folder of TRAVONIK.CSV and MORVA.SLU (default: %1).").arg(home),
+        QStringLiteral("DIR"), home);
     const QCommandLineOption encoding(QStringLiteral("encoding"),
-                                      QStringLiteral("Text of the solution file: utf-8 or big5."),
+                                      QStringLiteral("Text of the solution file: utf-8 (default) or big5."),
                                       QStringLiteral("ENCODING"), QStringLiteral("utf-8"));
     parser.addOption(help);
     parser.addOption(data_dir);
