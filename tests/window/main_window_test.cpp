@@ -300,6 +300,20 @@ class MainWindowTest : public QObject {
         COMPARE_BOXES(f.boxes(), (Boxes{" 18 ", " 18 ", " 5 "}));
     }
 
+    // The second stock length fails after the first was searched: the boxes show how far the
+    // run got, not what the run before it showed.
+    void leaves_the_boxes_where_a_failing_search_got_to() {
+        Fixture f;
+        f.show();
+        f.run(worked_example);
+        f.run("2,10,1.5e308,2,1e308,1e308");
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices.front().contains(QStringLiteral("第 2 個供給尺寸、第 2 個裁切長度")),
+                 qPrintable(f.notices.front()));
+        COMPARE_BOXES(f.boxes(), (Boxes{" 5 ", " 1 ", " 1 "}));
+        QCOMPARE(f.solution(), worked_example_solution);
+    }
+
     void tells_of_a_missing_bar_list() {
         Fixture f;
         f.show();
