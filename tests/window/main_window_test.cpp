@@ -260,6 +260,17 @@ class MainWindowTest : public QObject {
         QVERIFY(f.button()->hasFocus());
     }
 
+    void runs_a_search_on_the_space_key() {
+        Fixture f;
+        f.show();
+        write_file(f.folder / "TRAVONIK.CSV", worked_example);
+        QSignalSpy ended(&f.window, &MainWindow::run_ended);
+        f.button()->setFocus();
+        QTest::keyClick(f.button(), Qt::Key_Space);
+        QVERIFY(ended.wait(20000));
+        COMPARE_BOXES(f.boxes(), (Boxes{" 18 ", " 18 ", " 5 "}));
+    }
+
     void runs_again_from_where_the_last_run_left_the_boxes() {
         Fixture f;
         f.show();
