@@ -219,6 +219,25 @@ TEST(SearchRun, FailuresLeaveThePreviousSolutionFileAsItWas) {
     }
 }
 
+TEST(SearchRun, AFailureLeavesTheProgressWhereTheRunGotTo) {
+    TempFolder folder;
+    // Stock length 1 is searched (one pattern, valid); stock length 2 then fails.
+    write_file(folder / "TRAVONIK.CSV", "2,10,1.5e308,2,1e308,1e308");
+    RunProgress progress;
+    try {
+        run_search(settings_for_data_dir(folder.path()), progress);
+        ADD_FAILURE() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.info().kind, ErrorKind::used_not_finite);
+        EXPECT_EQ(e.info().stock_position, 2);
+    }
+    EXPECT_TRUE(progress.total_known.load());
+    EXPECT_EQ(progress.total.load(), 5.0);
+    EXPECT_TRUE(progress.examined_started.load());
+    EXPECT_EQ(progress.examined.load(), 1.0);
+    EXPECT_EQ(progress.valid.load(), 1u);
+}
+
 TEST(SearchRun, AStopRequestEndsTheRunAndKeepsThePreviousFile) {
     TempFolder folder;
     write_file(folder / "TRAVONIK.CSV", "1,100,5,1,2,3,4,5");
