@@ -4,12 +4,16 @@
 
 namespace rebarcut {
 
-void SearchCounters::checkpoint() {
-    until_checkpoint_ = checkpoint_interval;
+void SearchCounters::publish() const {
     const double examined = examined_.value();
     progress_.examined.store(examined, std::memory_order_relaxed);
     if (examined > 0) progress_.examined_started.store(true, std::memory_order_relaxed);
     progress_.valid.store(valid_, std::memory_order_relaxed);
+}
+
+void SearchCounters::checkpoint() {
+    until_checkpoint_ = checkpoint_interval;
+    publish();
     if (progress_.stop_requested.load(std::memory_order_relaxed)) {
         ErrorInfo e;
         e.kind = ErrorKind::stopped;

@@ -35,6 +35,8 @@ public:
 
     /// Publishes the counts and throws RunError(stopped) when a stop was asked for.
     void checkpoint();
+    /// Publishes the counts.
+    void publish() const;
 
     static constexpr int checkpoint_interval = 4096;
 

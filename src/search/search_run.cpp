@@ -113,14 +113,21 @@ RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
 
     SearchCounters counters(progress);
     SolutionSink sink(writer, bars.pieces.size());
-    for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
-        StockLevels levels;
-        try {
-            levels = stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
-        } catch (const RunError& error) {
-            rethrow_for_bar_list(error, bars, settings.bars_name);
+    try {
+        for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
+            StockLevels levels;
+            try {
+                levels =
+                    stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
+            } catch (const RunError& error) {
+                rethrow_for_bar_list(error, bars, settings.bars_name);
+            }
+            enumerate_patterns(levels, counters, sink);
         }
-        enumerate_patterns(levels, counters, sink);
+    } catch (...) {
+        // A failed run's counts stay shown as far as it got, not as of its last checkpoint.
+        counters.publish();
+        throw;
     }
     counters.checkpoint();
     counts.examined = counters.examined();

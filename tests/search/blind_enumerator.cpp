@@ -25,6 +25,11 @@ struct Blind {
     BlindResult result;
 
     void line(double remnant) {
+        BlindPattern pattern;
+        for (std::size_t p = 1; p <= pieces.size() && p <= depth; ++p) pattern.counts.push_back(count[p]);
+        pattern.remnant = remnant;
+        pattern.stock = stock;
+        result.patterns.push_back(pattern);
         std::string s = "\u7D44\u5408" + print_form(result.valid) + ":";
         for (std::size_t p = 1; p <= pieces.size(); ++p) {
             if (p <= depth) s += print_form(count[p]);

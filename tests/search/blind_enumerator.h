@@ -5,6 +5,13 @@
 
 namespace rebarcut::testing {
 
+/// One valid pattern as the blind search found it.
+struct BlindPattern {
+    std::vector<double> counts;  ///< positions 1 to min(piece list size, 50)
+    double remnant = 0.0;
+    double stock = 0.0;
+};
+
 /// What the literal blind search gives for a bar list.
 struct BlindResult {
     bool failed = false;  ///< an arithmetic failure (zero piece, not-finite value) stopped it
@@ -12,6 +19,7 @@ struct BlindResult {
     double examined = 0.0;
     double valid = 0.0;        ///< 0 stands for the empty value
     std::string solution_file; ///< UTF-8, CR LF
+    std::vector<BlindPattern> patterns;
 };
 
 /// The reference: fifty nested counted loops over doubles, every pattern examined, every number

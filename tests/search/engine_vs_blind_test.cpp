@@ -1,68 +1,178 @@
-// The engine against the literal blind search, on many small random bar lists.
+// The engine against the literal blind search, on thousands of small random bar lists.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <random>
 
 #include "runtime/run_error.h"
 #include "search/blind_enumerator.h"
+#include "search/pattern_enumeration.h"
 #include "search/search_run.h"
 #include "support/temp_folder.h"
 
 namespace rebarcut {
 namespace {
 
+using testing::BlindPattern;
+using testing::BlindResult;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
-std::string bar_list_text(const std::vector<double>& stocks, const std::vector<double>& pieces) {
+struct BarLengths {
+    std::vector<double> stocks, pieces;
+};
+
+std::string bar_list_text(const BarLengths& bars) {
     char buf[64];
-    std::string s = std::to_string(stocks.size());
-    for (double x : stocks) std::snprintf(buf, sizeof buf, ",%.17g", x), s += buf;
-    s += "," + std::to_string(pieces.size());
-    for (double x : pieces) std::snprintf(buf, sizeof buf, ",%.17g", x), s += buf;
+    std::string s = std::to_string(bars.stocks.size());
+    for (double x : bars.stocks) std::snprintf(buf, sizeof buf, ",%.17g", x), s += buf;
+    s += "," + std::to_string(bars.pieces.size());
+    for (double x : bars.pieces) std::snprintf(buf, sizeof buf, ",%.17g", x), s += buf;
     return s + "\r\n";
 }
 
-struct Generator {
-    std::mt19937_64 random;
-    explicit Generator(unsigned seed) : random(seed) {}
+/// Small random bar lists of the kinds that make the search's proofs work hard.
+class Generator {
+public:
+    explicit Generator(unsigned seed) : random_(seed) {}
 
-    int below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+    BarLengths bar_list() {
+        BarLengths b;
+        const int kind = below(8);
+        const int stocks = below(4), pieces = 1 + below(6);
+        for (int i = 0; i < stocks; ++i) b.stocks.push_back(stock(kind));
+        for (int i = 0; i < pieces; ++i) b.pieces.push_back(piece(kind));
+        if (below(6) == 0) b.pieces.push_back(b.pieces[below(pieces)]);  // a duplicate
+        if (kind == 7) {
+            // One short piece with a wide range of counts among a few long ones.
+            const double sign = below(4) == 0 ? -1 : 1;
+            b.stocks.clear();
+            b.pieces.clear();
+            for (int i = below(3); i >= 0; --i) b.stocks.push_back(sign * (40 + below(400)) * (below(2) ? 1 : 0.5));
+            for (int i = below(3); i >= 0; --i) b.pieces.push_back(sign * (15 + below(150)) * (below(2) ? 1 : 0.5));
+            if (below(2) == 0) b.pieces.push_back(b.pieces[0] * (1 + below(2)));  // equal sums
+            const double short_piece = below(3) == 0 ? 0.1 * (1 + below(5)) : 1 + below(3);
+            b.pieces.insert(b.pieces.begin() + below(static_cast<int>(b.pieces.size()) + 1), sign * short_piece);
+        }
+        if (kind == 6) {
+            // Fifty pieces and more: most too long to fit, so the short ones spread over the
+            // summation groups; some short ones past position 50.
+            while (b.pieces.size() < 50) b.pieces.insert(b.pieces.begin() + below(static_cast<int>(b.pieces.size()) + 1), 1000.0 + below(9));
+            const int extra = 1 + below(20);
+            for (int i = 0; i < extra; ++i) b.pieces.push_back(below(3) == 0 ? 0.5 + below(4) : 900.0);
+        }
+        return b;
+    }
 
-    // Lengths of one of a few kinds: whole, multiples of 0.1 or 2.35, sometimes negative.
-    double length(int kind, double most) {
-        const double whole = 1 + below(static_cast<int>(most));
+private:
+    int below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+
+    double stock(int kind) {
         switch (kind) {
-            case 0: return whole;
-            case 1: return std::round(whole * 10 / 3) * 0.1;
-            case 2: return (1 + below(4)) * 2.35;
-            default: return below(5) == 0 ? -whole : whole;
+            case 1: return below(60) * 0.1;
+            case 2: return below(40) * 0.35;
+            case 3: return (below(4) == 0 ? -1 : 1) * below(30);
+            case 4: return below(25) * 2.35;
+            case 5: return below(5) == 0 ? 0.0 : 1 + below(120) * 0.05;
+            case 6: return below(2) == 0 ? below(30) : below(60) * 0.1 + 0.05;
+            default: return below(36);
         }
     }
 
-    std::pair<std::vector<double>, std::vector<double>> bar_list() {
-        const int kind = below(4);
-        std::vector<double> stocks(below(4)), pieces(1 + below(6));
-        for (double& s : stocks) s = length(kind, 30);
-        for (double& p : pieces) p = length(kind, 12);
-        if (below(8) == 0 && !pieces.empty()) pieces.push_back(pieces[0]);  // a duplicate
-        if (kind == 3 && below(3) == 0) {
-            for (double& s : stocks) s = -s;  // negative stocks meet negative pieces
+    double piece(int kind) {
+        switch (kind) {
+            case 1: return (1 + below(25)) * 0.1;
+            case 2: return (1 + below(12)) * 0.35 + (below(3) == 0 ? 0.1 : 0.0);
+            case 3: return (below(3) == 0 ? -1 : 1) * (1 + below(9));
+            case 4: return (1 + below(5)) * 2.35;
+            case 5: return 0.3 + below(8) * 0.7;
+            case 6: return below(2) == 0 ? 1 + below(8) : (1 + below(30)) * 0.1;
+            default: return 1 + below(12);
         }
-        return {stocks, pieces};
+    }
+
+    std::mt19937_64 random_;
+};
+
+class RecordingSink : public PatternSink {
+public:
+    std::vector<BlindPattern> patterns;
+    std::vector<std::uint64_t> serials;
+    void valid_pattern(std::uint64_t serial, std::span<const std::int64_t> counts, double remnant,
+                       double stock) override {
+        BlindPattern p;
+        for (std::int64_t c : counts) p.counts.push_back(static_cast<double>(c));
+        p.remnant = remnant;
+        p.stock = stock;
+        patterns.push_back(p);
+        serials.push_back(serial);
     }
 };
 
-TEST(EngineVsBlind, RandomBarListsGiveTheBlindResultByteForByte) {
-    for (unsigned seed = 1; seed <= 400; ++seed) {
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a == 0 && b == 0); }
+
+constexpr double blind_budget = 3e4;  // patterns per case, to keep the blind side quick
+
+/// Patterns the blind search would examine, known before running it.
+double blind_patterns(const BarLengths& bars) {
+    double all = 0;
+    for (double s : bars.stocks) {
+        double product = 1;
+        for (std::size_t j = 0; j < bars.pieces.size() && j < 50; ++j) {
+            if (bars.pieces[j] == 0) return 0;
+            const double limit = std::floor(s / bars.pieces[j]);
+            product = limit < 0 ? 0 : product * (limit + 1);
+        }
+        all += product;
+    }
+    return all;
+}
+
+TEST(EngineVsBlind, ThousandsOfRandomBarListsGiveTheBlindPatternsAndCounts) {
+    int compared = 0;
+    for (unsigned seed = 1; seed <= 4000; ++seed) {
         Generator g(seed);
-        const auto [stocks, pieces] = g.bar_list();
-        const testing::BlindResult blind = testing::blind_search(stocks, pieces);
-        if (blind.examined > 2e5) continue;  // keep the blind side quick
-        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + bar_list_text(stocks, pieces));
+        const BarLengths bars = g.bar_list();
+        if (blind_patterns(bars) > blind_budget) continue;
+        const BlindResult blind = testing::blind_search(bars.stocks, bars.pieces);
+        if (blind.failed) continue;
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + bar_list_text(bars));
+        double smallest = 1e20;
+        for (double p : bars.pieces) smallest = p < smallest ? p : smallest;
+        RunProgress progress;
+        SearchCounters counters(progress);
+        RecordingSink sink;
+        for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
+            const StockLevels levels = stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
+            enumerate_patterns(levels, counters, sink);
+        }
+        ASSERT_EQ(counters.examined(), blind.examined);
+        ASSERT_EQ(static_cast<double>(counters.valid()), blind.valid);
+        ASSERT_EQ(sink.patterns.size(), blind.patterns.size());
+        for (std::size_t j = 0; j < sink.patterns.size(); ++j) {
+            ASSERT_EQ(sink.serials[j], j + 1);
+            ASSERT_EQ(sink.patterns[j].counts, blind.patterns[j].counts) << "pattern " << j;
+            ASSERT_TRUE(same_bits(sink.patterns[j].remnant, blind.patterns[j].remnant)) << "pattern " << j;
+            ASSERT_EQ(sink.patterns[j].stock, blind.patterns[j].stock);
+        }
+        ++compared;
+    }
+    std::printf("compared %d bar lists\n", compared);
+    EXPECT_GT(compared, 3000);
+}
+
+TEST(EngineVsBlind, WholeRunsGiveTheBlindSolutionFileByteForByte) {
+    int compared = 0;
+    for (unsigned seed = 10001; seed <= 10150; ++seed) {
+        Generator g(seed);
+        const BarLengths bars = g.bar_list();
+        if (blind_patterns(bars) > blind_budget) continue;
+        const BlindResult blind = testing::blind_search(bars.stocks, bars.pieces);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + bar_list_text(bars));
         TempFolder folder;
-        write_file(folder / "TRAVONIK.CSV", bar_list_text(stocks, pieces));
+        write_file(folder / "TRAVONIK.CSV", bar_list_text(bars));
         RunProgress progress;
         try {
             const RunCounts counts = run_search(settings_for_data_dir(folder.path()), progress);
@@ -74,7 +184,9 @@ TEST(EngineVsBlind, RandomBarListsGiveTheBlindResultByteForByte) {
         } catch (const RunError& e) {
             EXPECT_TRUE(blind.failed) << e.what();
         }
+        ++compared;
     }
+    EXPECT_GT(compared, 100);
 }
 
 }  // namespace

@@ -125,6 +125,42 @@ TEST(SearchRun, SixtyPiecesLeaveEmptyCellsPastFifty) {
     EXPECT_EQ(outcome.solution.substr(outcome.solution.find("\r\n") + 2), line);
 }
 
+TEST(SearchRun, HugeLimitsAreSearchedNotStepped) {
+    // Ten billion patterns and more per stock; a blind search would step through every one.
+    const RunCase cases[] = {
+        {"huge limit at the last level", "1,1e9,3,3e8,4e8,1", 12000000012, 12000000012, 8,
+         "組合編號: 300000000 : 400000000 : 1 :殘料長度:供給尺寸\r\n"
+         "組合 1 : 0 : 0 : 1000000000 : 0 : 1000000000 \r\n"
+         "組合 2 : 0 : 1 : 600000000 : 0 : 1000000000 \r\n"
+         "組合 3 : 0 : 2 : 200000000 : 0 : 1000000000 \r\n"
+         "組合 4 : 1 : 0 : 700000000 : 0 : 1000000000 \r\n"
+         "組合 5 : 1 : 1 : 300000000 : 0 : 1000000000 \r\n"
+         "組合 6 : 2 : 0 : 400000000 : 0 : 1000000000 \r\n"
+         "組合 7 : 2 : 1 : 0 : 0 : 1000000000 \r\n"
+         "組合 8 : 3 : 0 : 100000000 : 0 : 1000000000 \r\n"},
+        {"huge limit at the first level", "1,1e9,3,1,3e8,4e8", 12000000012, 12000000012, 8,
+         "組合編號: 1 : 300000000 : 400000000 :殘料長度:供給尺寸\r\n"
+         "組合 1 : 0 : 2 : 1 : 0 : 1000000000 \r\n"
+         "組合 2 : 100000000 : 3 : 0 : 0 : 1000000000 \r\n"
+         "組合 3 : 200000000 : 0 : 2 : 0 : 1000000000 \r\n"
+         "組合 4 : 300000000 : 1 : 1 : 0 : 1000000000 \r\n"
+         "組合 5 : 400000000 : 2 : 0 : 0 : 1000000000 \r\n"
+         "組合 6 : 600000000 : 0 : 1 : 0 : 1000000000 \r\n"
+         "組合 7 : 700000000 : 1 : 0 : 0 : 1000000000 \r\n"
+         "組合 8 : 1000000000 : 0 : 0 : 0 : 1000000000 \r\n"},
+        {"an examined count past 2^53 is exact, where adding 1.0 would stall",
+         "1,1e15,3,3e14,4e14,1", 12000000000000012.0, 12000000000000012.0, 8, ""},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = run_in_folder(c.bars);
+        if (!c.solution.empty()) EXPECT_EQ(outcome.solution, c.solution);
+        EXPECT_EQ(outcome.counts.total, c.total);
+        EXPECT_EQ(outcome.counts.examined, c.examined);
+        EXPECT_EQ(outcome.counts.valid, c.valid);
+    }
+}
+
 TEST(SearchRun, SecondRunGivesTheSameFileAndCounts) {
     TempFolder folder;
     write_file(folder / "TRAVONIK.CSV", "2,10,7,2,3,4");
@@ -181,6 +217,25 @@ TEST(SearchRun, FailuresLeaveThePreviousSolutionFileAsItWas) {
         EXPECT_EQ(read_file(folder / "MORVA.SLU"), "previous result\r\n");
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
     }
+}
+
+TEST(SearchRun, AFailureLeavesTheProgressWhereTheRunGotTo) {
+    TempFolder folder;
+    // Stock length 1 is searched (one pattern, valid); stock length 2 then fails.
+    write_file(folder / "TRAVONIK.CSV", "2,10,1.5e308,2,1e308,1e308");
+    RunProgress progress;
+    try {
+        run_search(settings_for_data_dir(folder.path()), progress);
+        ADD_FAILURE() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.info().kind, ErrorKind::used_not_finite);
+        EXPECT_EQ(e.info().stock_position, 2);
+    }
+    EXPECT_TRUE(progress.total_known.load());
+    EXPECT_EQ(progress.total.load(), 5.0);
+    EXPECT_TRUE(progress.examined_started.load());
+    EXPECT_EQ(progress.examined.load(), 1.0);
+    EXPECT_EQ(progress.valid.load(), 1u);
 }
 
 TEST(SearchRun, AStopRequestEndsTheRunAndKeepsThePreviousFile) {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "runtime/run_error.h"
+
+namespace rebarcut {
+
+/// The Traditional Chinese message of an error, UTF-8, with the same file, place, field and
+/// positions as english_message(info).
+std::string chinese_message(const ErrorInfo& info);
+
+}  // namespace rebarcut

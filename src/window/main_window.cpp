@@ -1,0 +1,146 @@
+#include "window/main_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMessageBox>
+
+#include "window/caption_button.h"
+#include "window/counter_box.h"
+#include "window/error_message.h"
+#include "window/window_fonts.h"
+
+namespace rebarcut {
+
+namespace {
+
+const QString window_caption = QStringLiteral("裁切組合");
+
+QLabel* make_label(const QString& name, const QString& caption, const QRect& place,
+                   QWidget* parent) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setFont(label_font());
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(place);
+    return label;
+}
+
+CounterBox* make_box(const QString& name, const QRect& place, QWidget* parent) {
+    auto* box = new CounterBox(parent);
+    box->setObjectName(name);
+    box->setGeometry(place);
+    return box;
+}
+
+Value valid_value(std::uint64_t valid) {
+    return valid == 0 ? Value::empty() : Value(static_cast<double>(valid));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(RunSettings settings, QWidget* parent)
+    : QWidget(parent), settings_(std::move(settings)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(window_caption);
+    // Absolute places in pixels at 96 dpi; nothing follows a change of the window's size.
+    // Made in tab order, which is also Qt's focus chain.
+    command1_ = new CaptionButton(QStringLiteral("鋼筋裁切組合計算"), this);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    command1_->setFont(button_font());
+    command1_->setGeometry(16, 152, 265, 57);
+    command1_->setAutoDefault(false);
+    picture1_ = make_box(QStringLiteral("Picture1"), {144, 8, 137, 25}, this);
+    label1_ = make_label(QStringLiteral("Label1"), QStringLiteral("總體裁切組合數目"),
+                         {16, 16, 121, 25}, this);
+    label2_ = make_label(QStringLiteral("Label2"), QStringLiteral("目前計算組合數目"),
+                         {16, 64, 121, 25}, this);
+    picture2_ = make_box(QStringLiteral("Picture2"), {144, 56, 137, 25}, this);
+    label3_ = make_label(QStringLiteral("Label3"), QStringLiteral("有效裁切組合數目"),
+                         {16, 112, 113, 25}, this);
+    picture3_ = make_box(QStringLiteral("Picture3"), {144, 104, 137, 25}, this);
+    setTabOrder(command1_, picture1_);
+    setTabOrder(picture1_, picture2_);
+    setTabOrder(picture2_, picture3_);
+    resize(294, 217);
+    command1_->setFocus();
+
+    failure_notice_ = [this](const QString& message) {
+        QMessageBox::warning(this, window_caption, message);
+    };
+    stop_question_ = [this] {
+        return QMessageBox::question(this, window_caption,
+                                     QStringLiteral("計算仍在進行中。要停止計算並關閉視窗嗎？\n"
+                                                    "停止後，原有的解答檔 MORVA.SLU 維持原狀。"),
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+
+    connect(command1_, &QPushButton::clicked, this, &MainWindow::start_run);
+    connect(&worker_, &SearchWorker::progress_polled, this, &MainWindow::show_progress);
+    connect(&worker_, &SearchWorker::run_completed, this, [this](const RunCounts& counts) {
+        show_final(counts);
+        end_run();
+    });
+    connect(&worker_, &SearchWorker::run_failed, this, [this](const ErrorInfo& info) {
+        end_run();
+        // A stop was asked for on closing; the user knows.
+        if (info.kind != ErrorKind::stopped) {
+            show_failure(QString::fromStdString(chinese_message(info)));
+        }
+    });
+    connect(&worker_, &SearchWorker::run_broke, this, [this](const QString& what) {
+        end_run();
+        show_failure(QStringLiteral("計算失敗：") + what);
+    });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::start_run() {
+    if (!worker_.start(settings_)) return;
+    button_had_focus_ = command1_->hasFocus();
+    command1_->setEnabled(false);
+}
+
+void MainWindow::show_progress(const ProgressSnapshot& snapshot) {
+    if (snapshot.total) picture1_->show_value(*snapshot.total);
+    if (snapshot.examined) picture2_->show_value(*snapshot.examined);
+    if (snapshot.valid > 0) picture3_->show_value(valid_value(snapshot.valid));
+}
+
+void MainWindow::show_final(const RunCounts& counts) {
+    picture1_->clear();
+    picture2_->clear();
+    picture3_->clear();
+    picture1_->print(counts.total);
+    picture2_->print(counts.examined);
+    picture3_->print(valid_value(counts.valid));
+}
+
+void MainWindow::end_run() {
+    command1_->setEnabled(true);
+    // Disabling the button moved the focus on; give it back as a run left it.
+    if (button_had_focus_) command1_->setFocus();
+    emit run_ended();
+}
+
+void MainWindow::show_failure(const QString& message) {
+    if (failure_notice_) failure_notice_(message);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!worker_.is_running()) {
+        event->accept();
+        return;
+    }
+    if (!stop_question_ || !stop_question_()) {
+        event->ignore();
+        return;
+    }
+    // The run may have ended while the question was open; stopping it then does nothing.
+    worker_.request_stop();
+    worker_.wait();
+    event->accept();
+}
+
+}  // namespace rebarcut

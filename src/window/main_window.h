@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "search/search_run.h"
+#include "window/search_worker.h"
+
+class QLabel;
+
+namespace rebarcut {
+
+class CaptionButton;
+class CounterBox;
+
+/// The window: one button that starts a search run and three boxes that show its counts.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    /// Shows a failure to the user; the run has already ended.
+    using FailureNotice = std::function<void(const QString& message)>;
+    /// Asks whether to stop the run that goes on; true to stop.
+    using StopQuestion = std::function<bool()>;
+
+    explicit MainWindow(RunSettings settings, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    /// Replaces the message box of a failed run (tests answer it themselves).
+    void set_failure_notice(FailureNotice notice) { failure_notice_ = std::move(notice); }
+    /// Replaces the question asked on closing during a run.
+    void set_stop_question(StopQuestion question) { stop_question_ = std::move(question); }
+
+    bool is_running() const { return worker_.is_running(); }
+
+    /// Shows the counts a run has reached; a count it has not reached leaves its box as it was.
+    void show_progress(const ProgressSnapshot& snapshot);
+
+  signals:
+    /// A run has ended, completed or not, and the window is idle again.
+    void run_ended();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void start_run();
+    void show_final(const RunCounts& counts);
+    void end_run();
+    void show_failure(const QString& message);
+
+    RunSettings settings_;
+    SearchWorker worker_;
+    CaptionButton* command1_;
+    CounterBox* picture1_;
+    QLabel* label1_;
+    QLabel* label2_;
+    CounterBox* picture2_;
+    QLabel* label3_;
+    CounterBox* picture3_;
+    bool button_had_focus_ = false;
+    FailureNotice failure_notice_;
+    StopQuestion stop_question_;
+};
+
+}  // namespace rebarcut

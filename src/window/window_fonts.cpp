@@ -1,0 +1,51 @@
+#include "window/window_fonts.h"
+
+#include <QFontDatabase>
+#include <QRawFont>
+
+namespace rebarcut {
+
+namespace {
+
+// Without these Qt takes the first Chinese family it finds, often with Simplified or Japanese
+// glyph forms. A face really named 標楷體 still wins where one is installed.
+void substitute_kai_faces() {
+    static const bool done = [] {
+        QFont::insertSubstitutions(
+            kai_face, {QStringLiteral("AR PL UKai TW"), QStringLiteral("AR PL KaitiM Big5"),
+                       QStringLiteral("Noto Serif CJK TC")});
+        return true;
+    }();
+    (void)done;
+}
+
+QFont kai_font(qreal points, QFont::Weight weight) {
+    substitute_kai_faces();
+    QFont font(kai_face);
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+}  // namespace
+
+QFont label_font() { return kai_font(9.75, QFont::Normal); }
+
+QFont button_font() { return kai_font(15.75, QFont::Bold); }
+
+QString chinese_family(const QFont& font) {
+    return QRawFont::fromFont(font, QFontDatabase::TraditionalChinese).familyName();
+}
+
+bool has_real_bold(const QFont& font) {
+    const QString family = chinese_family(font);
+    for (const QString& style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::weight(family, style) >= QFont::Bold) return true;
+    }
+    return false;
+}
+
+}  // namespace rebarcut

@@ -1,0 +1,89 @@
+#include "window/error_message.h"
+
+#include <QTest>
+
+namespace rebarcut {
+
+class ErrorMessageTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    // The window's wording and the command line's come from one ErrorInfo: whatever the English
+    // message tells of it, the Chinese one must tell too.
+    void tells_what_the_english_message_tells_data() {
+        QTest::addColumn<int>("kind");
+        const std::pair<ErrorKind, const char*> kinds[] = {
+            {ErrorKind::cannot_open, "cannot_open"},
+            {ErrorKind::not_a_number, "not_a_number"},
+            {ErrorKind::number_out_of_range, "number_out_of_range"},
+            {ErrorKind::field_too_long, "field_too_long"},
+            {ErrorKind::ends_early, "ends_early"},
+            {ErrorKind::too_many_stocks, "too_many_stocks"},
+            {ErrorKind::too_many_pieces, "too_many_pieces"},
+            {ErrorKind::zero_piece, "zero_piece"},
+            {ErrorKind::quotient_not_finite, "quotient_not_finite"},
+            {ErrorKind::limit_too_large, "limit_too_large"},
+            {ErrorKind::total_not_finite, "total_not_finite"},
+            {ErrorKind::used_not_finite, "used_not_finite"},
+            {ErrorKind::cannot_write, "cannot_write"},
+            {ErrorKind::stopped, "stopped"},
+        };
+        for (const auto& [kind, name] : kinds) QTest::newRow(name) << static_cast<int>(kind);
+    }
+    void tells_what_the_english_message_tells() {
+        QFETCH(int, kind);
+        // Every number distinct, so that one can never stand in for another.
+        ErrorInfo info;
+        info.kind = static_cast<ErrorKind>(kind);
+        info.file = "data/TRAVONIK.CSV";
+        info.line = 37;
+        info.column = 41;
+        info.field = "zz\\x07q";
+        info.stock_position = 43;
+        info.piece_position = 47;
+        info.fields_read = 53;
+        info.fields_missing = 59;
+        info.list = "piece list";
+        info.detail = "Permission denied";
+        const std::string english = english_message(info);
+        const std::string chinese = chinese_message(info);
+        const std::string tokens[] = {info.file, "37", "41", info.field, "43",
+                                      "47",      "53", "59", info.detail};
+        for (const std::string& token : tokens) {
+            if (english.find(token) != std::string::npos) {
+                QVERIFY2(chinese.find(token) != std::string::npos,
+                         ("missing " + token + " in " + chinese).c_str());
+            }
+        }
+    }
+
+    void words_the_common_failures() {
+        ErrorInfo field;
+        field.kind = ErrorKind::not_a_number;
+        field.file = "TRAVONIK.CSV";
+        field.line = 2;
+        field.column = 5;
+        field.field = "abc";
+        QCOMPARE(QString::fromStdString(chinese_message(field)),
+                 QStringLiteral("TRAVONIK.CSV，第 2 行第 5 字：「abc」不是數字"));
+
+        ErrorInfo early;
+        early.kind = ErrorKind::ends_early;
+        early.file = "TRAVONIK.CSV";
+        early.fields_read = 5;
+        early.fields_missing = 1;
+        early.list = "piece list";
+        QCOMPARE(
+            QString::fromStdString(chinese_message(early)),
+            QStringLiteral("TRAVONIK.CSV：鋼筋清單只有 5 個欄位；裁切長度清單還需要 1 個欄位"));
+        early.fields_missing = 0;
+        early.list = "stock list";
+        QCOMPARE(QString::fromStdString(chinese_message(early)),
+                 QStringLiteral("TRAVONIK.CSV：鋼筋清單只有 5 個欄位；缺少供給尺寸清單的個數"));
+    }
+};
+
+}  // namespace rebarcut
+
+QTEST_APPLESS_MAIN(rebarcut::ErrorMessageTest)
+#include "error_message_test.moc"

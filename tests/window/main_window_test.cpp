@@ -1,0 +1,415 @@
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "support/temp_folder.h"
+#include "window/caption_button.h"
+#include "window/counter_box.h"
+#include "window/window_fonts.h"
+
+namespace rebarcut {
+
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+const std::string worked_example = "2,10,7,2,3,4\r\n";
+const std::string worked_example_solution =
+    "組合編號: 3 : 4 :殘料長度:供給尺寸\r\n"
+    "組合 1 : 0 : 2 : 2 : 10 \r\n"
+    "組合 2 : 2 : 1 : 0 : 10 \r\n"
+    "組合 3 : 3 : 0 : 1 : 10 \r\n"
+    "組合 4 : 1 : 1 : 0 : 7 \r\n"
+    "組合 5 : 2 : 0 : 1 : 7 \r\n";
+// Runs for many hours, and finds its first valid pattern late: a run to stop.
+const std::string long_run = "1,1000000.5,3,2,3,0.25";
+const std::string previous_solution = "an earlier solution file\r\n";
+
+struct Boxes {
+    QString total, examined, valid;
+};
+
+// A window on a fresh data folder, with its failure notices and stop questions recorded.
+struct Fixture {
+    TempFolder folder;
+    MainWindow window{settings_for_data_dir(folder.path())};
+    QStringList notices;
+    QList<bool> answers;  ///< what the next stop questions answer, in turn
+    int questions = 0;
+
+    Fixture() {
+        window.set_failure_notice([this](const QString& m) { notices.append(m); });
+        window.set_stop_question([this] {
+            ++questions;
+            return answers.isEmpty() ? false : answers.takeFirst();
+        });
+    }
+
+    template <typename T>
+    T* control(const char* name) {
+        return window.findChild<T*>(QString::fromLatin1(name));
+    }
+    QPushButton* button() { return control<QPushButton>("Command1"); }
+    QString shown(const char* box) {
+        const QStringList lines = control<CounterBox>(box)->lines();
+        return lines.isEmpty() ? QString() : lines.front();
+    }
+    Boxes boxes() { return {shown("Picture1"), shown("Picture2"), shown("Picture3")}; }
+
+    void show() {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    /// Clicks the button and waits for the run to end.
+    void run(const std::string& bars) {
+        write_file(folder / "TRAVONIK.CSV", bars);
+        QSignalSpy ended(&window, &MainWindow::run_ended);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QVERIFY(ended.wait(20000));
+        QVERIFY(button()->isEnabled());
+    }
+    std::string solution() { return read_file(folder / "MORVA.SLU"); }
+};
+
+#define COMPARE_BOXES(actual, expected)           \
+    do {                                          \
+        const Boxes a = (actual), e = (expected); \
+        QCOMPARE(a.total, e.total);               \
+        QCOMPARE(a.examined, e.examined);         \
+        QCOMPARE(a.valid, e.valid);               \
+    } while (false)
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void is_laid_out_in_pixels_at_96_dpi_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Label1") << "Label1" << QRect(16, 16, 121, 25) << "總體裁切組合數目";
+        QTest::newRow("Picture1") << "Picture1" << QRect(144, 8, 137, 25) << "";
+        QTest::newRow("Label2") << "Label2" << QRect(16, 64, 121, 25) << "目前計算組合數目";
+        QTest::newRow("Picture2") << "Picture2" << QRect(144, 56, 137, 25) << "";
+        QTest::newRow("Label3") << "Label3" << QRect(16, 112, 113, 25) << "有效裁切組合數目";
+        QTest::newRow("Picture3") << "Picture3" << QRect(144, 104, 137, 25) << "";
+        QTest::newRow("Command1") << "Command1" << QRect(16, 152, 265, 57) << "鋼筋裁切組合計算";
+    }
+    void is_laid_out_in_pixels_at_96_dpi() {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        QFETCH(QString, caption);
+        Fixture f;
+        f.show();
+        QCOMPARE(f.window.objectName(), QStringLiteral("Form1"));
+        QCOMPARE(f.window.windowTitle(), QStringLiteral("裁切組合"));
+        QCOMPARE(f.window.size(), QSize(294, 217));
+        auto* control = f.window.findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), place);
+        if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->text(), caption);
+        if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
+        // The window's size is the user's; the controls stay where they are.
+        f.window.resize(500, 400);
+        QCOMPARE(control->geometry(), place);
+        f.window.resize(120, 90);
+        QCOMPARE(control->geometry(), place);
+    }
+
+    void keeps_its_controls_apart() {
+        Fixture f;
+        const QList<QWidget*> controls =
+            f.window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(controls.size(), 7);
+        for (QWidget* a : controls) {
+            QVERIFY(f.window.rect().contains(a->geometry()));
+            for (QWidget* b : controls) {
+                if (a != b) QVERIFY(!a->geometry().intersects(b->geometry()));
+            }
+        }
+    }
+
+    void uses_kai_faces_for_its_captions() {
+        Fixture f;
+        auto* label = f.control<QLabel>("Label3");
+        auto* button = f.button();
+        QCOMPARE(label->font().family(), kai_face);
+        QCOMPARE(label->font().pointSizeF(), 9.75);
+        QCOMPARE(label->font().weight(), QFont::Normal);
+        QCOMPARE(button->font().pointSizeF(), 15.75);
+        QCOMPARE(button->font().weight(), QFont::Bold);
+        QCOMPARE(QFontInfo(label->font()).pixelSize(), 13);
+        QCOMPARE(QFontInfo(button->font()).pixelSize(), 21);
+        const QStringList kai = {kai_face, "AR PL UKai TW", "AR PL KaitiM Big5"};
+        QVERIFY2(kai.contains(chinese_family(label->font())),
+                 qPrintable(chinese_family(label->font())));
+        QVERIFY2(kai.contains(chinese_family(button->font())),
+                 qPrintable(chinese_family(button->font())));
+        QCOMPARE(f.control<CounterBox>("Picture1")->font(), QApplication::font());
+    }
+
+    // At 96 dpi and at every scale: each caption fits inside its control.
+    void shows_every_caption_whole() {
+        Fixture f;
+        for (const char* name : {"Label1", "Label2", "Label3"}) {
+            auto* label = f.control<QLabel>(name);
+            const QRect needed = label->fontMetrics().boundingRect(label->text());
+            QVERIFY2(needed.width() <= label->contentsRect().width(), name);
+            QVERIFY2(label->fontMetrics().height() <= label->contentsRect().height(), name);
+        }
+        auto* button = f.button();
+        const QFontMetrics metrics(button->font());
+        QVERIFY(metrics.horizontalAdvance(button->text()) + 8 <= button->width());
+        QVERIFY(metrics.height() + 8 <= button->height());
+        auto* box = f.control<CounterBox>("Picture1");
+        QVERIFY(box->fontMetrics().height() <= box->contentsRect().height());
+    }
+
+    // The stroke that stands in for the missing bold grows with the scale; Qt's own thins out.
+    void draws_the_button_bold() {
+        Fixture f;
+        auto* button = qobject_cast<CaptionButton*>(f.button());
+        QVERIFY(button);
+        if (has_real_bold(button->font())) QSKIP("the installed face has a bold of its own");
+        QVERIFY(button->strokes_bold());
+        auto darkness = [](const QImage& image) {
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) sum += 255 - qGray(image.pixel(x, y));
+            }
+            return sum;
+        };
+        CaptionButton regular(button->text());
+        QFont font = button->font();
+        font.setWeight(QFont::Normal);
+        regular.setFont(font);
+        regular.resize(button->size());
+        const qint64 bold_ink = darkness(button->grab().toImage());
+        const qint64 regular_ink = darkness(regular.grab().toImage());
+        // A quarter more ink than the regular caption, at any scale; Qt's own bold falls short of
+        // that at scale 2.
+        QVERIFY2(bold_ink > regular_ink * 125 / 100,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(bold_ink).arg(regular_ink)));
+    }
+
+    void takes_the_focus_in_tab_order() {
+        Fixture f;
+        f.show();
+        QApplication::setActiveWindow(&f.window);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QCOMPARE(QApplication::focusWidget(), f.button());
+        const char* order[] = {"Picture1", "Picture2", "Picture3", "Command1"};
+        for (const char* name : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(name));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Picture3"));
+    }
+
+    void starts_with_empty_boxes() {
+        Fixture f;
+        f.show();
+        COMPARE_BOXES(f.boxes(), (Boxes{}));
+    }
+
+    void runs_a_search_on_a_click_data() {
+        QTest::addColumn<QString>("bars");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("examined");
+        QTest::addColumn<QString>("valid");
+        QTest::addColumn<QString>("solution");
+        QTest::newRow("worked example") << QString::fromStdString(worked_example) << " 18 "
+                                        << " 18 "
+                                        << " 5 " << QString::fromStdString(worked_example_solution);
+        QTest::newRow("no valid pattern") << "1,-7,2,-2,-3"
+                                          << " 12 "
+                                          << " 12 "
+                                          << ""
+                                          << "組合編號:-2 :-3 :殘料長度:供給尺寸\r\n";
+        QTest::newRow("no stock length") << "0,1,3"
+                                         << " 0 "
+                                         << " 0 "
+                                         << ""
+                                         << "組合編號: 3 :殘料長度:供給尺寸\r\n";
+    }
+    void runs_a_search_on_a_click() {
+        QFETCH(QString, bars);
+        QFETCH(QString, total);
+        QFETCH(QString, examined);
+        QFETCH(QString, valid);
+        QFETCH(QString, solution);
+        Fixture f;
+        f.show();
+        f.button()->setFocus();
+        f.run(bars.toStdString());
+        COMPARE_BOXES(f.boxes(), (Boxes{total, examined, valid}));
+        QCOMPARE(QString::fromStdString(f.solution()), solution);
+        QVERIFY(f.notices.isEmpty());
+        QVERIFY(!f.window.is_running());
+        QCOMPARE(f.folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
+        // The run does not leave the focus where disabling the button put it.
+        QVERIFY(f.button()->hasFocus());
+    }
+
+    void runs_a_search_on_the_space_key() {
+        Fixture f;
+        f.show();
+        write_file(f.folder / "TRAVONIK.CSV", worked_example);
+        QSignalSpy ended(&f.window, &MainWindow::run_ended);
+        f.button()->setFocus();
+        QTest::keyClick(f.button(), Qt::Key_Space);
+        QVERIFY(ended.wait(20000));
+        COMPARE_BOXES(f.boxes(), (Boxes{" 18 ", " 18 ", " 5 "}));
+    }
+
+    void runs_again_from_where_the_last_run_left_the_boxes() {
+        Fixture f;
+        f.show();
+        f.run(worked_example);
+        f.run(worked_example);
+        COMPARE_BOXES(f.boxes(), (Boxes{" 18 ", " 18 ", " 5 "}));
+        QCOMPARE(f.solution(), worked_example_solution);
+
+        // While the next run goes on, a box keeps the last run's value until that run reaches it.
+        f.window.show_progress({12.0, std::nullopt, 0});
+        COMPARE_BOXES(f.boxes(), (Boxes{" 12 ", " 18 ", " 5 "}));
+        f.window.show_progress({12.0, 7.0, 0});
+        COMPARE_BOXES(f.boxes(), (Boxes{" 12 ", " 7 ", " 5 "}));
+        f.window.show_progress({12.0, 9.0, 2});
+        COMPARE_BOXES(f.boxes(), (Boxes{" 12 ", " 9 ", " 2 "}));
+
+        // A run without a valid pattern empties Picture3 in the final display.
+        f.run("1,-7,2,-2,-3");
+        COMPARE_BOXES(f.boxes(), (Boxes{" 12 ", " 12 ", ""}));
+    }
+
+    void tells_of_a_failed_run_and_stays_idle() {
+        Fixture f;
+        f.show();
+        f.run(worked_example);
+        f.run("2,10,7\n2,3,abc");
+        QCOMPARE(f.notices.size(), 1);
+        const QString bars = QString::fromStdString((f.folder / "TRAVONIK.CSV").string());
+        QCOMPARE(f.notices.front(), bars + QStringLiteral("，第 2 行第 5 字：「abc」不是數字"));
+        // The reading phase failed: the boxes stay as the last run left them.
+        COMPARE_BOXES(f.boxes(), (Boxes{" 18 ", " 18 ", " 5 "}));
+        QCOMPARE(f.solution(), worked_example_solution);
+        QCOMPARE(f.folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
+        QVERIFY(f.window.isVisible());
+        // Idle: the next click runs again.
+        f.run(worked_example);
+        QCOMPARE(f.notices.size(), 1);
+        COMPARE_BOXES(f.boxes(), (Boxes{" 18 ", " 18 ", " 5 "}));
+    }
+
+    // The second stock length fails after the first was searched: the boxes show how far the
+    // run got, not what the run before it showed.
+    void leaves_the_boxes_where_a_failing_search_got_to() {
+        Fixture f;
+        f.show();
+        f.run(worked_example);
+        f.run("2,10,1.5e308,2,1e308,1e308");
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices.front().contains(QStringLiteral("第 2 個供給尺寸、第 2 個裁切長度")),
+                 qPrintable(f.notices.front()));
+        COMPARE_BOXES(f.boxes(), (Boxes{" 5 ", " 1 ", " 1 "}));
+        QCOMPARE(f.solution(), worked_example_solution);
+    }
+
+    void tells_of_a_missing_bar_list() {
+        Fixture f;
+        f.show();
+        QSignalSpy ended(&f.window, &MainWindow::run_ended);
+        QTest::mouseClick(f.button(), Qt::LeftButton);
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices.front().contains(QStringLiteral("無法開啟")),
+                 qPrintable(f.notices.front()));
+        COMPARE_BOXES(f.boxes(), (Boxes{}));
+    }
+
+    void starts_no_second_run_while_one_goes_on() {
+        Fixture f;
+        f.show();
+        write_file(f.folder / "MORVA.SLU", previous_solution);
+        write_file(f.folder / "TRAVONIK.CSV", long_run);
+        QSignalSpy ended(&f.window, &MainWindow::run_ended);
+        QTest::mouseClick(f.button(), Qt::LeftButton);
+        QVERIFY(f.window.is_running());
+        QVERIFY(!f.button()->isEnabled());
+        // The counts reach the boxes while the run goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.shown("Picture2").isEmpty(), 20000);
+        QVERIFY(!f.shown("Picture1").isEmpty());
+        QTest::mouseClick(f.button(), Qt::LeftButton);
+        QTest::keyClick(&f.window, Qt::Key_Space);
+        QCOMPARE(ended.size(), 0);
+        QVERIFY(f.window.is_running());
+        f.answers = {true};
+        QVERIFY(f.window.close());
+        QCOMPARE(f.solution(), previous_solution);
+        QTRY_VERIFY(!f.window.is_running());
+    }
+
+    void asks_before_closing_during_a_run() {
+        Fixture f;
+        f.show();
+        write_file(f.folder / "MORVA.SLU", previous_solution);
+        write_file(f.folder / "TRAVONIK.CSV", long_run);
+        QTest::mouseClick(f.button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.shown("Picture2").isEmpty(), 20000);
+
+        f.answers = {false};
+        QVERIFY(!f.window.close());
+        QCOMPARE(f.questions, 1);
+        QVERIFY(f.window.isVisible());
+        QVERIFY(f.window.is_running());
+
+        f.answers = {true};
+        QVERIFY(f.window.close());
+        QCOMPARE(f.questions, 2);
+        QVERIFY(!f.window.isVisible());
+        // Stopping discards the run's output: the earlier file is as it was, nothing is left.
+        QCOMPARE(f.solution(), previous_solution);
+        QCOMPARE(f.folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
+        // The stop is no failure to tell of.
+        QTRY_VERIFY(!f.window.is_running());
+        QVERIFY(f.notices.isEmpty());
+    }
+
+    void closes_without_asking_when_idle() {
+        Fixture f;
+        f.show();
+        f.run(worked_example);
+        QVERIFY(f.window.close());
+        QCOMPARE(f.questions, 0);
+    }
+
+    void stops_a_run_when_destroyed() {
+        TempFolder folder;
+        write_file(folder / "MORVA.SLU", previous_solution);
+        write_file(folder / "TRAVONIK.CSV", long_run);
+        {
+            MainWindow window(settings_for_data_dir(folder.path()));
+            window.show();
+            QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+            QVERIFY(window.is_running());
+            QTest::qWait(50);
+        }
+        QCOMPARE(read_file(folder / "MORVA.SLU"), previous_solution);
+        QCOMPARE(folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
+    }
+};
+
+}  // namespace rebarcut
+
+QTEST_MAIN(rebarcut::MainWindowTest)
+#include "main_window_test.moc"

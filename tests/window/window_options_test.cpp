@@ -1,0 +1,52 @@
+#include "window/window_options.h"
+
+#include <QTest>
+
+namespace rebarcut {
+
+class WindowOptionsTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void reads_the_arguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("bars");  ///< empty: the arguments are refused
+        QTest::addColumn<bool>("big5");
+        const QString home_bars =
+            QString::fromStdString((default_data_dir() / "TRAVONIK.CSV").string());
+        QTest::newRow("none") << QStringList{} << home_bars << false;
+        QTest::newRow("data folder")
+            << QStringList{"--data-dir", "some/where"} << "some/where/TRAVONIK.CSV" << false;
+        QTest::newRow("data folder, one word")
+            << QStringList{"--data-dir=x"} << "x/TRAVONIK.CSV" << false;
+        QTest::newRow("utf-8") << QStringList{"--encoding", "utf-8"} << home_bars << false;
+        QTest::newRow("big5") << QStringList{"--encoding", "big5"} << home_bars << true;
+        QTest::newRow("other encoding")
+            << QStringList{"--encoding", "latin1"} << QString() << false;
+        QTest::newRow("unknown option") << QStringList{"--bars", "x"} << QString() << false;
+        QTest::newRow("folder missing") << QStringList{"--data-dir"} << QString() << false;
+        QTest::newRow("stray argument") << QStringList{"x"} << QString() << false;
+    }
+    void reads_the_arguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, bars);
+        QFETCH(bool, big5);
+        arguments.prepend(QStringLiteral("rebarcut-gui"));
+        QString error;
+        const auto options = parse_window_options(arguments, error);
+        if (bars.isEmpty()) {
+            QVERIFY(!options);
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        QVERIFY2(options, qPrintable(error));
+        QCOMPARE(QString::fromStdString(options->settings.bars_path.string()), bars);
+        QCOMPARE(options->settings.solution_path.filename().string(), std::string("MORVA.SLU"));
+        QCOMPARE(options->settings.encoding == Encoding::big5, big5);
+    }
+};
+
+}  // namespace rebarcut
+
+QTEST_GUILESS_MAIN(rebarcut::WindowOptionsTest)
+#include "window_options_test.moc"
