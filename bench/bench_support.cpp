@@ -144,18 +144,4 @@ std::optional<BlindRun> run_blind(const BarCase& bars, double limit_seconds) {
     return outcome;
 }
 
-double blind_rate() {
-    static const double rate = [] {
-        // The blind search costs about the same per pattern whatever the list: it always runs
-        // all fifty levels. So one rate serves to extrapolate every case.
-        for (double scale = 10;; scale *= 2) {
-            const BarCase worked{{10 * scale, 7 * scale}, {3, 4}};
-            const std::optional<BlindRun> run = run_blind(worked, 60.0);
-            if (!run) return 0.0;
-            if (run->seconds >= 0.25) return run->examined / run->seconds;
-        }
-    }();
-    return rate;
-}
-
 }  // namespace rebarcut::bench

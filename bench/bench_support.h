@@ -56,8 +56,4 @@ struct BlindRun {
 /// longer than limit_seconds.
 std::optional<BlindRun> run_blind(const BarCase& bars, double limit_seconds);
 
-/// The blind reference's rate in patterns per second, measured once per process on the worked
-/// example scaled up until one run takes a fraction of a second.
-double blind_rate();
-
 }  // namespace rebarcut::bench

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "bench_support.h"
@@ -82,35 +83,54 @@ private:
     std::thread thread_;
 };
 
+/// A case to measure. A case too big for the blind search names a smaller one of the same shape
+/// (same pieces, so the same depth of levels) on which the blind search's rate is measured.
+struct NamedCase {
+    std::string name;
+    BarCase bars;
+    std::optional<BarCase> calibration;
+};
+
 /// The blind reference for a case: its time, measured or extrapolated from its rate.
 struct BlindBaseline {
+    bool known = false;  ///< false when it neither finished nor had a rate to go by
     double seconds = 0.0;
+    double rate = 0.0;  ///< patterns per second
     bool measured = false;
     bool agrees = true;  ///< same counts and the same solution file bytes as the engine
 };
 
-// Google Benchmark calls a case more than once; the blind run is done the first time only.
-const BlindBaseline& blind_baseline(const std::string& name, const BarCase& bars,
-                                    const RunCounts& counts, const fs::path& solution) {
+// Google Benchmark calls a case more than once; the blind runs are done the first time only.
+const BlindBaseline& blind_baseline(const NamedCase& c, const RunCounts& counts,
+                                    const fs::path& solution) {
     static std::map<std::string, BlindBaseline> cache;
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    if (auto it = cache.find(c.name); it != cache.end()) return it->second;
     BlindBaseline baseline;
-    const double rate = blind_rate();
-    baseline.seconds = rate > 0 ? counts.total / rate : 0.0;
-    if (baseline.seconds < blind_limit_seconds) {
-        if (const auto run = run_blind(bars, blind_limit_seconds)) {
-            baseline.seconds = run->seconds;
+    if (c.calibration) {
+        const auto run = run_blind(*c.calibration, blind_limit_seconds);
+        if (run && run->seconds > 0) {
+            baseline.known = true;
+            baseline.rate = run->examined / run->seconds;
+            baseline.seconds = counts.total / baseline.rate;
+        }
+    }
+    if (!baseline.known || baseline.seconds < blind_limit_seconds) {
+        if (const auto run = run_blind(c.bars, blind_limit_seconds)) {
+            baseline.known = true;
             baseline.measured = true;
+            baseline.seconds = run->seconds;
+            baseline.rate = run->seconds > 0 ? run->examined / run->seconds : 0.0;
             baseline.agrees = run->examined == counts.examined &&
                               run->valid == static_cast<double>(counts.valid) &&
                               run->bytes == fs::file_size(solution) &&
                               run->hash == file_hash(solution);
         }
     }
-    return cache.emplace(name, baseline).first->second;
+    return cache.emplace(c.name, baseline).first->second;
 }
 
-void search_case(benchmark::State& state, const std::string& name, const BarCase& bars) {
+void search_case(benchmark::State& state, const NamedCase& c) {
+    const BarCase& bars = c.bars;
     ScratchFolder folder;
     const RunSettings settings = settings_for_data_dir(folder.path());
     std::ofstream(settings.bars_path) << bar_list_text(bars);
@@ -141,7 +161,7 @@ void search_case(benchmark::State& state, const std::string& name, const BarCase
 
     const double per_run = seconds / static_cast<double>(state.iterations());
     const double file_mb = static_cast<double>(fs::file_size(settings.solution_path)) / 1e6;
-    const BlindBaseline& blind = blind_baseline(name, bars, counts, settings.solution_path);
+    const BlindBaseline& blind = blind_baseline(c, counts, settings.solution_path);
     if (!blind.agrees) {
         state.SkipWithError("the engine and the blind search disagree");
         return;
@@ -151,11 +171,13 @@ void search_case(benchmark::State& state, const std::string& name, const BarCase
     state.counters["lines_per_s"] = static_cast<double>(counts.valid) / per_run;
     state.counters["file_MB"] = file_mb;
     state.counters["MB_per_s"] = file_mb / per_run;
-    state.counters["blind_s"] = blind.seconds;
-    state.counters["blind_measured"] = blind.measured ? 1 : 0;
-    state.counters["vs_blind"] = blind.seconds / per_run;
-    state.counters["blind_rate"] = blind_rate();
     state.counters["peak_MB"] = peak_mb;
+    if (blind.known) {
+        state.counters["blind_s"] = blind.seconds;
+        state.counters["blind_measured"] = blind.measured ? 1 : 0;
+        state.counters["vs_blind"] = blind.seconds / per_run;
+        state.counters["blind_rate"] = blind.rate;
+    }
 }
 
 std::vector<double> steps(double first, double last, double step) {
@@ -177,34 +199,32 @@ BarCase worked_example(double scale) { return {{10 * scale, 7 * scale}, {3, 4}};
 // partial pattern leads to valid ones: with equal pieces and a stock that they divide exactly,
 // every choice of the first counts that fits is completed by exactly one last count, so a search
 // that skips only empty blocks spends its time on output.
-BarCase output_bound(double stock, int pieces) {
-    return {{stock}, std::vector<double>(static_cast<std::size_t>(pieces), 1200)};
+BarCase output_bound(std::vector<double> stocks, int pieces) {
+    return {std::move(stocks), std::vector<double>(static_cast<std::size_t>(pieces), 1200)};
 }
-
-struct NamedCase {
-    std::string name;
-    BarCase bars;
-};
 
 // smoke/ cases are small versions of the full ones; the CTest smoke run picks them by name.
 const std::vector<NamedCase>& cases() {
     static const std::vector<NamedCase> list{
-        {"smoke/worked_example", worked_example(1)},
-        {"smoke/rebar_list", {{1500, 2500}, rebar_pieces}},
-        {"smoke/output_bound", output_bound(3600, 6)},
-        {"smoke/huge_limit", {{1e4}, {1, 3000, 7000}}},
-        {"full/worked_example_x1000", worked_example(1000)},
-        {"full/worked_example_x100000", worked_example(100000)},
-        {"full/rebar_list", {steps(6000, 12000, 1000), rebar_pieces}},
-        {"full/output_bound", output_bound(10800, 20)},
-        {"full/huge_limit", {{1e9}, {1, 3e8, 7e8}}},
+        {"smoke/worked_example", worked_example(1), {}},
+        {"smoke/rebar_list", {{1500, 2500}, rebar_pieces}, {}},
+        {"smoke/output_bound", output_bound({3600}, 6), {}},
+        {"smoke/huge_limit", {{1e4}, {1, 3000, 7000}}, {}},
+        {"full/worked_example_x1000", worked_example(1000), {}},
+        {"full/worked_example_x100000", worked_example(100000), worked_example(1000)},
+        {"full/rebar_list",
+         {steps(6000, 12000, 1000), rebar_pieces},
+         BarCase{std::vector<double>(5, 2500), rebar_pieces}},
+        {"full/output_bound", output_bound({10800}, 20),
+         output_bound(std::vector<double>(16, 1200), 20)},
+        {"full/huge_limit", {{1e9}, {1, 3e8, 7e8}}, BarCase{{1e6}, {1, 3e5, 7e5}}},
     };
     return list;
 }
 
 const bool registered = [] {
     for (const NamedCase& c : cases()) {
-        benchmark::RegisterBenchmark(c.name.c_str(), search_case, c.name, c.bars)
+        benchmark::RegisterBenchmark(c.name.c_str(), search_case, c)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
