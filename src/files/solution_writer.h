@@ -50,7 +50,7 @@ private:
     std::string cached_stock_form_;
     bool has_cached_stock_ = false;
     std::uint64_t serial_ = 0;
-    char serial_digits_[16];  ///< the last serial's digits, when serial_size_ > 0
+    char serial_digits_[16] = {};  ///< the last serial's digits, when serial_size_ > 0
     int serial_size_ = 0;
 };
 
