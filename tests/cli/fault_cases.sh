@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Faults that a case folder cannot describe: a huge bar list, a read-only folder, a write that
-# fails midway, a run stopped by a signal. Each leaves the previous solution file exactly as it was
-# and no temporary file behind. Usage: fault_cases.sh REBARCUT CASE WORK; exit 77 means skipped.
+# Faults that a case folder cannot describe: huge bar lists, a read-only folder, a write that
+# fails midway, a run stopped by a signal. Each failure leaves the previous solution file exactly
+# as it was, and no case leaves a temporary file behind. Usage: fault_cases.sh REBARCUT CASE WORK; exit 77 means skipped.
 set -u
 rebarcut=$1 name=$2 work=$3
 previous=$'previous result\r\n'
@@ -22,10 +22,8 @@ expect_failure() {  # exit status, a line that standard error must hold
     grep -qF -- "$2" "$work.stderr" || fail "standard error lacks: $2"$'\n'"it holds: $(cat "$work.stderr")"
 }
 
-expect_nothing_lost() {
+expect_previous_file() {
     [ "$(cat "$work/MORVA.SLU"; echo .)" = "$previous." ] || fail "MORVA.SLU was changed"
-    leftovers=$(find "$work" -name '.*.??????')
-    [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 }
 
 # Waits until the run has created its temporary file, so it is past start-up and writing.
@@ -55,6 +53,19 @@ stopped_by() {  # signal name, expected exit status
     wait "$pid"
     status=$?
     expect_failure "$2" "rebarcut: the run was stopped; the solution file was left as it was"
+    expect_previous_file
+}
+
+# Runs rebarcut and checks that its peak memory stays far below the bar list's 100 MB.
+check_memory() {
+    if [ -x /usr/bin/time ]; then
+        run /usr/bin/time -o "$work.rss" -f %M
+        rss_kb=$(tail -1 "$work.rss")
+        # A build with sanitizers needs some tens of MB of its own.
+        [ "$rss_kb" -lt 65536 ] || fail "peak memory $rss_kb KB for a 100 MB bar list"
+    else
+        run
+    fi
 }
 
 case $name in
@@ -62,15 +73,19 @@ huge-field)
     # 100 MB of digits as the first stock length: read in chunks and cut at the field limit, so it
     # fails with a clear message and memory stays flat.
     { printf '1,'; head -c 100000000 /dev/zero | tr '\0' 7; printf ',1,3\n'; } > "$work/TRAVONIK.CSV"
-    if command -v /usr/bin/time > /dev/null; then
-        run /usr/bin/time -o "$work.rss" -f %M
-        rss_kb=$(tail -1 "$work.rss")
-        # A build with sanitizers needs some tens of MB of its own; the file is 100 MB.
-        [ "$rss_kb" -lt 65536 ] || fail "peak memory $rss_kb KB for a 100 MB bar list"
-    else
-        run
-    fi
+    check_memory
     expect_failure 1 "TRAVONIK.CSV:1:3: \"7777777777777777777777777777777777777777...\" is too long to be a number"
+    expect_previous_file
+    rm -f "$work/TRAVONIK.CSV"
+    ;;
+huge-gap)
+    # 100 MB of separators before the fields: all of it is read, a chunk at a time.
+    { head -c 100000000 /dev/zero | tr '\0' ,; printf '\r\n2,10,7,2,3,4\r\n'; } > "$work/TRAVONIK.CSV"
+    check_memory
+    [ "$status" = 0 ] || fail "exit status $status, expected 0: $(cat "$work.stderr")"
+    grep -qF "有效裁切組合數目 5 " "$work.stdout" || fail "standard output: $(cat "$work.stdout")"
+    cmp -s "$work/MORVA.SLU" "$(dirname "$0")/cases/worked-example/expect/MORVA.SLU" ||
+        fail "MORVA.SLU is not that of the worked example"
     rm -f "$work/TRAVONIK.CSV"
     ;;
 read-only-folder)
@@ -90,12 +105,14 @@ read-only-folder)
     run "${prefix[@]}"
     chmod 0755 "$work"
     expect_failure 1 "rebarcut: $work/MORVA.SLU: cannot write: Permission denied"
+    expect_previous_file
     ;;
 write-fails-midway)
     # About 330 KB of solution lines; the file size limit makes write() fail with EFBIG at 64 KiB.
     printf '1,100,4,1,2,3,4\n' > "$work/TRAVONIK.CSV"
     run bash -c 'trap "" XFSZ; ulimit -f 64; exec "$@"' limit
     expect_failure 1 "rebarcut: $work/MORVA.SLU: cannot write: File too large"
+    expect_previous_file
     ;;
 sigint) stopped_by INT 130 ;;
 sigterm) stopped_by TERM 143 ;;
@@ -105,6 +122,7 @@ sigterm) stopped_by TERM 143 ;;
     ;;
 esac
 
-expect_nothing_lost
+leftovers=$(find "$work" -name '.*.??????')
+[ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 [ $failed = 0 ] && echo "ok"
 exit $failed
