@@ -116,6 +116,7 @@ write-fails-midway)
     ;;
 sigint) stopped_by INT 130 ;;
 sigterm) stopped_by TERM 143 ;;
+sighup) stopped_by HUP 129 ;;
 *)
     echo "unknown case $name"
     exit 2
