@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
         "Finds every valid cutting pattern (0 <= remnant < smallest piece) of the stock and piece\n"
         "lengths in a bar list, writes them to the solution file and prints three counts:\n"
         "the combination total, the examined count and the valid count.\n"
-        "Exit status: 0 done, 1 the run failed, 2 usage error, 130/143 stopped by a signal.",
+        "Exit status: 0 done, 1 the run failed, 2 usage error, 130/143/129 stopped by\n"
+        "SIGINT/SIGTERM/SIGHUP.",
         "rebarcut"};
     std::string data_dir = default_data_dir().string();
     std::string bars, out, encoding = "utf-8";
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, ask_to_stop);
     std::signal(SIGTERM, ask_to_stop);
+    // A closed terminal would otherwise kill the run and leave its temporary file behind; a
+    // hangup that is ignored (nohup) stays ignored.
+    if (std::signal(SIGHUP, ask_to_stop) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
 
     auto run = std::async(std::launch::async, [&] { return run_search(settings, run_progress); });
     const bool show_progress = !quiet && ::isatty(STDERR_FILENO);
@@ -116,7 +120,8 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const RunError& e) {
         std::fprintf(stderr, "rebarcut: %s\n", e.what());
-        if (e.info().kind == ErrorKind::stopped) return stop_signal == SIGTERM ? 143 : 130;
+        if (e.info().kind == ErrorKind::stopped)
+            return 128 + (stop_signal != 0 ? stop_signal : SIGINT);
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rebarcut: %s\n", e.what());

@@ -44,11 +44,12 @@ std::optional<Field> FieldReader::next() {
     field.column = column_;
     truncated_ = false;
     while (c != EOF && !is_separator(c)) {
-        if (field.text.size() < max_field_size) {
-            field.text.push_back(static_cast<char>(c));
-        } else {
+        if (field.text.size() == max_field_size) {
+            // The field is rejected anyway; its rest may be endless (a device such as /dev/zero).
             truncated_ = true;
+            return field;
         }
+        field.text.push_back(static_cast<char>(c));
         if (starts_character(c)) ++column_;
         c = get();
     }

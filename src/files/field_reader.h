@@ -22,7 +22,8 @@ public:
 
     explicit FieldReader(std::FILE* stream) : stream_(stream) {}
 
-    /// The next field, or nothing at the end of the stream. Sets truncated() for an over-long one.
+    /// The next field, or nothing at the end of the stream. An over-long field comes back cut,
+    /// with truncated() set and the rest of it unread: the caller must reject it and read no more.
     std::optional<Field> next();
     bool truncated() const { return truncated_; }
     /// True when reading failed for a reason other than the end of the stream.

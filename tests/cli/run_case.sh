@@ -5,7 +5,7 @@ rebarcut=$1 case=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
 for f in "$case"/*; do
     name=$(basename "$f")
-    [ "$name" = expect ] || [ "$name" = args ] || cp "$f" "$work/"
+    [ "$name" = expect ] || [ "$name" = args ] || cp -R "$f" "$work/"
 done
 
 args=()
@@ -39,16 +39,19 @@ if [ -f "$case/expect/stdout-has" ]; then
 fi
 
 # Files under expect/ must come out as given; every other input file must stay as it was.
-for f in "$case"/expect/*; do
-    name=$(basename "$f")
-    case $name in exit|stdout|stderr|stdout-has) continue ;; esac
-    cmp -s "$f" "$work/$name" || fail "$name differs from the expected one"
-done
-for f in "$case"/*; do
-    name=$(basename "$f")
-    [ "$name" = expect ] || [ "$name" = args ] || [ -e "$case/expect/$name" ] && continue
-    cmp -s "$f" "$work/$name" || fail "$name was changed"
-done
+expected_files() { (cd "$case/expect" && find . -type f | sed 's|^\./||') | grep -vxE 'exit|stdout|stderr|stdout-has|files'; }
+while IFS= read -r name; do
+    cmp -s "$case/expect/$name" "$work/$name" || fail "$name differs from the expected one"
+done < <(expected_files)
+while IFS= read -r name; do
+    [ -e "$case/expect/$name" ] && continue
+    cmp -s "$case/$name" "$work/$name" || fail "$name was changed"
+done < <(cd "$case" && find . -type f -not -path './expect/*' -not -path ./args | sed 's|^\./||')
+# expect/files: everything the work folder holds afterwards, one path a line, sorted.
+if [ -f "$case/expect/files" ]; then
+    actual=$(cd "$work" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort)
+    [ "$actual" = "$(cat "$case/expect/files")" ] || fail "the folder holds:"$'\n'"$actual"
+fi
 leftovers=$(find "$work" -name '.*.??????' | head -3)
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Faults that a case folder cannot describe: huge bar lists, a read-only folder, a write that
+# fails midway, a run stopped by a signal. Each failure leaves the previous solution file exactly
+# as it was, and no case leaves a temporary file behind. Usage: fault_cases.sh REBARCUT CASE WORK; exit 77 means skipped.
+set -u
+rebarcut=$1 name=$2 work=$3
+previous=$'previous result\r\n'
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+rm -rf "$work" && mkdir -p "$work"
+printf '%s' "$previous" > "$work/MORVA.SLU"
+
+# Runs rebarcut on the work folder with the given prefix command; sets status.
+run() {
+    "$@" "$rebarcut" --data-dir "$work" > "$work.stdout" 2> "$work.stderr"
+    status=$?
+}
+
+expect_failure() {  # exit status, a line that standard error must hold
+    [ "$status" = "$1" ] || fail "exit status $status, expected $1"
+    grep -qF -- "$2" "$work.stderr" || fail "standard error lacks: $2"$'\n'"it holds: $(cat "$work.stderr")"
+}
+
+expect_previous_file() {
+    [ "$(cat "$work/MORVA.SLU"; echo .)" = "$previous." ] || fail "MORVA.SLU was changed"
+}
+
+# Waits until the run has created its temporary file, so it is past start-up and writing.
+wait_for_temporary() {
+    for _ in $(seq 200); do
+        [ -n "$(find "$work" -name '.MORVA.SLU.??????')" ] && return 0
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+stopped_by() {  # signal name, expected exit status
+    # Ten pieces of 1 in a stock of 100: about 4e12 valid patterns, far more than any run finishes.
+    printf '1,100,10,1,1,1,1,1,1,1,1,1,1\n' > "$work/TRAVONIK.CSV"
+    # Should the signal be missed, the file size limit keeps the disk safe.
+    (trap '' XFSZ; ulimit -f 1048576; exec "$rebarcut" --data-dir "$work") \
+        > "$work.stdout" 2> "$work.stderr" &
+    pid=$!
+    wait_for_temporary "$pid" || fail "the run did not start writing"
+    kill -s "$1" "$pid"
+    for _ in $(seq 400); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid"
+        fail "the run did not stop after SIG$1"
+    fi
+    wait "$pid"
+    status=$?
+    expect_failure "$2" "rebarcut: the run was stopped; the solution file was left as it was"
+    expect_previous_file
+}
+
+# Runs rebarcut and checks that its peak memory stays far below the bar list's 100 MB.
+check_memory() {
+    if [ -x /usr/bin/time ]; then
+        run /usr/bin/time -o "$work.rss" -f %M
+        rss_kb=$(tail -1 "$work.rss")
+        # A build with sanitizers needs some tens of MB of its own.
+        [ "$rss_kb" -lt 65536 ] || fail "peak memory $rss_kb KB for a 100 MB bar list"
+    else
+        run
+    fi
+}
+
+case $name in
+huge-field)
+    # 100 MB of digits as the first stock length: read in chunks and cut at the field limit, so it
+    # fails with a clear message and memory stays flat.
+    { printf '1,'; head -c 100000000 /dev/zero | tr '\0' 7; printf ',1,3\n'; } > "$work/TRAVONIK.CSV"
+    check_memory
+    expect_failure 1 "TRAVONIK.CSV:1:3: \"7777777777777777777777777777777777777777...\" is too long to be a number"
+    expect_previous_file
+    rm -f "$work/TRAVONIK.CSV"
+    ;;
+huge-gap)
+    # 100 MB of separators before the fields: all of it is read, a chunk at a time.
+    { head -c 100000000 /dev/zero | tr '\0' ,; printf '\r\n2,10,7,2,3,4\r\n'; } > "$work/TRAVONIK.CSV"
+    check_memory
+    [ "$status" = 0 ] || fail "exit status $status, expected 0: $(cat "$work.stderr")"
+    grep -qF "有效裁切組合數目 5 " "$work.stdout" || fail "standard output: $(cat "$work.stdout")"
+    cmp -s "$work/MORVA.SLU" "$(dirname "$0")/cases/worked-example/expect/MORVA.SLU" ||
+        fail "MORVA.SLU is not that of the worked example"
+    rm -f "$work/TRAVONIK.CSV"
+    ;;
+read-only-folder)
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    chmod 0555 "$work"
+    prefix=()
+    if [ "$(id -u)" = 0 ]; then
+        # Root ignores permission bits; without CAP_DAC_OVERRIDE it obeys them like anyone.
+        caps=--bounding-set=-dac_override,-dac_read_search
+        if ! setpriv "$caps" -- true 2> /dev/null; then
+            chmod 0755 "$work"
+            echo "SKIP: running as root and setpriv cannot drop CAP_DAC_OVERRIDE here"
+            exit 77
+        fi
+        prefix=(setpriv "$caps" --)
+    fi
+    run "${prefix[@]}"
+    chmod 0755 "$work"
+    expect_failure 1 "rebarcut: $work/MORVA.SLU: cannot write: Permission denied"
+    expect_previous_file
+    ;;
+write-fails-midway)
+    # About 330 KB of solution lines; the file size limit makes write() fail with EFBIG at 64 KiB.
+    printf '1,100,4,1,2,3,4\n' > "$work/TRAVONIK.CSV"
+    run bash -c 'trap "" XFSZ; ulimit -f 64; exec "$@"' limit
+    expect_failure 1 "rebarcut: $work/MORVA.SLU: cannot write: File too large"
+    expect_previous_file
+    ;;
+sigint) stopped_by INT 130 ;;
+sigterm) stopped_by TERM 143 ;;
+sighup) stopped_by HUP 129 ;;
+*)
+    echo "unknown case $name"
+    exit 2
+    ;;
+esac
+
+leftovers=$(find "$work" -name '.*.??????')
+[ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
+[ $failed = 0 ] && echo "ok"
+exit $failed
