@@ -1,5 +1,7 @@
 #include "files/field_reader.h"
 
+#include <climits>
+
 namespace rebarcut {
 
 namespace {
@@ -8,6 +10,9 @@ bool is_separator(int c) { return c == ',' || c == ' ' || c == '\t' || c == '\r'
 
 // Columns count characters, so UTF-8 continuation bytes do not advance them.
 bool starts_character(int c) { return (c & 0xC0) != 0x80; }
+
+// A file of gigabytes of blank lines must not overflow the position; it stops at the largest.
+int count_up(int n) { return n < INT_MAX ? n + 1 : n; }
 
 }  // namespace
 
@@ -31,10 +36,10 @@ std::optional<Field> FieldReader::next() {
     int c = get();
     while (c != EOF && is_separator(c)) {
         if (c == '\n') {
-            ++line_;
+            line_ = count_up(line_);
             column_ = 1;
         } else {
-            ++column_;
+            column_ = count_up(column_);
         }
         c = get();
     }
@@ -50,7 +55,7 @@ std::optional<Field> FieldReader::next() {
             return field;
         }
         field.text.push_back(static_cast<char>(c));
-        if (starts_character(c)) ++column_;
+        if (starts_character(c)) column_ = count_up(column_);
         c = get();
     }
     if (c != EOF) {

@@ -21,12 +21,23 @@ mode_t current_umask() {
     return mask;
 }
 
+// Follows symbolic links at the path itself, dangling ones too, so the file a link names is the
+// one replaced (or created) and the link stays a link. Gives up on a loop of links.
+fs::path resolve_links(fs::path path) {
+    constexpr int most_links = 40;
+    std::error_code ec;
+    for (int i = 0; i < most_links && fs::is_symlink(fs::symlink_status(path, ec)); ++i) {
+        const fs::path next = fs::read_symlink(path, ec);
+        if (ec) break;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(const fs::path& target, std::string name) : name_(std::move(name)) {
-    std::error_code ec;
-    final_ = fs::exists(fs::symlink_status(target, ec)) ? fs::weakly_canonical(target, ec) : target;
-    if (ec) final_ = target;
+    final_ = resolve_links(target);
 
     struct stat existing {};
     const bool exists = ::stat(final_.c_str(), &existing) == 0;
@@ -37,8 +48,11 @@ ReplacingFile::ReplacingFile(const fs::path& target, std::string name) : name_(s
         return;
     }
 
-    fs::path folder = final_.parent_path();
-    std::string pattern = (folder / ("." + final_.filename().string() + ".XXXXXX")).string();
+    // A hidden name beside the target: the same file system, so the rename is atomic.
+    std::string name = final_.filename().string();
+    name.insert(0, 1, '.');
+    name.append(".XXXXXX");
+    std::string pattern = (final_.parent_path() / name).string();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) fail(std::strerror(errno));
     temporary_ = pattern;

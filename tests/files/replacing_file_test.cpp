@@ -68,6 +68,19 @@ TEST(ReplacingFile, FollowsASymbolicLinkAndReplacesItsTarget) {
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"MORVA.SLU", "real"}));
 }
 
+TEST(ReplacingFile, ADanglingLinkGetsTheFileItNames) {
+    TempFolder folder;
+    fs::create_directory(folder / "real");
+    fs::create_symlink("real/result.txt", folder / "MORVA.SLU");
+    {
+        ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
+        file.write("new", 3);
+        file.commit();
+    }
+    EXPECT_TRUE(fs::is_symlink(folder / "MORVA.SLU"));
+    EXPECT_EQ(read_file(folder / "real" / "result.txt"), "new");
+}
+
 TEST(ReplacingFile, WritesADeviceDirectly) {
     ReplacingFile file("/dev/null", "/dev/null");
     EXPECT_TRUE(file.temporary_path().empty());

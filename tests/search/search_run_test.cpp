@@ -154,7 +154,9 @@ TEST(SearchRun, HugeLimitsAreSearchedNotStepped) {
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome outcome = run_in_folder(c.bars);
-        if (!c.solution.empty()) EXPECT_EQ(outcome.solution, c.solution);
+        if (!c.solution.empty()) {
+            EXPECT_EQ(outcome.solution, c.solution);
+        }
         EXPECT_EQ(outcome.counts.total, c.total);
         EXPECT_EQ(outcome.counts.examined, c.examined);
         EXPECT_EQ(outcome.counts.valid, c.valid);
