@@ -48,7 +48,8 @@ std::string json_string(const std::string& s) {
 }
 
 void print_counts(const RunCounts& counts) {
-    const Value valid = counts.valid == 0 ? Value::empty() : Value(static_cast<double>(counts.valid));
+    const Value valid =
+        counts.valid == 0 ? Value::empty() : Value(static_cast<double>(counts.valid));
     std::printf("\u7E3D\u9AD4\u88C1\u5207\u7D44\u5408\u6578\u76EE%s\n",
                 print_form(counts.total).c_str());
     std::printf("\u76EE\u524D\u8A08\u7B97\u7D44\u5408\u6578\u76EE%s\n",

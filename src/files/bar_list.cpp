@@ -35,7 +35,8 @@ private:
         const double size = number_of(size_field);
         const double needed = std::min(std::floor(size), static_cast<double>(most));
         for (double p = 1; p <= size; p += 1) {
-            const Field field = next_field(list, std::max(1LL, static_cast<long long>(needed - p + 1)));
+            const Field field =
+                next_field(list, std::max(1LL, static_cast<long long>(needed - p + 1)));
             if (p > most) {
                 throw_at(size_field, too_many);
             }

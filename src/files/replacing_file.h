@@ -10,8 +10,8 @@ namespace rebarcut {
 /// A regular file (or a new one) is written to a temporary file beside it, created exclusively,
 /// and renamed over the target by commit(), after the data is synced. Without commit() the
 /// temporary file is removed and the target stays as it was. A target that exists but is not a
-/// regular file (a device, a pipe) cannot be replaced and is written directly; a folder is an error.
-/// A symbolic link is followed: the file it points to is replaced.
+/// regular file (a device, a pipe) cannot be replaced and is written directly; a folder is an
+/// error. A symbolic link is followed: the file it points to is replaced.
 class ReplacingFile {
 public:
     /// Opens the output for target; name is how errors refer to it. Throws RunError.

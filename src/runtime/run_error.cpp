@@ -51,13 +51,16 @@ std::string what_went_wrong(const ErrorInfo& e) {
             return "piece length " + std::to_string(e.piece_position) +
                    " is 0; no stock length can be divided by it";
         case ErrorKind::quotient_not_finite:
-            return stock_and_piece(e) + ": the stock length divided by the piece length is too large";
+            return stock_and_piece(e) +
+                   ": the stock length divided by the piece length is too large";
         case ErrorKind::limit_too_large:
-            return stock_and_piece(e) + ": the stock length holds too many pieces of this length to count";
+            return stock_and_piece(e) +
+                   ": the stock length holds too many pieces of this length to count";
         case ErrorKind::total_not_finite:
             return "the combination total is too large (beyond the range of numbers)";
         case ErrorKind::used_not_finite:
-            return stock_and_piece(e) + ": the used length of a pattern is beyond the range of numbers";
+            return stock_and_piece(e) +
+                   ": the used length of a pattern is beyond the range of numbers";
         case ErrorKind::cannot_write:
             return "cannot write: " + e.detail;
         case ErrorKind::stopped:
@@ -68,7 +71,8 @@ std::string what_went_wrong(const ErrorInfo& e) {
 
 }  // namespace
 
-RunError::RunError(ErrorInfo info) : std::runtime_error(english_message(info)), info_(std::move(info)) {}
+RunError::RunError(ErrorInfo info)
+    : std::runtime_error(english_message(info)), info_(std::move(info)) {}
 
 std::string english_message(const ErrorInfo& info) { return where(info) + what_went_wrong(info); }
 

@@ -7,35 +7,35 @@ namespace rebarcut {
 
 /// What went wrong in a search run; the front ends word their messages from it.
 enum class ErrorKind {
-    cannot_open,         ///< a file or folder is missing or unreadable; detail holds the reason
-    not_a_number,        ///< a field is not a finite decimal number
-    number_out_of_range, ///< a field's number is beyond the range of a double
-    field_too_long,      ///< a field is too long to be a number
-    ends_early,          ///< the bar list ends before the last field needed
-    too_many_stocks,     ///< more than 50 stock lengths
-    too_many_pieces,     ///< more than 100 piece lengths
-    zero_piece,          ///< a piece length of 0 while there are stock lengths
-    quotient_not_finite, ///< stock length / piece length is not finite
-    limit_too_large,     ///< a piece limit too large to count one by one exactly
-    total_not_finite,    ///< the combination total is not finite
-    used_not_finite,     ///< the used length of some pattern is not finite
-    cannot_write,        ///< the solution file cannot be created or written; detail holds the reason
-    stopped,             ///< the run was stopped before it completed
+    cannot_open,          ///< a file or folder is missing or unreadable; detail holds the reason
+    not_a_number,         ///< a field is not a finite decimal number
+    number_out_of_range,  ///< a field's number is beyond the range of a double
+    field_too_long,       ///< a field is too long to be a number
+    ends_early,           ///< the bar list ends before the last field needed
+    too_many_stocks,      ///< more than 50 stock lengths
+    too_many_pieces,      ///< more than 100 piece lengths
+    zero_piece,           ///< a piece length of 0 while there are stock lengths
+    quotient_not_finite,  ///< stock length / piece length is not finite
+    limit_too_large,      ///< a piece limit too large to count one by one exactly
+    total_not_finite,     ///< the combination total is not finite
+    used_not_finite,      ///< the used length of some pattern is not finite
+    cannot_write,  ///< the solution file cannot be created or written; detail holds the reason
+    stopped,       ///< the run was stopped before it completed
 };
 
 /// A failure of a search run, with where it happened. Fields that do not apply are 0 or empty.
 struct ErrorInfo {
     ErrorKind kind = ErrorKind::cannot_open;
-    std::string file;       ///< the file involved, as the user named it
-    int line = 0;           ///< 1-based line of the field, 0 when no field is involved
-    int column = 0;         ///< 1-based column (in characters) of the field
-    std::string field;      ///< the field as written, made printable
-    int stock_position = 0; ///< 1-based stock list position, 0 when none
-    int piece_position = 0; ///< 1-based piece list position, 0 when none
-    long long fields_read = 0; ///< for ends_early: how many fields the file held
-    long long fields_missing = 0; ///< for ends_early: how many more the list needs
-    std::string list;       ///< for ends_early: "stock list" or "piece list"
-    std::string detail;     ///< the system's reason, for cannot_open and cannot_write
+    std::string file;              ///< the file involved, as the user named it
+    int line = 0;                  ///< 1-based line of the field, 0 when no field is involved
+    int column = 0;                ///< 1-based column (in characters) of the field
+    std::string field;             ///< the field as written, made printable
+    int stock_position = 0;        ///< 1-based stock list position, 0 when none
+    int piece_position = 0;        ///< 1-based piece list position, 0 when none
+    long long fields_read = 0;     ///< for ends_early: how many fields the file held
+    long long fields_missing = 0;  ///< for ends_early: how many more the list needs
+    std::string list;              ///< for ends_early: "stock list" or "piece list"
+    std::string detail;            ///< the system's reason, for cannot_open and cannot_write
 };
 
 /// The exception a search run throws; what() is the English message.

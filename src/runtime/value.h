@@ -2,11 +2,13 @@
 
 namespace rebarcut {
 
-/// A value cell: the empty value or a number. Empty counts as 0 in arithmetic and prints as nothing.
+/// A value cell: the empty value or a number. Empty counts as 0 in arithmetic and prints as
+/// nothing.
 class Value {
 public:
     constexpr Value() = default;
-    constexpr Value(double number) : number_(number), empty_(false) {}  // NOLINT: a number is a value
+    constexpr Value(double number)
+        : number_(number), empty_(false) {}  // NOLINT: a number is a value
 
     static constexpr Value empty() { return Value(); }
 

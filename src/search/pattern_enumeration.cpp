@@ -195,7 +195,8 @@ private:
         const bool deepest = a + 1 == static_cast<int>(active_.size());
         const BlockSize& deeper = block_[a + 1];
         if (!deepest && !deeper.overflow && deeper.exact <= sweep_most_deeper_patterns &&
-            static_cast<std::uint64_t>(hi - lo + 1) / sweep_counts_per_deeper_pattern > deeper.exact) {
+            static_cast<std::uint64_t>(hi - lo + 1) / sweep_counts_per_deeper_pattern >
+                deeper.exact) {
             sweep_level(a, sum, lo, hi);
             return;
         }
@@ -238,7 +239,8 @@ private:
             for (int b = first_deeper; b < levels; ++b) {
                 const std::int64_t c = d.counts[b - first_deeper];
                 if (c != 0) {
-                    d.terms.push_back({s_.piece[active_[b]] * static_cast<double>(c), active_[b] / group_size});
+                    d.terms.push_back(
+                        {s_.piece[active_[b]] * static_cast<double>(c), active_[b] / group_size});
                 }
             }
             find_valid_counts(sum, k, lo, hi, d);
@@ -273,7 +275,8 @@ private:
             const PartialSum with_c = with_count(sum, k, c);
             for (std::size_t i : holding) {
                 const DeeperPattern& p = alive[i];
-                for (int b = first_deeper; b < levels; ++b) counts_[active_[b]] = p.counts[b - first_deeper];
+                for (int b = first_deeper; b < levels; ++b)
+                    counts_[active_[b]] = p.counts[b - first_deeper];
                 counters_.examine_one();
                 ++found;
                 report(s_.stock - complete(with_c, p.terms));
@@ -321,7 +324,7 @@ private:
     std::vector<std::int64_t> counts_;
     std::vector<int> active_;  // levels with a limit above 0; the others hold count 0 only
     std::vector<std::vector<CornerTerm>> min_tail_, max_tail_;  // corners of levels a.. on
-    std::vector<BlockSize> block_;  // patterns of levels a.. on
+    std::vector<BlockSize> block_;                              // patterns of levels a.. on
 };
 
 }  // namespace

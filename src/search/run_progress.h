@@ -9,11 +9,11 @@ namespace rebarcut {
 /// pace from another thread and may ask the run to stop.
 struct RunProgress {
     std::atomic<bool> stop_requested{false};
-    std::atomic<bool> total_known{false};   ///< the combination total has been computed
+    std::atomic<bool> total_known{false};  ///< the combination total has been computed
     std::atomic<double> total{0.0};
     std::atomic<bool> examined_started{false};  ///< at least one pattern was examined
     std::atomic<double> examined{0.0};
-    std::atomic<std::uint64_t> valid{0};   ///< 0 shows as the empty value
+    std::atomic<std::uint64_t> valid{0};  ///< 0 shows as the empty value
 };
 
 }  // namespace rebarcut

@@ -32,8 +32,8 @@ double combination_total(const BarList& bars) {
     for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
         double product = 1.0;
         for (std::size_t j = 0; j < bars.pieces.size(); ++j) {
-            const double limit = piece_limit(bars.stocks[i], bars.pieces[j], static_cast<int>(i + 1),
-                                             static_cast<int>(j + 1));
+            const double limit = piece_limit(bars.stocks[i], bars.pieces[j],
+                                             static_cast<int>(i + 1), static_cast<int>(j + 1));
             product = product * (limit + 1.0);
         }
         total = total + product;
@@ -67,7 +67,8 @@ private:
     ErrorInfo info = error.info();
     info.file = name;
     if (info.kind == ErrorKind::zero_piece && info.piece_position > 0) {
-        const FieldPlace place = bars.piece_places[static_cast<std::size_t>(info.piece_position - 1)];
+        const FieldPlace place =
+            bars.piece_places[static_cast<std::size_t>(info.piece_position - 1)];
         info.line = place.line;
         info.column = place.column;
     }

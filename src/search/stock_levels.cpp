@@ -23,7 +23,8 @@ namespace {
 double piece_limit(double stock, double piece, int stock_position, int piece_position) {
     if (piece == 0.0) fail(ErrorKind::zero_piece, stock_position, piece_position);
     const double quotient = stock / piece;
-    if (!std::isfinite(quotient)) fail(ErrorKind::quotient_not_finite, stock_position, piece_position);
+    if (!std::isfinite(quotient))
+        fail(ErrorKind::quotient_not_finite, stock_position, piece_position);
     return std::floor(quotient);
 }
 
@@ -42,7 +43,8 @@ StockLevels stock_levels(int stock_position, double stock, std::span<const doubl
     }
     if (!s.has_patterns) return s;
     for (int k = 0; k < s.levels; ++k) {
-        if (limits[k] > max_countable_limit) fail(ErrorKind::limit_too_large, stock_position, k + 1);
+        if (limits[k] > max_countable_limit)
+            fail(ErrorKind::limit_too_large, stock_position, k + 1);
         s.limit[k] = static_cast<std::int64_t>(limits[k]);
     }
     // Each partial sum is monotone in each count, so the two extreme patterns bound every

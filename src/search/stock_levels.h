@@ -16,8 +16,8 @@ inline constexpr double max_countable_limit = 9007199254740992.0;  // 2^53
 struct StockLevels {
     int stock_position = 0;  ///< 1-based
     double stock = 0.0;
-    double smallest = 0.0;   ///< the smallest piece of the run
-    int levels = 0;          ///< enumerated piece positions: min(piece list size, 50)
+    double smallest = 0.0;  ///< the smallest piece of the run
+    int levels = 0;         ///< enumerated piece positions: min(piece list size, 50)
     std::array<double, search_depth> piece{};        ///< piece length of each level
     std::array<std::int64_t, search_depth> limit{};  ///< piece limit of each level, >= 0
     bool has_patterns = true;  ///< false when a limit is below 0: no pattern is examined at all

@@ -10,7 +10,7 @@ namespace rebarcut {
 class CaptionButton : public QPushButton {
     Q_OBJECT
 
-  public:
+public:
     explicit CaptionButton(const QString& caption, QWidget* parent = nullptr);
 
     /// Stroke width, in em, that stands in for the missing bold.
@@ -19,11 +19,11 @@ class CaptionButton : public QPushButton {
     /// Whether the caption is drawn with the stroke rather than by the style.
     bool strokes_bold() const { return strokes_bold_; }
 
-  protected:
+protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     bool strokes_bold_ = false;
 };
 

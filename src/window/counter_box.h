@@ -12,7 +12,7 @@ namespace rebarcut {
 class CounterBox : public QFrame {
     Q_OBJECT
 
-  public:
+public:
     explicit CounterBox(QWidget* parent = nullptr);
 
     /// Empties the box and moves the print position to its top left.
@@ -25,10 +25,10 @@ class CounterBox : public QFrame {
     /// What has been printed since the last clear, one entry per line.
     const QStringList& lines() const { return lines_; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     QStringList lines_;
 };
 

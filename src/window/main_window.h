@@ -17,7 +17,7 @@ class CounterBox;
 class MainWindow : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     /// Shows a failure to the user; the run has already ended.
     using FailureNotice = std::function<void(const QString& message)>;
     /// Asks whether to stop the run that goes on; true to stop.
@@ -36,14 +36,14 @@ class MainWindow : public QWidget {
     /// Shows the counts a run has reached; a count it has not reached leaves its box as it was.
     void show_progress(const ProgressSnapshot& snapshot);
 
-  signals:
+signals:
     /// A run has ended, completed or not, and the window is idle again.
     void run_ended();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void start_run();
     void show_final(const RunCounts& counts);
     void end_run();

@@ -28,7 +28,7 @@ ProgressSnapshot snapshot_of(const RunProgress& progress);
 class SearchWorker : public QObject {
     Q_OBJECT
 
-  public:
+public:
     /// How often the window is shown the run's progress.
     static constexpr int poll_interval_ms = 33;
 
@@ -43,14 +43,14 @@ class SearchWorker : public QObject {
     /// Blocks until the thread of the last run has ended; its end is still reported by signal.
     void wait();
 
-  signals:
+signals:
     void progress_polled(const rebarcut::ProgressSnapshot& snapshot);
     void run_completed(const rebarcut::RunCounts& counts);
     void run_failed(const rebarcut::ErrorInfo& info);
     /// A failure that is no RunError (such as running out of memory); what() of it.
     void run_broke(const QString& what);
 
-  private:
+private:
     void poll();
     void finish();
 

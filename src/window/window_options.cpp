@@ -16,9 +16,10 @@ std::optional<WindowOptions> parse_window_options(const QStringList& arguments, 
         QStringLiteral("data-dir"),
         QStringLiteral("Folder of TRAVONIK.CSV and MORVA.SLU (default: %1).").arg(home),
         QStringLiteral("DIR"), home);
-    const QCommandLineOption encoding(QStringLiteral("encoding"),
-                                      QStringLiteral("Text of the solution file: utf-8 (default) or big5."),
-                                      QStringLiteral("ENCODING"), QStringLiteral("utf-8"));
+    const QCommandLineOption encoding(
+        QStringLiteral("encoding"),
+        QStringLiteral("Text of the solution file: utf-8 (default) or big5."),
+        QStringLiteral("ENCODING"), QStringLiteral("utf-8"));
     parser.addOption(help);
     parser.addOption(data_dir);
     parser.addOption(encoding);

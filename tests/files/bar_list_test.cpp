@@ -50,8 +50,15 @@ TEST(BarList, ReadsTheFourSectionsWhateverTheLayout) {
     const ReadCase cases[] = {
         {"worked example", "2,10,7,2,3,4", {10, 7}, {3, 4}},
         {"one per line, CR LF", "2\r\n10\r\n7\r\n2\r\n3\r\n4\r\n", {10, 7}, {3, 4}},
-        {"blank lines, blanks, tabs and trailing commas", "2,,\n\n 10 ,\t7,,,\n2\n3,4,,\n", {10, 7}, {3, 4}},
-        {"byte order mark", "\xEF\xBB\xBF" "2,10,7,2,3,4", {10, 7}, {3, 4}},
+        {"blank lines, blanks, tabs and trailing commas",
+         "2,,\n\n 10 ,\t7,,,\n2\n3,4,,\n",
+         {10, 7},
+         {3, 4}},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "2,10,7,2,3,4",
+         {10, 7},
+         {3, 4}},
         {"quoted fields", "\"2\",\"10\",7,2,\"3\",4", {10, 7}, {3, 4}},
         {"extra fields after the last piece are never read", "1,10,1,3,junk,\"x,5", {10}, {3}},
         {"no stock lengths: the next field is the piece list size", "0,2,3,4", {}, {3, 4}},
@@ -60,8 +67,9 @@ TEST(BarList, ReadsTheFourSectionsWhateverTheLayout) {
         {"a fractional size reads the whole entries below it", "2.5,10,7,1.9,3", {10, 7}, {3}},
         {"number forms", "3,3.,.5,-1.25e1,1,+2E+0", {3, 0.5, -12.5}, {2}},
         {"an underflow is accepted", "1,1e-400,1,4", {0.0}, {4}},
-        {"fifty stocks and a hundred pieces", "50," + numbers(50, "12") + "100," + numbers(100, "1"),
-         std::vector<double>(50, 12), std::vector<double>(100, 1)},
+        {"fifty stocks and a hundred pieces",
+         "50," + numbers(50, "12") + "100," + numbers(100, "1"), std::vector<double>(50, 12),
+         std::vector<double>(100, 1)},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +96,8 @@ struct ErrorCase {
 
 TEST(BarList, RejectsBadInputWithWhereAndWhat) {
     const ErrorCase cases[] = {
-        {"empty file", "", "TRAVONIK.CSV: the bar list ends after 0 fields; the stock list size is missing"},
+        {"empty file", "",
+         "TRAVONIK.CSV: the bar list ends after 0 fields; the stock list size is missing"},
         {"ends in the stock list", "3,10,7",
          "TRAVONIK.CSV: the bar list ends after 3 fields; the stock list needs 1 more"},
         {"ends before the piece list size", "2,10,7",
@@ -103,12 +112,17 @@ TEST(BarList, RejectsBadInputWithWhereAndWhat) {
         {"beyond the range of a double", "1,1e999,1,2",
          "TRAVONIK.CSV:1:3: \"1e999\" is beyond the range of numbers"},
         {"a lone quote", "1,\",1,2", "TRAVONIK.CSV:1:3: \"\\x22\" is not a number"},
-        {"NUL bytes", std::string("1,1\0" "2,1,2", 9), "TRAVONIK.CSV:1:3: \"1\\x002\" is not a number"},
+        {"NUL bytes",
+         std::string("1,1\0"
+                     "2,1,2",
+                     9),
+         "TRAVONIK.CSV:1:3: \"1\\x002\" is not a number"},
         {"sign without digits", "1,-,1,2", "TRAVONIK.CSV:1:3: \"-\" is not a number"},
         {"exponent without digits", "1,1e,1,2", "TRAVONIK.CSV:1:3: \"1e\" is not a number"},
         {"51 stocks", "51," + numbers(51, "10") + "1,3",
          "TRAVONIK.CSV:1:1: the stock list has more than 50 lengths"},
-        {"51 stocks, file ends after the 50th: the missing field comes first", "51," + numbers(50, "10"),
+        {"51 stocks, file ends after the 50th: the missing field comes first",
+         "51," + numbers(50, "10"),
          "TRAVONIK.CSV: the bar list ends after 51 fields; the stock list needs 1 more"},
         {"101 pieces", "1,10,101," + numbers(101, "1"),
          "TRAVONIK.CSV:1:6: the piece list has more than 100 lengths"},

@@ -102,7 +102,8 @@ std::string failure_of(const fs::path& target, const char* data = nullptr) {
 TEST(ReplacingFile, FailuresSayWhyAndLeaveNothingBehind) {
     TempFolder folder;
     fs::create_directory(folder / "MORVA.SLU");
-    EXPECT_EQ(failure_of(folder / "MORVA.SLU"), "MORVA.SLU: cannot write: it is a folder, not a file");
+    EXPECT_EQ(failure_of(folder / "MORVA.SLU"),
+              "MORVA.SLU: cannot write: it is a folder, not a file");
     EXPECT_EQ(failure_of(folder / "missing" / "MORVA.SLU"),
               "MORVA.SLU: cannot write: No such file or directory");
     EXPECT_EQ(failure_of("/dev/full", "abc"), "full: cannot write: No space left on device");

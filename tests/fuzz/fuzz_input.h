@@ -8,7 +8,7 @@ namespace rebarcut::fuzzing {
 
 /// A file in memory that holds each fuzz input in turn, so the real file reader opens it by path.
 class InputFile {
-  public:
+public:
     InputFile();
     ~InputFile();
     InputFile(const InputFile&) = delete;
@@ -18,7 +18,7 @@ class InputFile {
     void set(const std::uint8_t* data, std::size_t size);
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     int fd_ = -1;
     std::filesystem::path path_;
 };

@@ -42,8 +42,8 @@ TEST(PrintForm, NumbersHaveASignPositionAndATrailingBlank) {
 }
 
 TEST(PrintForm, WholeNumberShortcutMatchesTheDoubleForm) {
-    for (std::uint64_t n : {0ULL, 1ULL, 9ULL, 10ULL, 12345ULL, 999999999999999ULL, 1000000000000000ULL,
-                            9007199254740993ULL, 18446744073709551615ULL}) {
+    for (std::uint64_t n : {0ULL, 1ULL, 9ULL, 10ULL, 12345ULL, 999999999999999ULL,
+                            1000000000000000ULL, 9007199254740993ULL, 18446744073709551615ULL}) {
         char a[max_print_form_size], b[max_print_form_size];
         const std::string whole(a, write_print_form(a, n));
         const std::string real(b, write_print_form(b, static_cast<double>(n)));

@@ -17,7 +17,7 @@ std::string print_form(double x) {
 
 struct Blind {
     std::vector<double> stocks, pieces;
-    double piece[depth + 1] = {};   // position 0 unused; empty positions hold 0
+    double piece[depth + 1] = {};  // position 0 unused; empty positions hold 0
     double limit[depth + 1] = {};
     double count[depth + 1] = {};
     double product[depth + 1] = {};
@@ -26,7 +26,8 @@ struct Blind {
 
     void line(double remnant) {
         BlindPattern pattern;
-        for (std::size_t p = 1; p <= pieces.size() && p <= depth; ++p) pattern.counts.push_back(count[p]);
+        for (std::size_t p = 1; p <= pieces.size() && p <= depth; ++p)
+            pattern.counts.push_back(count[p]);
         pattern.remnant = remnant;
         pattern.stock = stock;
         result.patterns.push_back(pattern);

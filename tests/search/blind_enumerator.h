@@ -17,8 +17,8 @@ struct BlindResult {
     bool failed = false;  ///< an arithmetic failure (zero piece, not-finite value) stopped it
     double total = 0.0;
     double examined = 0.0;
-    double valid = 0.0;        ///< 0 stands for the empty value
-    std::string solution_file; ///< UTF-8, CR LF
+    double valid = 0.0;         ///< 0 stands for the empty value
+    std::string solution_file;  ///< UTF-8, CR LF
     std::vector<BlindPattern> patterns;
 };
 

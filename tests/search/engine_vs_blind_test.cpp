@@ -50,18 +50,24 @@ public:
             const double sign = below(4) == 0 ? -1 : 1;
             b.stocks.clear();
             b.pieces.clear();
-            for (int i = below(3); i >= 0; --i) b.stocks.push_back(sign * (40 + below(400)) * (below(2) ? 1 : 0.5));
-            for (int i = below(3); i >= 0; --i) b.pieces.push_back(sign * (15 + below(150)) * (below(2) ? 1 : 0.5));
+            for (int i = below(3); i >= 0; --i)
+                b.stocks.push_back(sign * (40 + below(400)) * (below(2) ? 1 : 0.5));
+            for (int i = below(3); i >= 0; --i)
+                b.pieces.push_back(sign * (15 + below(150)) * (below(2) ? 1 : 0.5));
             if (below(2) == 0) b.pieces.push_back(b.pieces[0] * (1 + below(2)));  // equal sums
             const double short_piece = below(3) == 0 ? 0.1 * (1 + below(5)) : 1 + below(3);
-            b.pieces.insert(b.pieces.begin() + below(static_cast<int>(b.pieces.size()) + 1), sign * short_piece);
+            b.pieces.insert(b.pieces.begin() + below(static_cast<int>(b.pieces.size()) + 1),
+                            sign * short_piece);
         }
         if (kind == 6) {
             // Fifty pieces and more: most too long to fit, so the short ones spread over the
             // summation groups; some short ones past position 50.
-            while (b.pieces.size() < 50) b.pieces.insert(b.pieces.begin() + below(static_cast<int>(b.pieces.size()) + 1), 1000.0 + below(9));
+            while (b.pieces.size() < 50)
+                b.pieces.insert(b.pieces.begin() + below(static_cast<int>(b.pieces.size()) + 1),
+                                1000.0 + below(9));
             const int extra = 1 + below(20);
-            for (int i = 0; i < extra; ++i) b.pieces.push_back(below(3) == 0 ? 0.5 + below(4) : 900.0);
+            for (int i = 0; i < extra; ++i)
+                b.pieces.push_back(below(3) == 0 ? 0.5 + below(4) : 900.0);
         }
         return b;
     }
@@ -71,25 +77,39 @@ private:
 
     double stock(int kind) {
         switch (kind) {
-            case 1: return below(60) * 0.1;
-            case 2: return below(40) * 0.35;
-            case 3: return (below(4) == 0 ? -1 : 1) * below(30);
-            case 4: return below(25) * 2.35;
-            case 5: return below(5) == 0 ? 0.0 : 1 + below(120) * 0.05;
-            case 6: return below(2) == 0 ? below(30) : below(60) * 0.1 + 0.05;
-            default: return below(36);
+            case 1:
+                return below(60) * 0.1;
+            case 2:
+                return below(40) * 0.35;
+            case 3:
+                return (below(4) == 0 ? -1 : 1) * below(30);
+            case 4:
+                return below(25) * 2.35;
+            case 5:
+                return below(5) == 0 ? 0.0 : 1 + below(120) * 0.05;
+            case 6:
+                return below(2) == 0 ? below(30) : below(60) * 0.1 + 0.05;
+            default:
+                return below(36);
         }
     }
 
     double piece(int kind) {
         switch (kind) {
-            case 1: return (1 + below(25)) * 0.1;
-            case 2: return (1 + below(12)) * 0.35 + (below(3) == 0 ? 0.1 : 0.0);
-            case 3: return (below(3) == 0 ? -1 : 1) * (1 + below(9));
-            case 4: return (1 + below(5)) * 2.35;
-            case 5: return 0.3 + below(8) * 0.7;
-            case 6: return below(2) == 0 ? 1 + below(8) : (1 + below(30)) * 0.1;
-            default: return 1 + below(12);
+            case 1:
+                return (1 + below(25)) * 0.1;
+            case 2:
+                return (1 + below(12)) * 0.35 + (below(3) == 0 ? 0.1 : 0.0);
+            case 3:
+                return (below(3) == 0 ? -1 : 1) * (1 + below(9));
+            case 4:
+                return (1 + below(5)) * 2.35;
+            case 5:
+                return 0.3 + below(8) * 0.7;
+            case 6:
+                return below(2) == 0 ? 1 + below(8) : (1 + below(30)) * 0.1;
+            default:
+                return 1 + below(12);
         }
     }
 
@@ -111,7 +131,9 @@ public:
     }
 };
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a == 0 && b == 0); }
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (a == 0 && b == 0);
+}
 
 constexpr double blind_budget = 3e4;  // patterns per case, to keep the blind side quick
 
@@ -145,7 +167,8 @@ TEST(EngineVsBlind, ThousandsOfRandomBarListsGiveTheBlindPatternsAndCounts) {
         SearchCounters counters(progress);
         RecordingSink sink;
         for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
-            const StockLevels levels = stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
+            const StockLevels levels =
+                stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
             enumerate_patterns(levels, counters, sink);
         }
         ASSERT_EQ(counters.examined(), blind.examined);
@@ -154,7 +177,8 @@ TEST(EngineVsBlind, ThousandsOfRandomBarListsGiveTheBlindPatternsAndCounts) {
         for (std::size_t j = 0; j < sink.patterns.size(); ++j) {
             ASSERT_EQ(sink.serials[j], j + 1);
             ASSERT_EQ(sink.patterns[j].counts, blind.patterns[j].counts) << "pattern " << j;
-            ASSERT_TRUE(same_bits(sink.patterns[j].remnant, blind.patterns[j].remnant)) << "pattern " << j;
+            ASSERT_TRUE(same_bits(sink.patterns[j].remnant, blind.patterns[j].remnant))
+                << "pattern " << j;
             ASSERT_EQ(sink.patterns[j].stock, blind.patterns[j].stock);
         }
         ++compared;

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "files/bar_list.h"
-
 #include "runtime/print_form.h"
 #include "runtime/run_error.h"
 #include "search/blind_enumerator.h"
@@ -59,17 +58,18 @@ std::string sixty_pieces() {
 TEST(SearchRun, TableOfBarLists) {
     const RunCase cases[] = {
         {"worked example", "2,10,7,2,3,4", 18, 18, 5,
-         header_34 +
-             "組合 1 : 0 : 2 : 2 : 10 \r\n"
-             "組合 2 : 2 : 1 : 0 : 10 \r\n"
-             "組合 3 : 3 : 0 : 1 : 10 \r\n"
-             "組合 4 : 1 : 1 : 0 : 7 \r\n"
-             "組合 5 : 2 : 0 : 1 : 7 \r\n"},
+         header_34 + "組合 1 : 0 : 2 : 2 : 10 \r\n"
+                     "組合 2 : 2 : 1 : 0 : 10 \r\n"
+                     "組合 3 : 3 : 0 : 1 : 10 \r\n"
+                     "組合 4 : 1 : 1 : 0 : 7 \r\n"
+                     "組合 5 : 2 : 0 : 1 : 7 \r\n"},
         {"no stock lengths", "0,2,3,4", 0, 0, 0, header_34},
         {"no stock lengths with a zero piece: no division is made", "0,2,0,4", 0, 0, 0,
          "組合編號: 0 : 4 :殘料長度:供給尺寸\r\n"},
-        {"no piece lengths", "2,10,-1,0", 2, 2, 1, "組合編號:殘料長度:供給尺寸\r\n組合 1 : 10 : 10 \r\n"},
-        {"stock shorter than every piece", "1,2,2,3,4", 1, 1, 1, header_34 + "組合 1 : 0 : 0 : 2 : 2 \r\n"},
+        {"no piece lengths", "2,10,-1,0", 2, 2, 1,
+         "組合編號:殘料長度:供給尺寸\r\n組合 1 : 10 : 10 \r\n"},
+        {"stock shorter than every piece", "1,2,2,3,4", 1, 1, 1,
+         header_34 + "組合 1 : 0 : 0 : 2 : 2 \r\n"},
         {"stock of 0", "1,0,2,3,4", 1, 1, 1, header_34 + "組合 1 : 0 : 0 : 0 : 0 \r\n"},
         {"stock equal to the smallest piece", "1,3,2,3,4", 2, 2, 1,
          header_34 + "組合 1 : 1 : 0 : 0 : 3 \r\n"},
@@ -81,12 +81,12 @@ TEST(SearchRun, TableOfBarLists) {
          "組合編號: 3 :-4 :殘料長度:供給尺寸\r\n"},
         {"a negative stock with positive pieces", "1,-5,1,2", -2, 0, 0, ""},
         {"a negative stock and a negative piece", "1,-7,2,-2,-3", 12, 12, 0, ""},
-        {"a negative smallest piece: no remnant can be valid", "1,-7,2,-2,-3", 12, 12, 0, "組合編號:-2 :-3 :殘料長度:供給尺寸\r\n"},
+        {"a negative smallest piece: no remnant can be valid", "1,-7,2,-2,-3", 12, 12, 0,
+         "組合編號:-2 :-3 :殘料長度:供給尺寸\r\n"},
         {"fractional lengths round in the documented order", "1,1,3,0.1,0.2,0.3", 0, 0, 0, ""},
         {"fractional multiples", "2,12.5,7.05,3,2.35,0.1,1.2", 0, 0, 0, ""},
         {"the valid count runs on across stocks", "3,7,7,8,2,3,4", 0, 0, 0, ""},
-        {"sixty pieces: 51 to 60 are never enumerated", sixty_pieces(), 2, 1, 0,
-         ""},
+        {"sixty pieces: 51 to 60 are never enumerated", sixty_pieces(), 2, 1, 0, ""},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,17 +192,23 @@ struct FailureCase {
 TEST(SearchRun, FailuresLeaveThePreviousSolutionFileAsItWas) {
     const FailureCase cases[] = {
         {"text", "2,10,7,2,3,abc", "TRAVONIK.CSV:1:12: \"abc\" is not a number"},
-        {"ends early", "2,10,7,2,3", "TRAVONIK.CSV: the bar list ends after 5 fields; the piece list needs 1 more"},
-        {"zero piece", "1,10,2,3,0", "TRAVONIK.CSV:1:10: piece length 2 is 0; no stock length can be divided by it"},
-        {"negative zero piece", "1,10,2,-0,3", "TRAVONIK.CSV:1:8: piece length 1 is 0; no stock length can be divided by it"},
+        {"ends early", "2,10,7,2,3",
+         "TRAVONIK.CSV: the bar list ends after 5 fields; the piece list needs 1 more"},
+        {"zero piece", "1,10,2,3,0",
+         "TRAVONIK.CSV:1:10: piece length 2 is 0; no stock length can be divided by it"},
+        {"negative zero piece", "1,10,2,-0,3",
+         "TRAVONIK.CSV:1:8: piece length 1 is 0; no stock length can be divided by it"},
         {"quotient not finite", "1,1e300,1,1e-300",
-         "TRAVONIK.CSV: stock length 1, piece length 1: the stock length divided by the piece length is too large"},
+         "TRAVONIK.CSV: stock length 1, piece length 1: the stock length divided by the piece "
+         "length is too large"},
         {"total not finite", "1,1e200,2,1e-100,1e-100",
          "TRAVONIK.CSV: the combination total is too large (beyond the range of numbers)"},
         {"used length not finite", "1,-1.5e308,2,-1e308,-1e308",
-         "TRAVONIK.CSV: stock length 1, piece length 2: the used length of a pattern is beyond the range of numbers"},
+         "TRAVONIK.CSV: stock length 1, piece length 2: the used length of a pattern is beyond the "
+         "range of numbers"},
         {"limit too large to count", "1,1e17,1,1",
-         "TRAVONIK.CSV: stock length 1, piece length 1: the stock length holds too many pieces of this length to count"},
+         "TRAVONIK.CSV: stock length 1, piece length 1: the stock length holds too many pieces of "
+         "this length to count"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);

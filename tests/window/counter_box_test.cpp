@@ -48,7 +48,7 @@ namespace rebarcut {
 class CounterBoxTest : public QObject {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void shows_the_latest_value_alone_data() {
         QTest::addColumn<Values>("updates");
         QTest::addColumn<Value>("latest");

@@ -7,7 +7,7 @@ namespace rebarcut {
 class ErrorMessageTest : public QObject {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     // The window's wording and the command line's come from one ErrorInfo: whatever the English
     // message tells of it, the Chinese one must tell too.
     void tells_what_the_english_message_tells_data() {

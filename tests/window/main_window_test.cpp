@@ -90,7 +90,7 @@ struct Fixture {
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void is_laid_out_in_pixels_at_96_dpi_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("place");

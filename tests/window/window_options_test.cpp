@@ -7,7 +7,7 @@ namespace rebarcut {
 class WindowOptionsTest : public QObject {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void reads_the_arguments_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("bars");  ///< empty: the arguments are refused
