@@ -49,10 +49,10 @@ ReplacingFile::ReplacingFile(const fs::path& target, std::string name) : name_(s
     }
 
     // A hidden name beside the target: the same file system, so the rename is atomic.
-    std::string name = final_.filename().string();
-    name.insert(0, 1, '.');
-    name.append(".XXXXXX");
-    std::string pattern = (final_.parent_path() / name).string();
+    std::string hidden_name = final_.filename().string();
+    hidden_name.insert(0, 1, '.');
+    hidden_name.append(".XXXXXX");
+    std::string pattern = (final_.parent_path() / hidden_name).string();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) fail(std::strerror(errno));
     temporary_ = pattern;
