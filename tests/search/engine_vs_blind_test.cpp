@@ -33,6 +33,15 @@ std::string bar_list_text(const BarLengths& bars) {
     return s + "\r\n";
 }
 
+std::string trace_of(unsigned seed, const BarLengths& bars) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + here.
+    std::string trace = "seed ";
+    trace += std::to_string(seed);
+    trace += ": ";
+    trace += bar_list_text(bars);
+    return trace;
+}
+
 /// Small random bar lists of the kinds that make the search's proofs work hard.
 class Generator {
 public:
@@ -160,7 +169,7 @@ TEST(EngineVsBlind, ThousandsOfRandomBarListsGiveTheBlindPatternsAndCounts) {
         if (blind_patterns(bars) > blind_budget) continue;
         const BlindResult blind = testing::blind_search(bars.stocks, bars.pieces);
         if (blind.failed) continue;
-        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + bar_list_text(bars));
+        SCOPED_TRACE(trace_of(seed, bars));
         double smallest = 1e20;
         for (double p : bars.pieces) smallest = p < smallest ? p : smallest;
         RunProgress progress;
@@ -194,7 +203,7 @@ TEST(EngineVsBlind, WholeRunsGiveTheBlindSolutionFileByteForByte) {
         const BarLengths bars = g.bar_list();
         if (blind_patterns(bars) > blind_budget) continue;
         const BlindResult blind = testing::blind_search(bars.stocks, bars.pieces);
-        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + bar_list_text(bars));
+        SCOPED_TRACE(trace_of(seed, bars));
         TempFolder folder;
         write_file(folder / "TRAVONIK.CSV", bar_list_text(bars));
         RunProgress progress;
