@@ -25,21 +25,18 @@ struct BarLengths {
 };
 
 std::string bar_list_text(const BarLengths& bars) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "," + std::string.
     char buf[64];
     std::string s = std::to_string(bars.stocks.size());
     for (double x : bars.stocks) std::snprintf(buf, sizeof buf, ",%.17g", x), s += buf;
-    s += "," + std::to_string(bars.pieces.size());
+    s += ',';
+    s += std::to_string(bars.pieces.size());
     for (double x : bars.pieces) std::snprintf(buf, sizeof buf, ",%.17g", x), s += buf;
     return s + "\r\n";
 }
 
 std::string trace_of(unsigned seed, const BarLengths& bars) {
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + here.
-    std::string trace = "seed ";
-    trace += std::to_string(seed);
-    trace += ": ";
-    trace += bar_list_text(bars);
-    return trace;
+    return "seed " + std::to_string(seed) + ": " + bar_list_text(bars);
 }
 
 /// Small random bar lists of the kinds that make the search's proofs work hard.
