@@ -30,20 +30,6 @@ std::uint64_t fnv(std::uint64_t hash, const char* data, std::size_t size) {
     return hash;
 }
 
-std::string number_text(double x) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", x);
-    return buffer;
-}
-
-void append_list(std::string& text, const std::vector<double>& list) {
-    text += std::to_string(list.size()) + "\n";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        text += number_text(list[i]);
-        text += i + 1 == list.size() ? "\n" : ",";
-    }
-}
-
 // Reads exactly size bytes or fails.
 bool read_all(int fd, char* out, std::size_t size) {
     while (size > 0) {
@@ -57,26 +43,9 @@ bool read_all(int fd, char* out, std::size_t size) {
 
 }  // namespace
 
-std::string bar_list_text(const BarCase& bars) {
-    std::string text;
-    append_list(text, bars.stocks);
-    append_list(text, bars.pieces);
-    return text;
-}
-
-ScratchFolder::ScratchFolder() {
+fs::path scratch_base() {
     const char* base = std::getenv("REBARCUT_BENCH_DIR");
-    const fs::path parent =
-        base != nullptr && *base != '\0' ? fs::path(base) : fs::temp_directory_path();
-    std::string pattern = (parent / "rebarcut-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed in " + parent.string());
-    path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
+    return base != nullptr && *base != '\0' ? fs::path(base) : fs::temp_directory_path();
 }
 
 void reset_peak_memory() {

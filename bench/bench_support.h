@@ -14,23 +14,9 @@ struct BarCase {
     std::vector<double> pieces;
 };
 
-/// The bar list file's text for a case.
-std::string bar_list_text(const BarCase& bars);
-
-/// A fresh folder under REBARCUT_BENCH_DIR (or the system's temporary folder), removed at the end.
+/// A fresh folder under REBARCUT_BENCH_DIR, or the system's temporary folder, removed at the end.
 /// Benchmarks write real files there, so syncing and renaming are part of what they measure.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+std::filesystem::path scratch_base();
 
 /// Lowers the process's peak resident memory to what it holds now, where the system allows it,
 /// so the next peak_memory_mb() speaks of what runs in between.

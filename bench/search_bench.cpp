@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "bench_support.h"
+#include "support/temp_folder.h"
 #include "runtime/run_error.h"
 #include "search/search_run.h"
 
@@ -131,9 +132,9 @@ const BlindBaseline& blind_baseline(const NamedCase& c, const RunCounts& counts,
 
 void search_case(benchmark::State& state, const NamedCase& c) {
     const BarCase& bars = c.bars;
-    ScratchFolder folder;
+    testing::TempFolder folder(scratch_base());
     const RunSettings settings = settings_for_data_dir(folder.path());
-    std::ofstream(settings.bars_path) << bar_list_text(bars);
+    std::ofstream(settings.bars_path) << testing::bar_list_text(bars.stocks, bars.pieces);
 
     reset_peak_memory();
     Watchdog watchdog(engine_limit_seconds());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "support/temp_folder.h"
 #include "files/replacing_file.h"
 #include "files/solution_writer.h"
 
@@ -27,7 +28,7 @@ void writer_lines(benchmark::State& state, int pieces, std::uint64_t lines) {
     }
     const std::vector<double> lengths(static_cast<std::size_t>(pieces), 1200.0);
 
-    ScratchFolder folder;
+    testing::TempFolder folder(scratch_base());
     const fs::path path = folder.path() / "MORVA.SLU";
     double seconds = 0.0;
     std::uint64_t bytes = 0;

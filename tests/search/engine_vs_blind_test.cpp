@@ -25,14 +25,7 @@ struct BarLengths {
 };
 
 std::string bar_list_text(const BarLengths& bars) {
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "," + std::string.
-    char buf[64];
-    std::string s = std::to_string(bars.stocks.size());
-    for (double x : bars.stocks) std::snprintf(buf, sizeof buf, ",%.17g", x), s += buf;
-    s += ',';
-    s += std::to_string(bars.pieces.size());
-    for (double x : bars.pieces) std::snprintf(buf, sizeof buf, ",%.17g", x), s += buf;
-    return s + "\r\n";
+    return testing::bar_list_text(bars.stocks, bars.pieces);
 }
 
 std::string trace_of(unsigned seed, const BarLengths& bars) {

@@ -1,6 +1,7 @@
 #include "support/temp_folder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -10,9 +11,11 @@ namespace rebarcut::testing {
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "rebarcut-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+TempFolder::TempFolder(const fs::path& base) {
+    std::string pattern = (base / "rebarcut-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a folder in " + base.string());
+    }
     path_ = pattern;
 }
 
@@ -45,6 +48,20 @@ std::string read_file(const fs::path& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string bar_list_text(const std::vector<double>& stocks, const std::vector<double>& pieces) {
+    char number[32];
+    std::string text;
+    for (const std::vector<double>* list : {&stocks, &pieces}) {
+        text += std::to_string(list->size());
+        for (double x : *list) {
+            std::snprintf(number, sizeof number, ",%.17g", x);
+            text += number;
+        }
+        text += "\r\n";
+    }
+    return text;
 }
 
 }  // namespace rebarcut::testing

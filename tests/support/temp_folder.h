@@ -6,10 +6,11 @@
 
 namespace rebarcut::testing {
 
-/// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+/// A fresh folder under base (the system's temporary folder unless given), removed with
+/// everything in it at the end.
 class TempFolder {
 public:
-    TempFolder();
+    explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path());
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -26,5 +27,8 @@ private:
 
 void write_file(const std::filesystem::path& path, const std::string& content);
 std::string read_file(const std::filesystem::path& path);
+
+/// The text of a bar list with these stock and piece lengths, every number read back exactly.
+std::string bar_list_text(const std::vector<double>& stocks, const std::vector<double>& pieces);
 
 }  // namespace rebarcut::testing
