@@ -79,6 +79,7 @@ public:
         min_tail_.resize(n + 1);
         max_tail_.resize(n + 1);
         block_.resize(n + 1);
+        last_feasible_.assign(n, {0, 0});
         // Tails hold only the non-zero corner products: adding 0 changes no sum.
         for (int a = n - 1; a >= 0; --a) {
             const int k = active_[a];
@@ -147,19 +148,35 @@ private:
     }
 
     /// First c in [0, last] where pred turns true (pred is false, then true), or last + 1.
+    /// Gallops out from hint, then halves: a huge limit costs a few dozen probes, and an answer
+    /// near the hint one or two.
     template <class Pred>
-    static std::int64_t first_true(std::int64_t last, Pred pred) {
-        if (pred(0)) return 0;
-        // Gallop, then halve: a huge limit costs a few dozen probes, a small one one or two.
-        std::int64_t low = 0, step = 1, high = 1;
-        while (high <= last && !pred(high)) {
-            low = high;
-            step *= 2;
+    static std::int64_t first_true(std::int64_t last, Pred pred, std::int64_t hint = 0) {
+        hint = std::clamp<std::int64_t>(hint, 0, last);
+        std::int64_t low, high;  // pred(low) is false (or low is -1), pred(high) is true
+        if (pred(hint)) {
+            high = hint;
+            std::int64_t step = 1;
+            low = high - step;
+            while (low >= 0 && pred(low)) {
+                high = low;
+                step *= 2;
+                low = high - step;
+            }
+            low = std::max<std::int64_t>(low, -1);
+        } else {
+            low = hint;
+            std::int64_t step = 1;
             high = low + step;
-        }
-        if (high > last) {
-            if (low == last || !pred(last)) return last + 1;
-            high = last;
+            while (high <= last && !pred(high)) {
+                low = high;
+                step *= 2;
+                high = low + step;
+            }
+            if (high > last) {
+                if (low == last || !pred(last)) return last + 1;
+                high = last;
+            }
         }
         while (high - low > 1) {
             const std::int64_t mid = low + (high - low) / 2;
@@ -169,18 +186,26 @@ private:
     }
 
     /// Counts of level a that can lead to a valid pattern: one interval [lo, hi].
-    std::pair<std::int64_t, std::int64_t> feasible_counts(const PartialSum& sum, int a) const {
+    /// The searches start from where they ended for the previous node of the same level, which
+    /// is usually close by.
+    std::pair<std::int64_t, std::int64_t> feasible_counts(const PartialSum& sum, int a) {
         const std::int64_t last = s_.limit[active_[a]];
         auto zero = [&](std::int64_t c) { return can_reach_zero(sum, a, c); };
         auto below = [&](std::int64_t c) { return can_reach_below_smallest(sum, a, c); };
+        std::int64_t& lo = last_feasible_[a].first;
+        std::int64_t& hi = last_feasible_[a].second;
         if (s_.piece[active_[a]] > 0) {
-            const std::int64_t lo = first_true(last, below);
-            const std::int64_t hi = first_true(last, [&](std::int64_t c) { return !zero(c); }) - 1;
-            return {lo, hi};
+            lo = first_true(last, below, lo);
+            hi = first_true(
+                     last, [&](std::int64_t c) { return !zero(c); }, hi + 1) -
+                 1;
+        } else {
+            lo = first_true(last, zero, lo);
+            hi = first_true(
+                     last, [&](std::int64_t c) { return !below(c); }, hi + 1) -
+                 1;
         }
-        const std::int64_t lo = first_true(last, zero);
-        const std::int64_t hi = first_true(last, [&](std::int64_t c) { return !below(c); }) - 1;
-        return {lo, hi};
+        return last_feasible_[a];
     }
 
     void level(int a, const PartialSum& sum) {
@@ -323,8 +348,9 @@ private:
     PatternSink& sink_;
     std::vector<std::int64_t> counts_;
     std::vector<int> active_;  // levels with a limit above 0; the others hold count 0 only
-    std::vector<std::vector<CornerTerm>> min_tail_, max_tail_;  // corners of levels a.. on
-    std::vector<BlockSize> block_;                              // patterns of levels a.. on
+    std::vector<std::vector<CornerTerm>> min_tail_, max_tail_;          // corners of levels a.. on
+    std::vector<BlockSize> block_;                                      // patterns of levels a.. on
+    std::vector<std::pair<std::int64_t, std::int64_t>> last_feasible_;  // search hints
 };
 
 }  // namespace
