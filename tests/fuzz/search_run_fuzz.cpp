@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "files/bar_list.h"
@@ -16,6 +15,7 @@
 #include "runtime/run_error.h"
 #include "search/blind_enumerator.h"
 #include "search/search_run.h"
+#include "support/temp_folder.h"
 
 using namespace rebarcut;
 namespace fs = std::filesystem;
@@ -45,28 +45,6 @@ double patterns_of(const BarList& bars) {
         total += product;
     }
     return std::isnan(total) ? INFINITY : total;
-}
-
-// The work of the blind search, which runs the levels before a negative limit in full.
-double blind_work_of(const BarList& bars) {
-    double total = 0;
-    for (double stock : bars.stocks) {
-        double product = 1;
-        for (std::size_t k = 0; k < bars.pieces.size() && k < 50; ++k) {
-            const double limit = std::floor(stock / bars.pieces[k]);
-            if (limit < 0) break;
-            product *= limit + 1;
-        }
-        total += product;
-    }
-    return std::isnan(total) ? INFINITY : total;
-}
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void write_all(const fs::path& path, const std::string& text) {
@@ -125,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readable = false;
     }
     const bool run_through = readable && patterns_of(bars) <= most_patterns_run_through;
-    const bool compare = run_through && blind_work_of(bars) <= most_patterns_run_through;
+    const bool compare =
+        run_through && testing::blind_work(bars.stocks, bars.pieces) <= most_patterns_run_through;
 
     RunProgress progress;
     progress.stop_requested = !run_through;
@@ -139,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (compare && settings.encoding == Encoding::utf8) {
             const testing::BlindResult blind = testing::blind_search(bars.stocks, bars.pieces);
             if (blind.failed) fuzzing::broken("the run completed where the blind search failed");
-            if (read_all(solution) != blind.solution_file) {
+            if (testing::read_file(solution) != blind.solution_file) {
                 fuzzing::broken("the solution file differs from the blind search");
             }
             if (counts.total != blind.total || counts.examined != blind.examined ||
@@ -149,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const RunError& e) {
         if (std::string(e.what()).empty()) fuzzing::broken("an empty message");
-        if (read_all(solution) != previous)
+        if (testing::read_file(solution) != previous)
             fuzzing::broken("a failed run changed the solution file");
         if (!folder.holds_only_the_solution_file()) fuzzing::broken("a failed run left files");
         const ErrorKind kind = e.info().kind;

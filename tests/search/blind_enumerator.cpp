@@ -115,4 +115,19 @@ BlindResult blind_search(const std::vector<double>& stocks, const std::vector<do
     return blind.result;
 }
 
+double blind_work(const std::vector<double>& stocks, const std::vector<double>& pieces) {
+    double total = 0;
+    for (double stock : stocks) {
+        double product = 1;
+        for (std::size_t k = 0; k < pieces.size() && k < depth; ++k) {
+            if (pieces[k] == 0) return 0;  // fails before the enumeration
+            const double limit = std::floor(stock / pieces[k]);
+            if (limit < 0) break;
+            product *= limit + 1;
+        }
+        total += product;
+    }
+    return std::isnan(total) ? INFINITY : total;
+}
+
 }  // namespace rebarcut::testing

@@ -26,4 +26,8 @@ struct BlindResult {
 /// printed with printf. Written for plainness, not speed; the engine is checked against it.
 BlindResult blind_search(const std::vector<double>& stocks, const std::vector<double>& pieces);
 
+/// Patterns the blind search steps through for a bar list, known before running it: the levels
+/// before a negative limit are run in full. Not finite when a quotient is; 0 for a zero piece.
+double blind_work(const std::vector<double>& stocks, const std::vector<double>& pieces);
+
 }  // namespace rebarcut::testing

@@ -136,19 +136,8 @@ bool same_bits(double a, double b) {
 
 constexpr double blind_budget = 3e4;  // patterns per case, to keep the blind side quick
 
-/// Patterns the blind search would examine, known before running it.
 double blind_patterns(const BarLengths& bars) {
-    double all = 0;
-    for (double s : bars.stocks) {
-        double product = 1;
-        for (std::size_t j = 0; j < bars.pieces.size() && j < 50; ++j) {
-            if (bars.pieces[j] == 0) return 0;
-            const double limit = std::floor(s / bars.pieces[j]);
-            product = limit < 0 ? 0 : product * (limit + 1);
-        }
-        all += product;
-    }
-    return all;
+    return testing::blind_work(bars.stocks, bars.pieces);
 }
 
 TEST(EngineVsBlind, ThousandsOfRandomBarListsGiveTheBlindPatternsAndCounts) {
