@@ -62,7 +62,8 @@ struct BarLabel {
 
 /// One bar, ready to paint: fill the segments (hatch the remnant), draw the cut lines across
 /// the bar, the bar's outline, the leaders of labels below, then the labels; a label inside over
-/// several segments on a patch of the piece colour, so that no cut line strikes through it.
+/// several segments, or on the remnant, on a patch of its segment's plain colour, so that no cut
+/// line or hatching strikes through it.
 struct BarDrawing {
     double width = 0.0, height = 0.0;  ///< the whole drawing, labels below included
     double bar_x = 0.0, bar_y = 0.0, bar_width = 0.0, bar_height = 0.0;  ///< the bar's outline

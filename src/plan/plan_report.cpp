@@ -125,13 +125,16 @@ void append_svg(std::string& out, const BarDrawing& d, const Plan& plan) {
         if (l.place == LabelPlace::below)
             out.append("<line class=\"leader\" x1=\"" + coordinate(l.leader_x) + "\" x2=\"" +
                        coordinate(l.leader_x) + "\" y1=\"" + bottom + "\" y2=\"" +
-                       coordinate(l.y + 2) + "\"/>\n");
+                       coordinate(l.y + 1) + "\"/>\n");
     for (const BarLabel& l : d.labels) {
         const bool count = l.place == LabelPlace::count;
-        if (l.place == LabelPlace::inside && l.first_segment != l.last_segment)
-            out.append("<rect class=\"patch\" x=\"" + coordinate(l.x - 2) + "\" y=\"" +
-                       coordinate(l.y + 1) + "\" width=\"" + coordinate(l.width + 4) +
-                       "\" height=\"" + coordinate(l.height - 2) + "\"/>\n");
+        const bool on_remnant = l.place == LabelPlace::inside &&
+                                d.segments[l.first_segment].kind == SegmentKind::remnant;
+        if (on_remnant || (l.place == LabelPlace::inside && l.first_segment != l.last_segment))
+            out.append(std::string("<rect class=\"") + (on_remnant ? "remnant" : "patch") +
+                       "\" x=\"" + coordinate(l.x - 2) + "\" y=\"" + coordinate(l.y + 1) +
+                       "\" width=\"" + coordinate(l.width + 4) + "\" height=\"" +
+                       coordinate(l.height - 2) + "\"/>\n");
         out.append("<text");
         if (count) out.append(" class=\"count\"");
         out.append(" x=\"" + coordinate(count ? l.x : l.x + l.width / 2) + "\" y=\"" +
