@@ -26,8 +26,7 @@ Plan fixture_plan(const std::vector<std::pair<Units, std::string>>& order,
             plan.ordered += p.counts[i] * p.times * order[i].first;
         }
         used += (pieces > 0 ? pieces - 1 : 0) * kerf;
-        p.remnant = stock[f.stock] - used;
-        if (p.remnant > 0 && kerf > 0) p.remnant = std::max<Units>(p.remnant - kerf, 0);
+        p.remnant = stock[f.stock] - used;  // the last cut's kerf included, as the solver has it
         plan.bars += p.times;
         plan.stock_used += p.times * stock[f.stock];
         plan.patterns.push_back(std::move(p));
