@@ -94,17 +94,21 @@ std::vector<std::pair<std::size_t, std::int64_t>> runs_of(const Plan& plan,
 
 /// Places the labels below the bar (sorted by anchor) in lanes; see the top of the file.
 std::vector<BarLabel> place_below(const std::vector<Outside>& labels, const BarStyle& style,
-                                  double top, int& lanes) {
+                                  double top, bool vertical, int& lanes, double& bottom) {
     const std::size_t n = labels.size();
-    const double g = style.gap;
+    // Turned labels stand closer: a turned line is as wide as its glyphs, without the leading.
+    const double g = vertical ? style.gap / 4 : style.gap;
+    const double upright = style.line_height - 4;
+    // How wide a box is across the bar: the text's width, or its height when turned.
+    auto extent = [&](std::size_t i) { return vertical ? upright : labels[i].width; };
     std::vector<double> start(n), end(n);
     // Whether an anchor is too near a box for a leader to pass it.
     auto holds = [&](std::size_t box, double anchor) {
         return anchor >= start[box] - g / 2 && anchor <= end[box] + g / 2;
     };
     auto set_box = [&](std::size_t i, double s) {
-        start[i] = std::clamp(s, 0.0, std::max(0.0, style.width - labels[i].width));
-        end[i] = start[i] + labels[i].width;
+        start[i] = std::clamp(s, 0.0, std::max(0.0, style.width - extent(i)));
+        end[i] = start[i] + extent(i);
     };
     auto holds_other = [&](std::size_t i) {
         for (std::size_t j = 0; j < n; ++j)
@@ -117,10 +121,11 @@ std::vector<BarLabel> place_below(const std::vector<Outside>& labels, const BarS
     std::vector<bool> starts_at_leader(n, false);
     for (std::size_t i = 0; i < n; ++i) {
         const Outside& o = labels[i];
-        set_box(i, o.anchor - o.width / 2);
+        const double w = extent(i);
+        set_box(i, o.anchor - w / 2);
         if (!holds_other(i)) continue;
-        set_box(i, o.anchor - o.width);
-        bool mutual = o.anchor < o.width;
+        set_box(i, o.anchor - w);
+        bool mutual = o.anchor < w;
         for (std::size_t l = 0; l < i && !mutual; ++l)
             mutual = starts_at_leader[l] && holds(i, labels[l].anchor) && holds(l, o.anchor);
         if (mutual) {
@@ -166,15 +171,28 @@ std::vector<BarLabel> place_below(const std::vector<Outside>& labels, const BarS
         }
     }
     lanes = static_cast<int>(by_lane.size());
+    // A lane is a line of text, or as tall as its longest turned label.
+    std::vector<double> lane_top(by_lane.size() + 1, top);
+    for (std::size_t k = 0; k < by_lane.size(); ++k) {
+        double height = style.line_height;
+        if (vertical) {
+            height = 0.0;
+            for (std::size_t i : by_lane[k]) height = std::max(height, labels[i].width);
+            height += style.gap / 2;
+        }
+        lane_top[k + 1] = lane_top[k] + height;
+    }
+    bottom = lane_top.back();
     std::vector<BarLabel> out;
     for (std::size_t i = 0; i < n; ++i) {
         BarLabel label;
         label.text = labels[i].text;
         label.place = LabelPlace::below;
+        label.vertical = vertical;
         label.x = start[i];
-        label.y = top + lane[i] * style.line_height;
-        label.width = labels[i].width;
-        label.height = style.line_height;
+        label.y = lane_top[static_cast<std::size_t>(lane[i])];
+        label.width = vertical ? upright : labels[i].width;
+        label.height = vertical ? labels[i].width : style.line_height;
         label.first_segment = labels[i].first;
         label.last_segment = labels[i].last;
         label.leader_x = labels[i].anchor;
@@ -397,9 +415,23 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
         outside.pop_back();
     }
 
+    // Many labels crowded under a bar stack up in a deep staircase of lines; turned upright they
+    // are narrow, and take that when it is shorter.
+    const double below_top = d.bar_y + d.bar_height + style.gap;
     int lanes = 0;
-    for (BarLabel& l : place_below(outside, style, d.bar_y + d.bar_height + style.gap, lanes))
-        d.labels.push_back(std::move(l));
+    double bottom = below_top;
+    std::vector<BarLabel> below = place_below(outside, style, below_top, false, lanes, bottom);
+    if (lanes > 4) {
+        int upright_lanes = 0;
+        double upright_bottom = below_top;
+        std::vector<BarLabel> upright =
+            place_below(outside, style, below_top, true, upright_lanes, upright_bottom);
+        if (upright_bottom < bottom) {
+            below = std::move(upright);
+            bottom = upright_bottom;
+        }
+    }
+    for (BarLabel& l : below) d.labels.push_back(std::move(l));
 
     BarLabel count;
     count.text = bar_count_text(pattern.times);
@@ -412,8 +444,7 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
     count.last_segment = last_segment;
     d.labels.push_back(std::move(count));
 
-    d.height = d.bar_y + d.bar_height + overhang;
-    if (lanes > 0) d.height = d.bar_y + d.bar_height + style.gap + lanes * style.line_height + 2;
+    d.height = outside.empty() ? d.bar_y + d.bar_height + overhang : bottom + 2;
     return d;
 }
 

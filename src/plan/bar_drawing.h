@@ -56,6 +56,7 @@ struct BarLabel {
     LabelPlace place = LabelPlace::inside;
     double x = 0.0, y = 0.0, width = 0.0, height = 0.0;  ///< the box
     std::size_t first_segment = 0, last_segment = 0;     ///< the segments it names
+    bool vertical = false;  ///< the text runs upwards (turned a quarter left) through its box
     double leader_x = 0.0;  ///< for below: the leader runs at this x from the bar to the box
     int lane = 0;           ///< for below: 0 is the first line under the bar
 };

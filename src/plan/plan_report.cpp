@@ -137,8 +137,10 @@ void append_svg(std::string& out, const BarDrawing& d, const Plan& plan) {
                        coordinate(l.height - 2) + "\"/>\n");
         out.append("<text");
         if (count) out.append(" class=\"count\"");
-        out.append(" x=\"" + coordinate(count ? l.x : l.x + l.width / 2) + "\" y=\"" +
-                   coordinate(l.y + l.height / 2) + "\">" + html_escaped(l.text) + "</text>\n");
+        const std::string tx = coordinate(count ? l.x : l.x + l.width / 2);
+        const std::string ty = coordinate(l.y + l.height / 2);
+        if (l.vertical) out.append(" transform=\"rotate(-90 " + tx + " " + ty + ")\"");
+        out.append(" x=\"" + tx + "\" y=\"" + ty + "\">" + html_escaped(l.text) + "</text>\n");
     }
     out.append("</svg>\n");
 }

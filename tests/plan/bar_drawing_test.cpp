@@ -222,8 +222,14 @@ TEST(BarDrawing, FiftyMarksOnOneBarStayApart) {
     std::size_t labelled = 0;
     for (const BarLabel& l : d.labels) labelled += l.place != LabelPlace::count;
     EXPECT_EQ(labelled, 51u);  // 50 pieces and the remnant
-    // Tall, but shorter than an A4 page's 1000 pixels inside the margins.
-    EXPECT_LT(d.height, 900.0);
+    // Side by side they would make a staircase of 50 lines; turned upright, two rows.
+    for (const BarLabel& l : d.labels) {
+        if (l.place != LabelPlace::below) continue;
+        EXPECT_TRUE(l.vertical) << l.text;
+        EXPECT_LE(l.lane, 1) << l.text;
+        EXPECT_LT(l.width, l.height) << l.text;
+    }
+    EXPECT_LT(d.height, 200.0);
 }
 
 TEST(BarDrawing, IdenticalBarsAreMergedWithTheirCounts) {
