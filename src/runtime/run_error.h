@@ -19,8 +19,9 @@ enum class ErrorKind {
     limit_too_large,      ///< a piece limit too large to count one by one exactly
     total_not_finite,     ///< the combination total is not finite
     used_not_finite,      ///< the used length of some pattern is not finite
-    cannot_write,  ///< the solution file cannot be created or written; detail holds the reason
-    stopped,       ///< the run was stopped before it completed
+    cannot_write,    ///< the solution file cannot be created or written; detail holds the reason
+    stopped,         ///< the run was stopped before it completed
+    disk_too_small,  ///< the forecast of the solution file exceeds the free space of its disk
 };
 
 /// A failure of a search run, with where it happened. Fields that do not apply are 0 or empty.
@@ -36,7 +37,16 @@ struct ErrorInfo {
     long long fields_missing = 0;  ///< for ends_early: how many more the list needs
     std::string list;              ///< for ends_early: "stock list" or "piece list"
     std::string detail;            ///< the system's reason, for cannot_open and cannot_write
+    double bytes = 0.0;            ///< for disk_too_small: the bytes the run would write
+    double patterns = 0.0;         ///< for disk_too_small: the valid patterns it would write
+    bool estimated = false;        ///< for disk_too_small: bytes and patterns are estimates
+    double free_bytes = 0.0;       ///< for disk_too_small: the free space of the disk
 };
+
+/// A count for a message: plain digits below a million, else "3.4 × 10^54".
+std::string count_words(double n);
+/// A size in bytes for a message: "182 GB", "3.5 MB", "900 bytes".
+std::string size_words(double bytes);
 
 /// The exception a search run throws; what() is the English message.
 class RunError : public std::runtime_error {
