@@ -8,6 +8,7 @@
 #include <future>
 #include <string>
 
+#include "cli/plan_command.h"
 #include "cli/progress_line.h"
 #include "runtime/print_form.h"
 #include "runtime/run_error.h"
@@ -93,6 +94,7 @@ void print_forecast(const RunCounts& counts) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "plan") return plan_command(argc - 1, argv + 1);
     CLI::App app{
         "Finds every valid cutting pattern (0 <= remnant < smallest piece) of the stock and piece\n"
         "lengths in a bar list, writes them to the solution file and prints three counts:\n"
