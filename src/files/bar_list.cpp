@@ -20,16 +20,16 @@ public:
 
     BarList read() {
         BarList bars;
-        read_list("stock list", max_stocks, ErrorKind::too_many_stocks, bars.stocks,
+        read_list(BarListPart::stock_list, max_stocks, ErrorKind::too_many_stocks, bars.stocks,
                   bars.stock_places);
-        read_list("piece list", max_pieces, ErrorKind::too_many_pieces, bars.pieces,
+        read_list(BarListPart::piece_list, max_pieces, ErrorKind::too_many_pieces, bars.pieces,
                   bars.piece_places);
         return bars;
     }
 
 private:
     // Entries are read for p = 1, 2, ... while p <= size; each read comes before the bound test.
-    void read_list(const char* list, int most, ErrorKind too_many, std::vector<double>& lengths,
+    void read_list(BarListPart list, int most, ErrorKind too_many, std::vector<double>& lengths,
                    std::vector<FieldPlace>& places) {
         const Field size_field = next_field(list, 0);
         const double size = number_of(size_field);
@@ -45,13 +45,13 @@ private:
         }
     }
 
-    Field next_field(const char* list, long long missing) {
+    Field next_field(BarListPart list, long long missing) {
         std::optional<Field> field = fields_.next();
         if (fields_.failed()) {
             ErrorInfo e;
-            e.kind = ErrorKind::cannot_open;
+            e.kind = ErrorKind::cannot_read;
             e.file = name_;
-            e.detail = "reading failed";
+            e.error_number = fields_.error_number();
             throw RunError(e);
         }
         if (!field) {
@@ -112,7 +112,7 @@ BarList read_bar_list(const std::filesystem::path& path, const std::string& name
         ErrorInfo e;
         e.kind = ErrorKind::cannot_open;
         e.file = name;
-        e.detail = "it is a folder, not a file";
+        e.problem = FileProblem::is_folder;
         throw RunError(e);
     }
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
@@ -120,7 +120,7 @@ BarList read_bar_list(const std::filesystem::path& path, const std::string& name
         ErrorInfo e;
         e.kind = ErrorKind::cannot_open;
         e.file = name;
-        e.detail = std::strerror(errno);
+        e.error_number = errno;
         throw RunError(e);
     }
     return read_bar_list(file.get(), name);

@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace rebarcut {
+#include "runtime/bar_list_limits.h"
 
-/// Most stock lengths and piece lengths a bar list may hold.
-inline constexpr int max_stocks = 50;
-inline constexpr int max_pieces = 100;
+namespace rebarcut {
 
 /// Where a field of the bar list stands in its file.
 struct FieldPlace {

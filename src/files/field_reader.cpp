@@ -1,5 +1,6 @@
 #include "files/field_reader.h"
 
+#include <cerrno>
 #include <climits>
 
 namespace rebarcut {
@@ -16,9 +17,18 @@ int count_up(int n) { return n < INT_MAX ? n + 1 : n; }
 
 }  // namespace
 
+std::size_t FieldReader::fill() {
+    errno = 0;
+    const std::size_t size = std::fread(buffer_, 1, sizeof buffer_, stream_);
+    if (size < sizeof buffer_ && std::ferror(stream_) && error_number_ == 0) {
+        error_number_ = errno != 0 ? errno : EIO;
+    }
+    return size;
+}
+
 int FieldReader::get() {
     if (pos_ == size_) {
-        size_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
+        size_ = fill();
         pos_ = 0;
         if (size_ == 0) return EOF;
     }
@@ -28,7 +38,7 @@ int FieldReader::get() {
 std::optional<Field> FieldReader::next() {
     if (at_start_) {
         at_start_ = false;
-        size_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
+        size_ = fill();
         if (size_ >= 3 && buffer_[0] == '\xEF' && buffer_[1] == '\xBB' && buffer_[2] == '\xBF') {
             pos_ = 3;  // a UTF-8 byte order mark
         }

@@ -28,9 +28,12 @@ public:
     bool truncated() const { return truncated_; }
     /// True when reading failed for a reason other than the end of the stream.
     bool failed() const { return std::ferror(stream_) != 0; }
+    /// The errno of the failed read, when failed().
+    int error_number() const { return error_number_; }
 
 private:
     int get();
+    std::size_t fill();
 
     std::FILE* stream_;
     char buffer_[1 << 16];
@@ -38,6 +41,7 @@ private:
     std::size_t pos_ = 0;
     bool at_start_ = true;
     bool truncated_ = false;
+    int error_number_ = 0;
     int line_ = 1;
     int column_ = 1;
 };

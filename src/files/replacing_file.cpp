@@ -41,10 +41,10 @@ ReplacingFile::ReplacingFile(const fs::path& target, std::string name) : name_(s
 
     struct stat existing {};
     const bool exists = ::stat(final_.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) fail("it is a folder, not a file");
+    if (exists && S_ISDIR(existing.st_mode)) fail(0, FileProblem::is_folder);
     if (exists && !S_ISREG(existing.st_mode)) {
         fd_ = ::open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd_ < 0) fail(std::strerror(errno));
+        if (fd_ < 0) fail(errno);
         return;
     }
 
@@ -54,11 +54,11 @@ ReplacingFile::ReplacingFile(const fs::path& target, std::string name) : name_(s
     hidden_name.append(".XXXXXX");
     std::string pattern = (final_.parent_path() / hidden_name).string();
     fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) fail(std::strerror(errno));
+    if (fd_ < 0) fail(errno);
     temporary_ = pattern;
     // mkstemp makes the file private; the result gets the target's mode, or the usual new-file one.
     const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~current_umask());
-    if (::fchmod(fd_, mode) != 0) fail(std::strerror(errno));
+    if (::fchmod(fd_, mode) != 0) fail(errno);
 }
 
 ReplacingFile::~ReplacingFile() { discard(); }
@@ -68,7 +68,7 @@ void ReplacingFile::write(const char* data, std::size_t size) {
         const ssize_t written = ::write(fd_, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
-            fail(std::strerror(errno));
+            fail(errno);
         }
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -79,14 +79,14 @@ void ReplacingFile::commit() {
     if (temporary_.empty()) {
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0) fail(std::strerror(errno));
+        if (::close(fd) != 0) fail(errno);
         return;
     }
-    if (::fsync(fd_) != 0) fail(std::strerror(errno));
+    if (::fsync(fd_) != 0) fail(errno);
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) fail(std::strerror(errno));
-    if (::rename(temporary_.c_str(), final_.c_str()) != 0) fail(std::strerror(errno));
+    if (::close(fd) != 0) fail(errno);
+    if (::rename(temporary_.c_str(), final_.c_str()) != 0) fail(errno);
     temporary_.clear();
     // Sync the folder too, so the new name survives a crash; failing here loses nothing.
     const int folder = ::open(final_.parent_path().empty() ? "." : final_.parent_path().c_str(),
@@ -108,12 +108,13 @@ void ReplacingFile::discard() {
     }
 }
 
-void ReplacingFile::fail(const std::string& detail) {
+void ReplacingFile::fail(int error_number, FileProblem problem) {
     discard();
     ErrorInfo e;
     e.kind = ErrorKind::cannot_write;
     e.file = name_;
-    e.detail = detail;
+    e.error_number = error_number;
+    e.problem = problem;
     throw RunError(e);
 }
 

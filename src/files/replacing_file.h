@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "runtime/run_error.h"
+
 namespace rebarcut {
 
 /// An output file that replaces its target only when committed.
@@ -29,7 +31,7 @@ public:
     const std::filesystem::path& temporary_path() const { return temporary_; }
 
 private:
-    [[noreturn]] void fail(const std::string& detail);
+    [[noreturn]] void fail(int error_number, FileProblem problem = FileProblem::none);
     void discard();
 
     std::string name_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "files/bar_list.h"
 #include "files/replacing_file.h"
@@ -95,7 +96,9 @@ RunSettings settings_for_data_dir(const fs::path& data_dir) {
     return settings;
 }
 
-RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
+namespace {
+
+RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progress) {
     const BarList bars = read_bar_list(settings.bars_path, settings.bars_name);
     const double smallest = smallest_piece(bars);
 
@@ -110,7 +113,8 @@ RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
         rethrow_for_bar_list(error, bars, settings.bars_name);
     }
     progress.total.store(counts.total, std::memory_order_relaxed);
-    progress.total_known.store(true, std::memory_order_relaxed);
+    // Release: a reader that sees the flag (acquire) sees the total stored before it.
+    progress.total_known.store(true, std::memory_order_release);
 
     SearchCounters counters(progress);
     SolutionSink sink(writer, bars.pieces.size());
@@ -137,6 +141,19 @@ RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
     writer.flush();
     file.commit();
     return counts;
+}
+
+}  // namespace
+
+RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
+    try {
+        return run_search_unguarded(settings, progress);
+    } catch (const std::bad_alloc&) {
+        // Whatever was being made, the run as a whole is what failed; the old file is untouched.
+        ErrorInfo e;
+        e.kind = ErrorKind::out_of_memory;
+        throw RunError(e);
+    }
 }
 
 }  // namespace rebarcut

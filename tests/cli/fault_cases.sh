@@ -36,7 +36,8 @@ wait_for_temporary() {
     return 1
 }
 
-stopped_by() {  # signal name, expected exit status
+stopped_by() {  # signal names (sent in turn), expected exit status
+    local signals=($1)
     # Ten pieces of 1 in a stock of 100: about 4e12 valid patterns, far more than any run finishes.
     printf '1,100,10,1,1,1,1,1,1,1,1,1,1\n' > "$work/TRAVONIK.CSV"
     # Should the signal be missed, the file size limit keeps the disk safe.
@@ -44,7 +45,7 @@ stopped_by() {  # signal name, expected exit status
         > "$work.stdout" 2> "$work.stderr" &
     pid=$!
     wait_for_temporary "$pid" || fail "the run did not start writing"
-    kill -s "$1" "$pid"
+    for signal in "${signals[@]}"; do kill -s "$signal" "$pid"; done
     for _ in $(seq 400); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
     if kill -0 "$pid" 2>/dev/null; then
         kill -KILL "$pid"
@@ -117,6 +118,58 @@ write-fails-midway)
 sigint) stopped_by INT 130 ;;
 sigterm) stopped_by TERM 143 ;;
 sighup) stopped_by HUP 129 ;;
+first-stop-decides)
+    # Three stops in a row: the first one names the exit status.
+    stopped_by "TERM INT HUP" 143
+    ;;
+stdout-full)
+    # The counts are the result: standard output that cannot take them is a failure.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    for json in --json ""; do
+        "$rebarcut" --data-dir "$work" $json > /dev/full 2> "$work.stderr"
+        status=$?
+        expect_failure 1 "rebarcut: standard output: cannot write: No space left on device"
+    done
+    rm -f "$work/TRAVONIK.CSV" "$work/MORVA.SLU"
+    ;;
+memory-limits)
+    # Under every address space limit at which the program starts at all, a run completes or
+    # fails with words (no memory, no thread): never an abort, never a C++ exception's name.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    started=0 no_memory=0 no_thread=0
+    for stack in 128 8192; do
+        for kb in $(seq 5000 250 17000); do
+            { bash -c "ulimit -s $stack; ulimit -v $kb; exec \"\$@\" --help" limit "$rebarcut"; } \
+                > /dev/null 2>&1 || continue
+            started=$((started + 1))
+            printf '%s' "$previous" > "$work/MORVA.SLU"
+            bash -c "ulimit -s $stack; ulimit -v $kb; exec \"\$@\" --data-dir \"$work\" --quiet" \
+                limit "$rebarcut" > "$work.stdout" 2> "$work.stderr"
+            status=$?
+            case $status in
+            0) ;;
+            1)
+                if grep -qxF "rebarcut: there is not enough memory for the run" "$work.stderr"; then
+                    no_memory=$((no_memory + 1))
+                elif grep -qF "rebarcut: cannot start the search: " "$work.stderr"; then
+                    no_thread=$((no_thread + 1))
+                else
+                    fail "stack $stack KB, memory $kb KB: $(cat "$work.stderr")"
+                fi
+                expect_previous_file
+                ;;
+            *) fail "stack $stack KB, memory $kb KB: exit status $status: $(cat "$work.stderr")" ;;
+            esac
+        done
+    done
+    if [ $started = 0 ]; then
+        echo "SKIP: the program cannot start under an address space limit (a sanitizer build)"
+        exit 77
+    fi
+    [ $no_memory -gt 0 ] || fail "no limit ran out of memory"
+    [ $no_thread -gt 0 ] || fail "no limit failed to create the thread"
+    rm -f "$work/TRAVONIK.CSV"
+    ;;
 *)
     echo "unknown case $name"
     exit 2
