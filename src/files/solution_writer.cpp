@@ -66,13 +66,15 @@ char* put_whole_cell(char* out, std::uint64_t n) {
     return out;
 }
 
-// Writes the cell of a remnant, which is never negative but may be -0 or have a fraction.
-char* put_remnant_cell(char* out, double remnant) {
+// Writes the cell of a remnant, which is never negative but may be -0 or have a fraction. A list
+// repeats few remnants, so the others come from the cache: formatting a fraction costs several
+// times the rest of the line (bench: fractional_null against rebar_list_null).
+char* put_remnant_cell(char* out, double remnant, PrintFormCache& forms) {
     if (remnant >= 0 && remnant < static_cast<double>(table_cells)) {
         const auto whole = static_cast<std::uint64_t>(remnant);
         if (static_cast<double>(whole) == remnant) return put_whole_cell(out, whole);
     }
-    out = write_print_form(out, remnant);
+    out = forms.write(out, remnant);
     *out++ = ':';
     return out;
 }
@@ -174,7 +176,7 @@ void SolutionWriter::write_line(std::uint64_t serial, std::span<const std::int64
     for (std::int64_t count : counts) out = put_whole_cell(out, static_cast<std::uint64_t>(count));
     // Positions past the enumerated ones hold the empty value, which prints as nothing.
     for (std::size_t p = counts.size(); p < piece_count; ++p) *out++ = ':';
-    out = put_remnant_cell(out, remnant);
+    out = put_remnant_cell(out, remnant, remnant_forms_);
     std::memcpy(out, cached_stock_form_.data(), cached_stock_form_.size());
     out += cached_stock_form_.size();
     *out++ = '\r';

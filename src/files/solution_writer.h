@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/replacing_file.h"
+#include "runtime/print_form_cache.h"
 
 namespace rebarcut {
 
@@ -48,6 +49,7 @@ private:
     std::uint64_t flushed_ = 0;
     double cached_stock_ = 0.0;
     std::string cached_stock_form_;
+    PrintFormCache remnant_forms_;
     bool has_cached_stock_ = false;
     std::uint64_t serial_ = 0;
     char serial_digits_[16] = {};  ///< the last serial's digits, when serial_size_ > 0
