@@ -1,4 +1,5 @@
 // rebarcut: one search run from the command line.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -152,9 +153,16 @@ int run_command_line(int argc, char** argv) {
     // hangup that is ignored (nohup) stays ignored.
     if (std::signal(SIGHUP, ask_to_stop) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
 
+    // The stop signals are taken on this thread alone, so they come in one order: the search's
+    // thread starts with them blocked.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
     std::future<RunCounts> run;
     try {
         run = std::async(std::launch::async, [&] { return run_search(settings, run_progress); });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     } catch (const std::system_error& e) {
         ErrorInfo info;
         info.kind = ErrorKind::cannot_start;

@@ -45,7 +45,20 @@ stopped_by() {  # signal names (sent in turn), expected exit status
         > "$work.stdout" 2> "$work.stderr" &
     pid=$!
     wait_for_temporary "$pid" || fail "the run did not start writing"
-    for signal in "${signals[@]}"; do kill -s "$signal" "$pid"; done
+    if [ ${#signals[@]} = 1 ]; then
+        kill -s "$1" "$pid"
+    else
+        # Held stopped, the process takes the signals together once continued, and Linux then
+        # runs their handlers highest number first (each frame is set up on top of the last);
+        # so they are sent in that order, and the first sent is the first handled.
+        kill -STOP "$pid"
+        for _ in $(seq 200); do
+            [ "$(awk '{print $3}' "/proc/$pid/stat")" = T ] && break
+            sleep 0.01
+        done
+        for signal in "${signals[@]}"; do kill -s "$signal" "$pid"; done
+        kill -CONT "$pid"
+    fi
     for _ in $(seq 400); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
     if kill -0 "$pid" 2>/dev/null; then
         kill -KILL "$pid"
@@ -119,7 +132,7 @@ sigint) stopped_by INT 130 ;;
 sigterm) stopped_by TERM 143 ;;
 sighup) stopped_by HUP 129 ;;
 first-stop-decides)
-    # Three stops in a row: the first one names the exit status.
+    # Three stops at once: the first one names the exit status, not the last.
     stopped_by "TERM INT HUP" 143
     ;;
 stdout-full)
