@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/plan_command.h"
 #include "cli/progress_line.h"
 #include "runtime/print_form.h"
 #include "runtime/run_error.h"
@@ -108,6 +109,7 @@ void print_json(const RunCounts& counts, const std::string& solution_file) {
 }
 
 int run_command_line(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "plan") return plan_command(argc - 1, argv + 1);
     CLI::App app{
         "Finds every valid cutting pattern (0 <= remnant < smallest piece) of the stock and piece\n"
         "lengths in a bar list, writes them to the solution file and prints three counts:\n"

@@ -20,18 +20,19 @@ struct OrderRow {
 
 /// One stock length that may be bought.
 struct StockRow {
-    Units length = 0;           ///< scaled by Plan::decimals
+    Units length = 0;             ///< scaled by Plan::decimals
     std::int64_t available = -1;  ///< how many bars there are; -1 for unlimited
-    Units cost = 0;             ///< cost of one bar, scaled by Plan::cost_decimals; the length by default
-    int row = 0;                ///< 1-based row of the stock file, 0 when taken from the bar list
+    Units cost = 0;  ///< cost of one bar, scaled by Plan::cost_decimals; the length by default
+    int row = 0;     ///< 1-based row of the stock file, 0 when taken from the bar list
 };
 
 /// One distinct way of cutting a bar, and how many bars are cut that way.
 struct PlanPattern {
-    std::size_t stock = 0;              ///< index into Plan::stock
-    std::int64_t times = 0;             ///< bars cut this way
-    std::vector<std::int64_t> counts;   ///< pieces of each order row (index into Plan::order) per bar
-    Units remnant = 0;                  ///< what is left of one bar, kerf included, scaled
+    std::size_t stock = 0;   ///< index into Plan::stock
+    std::int64_t times = 0;  ///< bars cut this way
+    std::vector<std::int64_t>
+        counts;         ///< pieces of each order row (index into Plan::order) per bar
+    Units remnant = 0;  ///< what is left of one bar, kerf included, scaled
 };
 
 /// Pieces of an order row that the stock could not cover.
@@ -53,14 +54,14 @@ struct Plan {
     std::vector<PlanPattern> patterns;  ///< grouped by stock, in the order of Plan::stock
     std::vector<Shortage> shortage;     ///< empty when the order is covered
 
-    std::int64_t bars = 0;   ///< bars cut in all
-    Units stock_used = 0;    ///< total length of the bars cut, scaled by decimals
-    Units ordered = 0;       ///< total length of the pieces cut, scaled by decimals
-    Units waste = 0;         ///< stock_used - ordered, scaled by decimals (kerf counts as waste)
-    Units cost = 0;          ///< the plan's objective, scaled by cost_decimals
-    Units lower_bound = 0;   ///< no plan for the covered part costs less, scaled by cost_decimals
-    bool optimal = false;    ///< cost == lower_bound
-    double seconds = 0.0;    ///< time the solver took
+    std::int64_t bars = 0;  ///< bars cut in all
+    Units stock_used = 0;   ///< total length of the bars cut, scaled by decimals
+    Units ordered = 0;      ///< total length of the pieces cut, scaled by decimals
+    Units waste = 0;        ///< stock_used - ordered, scaled by decimals (kerf counts as waste)
+    Units cost = 0;         ///< the plan's objective, scaled by cost_decimals
+    Units lower_bound = 0;  ///< no plan for the covered part costs less, scaled by cost_decimals
+    bool optimal = false;   ///< cost == lower_bound
+    double seconds = 0.0;   ///< time the solver took
 };
 
 /// The bars of one stock length that a plan cuts.

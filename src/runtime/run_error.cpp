@@ -100,6 +100,8 @@ std::string what_went_wrong(const ErrorInfo& e) {
 RunError::RunError(ErrorInfo info)
     : std::runtime_error(english_message(info)), info_(std::move(info)) {}
 
+std::string english_cause(const ErrorInfo& info) { return cause(info); }
+
 std::string english_message(const ErrorInfo& info) { return where(info) + what_went_wrong(info); }
 
 std::string printable_field(std::string_view text) {

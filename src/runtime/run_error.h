@@ -67,6 +67,9 @@ private:
 /// The English message of an error: file:line:column: what.
 std::string english_message(const ErrorInfo& info);
 
+/// The English words for the cause of a file failure (its errno or our own problem).
+std::string english_cause(const ErrorInfo& info);
+
 /// A field made safe to show: control bytes escaped, cut after a few dozen characters.
 std::string printable_field(std::string_view text);
 

@@ -150,15 +150,27 @@ memory-limits)
     # fails with words (no memory, no thread): never an abort, never a C++ exception's name.
     printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
     started=0 no_memory=0 no_thread=0
+    starts_under() {  # stack KB, address space KB: whether the program gets as far as --help
+        { bash -c "ulimit -s $1; ulimit -v $2; exec \"\$@\" --help" limit "$rebarcut"; } \
+            > /dev/null 2>&1
+    }
     for stack in 128 8192; do
-        for kb in $(seq 5000 250 17000); do
-            { bash -c "ulimit -s $stack; ulimit -v $kb; exec \"\$@\" --help" limit "$rebarcut"; } \
-                > /dev/null 2>&1 || continue
-            started=$((started + 1))
+        # The least address space in which it starts (its libraries differ between builds),
+        # then every limit from there up to where a run surely has room.
+        low=1000 high=4000000
+        starts_under $stack $high || continue
+        while [ $((high - low)) -gt 100 ]; do
+            mid=$(((low + high) / 2))
+            if starts_under $stack $mid; then high=$mid; else low=$mid; fi
+        done
+        for kb in $(seq $high 300 $((high + 12000))); do
             printf '%s' "$previous" > "$work/MORVA.SLU"
-            bash -c "ulimit -s $stack; ulimit -v $kb; exec \"\$@\" --data-dir \"$work\" --quiet" \
-                limit "$rebarcut" > "$work.stdout" 2> "$work.stderr"
+            (bash -c "ulimit -s $stack; ulimit -v $kb; exec \"\$@\" --data-dir \"$work\" --quiet" \
+                limit "$rebarcut" > "$work.stdout" 2> "$work.stderr") 2> /dev/null
             status=$?
+            # Right at the edge a run may still fail to start (before main): that counts not.
+            [ $status = 0 ] || [ $status = 1 ] || starts_under $stack $kb || continue
+            started=$((started + 1))
             case $status in
             0) ;;
             1)

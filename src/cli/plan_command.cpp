@@ -1,0 +1,135 @@
+// rebarcut plan: the cutting plan of an order from the command line.
+#include "cli/plan_command.h"
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdio>
+#include <future>
+#include <string>
+
+#include "plan/plan_error.h"
+#include "plan/plan_json.h"
+#include "plan/run_plan.h"
+#include "search/search_run.h"
+
+namespace rebarcut {
+
+namespace {
+
+PlanProgress plan_progress;
+volatile std::sig_atomic_t plan_stop_signal = 0;
+
+extern "C" void ask_plan_to_stop(int signal) {
+    plan_stop_signal = signal;
+    plan_progress.stop_requested.store(true, std::memory_order_relaxed);
+}
+
+void print_summary(const PlanOutcome& outcome) {
+    const Plan& plan = outcome.plan;
+    const auto length = [&](Units u) { return plain_decimal(u, plan.decimals); };
+    for (std::size_t j = 0; j < plan.stock.size(); ++j) {
+        const std::int64_t bars = bars_of_stock(plan, j);
+        if (bars > 0)
+            std::printf("bars of %s: %lld\n", length(plan.stock[j].length).c_str(),
+                        static_cast<long long>(bars));
+    }
+    std::printf("bars: %lld\n", static_cast<long long>(plan.bars));
+    std::printf("stock used: %s\n", length(plan.stock_used).c_str());
+    std::printf("ordered: %s\n", length(plan.ordered).c_str());
+    std::printf("waste: %s (%.2f%%)\n", length(plan.waste).c_str(), waste_percent(plan));
+    std::printf("cost: %s\n", plain_decimal(plan.cost, plan.cost_decimals).c_str());
+    std::printf("lower bound: %s\n", plain_decimal(plan.lower_bound, plan.cost_decimals).c_str());
+    if (plan.optimal) {
+        std::printf("proven optimal\n");
+    } else {
+        std::printf("gap: %.2f%%\n", gap_percent(plan));
+    }
+    for (const Shortage& s : plan.shortage) {
+        const OrderRow& o = plan.order[s.order];
+        std::printf("missing: %lld of %s%s%s\n", static_cast<long long>(s.missing),
+                    length(o.length).c_str(), o.mark.empty() ? "" : " ", o.mark.c_str());
+    }
+    std::printf("plan file: %s\n", outcome.plan_file.c_str());
+    std::printf("report file: %s\n", outcome.report_file.c_str());
+}
+
+}  // namespace
+
+int plan_command(int argc, char** argv) {
+    CLI::App app{
+        "Finds the cutting plan that cuts the order from the least stock (by cost; the length\n"
+        "when no cost is given), writes PLAN.CSV and prints a summary with the plan's lower\n"
+        "bound and gap.\n"
+        "Exit status: 0 done, 1 the run failed, 2 usage error, 3 the stock cannot cover the\n"
+        "order (the plan covers what it can and lists what is missing), 130/143/129 stopped by\n"
+        "SIGINT/SIGTERM/SIGHUP.",
+        "rebarcut plan"};
+    std::string data_dir = default_data_dir().string();
+    std::string order, stock, plan_file, report_file, kerf = "0", encoding = "utf-8";
+    double time_limit = 10.0;
+    bool json = false, quiet = false;
+    app.add_option("--data-dir", data_dir,
+                   "folder of ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV and PLAN.HTML")
+        ->capture_default_str();
+    app.add_option("--order", order, "order to read (default: ORDER.CSV in the data folder)");
+    app.add_option("--stock", stock,
+                   "stock to read (default: STOCK.CSV in the data folder, or the stock lengths "
+                   "of TRAVONIK.CSV when it is absent)");
+    app.add_option("--plan", plan_file, "plan to write (default: PLAN.CSV in the data folder)");
+    app.add_option("--report", report_file,
+                   "printed report to write (default: PLAN.HTML in the data folder)");
+    app.add_option("--kerf", kerf, "width lost at each cut, in the order's unit")
+        ->capture_default_str();
+    app.add_option("--time-limit", time_limit, "seconds to look for a better plan")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--encoding", encoding, "text of the order, the stock and PLAN.CSV")
+        ->check(CLI::IsMember({"utf-8", "big5"}))
+        ->capture_default_str();
+    app.add_flag("--json", json, "print the plan as one JSON object");
+    app.add_flag("--quiet", quiet, "print nothing");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+
+    PlanSettings settings = plan_settings_for_data_dir(data_dir);
+    if (!order.empty()) settings.order_path = settings.order_name = order;
+    if (!stock.empty()) {
+        settings.stock_path = settings.stock_name = stock;
+        settings.stock_required = true;
+    }
+    if (!plan_file.empty()) settings.plan_path = settings.plan_name = plan_file;
+    if (!report_file.empty()) settings.report_path = settings.report_name = report_file;
+    settings.kerf = kerf;
+    settings.time_limit = time_limit;
+    settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
+
+    std::signal(SIGINT, ask_plan_to_stop);
+    std::signal(SIGTERM, ask_plan_to_stop);
+    if (std::signal(SIGHUP, ask_plan_to_stop) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
+
+    auto run = std::async(std::launch::async, [&] { return run_plan(settings, plan_progress); });
+    try {
+        const PlanOutcome outcome = run.get();
+        if (json) {
+            std::printf("%s\n",
+                        plan_json(outcome.plan, outcome.plan_file, outcome.report_file).c_str());
+        } else if (!quiet) {
+            print_summary(outcome);
+        }
+        return outcome.plan.shortage.empty() ? 0 : 3;
+    } catch (const PlanError& e) {
+        std::fprintf(stderr, "rebarcut: %s\n", e.what());
+        if (e.info().kind == PlanErrorKind::stopped)
+            return 128 + (plan_stop_signal != 0 ? plan_stop_signal : SIGINT);
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rebarcut: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace rebarcut

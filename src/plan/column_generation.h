@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#include "plan/cutting_model.h"
+
+namespace rebarcut {
+
+/// The linear relaxation of a cutting model, solved by column generation.
+struct Relaxation {
+    std::vector<Pattern> patterns;  ///< every column generated, the starting ones first
+    std::vector<double> times;      ///< the relaxation's value of each pattern
+    std::vector<double> shortage;   ///< the relaxation's uncovered pieces per demand
+    double value = 0.0;             ///< the last master program's optimum
+    /// No plan costs less (the penalties of uncovered pieces included): a Farley bound from the
+    /// last duals, made safe against rounding; see the top of column_generation.cpp.
+    double bound = 0.0;
+    bool optimal = false;  ///< the generation ended because no column could improve the program
+    int rounds = 0;
+};
+
+/// Limits of a column generation.
+struct RelaxationLimits {
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    const std::atomic<bool>* stop = nullptr;  ///< when set, the run throws PlanError stopped
+};
+
+/// Solves the relaxation min cost*x + penalty*s, patterns*x + s >= demand, bars of a stock <=
+/// available, x, s >= 0 with COIN-OR CLP, pricing new patterns by the bounded knapsack. penalty
+/// empty: no uncovered pieces allowed (every demand must fit some unlimited stock).
+Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>& penalty,
+                            const RelaxationLimits& limits);
+
+/// The integer lower bound of a relaxation's bound: the least multiple of the cost step at or
+/// above it.
+Units integer_bound(double bound, Units step);
+
+}  // namespace rebarcut

@@ -1,0 +1,76 @@
+#include "plan/plan_csv.h"
+
+#include "files/replacing_file.h"
+#include "plan/plan_error.h"
+#include "plan/text_encoding.h"
+#include "runtime/run_error.h"
+
+namespace rebarcut {
+
+namespace {
+
+std::string quoted(const std::string& cell) {
+    if (cell.find_first_of(",;\t\"\r\n") == std::string::npos) return cell;
+    std::string out = "\"";
+    for (char c : cell) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+}  // namespace
+
+std::string plan_csv_text(const Plan& plan, Encoding encoding, const std::string& file) {
+    std::string text = "\u65B9\u6848,\u652F\u6578,\u4F9B\u7D66\u5C3A\u5BF8";
+    for (const OrderRow& o : plan.order) {
+        const std::string title = plain_decimal(o.length, plan.decimals) +
+                                  (o.mark.empty() ? std::string() : " " + o.mark);
+        text += ',' + quoted(title);
+    }
+    text += ",\u6B98\u6599\u9577\u5EA6\r\n";
+    int number = 0;
+    for (const PlanPattern& p : plan.patterns) {
+        text += std::to_string(++number) + ',' + std::to_string(p.times) + ',' +
+                plain_decimal(plan.stock[p.stock].length, plan.decimals);
+        for (std::int64_t c : p.counts) text += ',' + std::to_string(c);
+        text += ',' + plain_decimal(p.remnant, plan.decimals) + "\r\n";
+    }
+    if (encoding == Encoding::utf8) return "\xEF\xBB\xBF" + text;
+    if (std::optional<std::string> big5 = encode_text(text, Encoding::big5)) return *big5;
+    // Name the mark that Big5 cannot hold.
+    for (const OrderRow& o : plan.order) {
+        if (!encode_text(o.mark, Encoding::big5)) {
+            PlanErrorInfo e;
+            e.kind = PlanErrorKind::cannot_encode;
+            e.file = file;
+            e.field = printable_field(o.mark);
+            e.detail = "Big5";
+            throw PlanError(e);
+        }
+    }
+    PlanErrorInfo e;
+    e.kind = PlanErrorKind::cannot_encode;
+    e.file = file;
+    e.detail = "Big5";
+    throw PlanError(e);
+}
+
+void write_plan_csv(const Plan& plan, const std::filesystem::path& path, const std::string& name,
+                    Encoding encoding) {
+    const std::string text = plan_csv_text(plan, encoding, name);
+    try {
+        ReplacingFile file(path, name);
+        file.write(text.data(), text.size());
+        file.commit();
+    } catch (const RunError& error) {
+        PlanErrorInfo e;
+        e.kind = error.info().kind == ErrorKind::cannot_open ? PlanErrorKind::cannot_open
+                                                             : PlanErrorKind::cannot_write;
+        e.file = name;
+        e.detail = english_cause(error.info());
+        throw PlanError(e);
+    }
+}
+
+}  // namespace rebarcut

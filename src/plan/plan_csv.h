@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "files/solution_writer.h"
+#include "plan/plan.h"
+
+namespace rebarcut {
+
+/// The text of PLAN.CSV: a header row (方案, 支數, 供給尺寸, one column per order row with its
+/// length and mark, 殘料長度), then one row per pattern; plain decimals, RFC 4180 quoting, CR LF.
+/// UTF-8 with a byte order mark, or Big5. Throws PlanError cannot_encode for a mark that Big5
+/// cannot hold; file names the plan file in that message.
+std::string plan_csv_text(const Plan& plan, Encoding encoding, const std::string& file);
+
+/// Puts PLAN.CSV in place of the old file (atomically). Throws PlanError.
+void write_plan_csv(const Plan& plan, const std::filesystem::path& path, const std::string& name,
+                    Encoding encoding);
+
+}  // namespace rebarcut

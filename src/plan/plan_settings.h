@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "files/solution_writer.h"
+
+namespace rebarcut {
+
+/// Where a plan run reads and writes, how errors name the files, and how long it may think.
+struct PlanSettings {
+    std::filesystem::path order_path;
+    std::string order_name;
+    std::filesystem::path stock_path;  ///< when it does not exist and !stock_required: the bar list
+    std::string stock_name;
+    bool stock_required = false;  ///< the user named the stock file, so it must exist
+    std::filesystem::path bars_path;
+    std::string bars_name;
+    std::filesystem::path plan_path;
+    std::string plan_name;
+    std::filesystem::path report_path;  ///< written by the report writer, not by run_plan
+    std::string report_name;
+    std::string kerf = "0";    ///< as typed: a length of 0 or more
+    double time_limit = 10.0;  ///< seconds for the whole solve; a plan is returned in any case
+    Encoding encoding = Encoding::utf8;  ///< of the order and stock files, and of PLAN.CSV
+};
+
+/// Settings for ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV and PLAN.HTML of a data folder.
+PlanSettings plan_settings_for_data_dir(const std::filesystem::path& data_dir);
+
+/// Where a plan run stands.
+enum class PlanPhase : int { reading, relaxing, integer, writing, done };
+
+/// What a plan run shows while it goes on. The run writes it; a front end reads it from another
+/// thread and may ask the run to stop (the run then throws PlanError stopped and writes nothing).
+struct PlanProgress {
+    std::atomic<bool> stop_requested{false};
+    std::atomic<PlanPhase> phase{PlanPhase::reading};
+    std::atomic<std::int64_t> patterns{0};  ///< patterns generated so far
+    std::atomic<double> lower_bound{0.0};   ///< the best bound so far, in cost units
+    std::atomic<double> best_cost{0.0};     ///< the cost of the best plan so far, 0 when none
+};
+
+}  // namespace rebarcut

@@ -1,0 +1,489 @@
+// From an order and a stock to a plan: the relaxation by column generation, a rounded and
+// repaired plan that never depends on the integer step, then the integer step over the generated
+// patterns, which may only improve on it.
+//
+// Plans are compared exactly, in this order: fewer uncovered piece length (only with limited
+// stock), lower cost, fewer bars, fewer distinct patterns. The integer step's objective is the
+// cost plus delta per bar, with delta * bars < step / 2 for every plan at most as costly as the
+// start (bars <= start cost / cheapest bar + 1), so it orders plans by cost first and bars next.
+// Uncovered pieces cost a penalty above the dearest bar, so covering a piece that one more bar
+// can hold is always preferred; that makes a partial plan cover much, not provably the most.
+#include "plan/plan_solver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <numeric>
+
+#include "plan/bounded_knapsack.h"
+#include "plan/column_generation.h"
+#include "plan/plan_error.h"
+#include "plan/wide_int.h"
+
+namespace rebarcut {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A solution of the model: bars per pattern and pieces left uncovered per demand.
+struct Solution {
+    std::vector<Pattern> patterns;
+    std::vector<std::int64_t> times;
+};
+
+struct Score {
+    Wide uncovered = 0;  // uncovered piece length
+    Wide cost = 0;
+    std::int64_t bars = 0;
+    std::size_t distinct = 0;
+    auto operator<=>(const Score&) const = default;
+};
+
+std::vector<std::int64_t> covered_of(const CuttingModel& m, const Solution& s) {
+    std::vector<std::int64_t> covered(m.demand.size(), 0);
+    for (std::size_t k = 0; k < s.patterns.size(); ++k)
+        for (std::size_t i = 0; i < covered.size(); ++i)
+            covered[i] += s.patterns[k].counts[i] * s.times[k];
+    return covered;
+}
+
+Score score_of(const CuttingModel& m, const Solution& s) {
+    Score score;
+    const std::vector<std::int64_t> covered = covered_of(m, s);
+    for (std::size_t i = 0; i < covered.size(); ++i)
+        if (covered[i] < m.demand[i])
+            score.uncovered += static_cast<Wide>(m.demand[i] - covered[i]) * m.length[i];
+    for (std::size_t k = 0; k < s.patterns.size(); ++k) {
+        if (s.times[k] == 0) continue;
+        score.cost += static_cast<Wide>(m.cost[s.patterns[k].stock]) * s.times[k];
+        score.bars += s.times[k];
+        ++score.distinct;
+    }
+    return score;
+}
+
+// Whether a solution keeps to the model: patterns fit, counts and times are not negative, no
+// stock is used beyond what is available.
+bool keeps_to(const CuttingModel& m, const Solution& s) {
+    std::vector<std::int64_t> used(m.capacity.size(), 0);
+    for (std::size_t k = 0; k < s.patterns.size(); ++k) {
+        if (s.times[k] < 0 || !fits(m, s.patterns[k])) return false;
+        for (std::int64_t c : s.patterns[k].counts)
+            if (c < 0) return false;
+        used[s.patterns[k].stock] += s.times[k];
+    }
+    for (std::size_t j = 0; j < used.size(); ++j)
+        if (m.available[j] >= 0 && used[j] > m.available[j]) return false;
+    return true;
+}
+
+// Adds bars to s until every demand is covered or no stock left can hold a missing piece: each
+// step cuts the pattern that holds the most missing length per cost (a bounded knapsack), as
+// many times as the missing pieces allow.
+void fill_greedily(const CuttingModel& m, Solution& s) {
+    std::vector<std::int64_t> missing = m.demand;
+    const std::vector<std::int64_t> covered = covered_of(m, s);
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        missing[i] = std::max<std::int64_t>(0, missing[i] - covered[i]);
+    std::vector<std::int64_t> left = m.available;
+    for (std::size_t k = 0; k < s.patterns.size(); ++k)
+        if (left[s.patterns[k].stock] >= 0) left[s.patterns[k].stock] -= s.times[k];
+    std::vector<KnapsackItem> items(m.demand.size());
+    for (;;) {
+        bool any = false;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            items[i] = {m.width[i], missing[i], static_cast<double>(m.length[i])};
+            any = any || missing[i] > 0;
+        }
+        if (!any) return;
+        const std::vector<KnapsackFill> fills = solve_bounded_knapsack(items, m.capacity);
+        std::size_t chosen = m.capacity.size();
+        double best = 0.0;
+        for (std::size_t j = 0; j < fills.size(); ++j) {
+            if (left[j] == 0 || fills[j].value <= 0.0) continue;
+            const double rate = fills[j].value / static_cast<double>(m.cost[j]);
+            if (chosen == m.capacity.size() || rate > best ||
+                (rate == best && fills[j].value > fills[chosen].value)) {
+                chosen = j;
+                best = rate;
+            }
+        }
+        if (chosen == m.capacity.size()) return;  // what is missing stays uncovered
+        Pattern p{chosen, fills[chosen].counts};
+        std::int64_t times = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t i = 0; i < missing.size(); ++i)
+            if (p.counts[i] > 0) times = std::min(times, missing[i] / p.counts[i]);
+        if (left[chosen] >= 0) times = std::min(times, left[chosen]);
+        times = std::max<std::int64_t>(times, 1);
+        for (std::size_t i = 0; i < missing.size(); ++i)
+            missing[i] = std::max<std::int64_t>(0, missing[i] - p.counts[i] * times);
+        if (left[chosen] >= 0) left[chosen] -= times;
+        s.patterns.push_back(std::move(p));
+        s.times.push_back(times);
+    }
+}
+
+// The same patterns cut more than once in a solution become one.
+Solution merged(const Solution& s) {
+    std::map<std::pair<std::size_t, std::vector<std::int64_t>>, std::size_t> index;
+    Solution out;
+    for (std::size_t k = 0; k < s.patterns.size(); ++k) {
+        if (s.times[k] == 0) continue;
+        bool empty = true;
+        for (std::int64_t c : s.patterns[k].counts) empty = empty && c == 0;
+        if (empty) continue;
+        const auto key = std::make_pair(s.patterns[k].stock, s.patterns[k].counts);
+        const auto [at, added] = index.emplace(key, out.patterns.size());
+        if (added) {
+            out.patterns.push_back(s.patterns[k]);
+            out.times.push_back(s.times[k]);
+        } else {
+            out.times[at->second] += s.times[k];
+        }
+    }
+    return out;
+}
+
+// The relaxation's values rounded down, then filled greedily.
+Solution rounded_and_repaired(const CuttingModel& m, const Relaxation& r) {
+    Solution s;
+    std::vector<std::int64_t> used(m.capacity.size(), 0);
+    for (std::size_t k = 0; k < r.patterns.size(); ++k) {
+        std::int64_t t = static_cast<std::int64_t>(std::floor(r.times[k] + 1e-9));
+        const std::size_t j = r.patterns[k].stock;
+        if (m.available[j] >= 0) t = std::min(t, m.available[j] - used[j]);
+        if (t <= 0) continue;
+        used[j] += t;
+        s.patterns.push_back(r.patterns[k]);
+        s.times.push_back(t);
+    }
+    fill_greedily(m, s);
+    return merged(s);
+}
+
+[[noreturn]] void stopped() {
+    PlanErrorInfo e;
+    e.kind = PlanErrorKind::stopped;
+    throw PlanError(e);
+}
+
+std::vector<double> penalties(const CuttingModel& m) {
+    if (!has_limited_stock(m)) return {};
+    const double dearest = static_cast<double>(*std::max_element(m.cost.begin(), m.cost.end()));
+    const double longest = static_cast<double>(*std::max_element(m.length.begin(), m.length.end()));
+    std::vector<double> p;
+    for (Units l : m.length)
+        p.push_back((dearest + 1.0) * (1.0 + static_cast<double>(l) / longest));
+    return p;
+}
+
+// Takes surplus pieces out of the patterns (the last patterns first), splitting a pattern whose
+// bars lose different numbers, so that exactly min(demand, covered) pieces are cut.
+Solution without_surplus(const CuttingModel& m, Solution s) {
+    std::vector<std::int64_t> surplus = covered_of(m, s);
+    for (std::size_t i = 0; i < surplus.size(); ++i)
+        surplus[i] = std::max<std::int64_t>(0, surplus[i] - m.demand[i]);
+    for (std::size_t i = 0; i < surplus.size(); ++i) {
+        for (std::size_t k = s.patterns.size(); k-- > 0 && surplus[i] > 0;) {
+            const std::int64_t a = s.patterns[k].counts[i], t = s.times[k];
+            if (a == 0 || t == 0) continue;
+            const std::int64_t take = std::min(surplus[i], a * t);
+            surplus[i] -= take;
+            const std::int64_t q = take / t, rest = take % t;
+            if (rest > 0) {
+                Pattern fewer = s.patterns[k];
+                fewer.counts[i] = a - q - 1;
+                s.patterns.push_back(std::move(fewer));
+                s.times.push_back(rest);
+            }
+            s.patterns[k].counts[i] = a - q;
+            s.times[k] = t - rest;
+        }
+    }
+    return merged(s);
+}
+
+struct Publisher {
+    PlanProgress* progress;
+    void phase(PlanPhase p) const {
+        if (progress) progress->phase.store(p);
+    }
+    void check_stop() const {
+        if (progress && progress->stop_requested.load(std::memory_order_relaxed)) stopped();
+    }
+};
+
+// One solve of the model: the best solution found and the relaxation's bound.
+struct ModelResult {
+    Solution solution;
+    double bound = 0.0;
+};
+
+ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Clock::time_point start,
+                        SolveReport& report, Units step) {
+    const Publisher publish{options.progress};
+    const auto budget = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::max(0.0, options.seconds)));
+    RelaxationLimits limits;
+    limits.deadline = start + budget * 6 / 10;
+    limits.stop = options.progress ? &options.progress->stop_requested : nullptr;
+    const std::vector<double> penalty = penalties(m);
+
+    publish.phase(PlanPhase::relaxing);
+    const Relaxation r = solve_relaxation(m, penalty, limits);
+    report.rounds += r.rounds;
+    report.patterns = r.patterns.size();
+    report.relaxation_optimal = r.optimal;
+    if (options.progress) {
+        options.progress->patterns.store(static_cast<std::int64_t>(r.patterns.size()));
+        options.progress->lower_bound.store(r.bound);
+    }
+    publish.check_stop();
+
+    // Two plans that never depend on the integer step: the rounded relaxation repaired, and the
+    // greedy plan alone.
+    Solution best = rounded_and_repaired(m, r);
+    {
+        Solution greedy;
+        fill_greedily(m, greedy);
+        greedy = merged(greedy);
+        if (score_of(m, greedy) < score_of(m, best)) best = std::move(greedy);
+    }
+    Score best_score = score_of(m, best);
+    if (options.progress) options.progress->best_cost.store(static_cast<double>(best_score.cost));
+
+    const Units bound = integer_bound(r.bound, step);
+    const double left = std::chrono::duration<double>(start + budget - Clock::now()).count();
+    const bool optimal = best_score.uncovered == 0 && best_score.cost <= bound;
+    report.integer_finished = optimal;
+    if (!optimal && left > 0.0) {
+        publish.phase(PlanPhase::integer);
+        // The patterns the integer step chooses from: the generated ones and the repair's.
+        std::vector<Pattern> columns = r.patterns;
+        for (const Pattern& p : best.patterns)
+            if (std::find(columns.begin(), columns.end(), p) == columns.end()) columns.push_back(p);
+        const Units cheapest = *std::min_element(m.cost.begin(), m.cost.end());
+        const double bars_at_most =
+            static_cast<double>(best_score.cost / std::max<Units>(cheapest, 1)) + 1.0;
+        const double delta = static_cast<double>(step) / (2.0 * (bars_at_most + 1.0));
+
+        IntegerProblem problem;
+        problem.demand = m.demand;
+        problem.available = m.available;
+        for (const Pattern& p : columns) {
+            problem.stock.push_back(p.stock);
+            problem.counts.push_back(p.counts);
+            problem.objective.push_back(static_cast<double>(m.cost[p.stock]) + delta);
+        }
+        problem.penalty = penalty;
+        problem.start_times.assign(columns.size(), 0);
+        for (std::size_t k = 0; k < best.patterns.size(); ++k) {
+            const std::size_t at =
+                std::find(columns.begin(), columns.end(), best.patterns[k]) - columns.begin();
+            problem.start_times[at] += best.times[k];
+        }
+        const std::vector<std::int64_t> covered = covered_of(m, best);
+        double start_objective = 0.0;
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            start_objective += problem.objective[k] * static_cast<double>(problem.start_times[k]);
+        problem.start_short.assign(m.demand.size(), 0);
+        for (std::size_t i = 0; i < penalty.size(); ++i) {
+            problem.start_short[i] = std::max<std::int64_t>(0, m.demand[i] - covered[i]);
+            start_objective += penalty[i] * static_cast<double>(problem.start_short[i]);
+        }
+        problem.cutoff = start_objective - delta / 2.0;
+        problem.good_enough = static_cast<double>(bound) + static_cast<double>(step) / 2.0;
+        problem.seconds = left;
+        problem.stop = limits.stop;
+
+        CbcIntegerSolver cbc;
+        IntegerSolver& solver = options.integer ? *options.integer : cbc;
+        report.integer_ran = true;
+        const IntegerSolution found = solver.solve(problem);
+        publish.check_stop();
+        report.integer_finished = found.proven;
+        if (found.found && found.times.size() == columns.size()) {
+            Solution s{columns, found.times};
+            if (keeps_to(m, s)) {
+                s = merged(s);
+                const Score score = score_of(m, s);
+                if (score < best_score) {
+                    best = std::move(s);
+                    best_score = score;
+                    report.from_integer_step = true;
+                }
+            }
+        }
+    }
+    return ModelResult{std::move(best), r.bound};
+}
+
+// Splits each pattern's pieces of a length among the order rows of that length, in row order,
+// so that each row gets exactly its covered quantity.
+std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingModel& m,
+                                       const std::vector<std::size_t>& demand_of_row,
+                                       const Solution& s, std::vector<std::int64_t>& row_left) {
+    struct Group {
+        std::size_t stock;
+        std::int64_t times;
+        std::vector<std::int64_t> demand_counts;
+        std::vector<std::int64_t> row_counts;
+    };
+    std::vector<Group> groups;
+    for (std::size_t k = 0; k < s.patterns.size(); ++k)
+        groups.push_back({s.patterns[k].stock, s.times[k], s.patterns[k].counts,
+                          std::vector<std::int64_t>(input.order.size(), 0)});
+    for (std::size_t i = 0; i < m.demand.size(); ++i) {
+        std::vector<std::size_t> rows;
+        for (std::size_t r = 0; r < input.order.size(); ++r)
+            if (demand_of_row[r] == i) rows.push_back(r);
+        std::size_t at = 0;  // the first row with pieces left to assign
+        std::vector<Group> next;
+        for (Group& g : groups) {
+            const std::int64_t a = g.demand_counts[i];
+            if (a == 0) {
+                next.push_back(std::move(g));
+                continue;
+            }
+            std::int64_t t = g.times;
+            while (t > 0) {
+                while (row_left[rows[at]] == 0) ++at;
+                if (row_left[rows[at]] >= a) {
+                    // Whole bars for this row.
+                    const std::int64_t bars = std::min(t, row_left[rows[at]] / a);
+                    Group part = g;
+                    part.times = bars;
+                    part.row_counts[rows[at]] = a;
+                    row_left[rows[at]] -= a * bars;
+                    next.push_back(std::move(part));
+                    t -= bars;
+                } else {
+                    // One bar shared by this row and the next ones.
+                    Group part = g;
+                    part.times = 1;
+                    std::int64_t pieces = a;
+                    for (std::size_t r = at; pieces > 0; ++r) {
+                        const std::int64_t n = std::min(pieces, row_left[rows[r]]);
+                        part.row_counts[rows[r]] += n;
+                        row_left[rows[r]] -= n;
+                        pieces -= n;
+                    }
+                    next.push_back(std::move(part));
+                    t -= 1;
+                }
+            }
+        }
+        groups = std::move(next);
+    }
+    std::map<std::pair<std::size_t, std::vector<std::int64_t>>, std::size_t> index;
+    std::vector<PlanPattern> out;
+    for (const Group& g : groups) {
+        const auto [at, added] = index.emplace(std::make_pair(g.stock, g.row_counts), out.size());
+        if (!added) {
+            out[at->second].times += g.times;
+            continue;
+        }
+        PlanPattern p;
+        p.stock = g.stock;
+        p.times = g.times;
+        p.counts = g.row_counts;
+        Units used = 0;
+        for (std::size_t i = 0; i < g.demand_counts.size(); ++i)
+            used += g.demand_counts[i] * m.width[i];
+        p.remnant = m.capacity[g.stock] - used;
+        out.push_back(std::move(p));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const PlanPattern& a, const PlanPattern& b) {
+        if (a.stock != b.stock) return a.stock < b.stock;
+        return a.times > b.times;
+    });
+    return out;
+}
+
+}  // namespace
+
+Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport* report_out) {
+    const Clock::time_point start = Clock::now();
+    SolveReport report;
+
+    // Each distinct length is one demand, longest first.
+    std::vector<Units> lengths;
+    for (const OrderRow& o : input.order) lengths.push_back(o.length);
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+    CuttingModel m;
+    m.length = lengths;
+    m.demand.assign(lengths.size(), 0);
+    std::vector<std::size_t> demand_of_row;
+    for (const OrderRow& o : input.order) {
+        const std::size_t i =
+            std::lower_bound(lengths.begin(), lengths.end(), o.length, std::greater<>()) -
+            lengths.begin();
+        demand_of_row.push_back(i);
+        m.demand[i] += o.quantity;
+    }
+    for (Units l : lengths) m.width.push_back(l + input.kerf);
+    for (const StockRow& s : input.stock) {
+        m.capacity.push_back(s.length + input.kerf);
+        m.available.push_back(s.available);
+        m.cost.push_back(s.cost);
+    }
+    const Units step = cost_step(m);
+
+    ModelResult result = solve_model(m, options, start, report, step);
+    Solution solution = without_surplus(m, result.solution);
+    const std::vector<std::int64_t> covered = covered_of(m, solution);
+    bool short_of_stock = false;
+    for (std::size_t i = 0; i < covered.size(); ++i) short_of_stock |= covered[i] < m.demand[i];
+    double bound = result.bound;
+    if (short_of_stock) {
+        // The bound speaks of the part of the order that the plan covers.
+        CuttingModel part = m;
+        part.demand = covered;
+        RelaxationLimits limits;
+        limits.deadline =
+            start + std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>(std::max(0.0, options.seconds)));
+        limits.stop = options.progress ? &options.progress->stop_requested : nullptr;
+        bound = solve_relaxation(part, penalties(part), limits).bound;
+    }
+
+    Plan plan;
+    plan.order_file = input.order_file;
+    plan.decimals = input.decimals;
+    plan.cost_decimals = input.cost_decimals;
+    plan.kerf = input.kerf;
+    plan.order = input.order;
+    plan.stock = input.stock;
+
+    // Covered pieces go to the order's rows in row order; what is missing falls to the last.
+    std::vector<std::int64_t> row_left(input.order.size(), 0);
+    {
+        std::vector<std::int64_t> to_give = covered;
+        for (std::size_t r = 0; r < input.order.size(); ++r) {
+            const std::size_t i = demand_of_row[r];
+            row_left[r] = std::min(input.order[r].quantity, to_give[i]);
+            to_give[i] -= row_left[r];
+            if (row_left[r] < input.order[r].quantity)
+                plan.shortage.push_back({r, input.order[r].quantity - row_left[r]});
+        }
+    }
+    plan.patterns = by_order_rows(input, m, demand_of_row, solution, row_left);
+    for (const PlanPattern& p : plan.patterns) {
+        plan.bars += p.times;
+        plan.stock_used += p.times * input.stock[p.stock].length;
+        plan.cost += p.times * input.stock[p.stock].cost;
+    }
+    for (std::size_t i = 0; i < covered.size(); ++i) plan.ordered += covered[i] * m.length[i];
+    plan.waste = plan.stock_used - plan.ordered;
+    plan.lower_bound = std::min(integer_bound(bound, step), plan.cost);
+    plan.optimal = plan.cost == plan.lower_bound;
+    plan.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (options.progress) options.progress->phase.store(PlanPhase::done);
+    if (report_out) *report_out = report;
+    return plan;
+}
+
+}  // namespace rebarcut

@@ -1,0 +1,49 @@
+#include "plan/run_plan.h"
+
+#include "plan/plan_csv.h"
+#include "plan/plan_error.h"
+#include "plan/plan_input.h"
+#include "plan/plan_solver.h"
+
+namespace rebarcut {
+
+namespace fs = std::filesystem;
+
+PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
+    PlanSettings s;
+    const auto in = [&](const char* name, fs::path& path, std::string& shown) {
+        path = data_dir / name;
+        shown = path.string();
+    };
+    in("ORDER.CSV", s.order_path, s.order_name);
+    in("STOCK.CSV", s.stock_path, s.stock_name);
+    in("TRAVONIK.CSV", s.bars_path, s.bars_name);
+    in("PLAN.CSV", s.plan_path, s.plan_name);
+    in("PLAN.HTML", s.report_path, s.report_name);
+    return s;
+}
+
+PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
+    progress.phase.store(PlanPhase::reading);
+    const PlanInput input = read_plan_input(settings);
+    SolveOptions options;
+    options.seconds = settings.time_limit;
+    options.progress = &progress;
+    SolveReport report;
+    PlanOutcome outcome;
+    outcome.plan = solve_plan(input, options, &report);
+    outcome.integer_finished = report.integer_finished;
+    if (progress.stop_requested.load()) {
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::stopped;
+        throw PlanError(e);
+    }
+    progress.phase.store(PlanPhase::writing);
+    write_plan_csv(outcome.plan, settings.plan_path, settings.plan_name, settings.encoding);
+    outcome.plan_file = settings.plan_name;
+    outcome.report_file = settings.report_name;
+    progress.phase.store(PlanPhase::done);
+    return outcome;
+}
+
+}  // namespace rebarcut
