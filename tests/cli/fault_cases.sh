@@ -165,8 +165,8 @@ memory-limits)
         done
         for kb in $(seq $high 300 $((high + 12000))); do
             printf '%s' "$previous" > "$work/MORVA.SLU"
-            (bash -c "ulimit -s $stack; ulimit -v $kb; exec \"\$@\" --data-dir \"$work\" --quiet" \
-                limit "$rebarcut" > "$work.stdout" 2> "$work.stderr") 2> /dev/null
+            { bash -c "ulimit -s $stack; ulimit -v $kb; exec \"\$@\" --data-dir \"$work\" --quiet" \
+                limit "$rebarcut" > "$work.stdout" 2> "$work.stderr"; } 2> /dev/null
             status=$?
             # Right at the edge a run may still fail to start (before main): that counts not.
             [ $status = 0 ] || [ $status = 1 ] || starts_under $stack $kb || continue
