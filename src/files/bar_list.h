@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,8 +25,10 @@ struct BarList {
 };
 
 /// Reads a bar list: stock list size, stock lengths, piece list size, piece lengths.
-/// name is how errors refer to the file. Throws RunError on any problem.
-BarList read_bar_list(const std::filesystem::path& path, const std::string& name);
+/// name is how errors refer to the file; stop (may be null) ends a wait for a pipe or terminal.
+/// Throws RunError on any problem.
+BarList read_bar_list(const std::filesystem::path& path, const std::string& name,
+                      const std::atomic<bool>* stop = nullptr);
 
 /// Reads a bar list from an open stream (the file is not closed).
 BarList read_bar_list(std::FILE* stream, const std::string& name);

@@ -1,7 +1,7 @@
 #include "files/field_reader.h"
 
-#include <cerrno>
 #include <climits>
+#include <cstdio>
 
 namespace rebarcut {
 
@@ -18,11 +18,10 @@ int count_up(int n) { return n < INT_MAX ? n + 1 : n; }
 }  // namespace
 
 std::size_t FieldReader::fill() {
-    errno = 0;
-    const std::size_t size = std::fread(buffer_, 1, sizeof buffer_, stream_);
-    if (size < sizeof buffer_ && std::ferror(stream_) && error_number_ == 0) {
-        error_number_ = errno != 0 ? errno : EIO;
-    }
+    // A terminal's end (Ctrl-D) is no lasting state: once seen, it is never asked for again.
+    if (at_end_) return 0;
+    const std::size_t size = source_(buffer_, sizeof buffer_);
+    at_end_ = size == 0;
     return size;
 }
 

@@ -99,10 +99,11 @@ RunSettings settings_for_data_dir(const fs::path& data_dir) {
 namespace {
 
 RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progress) {
-    const BarList bars = read_bar_list(settings.bars_path, settings.bars_name);
+    const BarList bars =
+        read_bar_list(settings.bars_path, settings.bars_name, &progress.stop_requested);
     const double smallest = smallest_piece(bars);
 
-    ReplacingFile file(settings.solution_path, settings.solution_name);
+    ReplacingFile file(settings.solution_path, settings.solution_name, &progress.stop_requested);
     SolutionWriter writer(file, settings.encoding);
     writer.write_header(bars.pieces);
 

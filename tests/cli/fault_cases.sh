@@ -29,7 +29,7 @@ expect_previous_file() {
 # Waits until the run has created its temporary file, so it is past start-up and writing.
 wait_for_temporary() {
     for _ in $(seq 200); do
-        [ -n "$(find "$work" -name '.MORVA.SLU.??????')" ] && return 0
+        [ -n "$(find "$work" -name '.MORVA.SLU.rebarcut.??????')" ] && return 0
         kill -0 "$1" 2>/dev/null || return 1
         sleep 0.05
     done
