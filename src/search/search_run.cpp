@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <system_error>
 
 #include "files/bar_list.h"
 #include "files/replacing_file.h"
@@ -153,6 +154,12 @@ RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
         // Whatever was being made, the run as a whole is what failed; the old file is untouched.
         ErrorInfo e;
         e.kind = ErrorKind::out_of_memory;
+        throw RunError(e);
+    } catch (const std::system_error& error) {
+        // A thread of the run (the file's writer) that could not be created.
+        ErrorInfo e;
+        e.kind = ErrorKind::cannot_start;
+        e.error_number = error.code().value();
         throw RunError(e);
     }
 }
