@@ -198,6 +198,20 @@ TEST(PlanSolver, AnIntegerAnswerThatBreaksTheModelIsRefused) {
     EXPECT_EQ(plan.bars, 453);
 }
 
+TEST(PlanSolver, CbcItselfOverTheGeneratedPatterns) {
+    // Two stock lengths, one limited, and random-looking pieces: CBC runs, and what it gives is
+    // still a plan that keeps every promise.
+    const PlanInput in = input_of("47,7\n41,5\n38,9\n29,6\n23,8\n17,4\n", "100,6\n90");
+    SolveOptions options;
+    options.integer_always = true;
+    options.seconds = 2;
+    SolveReport report;
+    const Plan plan = solve_plan(in, options, &report);
+    check_plan(in, plan);
+    EXPECT_TRUE(report.integer_ran);
+    EXPECT_TRUE(plan.shortage.empty());
+}
+
 TEST(PlanSolver, StopsWhenAsked) {
     const PlanInput in = input_of("45,97\n36,610\n", "100");
     PlanProgress progress;

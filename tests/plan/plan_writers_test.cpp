@@ -57,7 +57,8 @@ TEST(PlanCsv, HeaderRowsAndPlainDecimals) {
         plan_csv_text(emoji, Encoding::big5, "PLAN.CSV");
         FAIL() << "no error";
     } catch (const PlanError& e) {
-        EXPECT_EQ(std::string(e.what()), "PLAN.CSV: \"\xF0\x9F\x94\xA9\" cannot be written in Big5");
+        EXPECT_EQ(std::string(e.what()),
+                  "PLAN.CSV: \"\xF0\x9F\x94\xA9\" cannot be written in Big5");
     }
 }
 
