@@ -1,6 +1,10 @@
 #include "runtime/run_error.h"
 
+#include <cmath>
 #include <cstdio>
+#include <system_error>
+
+#include "runtime/bar_list_limits.h"
 
 namespace rebarcut {
 
@@ -24,11 +28,28 @@ std::string stock_and_piece(const ErrorInfo& e) {
     return s;
 }
 
+std::string list_name(BarListPart list) {
+    return list == BarListPart::stock_list ? "stock list" : "piece list";
+}
+
+std::string cause(const ErrorInfo& e) {
+    if (e.error_number != 0) return std::generic_category().message(e.error_number);
+    switch (e.problem) {
+        case FileProblem::is_folder:
+            return "it is a folder, not a file";
+        case FileProblem::none:
+            break;
+    }
+    return "unknown reason";
+}
+
 std::string what_went_wrong(const ErrorInfo& e) {
     const std::string quoted = '"' + e.field + '"';
     switch (e.kind) {
         case ErrorKind::cannot_open:
-            return "cannot open: " + e.detail;
+            return "cannot open: " + cause(e);
+        case ErrorKind::cannot_read:
+            return "cannot read: " + cause(e);
         case ErrorKind::not_a_number:
             return quoted + " is not a number";
         case ErrorKind::number_out_of_range:
@@ -38,15 +59,16 @@ std::string what_went_wrong(const ErrorInfo& e) {
         case ErrorKind::ends_early:
             if (e.fields_missing == 0) {
                 return "the bar list ends after " + std::to_string(e.fields_read) + " field" +
-                       (e.fields_read == 1 ? "" : "s") + "; the " + e.list + " size is missing";
+                       (e.fields_read == 1 ? "" : "s") + "; the " + list_name(e.list) +
+                       " size is missing";
             }
             return "the bar list ends after " + std::to_string(e.fields_read) + " field" +
-                   (e.fields_read == 1 ? "" : "s") + "; the " + e.list + " needs " +
+                   (e.fields_read == 1 ? "" : "s") + "; the " + list_name(e.list) + " needs " +
                    std::to_string(e.fields_missing) + " more";
         case ErrorKind::too_many_stocks:
-            return "the stock list has more than 50 lengths";
+            return "the stock list has more than " + std::to_string(max_stocks) + " lengths";
         case ErrorKind::too_many_pieces:
-            return "the piece list has more than 100 lengths";
+            return "the piece list has more than " + std::to_string(max_pieces) + " lengths";
         case ErrorKind::zero_piece:
             return "piece length " + std::to_string(e.piece_position) +
                    " is 0; no stock length can be divided by it";
@@ -62,9 +84,21 @@ std::string what_went_wrong(const ErrorInfo& e) {
             return stock_and_piece(e) +
                    ": the used length of a pattern is beyond the range of numbers";
         case ErrorKind::cannot_write:
-            return "cannot write: " + e.detail;
+            if (!e.folder.empty()) return "cannot write in folder " + e.folder + ": " + cause(e);
+            return "cannot write: " + cause(e);
         case ErrorKind::stopped:
             return "the run was stopped; the solution file was left as it was";
+        case ErrorKind::disk_too_small: {
+            char bytes[32];
+            std::snprintf(bytes, sizeof bytes, e.bytes < 1e6 ? "%.0f" : "%.2G", e.bytes);
+            return std::string("this run would write ") + (e.estimated ? "about " : "") + bytes +
+                   " bytes (" + count_words(e.patterns) + " patterns); the disk has " +
+                   size_words(e.free_bytes) + " free";
+        }
+        case ErrorKind::out_of_memory:
+            return "there is not enough memory for the run";
+        case ErrorKind::cannot_start:
+            return "cannot start the search: " + cause(e);
     }
     return "unknown error";
 }
@@ -73,6 +107,43 @@ std::string what_went_wrong(const ErrorInfo& e) {
 
 RunError::RunError(ErrorInfo info)
     : std::runtime_error(english_message(info)), info_(std::move(info)) {}
+
+std::string count_words(double n) {
+    char buf[48];
+    if (n < 1e6) {
+        std::snprintf(buf, sizeof buf, "%.0f", n);
+        return buf;
+    }
+    const int exponent = static_cast<int>(std::floor(std::log10(n)));
+    double mantissa = n / std::pow(10.0, exponent);
+    std::snprintf(buf, sizeof buf, "%.1f", mantissa);
+    if (std::string(buf) == "10.0") return "1.0 \u00D7 10^" + std::to_string(exponent + 1);
+    return std::string(buf) + " \u00D7 10^" + std::to_string(exponent);
+}
+
+std::string size_words(double bytes) {
+    char buf[48];
+    const char* unit = "bytes";
+    double shown = bytes;
+    if (bytes >= 1e15) {
+        std::snprintf(buf, sizeof buf, "%.2G bytes", bytes);
+        return buf;
+    }
+    if (bytes >= 1e12) {
+        shown = bytes / 1e12;
+        unit = "TB";
+    } else if (bytes >= 1e9) {
+        shown = bytes / 1e9;
+        unit = "GB";
+    } else if (bytes >= 1e6) {
+        shown = bytes / 1e6;
+        unit = "MB";
+    }
+    std::snprintf(buf, sizeof buf, shown < 10 && unit[0] != 'b' ? "%.1f %s" : "%.0f %s", shown,
+                  unit);
+    return buf;
+}
+std::string english_cause(const ErrorInfo& info) { return cause(info); }
 
 std::string english_message(const ErrorInfo& info) { return where(info) + what_went_wrong(info); }
 
