@@ -114,8 +114,8 @@ int run_command_line(int argc, char** argv) {
         "Finds every valid cutting pattern (0 <= remnant < smallest piece) of the stock and piece\n"
         "lengths in a bar list, writes them to the solution file and prints three counts:\n"
         "the combination total, the examined count and the valid count.\n"
-        "Exit status: 0 done, 1 the run failed, 2 usage error, 130/143/129 stopped by\n"
-        "SIGINT/SIGTERM/SIGHUP.",
+        "Exit status: 0 done, 1 the run failed, 2 usage error, 130/143/129/152 stopped by\n"
+        "SIGINT/SIGTERM/SIGHUP/SIGXCPU (a CPU time limit).",
         "rebarcut"};
     std::string data_dir = default_data_dir().string();
     std::string bars, out, encoding = "utf-8";
@@ -154,12 +154,16 @@ int run_command_line(int argc, char** argv) {
     // A closed terminal would otherwise kill the run and leave its temporary file behind; a
     // hangup that is ignored (nohup) stays ignored.
     if (std::signal(SIGHUP, ask_to_stop) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
+    // A CPU time limit reached ends the run as a stop does (the hard limit kills it later);
+    // a file size limit makes the write fail with EFBIG, a failure with a message.
+    std::signal(SIGXCPU, ask_to_stop);
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // The stop signals are taken on this thread alone, so they come in one order: the search's
     // thread starts with them blocked.
     sigset_t stops, before;
     sigemptyset(&stops);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXCPU}) sigaddset(&stops, signal);
     pthread_sigmask(SIG_BLOCK, &stops, &before);
     std::future<RunCounts> run;
     try {

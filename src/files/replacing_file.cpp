@@ -120,8 +120,7 @@ void ReplacingFile::remove_stale_temporaries(const fs::path& folder) {
         struct stat st {};
         // A lock held means a run in progress; a fresh file may belong to a run about to lock.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            now - std::max(st.st_mtime, st.st_ctime) >= stale_age_seconds &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            now - st.st_mtime >= stale_age_seconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             ::unlinkat(dir_fd, name.c_str(), 0);
         }
         ::close(fd);
