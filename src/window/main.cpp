@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "window/main_window.h"
+#include "window/window_lifetime.h"
 #include "window/window_options.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
 
     rebarcut::MainWindow window(options->settings);
+    rebarcut::tie_process_to_window(window);
     window.show();
     return QApplication::exec();
 }
