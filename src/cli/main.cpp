@@ -189,7 +189,7 @@ int run_command_line(int argc, char** argv) {
             } else {
                 print_forecast(counts);
             }
-            return 0;
+            return finish_standard_output();
         } catch (const RunError& e) {
             std::fprintf(stderr, "rebarcut: %s\n", e.what());
             return 1;

@@ -36,14 +36,18 @@ wait_for_temporary() {
     return 1
 }
 
-stopped_by() {  # signal names (sent in turn), expected exit status
-    local signals=($1)
-    # Ten pieces a hair over 1 in a stock of 100: about 4e12 valid patterns, far more than any
-    # run finishes. For lengths that are not whole the forecast is an estimate, which the disk
-    # guard does not hold against the disk, so the run starts writing.
-    p=1.0000000001
+# Ten pieces a hair over 1 in a stock of 100: about 4e12 valid patterns, far more than any run
+# finishes. For lengths that are not whole the forecast is an estimate, which the disk guard does
+# not hold against the disk, so the run starts writing.
+write_long_run() {
+    local p=1.0000000001
     printf '1,100,10,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n' $p $p $p $p $p $p $p $p $p $p \
         > "$work/TRAVONIK.CSV"
+}
+
+stopped_by() {  # signal names (sent in turn), expected exit status
+    local signals=($1)
+    write_long_run
     # Should the signal be missed, the file size limit keeps the disk safe.
     (trap '' XFSZ; ulimit -f 1048576; exec "$rebarcut" --data-dir "$work") \
         > "$work.stdout" 2> "$work.stderr" &
@@ -173,7 +177,7 @@ first-stop-decides)
 stdout-full)
     # The counts are the result: standard output that cannot take them is a failure.
     printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
-    for json in --json ""; do
+    for json in --json "" --forecast; do
         "$rebarcut" --data-dir "$work" $json > /dev/full 2> "$work.stderr"
         status=$?
         expect_failure 1 "rebarcut: standard output: cannot write: No space left on device"
@@ -244,7 +248,7 @@ long-name)
 killed-run)
     # kill -9 cannot be caught: the temporary file stays, and the next run in the folder removes
     # it once it is stale (unlocked, and unchanged for 10 s: here made older by hand).
-    printf '1,100,10,1,1,1,1,1,1,1,1,1,1\n' > "$work/TRAVONIK.CSV"
+    write_long_run
     (trap '' XFSZ; ulimit -f 1048576; exec "$rebarcut" --data-dir "$work") > /dev/null 2>&1 &
     pid=$!
     wait_for_temporary "$pid" || fail "the run did not start writing"
@@ -300,7 +304,7 @@ file-size-limit)
     ;;
 cpu-time-limit)
     # The CPU time limit's SIGXCPU ends the process by default: the run stops instead.
-    printf '1,100,10,1,1,1,1,1,1,1,1,1,1\n' > "$work/TRAVONIK.CSV"
+    write_long_run
     run bash -c 'trap "" XFSZ; ulimit -f 1048576; ulimit -S -t 1; exec "$@"' limit
     expect_failure 152 "rebarcut: the run was stopped; the solution file was left as it was"
     expect_previous_file
