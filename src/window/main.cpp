@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "window/main_window.h"
 #include "window/window_lifetime.h"
@@ -13,7 +15,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("rebarcut-gui"));
 
     QString error;
-    const auto options = rebarcut::parse_window_options(QApplication::arguments(), error);
+    // argv as QApplication left it (without Qt's own options), byte for byte.
+    const std::vector<std::string> raw_arguments(argv, argv + argc);
+    const auto options =
+        rebarcut::parse_window_options(QApplication::arguments(), error, raw_arguments);
     if (!options) {
         std::fprintf(stderr, "rebarcut-gui: %s\n", qPrintable(error));
         return 2;

@@ -309,6 +309,28 @@ cpu-time-limit)
     expect_failure 152 "rebarcut: the run was stopped; the solution file was left as it was"
     expect_previous_file
     ;;
+json-not-utf8)
+    # A solution file path that is not UTF-8: the JSON is still valid, strictly parsed, and the
+    # path's exact bytes come back from solution_file_hex.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    out=$(printf '%s/caf\xe9 \xff\xfe "\\.slu' "$work")
+    "$rebarcut" --data-dir "$work" --out "$out" --json > "$work.stdout" 2> "$work.stderr"
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status: $(cat "$work.stderr")"
+    OUT="$out" python3 -c '
+import json, os, sys
+text = open(sys.argv[1], "rb").read().decode("utf-8")  # strict: fails on a byte that is not UTF-8
+data = json.loads(text)
+path = os.environb[b"OUT"]
+assert data["solution_file"] == path.decode("utf-8", "replace"), data["solution_file"]
+assert bytes.fromhex(data["solution_file_hex"]) == path, data["solution_file_hex"]
+assert data["valid"] == 5
+' "$work.stdout" || fail "standard output: $(cat "$work.stdout")"
+    # A UTF-8 path has no hexadecimal copy.
+    "$rebarcut" --data-dir "$work" --json > "$work.stdout" 2> "$work.stderr"
+    grep -q solution_file_hex "$work.stdout" && fail "a UTF-8 path got a hexadecimal copy"
+    rm -f "$work/TRAVONIK.CSV" "$out" "$work/MORVA.SLU"
+    ;;
 memory-limits)
     # Under every address space limit at which the program starts at all, a run completes or
     # fails with words (no memory, no thread): never an abort, never a C++ exception's name.
