@@ -1,6 +1,7 @@
 #include "window/window_fonts.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QRawFont>
 
 namespace rebarcut {
@@ -35,6 +36,14 @@ QFont kai_font(qreal points, QFont::Weight weight) {
 QFont label_font() { return kai_font(9.75, QFont::Normal); }
 
 QFont button_font() { return kai_font(15.75, QFont::Bold); }
+
+QFont plan_font() {
+    QFont font = QGuiApplication::font();
+    // Named first so that the desktop's fallback never picks Simplified or Japanese glyph forms.
+    font.setFamilies({font.family(), QStringLiteral("Noto Sans CJK TC"),
+                      QStringLiteral("AR PL UKai TW"), QStringLiteral("AR PL KaitiM Big5")});
+    return font;
+}
 
 QString chinese_family(const QFont& font) {
     return QRawFont::fromFont(font, QFontDatabase::TraditionalChinese).familyName();
