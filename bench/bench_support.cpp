@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "search/blind_enumerator.h"
 
@@ -56,6 +57,12 @@ void reset_peak_memory() {
 }
 
 double peak_memory_mb() {
+    // VmHWM is the peak that clear_refs resets; getrusage's ru_maxrss keeps the process's
+    // all-time peak, which a case before this one may have set.
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;  // in kB
+    }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB

@@ -22,7 +22,7 @@ std::filesystem::path scratch_base();
 /// so the next peak_memory_mb() speaks of what runs in between.
 void reset_peak_memory();
 
-/// Peak resident memory of the process in MB (getrusage ru_maxrss).
+/// Peak resident memory of the process in MB since the last reset_peak_memory().
 double peak_memory_mb();
 
 /// FNV-1a hash of a file's bytes.

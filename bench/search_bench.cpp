@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "bench_support.h"
-#include "support/temp_folder.h"
 #include "runtime/run_error.h"
 #include "search/search_run.h"
+#include "support/temp_folder.h"
 
 namespace rebarcut::bench {
 namespace {
@@ -84,12 +84,18 @@ private:
     std::thread thread_;
 };
 
+/// Where a case writes its solution file.
+enum class Output { disk, null_device };
+
 /// A case to measure. A case too big for the blind search names a smaller one of the same shape
-/// (same pieces, so the same depth of levels) on which the blind search's rate is measured.
+/// (same pieces, so the same depth of levels) on which the blind search's rate is measured. A case
+/// into the null device measures the search and formatting without the disk; its bytes are checked
+/// by the same list's case on disk.
 struct NamedCase {
     std::string name;
     BarCase bars;
     std::optional<BarCase> calibration;
+    Output output = Output::disk;
 };
 
 /// The blind reference for a case: its time, measured or extrapolated from its rate.
@@ -133,17 +139,16 @@ const BlindBaseline& blind_baseline(const NamedCase& c, const RunCounts& counts,
 void search_case(benchmark::State& state, const NamedCase& c) {
     const BarCase& bars = c.bars;
     testing::TempFolder folder(scratch_base());
-    const RunSettings settings = settings_for_data_dir(folder.path());
+    RunSettings settings = settings_for_data_dir(folder.path());
+    if (c.output == Output::null_device) settings.solution_path = "/dev/null";
     std::ofstream(settings.bars_path) << testing::bar_list_text(bars.stocks, bars.pieces);
 
     reset_peak_memory();
     Watchdog watchdog(engine_limit_seconds());
     RunCounts counts;
-    double seconds = 0.0;
     for (auto _ : state) {
         RunProgress progress;
         watchdog.arm(progress);
-        const Clock::time_point start = Clock::now();
         try {
             counts = run_search(settings, progress);
         } catch (const RunError& error) {
@@ -154,29 +159,33 @@ void search_case(benchmark::State& state, const NamedCase& c) {
             state.SkipWithError(why.c_str());
             break;
         }
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
         watchdog.disarm();
     }
     if (state.error_occurred()) return;
     const double peak_mb = peak_memory_mb();
 
-    const double per_run = seconds / static_cast<double>(state.iterations());
+    // Rates come from the library, over the iterations' real time (the cases use real time).
+    constexpr auto per_second = benchmark::Counter::kIsIterationInvariantRate;
+    state.counters["combinations"] = counts.total;
+    state.counters["valid"] = static_cast<double>(counts.valid);
+    state.counters["lines_per_s"] =
+        benchmark::Counter(static_cast<double>(counts.valid), per_second);
+    state.counters["peak_MB"] = peak_mb;
+    if (c.output == Output::null_device) return;
+
     const double file_mb = static_cast<double>(fs::file_size(settings.solution_path)) / 1e6;
     const BlindBaseline& blind = blind_baseline(c, counts, settings.solution_path);
     if (!blind.agrees) {
         state.SkipWithError("the engine and the blind search disagree");
         return;
     }
-    state.counters["combinations"] = counts.total;
-    state.counters["valid"] = static_cast<double>(counts.valid);
-    state.counters["lines_per_s"] = static_cast<double>(counts.valid) / per_run;
     state.counters["file_MB"] = file_mb;
-    state.counters["MB_per_s"] = file_mb / per_run;
-    state.counters["peak_MB"] = peak_mb;
+    state.counters["MB_per_s"] = benchmark::Counter(file_mb, per_second);
     if (blind.known) {
         state.counters["blind_s"] = blind.seconds;
         state.counters["blind_measured"] = blind.measured ? 1 : 0;
-        state.counters["vs_blind"] = blind.seconds / per_run;
+        // Blind seconds over the engine's seconds per run: a rate of blind_s per run.
+        state.counters["vs_blind"] = benchmark::Counter(blind.seconds, per_second);
         state.counters["blind_rate"] = blind.rate;
     }
 }
@@ -191,6 +200,22 @@ std::vector<double> steps(double first, double last, double step) {
 const std::vector<double> rebar_pieces{5850, 5200, 4750, 4200, 3900, 3650, 3400, 3100, 2950,
                                        2750, 2600, 2400, 2250, 2150, 1950, 1800, 1650, 1500,
                                        1350, 1200, 1100, 1000, 900,  800,  650,  500};
+
+// The same list in other units: every length divided by unit (a whole number of them) and
+// multiplied by scale, so the patterns are those of the list (up to rounding at an exact fit).
+BarCase rescaled(const BarCase& bars, double unit, double scale) {
+    BarCase out;
+    for (double s : bars.stocks) out.stocks.push_back(s / unit * scale);
+    for (double p : bars.pieces) out.pieces.push_back(p / unit * scale);
+    return out;
+}
+
+// A list as a site sends it: seven stock lengths and twenty piece lengths (examples/realistic.csv).
+const BarCase realistic{steps(6000, 12000, 1000),
+                        {2200, 1100, 2150, 1400, 1350, 1000, 3500, 1550, 2650, 2850,
+                         3450, 1750, 2300, 3100, 1050, 1250, 1650, 1150, 3300, 1200}};
+
+const BarCase rebar_list{steps(6000, 12000, 1000), rebar_pieces};
 
 BarCase worked_example(double scale) { return {{10 * scale, 7 * scale}, {3, 4}}; }
 
@@ -213,11 +238,16 @@ const std::vector<NamedCase>& cases() {
         {"smoke/huge_limit", {{1e4}, {1, 3000, 7000}}, {}},
         {"full/worked_example_x1000", worked_example(1000), {}},
         {"full/worked_example_x100000", worked_example(100000), worked_example(1000)},
-        {"full/rebar_list",
-         {steps(6000, 12000, 1000), rebar_pieces},
-         BarCase{std::vector<double>(5, 2500), rebar_pieces}},
+        {"full/rebar_list", rebar_list, BarCase{std::vector<double>(5, 2500), rebar_pieces}},
+        {"full/rebar_list_null", rebar_list, {}, Output::null_device},
+        // The rebar list in units of 2.35 mm/50: the same lines, but every remnant has a fraction.
+        // Against rebar_list_null it shows what printing fractional remnants costs.
+        {"full/fractional_null", rescaled(rebar_list, 50, 2.35), {}, Output::null_device},
+        {"full/realistic", realistic, BarCase{std::vector<double>(5, 2500), realistic.pieces}},
+        {"full/realistic_null", realistic, {}, Output::null_device},
         {"full/output_bound", output_bound({10800}, 20),
          output_bound(std::vector<double>(16, 1200), 20)},
+        {"full/output_bound_null", output_bound({10800}, 20), {}, Output::null_device},
         {"full/huge_limit", {{1e9}, {1, 3e8, 7e8}}, BarCase{{1e6}, {1, 3e5, 7e5}}},
     };
     return list;

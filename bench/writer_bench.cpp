@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "support/temp_folder.h"
 #include "files/replacing_file.h"
 #include "files/solution_writer.h"
+#include "support/temp_folder.h"
 
 namespace rebarcut::bench {
 namespace {

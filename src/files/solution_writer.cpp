@@ -9,7 +9,6 @@ namespace rebarcut {
 
 namespace {
 
-constexpr std::size_t buffer_size = 1 << 20;
 // A line of 100 pieces with the widest print forms fits in this many bytes.
 constexpr std::size_t longest_line = 16 + (101 + 3) * (max_print_form_size + 1);
 
@@ -66,13 +65,15 @@ char* put_whole_cell(char* out, std::uint64_t n) {
     return out;
 }
 
-// Writes the cell of a remnant, which is never negative but may be -0 or have a fraction.
-char* put_remnant_cell(char* out, double remnant) {
+// Writes the cell of a remnant, which is never negative but may be -0 or have a fraction. A list
+// repeats few remnants, so the others come from the cache: formatting a fraction costs several
+// times the rest of the line (bench: fractional_null against rebar_list_null).
+char* put_remnant_cell(char* out, double remnant, PrintFormCache& forms) {
     if (remnant >= 0 && remnant < static_cast<double>(table_cells)) {
         const auto whole = static_cast<std::uint64_t>(remnant);
         if (static_cast<double>(whole) == remnant) return put_whole_cell(out, whole);
     }
-    out = write_print_form(out, remnant);
+    out = forms.write(out, remnant);
     *out++ = ':';
     return out;
 }
@@ -82,21 +83,34 @@ constexpr std::uint64_t plain_serial_limit = 1000000000000000ULL;
 
 }  // namespace
 
-SolutionWriter::SolutionWriter(ReplacingFile& file, Encoding encoding)
-    : file_(file), buffer_(new char[buffer_size]) {
+SolutionWriter::SolutionWriter(ReplacingFile& file, Encoding encoding) : output_(file) {
     const Literals& text = encoding == Encoding::big5 ? big5_literals : utf8_literals;
     combination_number_ = text.combination_number;
     combination_ = text.combination;
     remnant_length_ = text.remnant_length;
     supply_size_ = text.supply_size;
-    end_ = buffer_.get();
-    limit_ = buffer_.get() + buffer_size;
+    buffer_ = output_.take_buffer();
+    end_ = buffer_;
+    limit_ = buffer_ + BackgroundWriter::buffer_size;
 }
 
 SolutionWriter::~SolutionWriter() = default;
 
 void SolutionWriter::make_room(std::size_t size) {
-    if (static_cast<std::size_t>(limit_ - end_) < size) flush();
+    if (static_cast<std::size_t>(limit_ - end_) < size) hand_over();
+}
+
+void SolutionWriter::hand_over() {
+    const std::size_t size = static_cast<std::size_t>(end_ - buffer_);
+    // The buffer belongs to the writer from here on, also when this throws (and then none is left
+    // to hand over again).
+    char* const filled = buffer_;
+    buffer_ = end_ = limit_ = nullptr;
+    if (filled != nullptr) output_.hand_over(filled, size);
+    flushed_ += size;
+    buffer_ = output_.take_buffer();
+    end_ = buffer_;
+    limit_ = buffer_ + BackgroundWriter::buffer_size;
 }
 
 void SolutionWriter::put(std::string_view text) {
@@ -106,10 +120,8 @@ void SolutionWriter::put(std::string_view text) {
 }
 
 void SolutionWriter::flush() {
-    const std::size_t size = static_cast<std::size_t>(end_ - buffer_.get());
-    file_.write(buffer_.get(), size);
-    flushed_ += size;
-    end_ = buffer_.get();
+    hand_over();
+    output_.finish();
 }
 
 void SolutionWriter::write_header(std::span<const double> pieces) {
@@ -174,7 +186,7 @@ void SolutionWriter::write_line(std::uint64_t serial, std::span<const std::int64
     for (std::int64_t count : counts) out = put_whole_cell(out, static_cast<std::uint64_t>(count));
     // Positions past the enumerated ones hold the empty value, which prints as nothing.
     for (std::size_t p = counts.size(); p < piece_count; ++p) *out++ = ':';
-    out = put_remnant_cell(out, remnant);
+    out = put_remnant_cell(out, remnant, remnant_forms_);
     std::memcpy(out, cached_stock_form_.data(), cached_stock_form_.size());
     out += cached_stock_form_.size();
     *out++ = '\r';

@@ -5,7 +5,9 @@
 #include <span>
 #include <string>
 
+#include "files/background_writer.h"
 #include "files/replacing_file.h"
+#include "runtime/print_form_cache.h"
 
 namespace rebarcut {
 
@@ -13,7 +15,8 @@ namespace rebarcut {
 enum class Encoding { utf8, big5 };
 
 /// Writes the solution file: the header line, then one line per valid pattern, cells separated
-/// by ':' and every line ended by CR LF. Output is buffered; memory stays flat.
+/// by ':' and every line ended by CR LF. Lines are formatted into buffers that a thread of its own
+/// writes to the file meanwhile; memory stays flat.
 class SolutionWriter {
 public:
     SolutionWriter(ReplacingFile& file, Encoding encoding);
@@ -27,27 +30,30 @@ public:
     void write_line(std::uint64_t serial, std::span<const std::int64_t> counts,
                     std::size_t piece_count, double remnant, double stock);
 
-    /// Writes out what is buffered.
+    /// Writes out what is buffered and waits until the file has it. Throws RunError when a write
+    /// failed, now or earlier.
     void flush();
 
     /// Bytes handed to the file so far, buffered ones included.
     std::uint64_t bytes_written() const {
-        return flushed_ + static_cast<std::uint64_t>(end_ - buffer_.get());
+        return flushed_ + static_cast<std::uint64_t>(end_ - buffer_);
     }
 
 private:
     void make_room(std::size_t size);
+    void hand_over();
     void put(std::string_view text);
     char* put_serial_cell(char* out, std::uint64_t serial);
 
-    ReplacingFile& file_;
     std::string_view combination_number_, combination_, remnant_length_, supply_size_;
-    std::unique_ptr<char[]> buffer_;
+    BackgroundWriter output_;
+    char* buffer_;
     char* end_;
     char* limit_;
     std::uint64_t flushed_ = 0;
     double cached_stock_ = 0.0;
     std::string cached_stock_form_;
+    PrintFormCache remnant_forms_;
     bool has_cached_stock_ = false;
     std::uint64_t serial_ = 0;
     char serial_digits_[16] = {};  ///< the last serial's digits, when serial_size_ > 0

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/print_form.h"
+#include "runtime/run_error.h"
 #include "support/temp_folder.h"
 
 namespace rebarcut {
@@ -100,6 +101,27 @@ TEST(SolutionWriter, CellShortcutsGiveThePrintForm) {
         file.commit();
     }
     EXPECT_EQ(read_file(folder / "MORVA.SLU"), expected);
+}
+
+TEST(SolutionWriter, AFailedWriteReachesTheFormattingSide) {
+    // The file is written on another thread; its failure must surface where lines are written,
+    // while lines are still coming (with more buffers' worth than circulate) or at the flush.
+    for (const std::uint64_t lines : {std::uint64_t{3}, std::uint64_t{400000}}) {
+        ReplacingFile file("/dev/full", "full");
+        SolutionWriter writer(file, Encoding::utf8);
+        writer.write_header(std::vector<double>{1});
+        try {
+            for (std::uint64_t i = 1; i <= lines; ++i) {
+                const std::int64_t count = 1;
+                writer.write_line(i, std::span(&count, 1), 1, 0.25, 12);
+            }
+            writer.flush();
+            ADD_FAILURE() << lines << " lines went to a full device";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.info().kind, ErrorKind::cannot_write) << lines;
+            EXPECT_EQ(e.info().detail, "No space left on device") << lines;
+        }
+    }
 }
 
 }  // namespace
