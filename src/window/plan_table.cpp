@@ -104,6 +104,7 @@ void PlanTable::paste_text(const QString& text) {
 void PlanTable::paste() { paste_text(QApplication::clipboard()->text()); }
 
 void PlanTable::select_cell(int row, int column) {
+    if (row >= rowCount()) setRowCount(row + 1);
     clearSelection();
     setCurrentCell(row, column);
     if (QTableWidgetItem* cell = item(row, column)) scrollToItem(cell);

@@ -31,7 +31,7 @@ public:
     void paste_text(const QString& text);
     /// Pastes the clipboard's text.
     void paste();
-    /// Makes a cell current and selected, scrolled into view.
+    /// Makes a cell current and selected, scrolled into view; adds rows up to it if needed.
     void select_cell(int row, int column);
 
 signals:
