@@ -21,8 +21,8 @@ QList<SummaryLine> plan_summary(const Plan& plan) {
             bought
                 << QStringLiteral("%1 × %2 支").arg(length(plan, plan.stock[s].length)).arg(bars);
     }
-    lines.append({QStringLiteral("購買鋼筋"),
-                  bought.isEmpty() ? QStringLiteral("無") : bought.join(QStringLiteral("、"))});
+    lines.append(
+        {QStringLiteral("購買鋼筋"), bought.isEmpty() ? QStringLiteral("無") : bought.join(u'\n')});
     lines.append({QStringLiteral("總支數"), QStringLiteral("%1 支").arg(plan.bars)});
     lines.append({QStringLiteral("使用總長"), length(plan, plan.stock_used)});
     lines.append({QStringLiteral("訂購總長"), length(plan, plan.ordered)});
@@ -46,7 +46,7 @@ QList<SummaryLine> plan_summary(const Plan& plan) {
             if (!r.mark.empty()) piece += u' ' + QString::fromStdString(r.mark);
             missing << QStringLiteral("%1：缺 %2 支").arg(piece).arg(s.missing);
         }
-        lines.append({QStringLiteral("缺料"), missing.join(QStringLiteral("、")), true});
+        lines.append({QStringLiteral("缺料"), missing.join(u'\n'), true});
     }
     return lines;
 }

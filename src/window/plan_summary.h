@@ -10,7 +10,7 @@ namespace rebarcut {
 /// One line of a plan's summary: a title and its value, as the printed report words them.
 struct SummaryLine {
     QString title;
-    QString value;
+    QString value;       ///< one or more lines
     bool alert = false;  ///< a shortage: shown to stand out
 };
 

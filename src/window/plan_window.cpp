@@ -20,6 +20,7 @@
 #include "plan/plan_error.h"
 #include "plan/plan_input.h"
 #include "plan/table_file.h"
+#include "window/caption_button.h"
 #include "window/plan_drawing.h"
 #include "window/plan_error_message.h"
 #include "window/plan_summary.h"
@@ -174,9 +175,13 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     kerf_field_->setToolTip(QStringLiteral("每一刀損失的寬度，與長度同單位；剪斷時為 0"));
     kerf_field_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
     kerf_label->setBuddy(kerf_field_);
-    plan_button_ = make_button(QStringLiteral("計算下料計畫"), QStringLiteral("PlanButton"), this);
+    // Bold as Form1's button is, at every scale, though the Chinese face has no bold of its own.
+    plan_button_ = new CaptionButton(QStringLiteral("計算下料計畫"), this);
+    plan_button_->setObjectName(QStringLiteral("PlanButton"));
+    plan_button_->setAutoDefault(false);
     plan_button_->setDefault(true);
-    QFont bold = plan_button_->font();
+    QFont bold = font();
+    bold.setPointSizeF(font().pointSizeF() * 1.1);
     bold.setBold(true);
     plan_button_->setFont(bold);
     stop_button_ = make_button(QStringLiteral("停止"), QStringLiteral("StopButton"), this);
@@ -386,11 +391,13 @@ void PlanWindow::show_outcome(const PlanOutcome& outcome) {
     outcome_ = outcome;
     QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
     for (const SummaryLine& line : plan_summary(outcome.plan)) {
-        QString value = line.value.toHtmlEscaped();
+        QString value = line.value.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
         if (line.alert) value = QStringLiteral("<b style=\"color:#b00000\">") + value + "</b>";
         if (line.title == QStringLiteral("品質") && outcome.plan.optimal)
             value = QStringLiteral("<b>") + value + "</b>";
-        html += QStringLiteral("<tr><td style=\"padding-right:12px\">%1</td><td>%2</td></tr>")
+        html += QStringLiteral(
+                    "<tr><td style=\"padding-right:12px\" valign=\"top\">%1</td>"
+                    "<td>%2</td></tr>")
                     .arg(line.title.toHtmlEscaped(), value);
     }
     summary_->setText(html + QStringLiteral("</table>"));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "window/pasted_cells.h"
 #include "window/plan_drawing.h"
 #include "window/plan_table.h"
+#include "window/window_fonts.h"
 
 namespace rebarcut {
 
@@ -117,6 +119,12 @@ private Q_SLOTS:
         QCOMPARE(f.stock()->horizontalHeaderItem(2)->text(), QStringLiteral("單價"));
         QCOMPARE(f.plan_button()->text(), QStringLiteral("計算下料計畫"));
         QCOMPARE(f.control<QLineEdit>("KerfField")->text(), QStringLiteral("0"));
+        // Traditional glyph forms for the Chinese, the desktop's face for digits.
+        const QFont font = f.window->font();
+        QVERIFY2(QStringList({"AR PL UKai TW", "AR PL KaitiM Big5", "Noto Sans CJK TC"})
+                     .contains(chinese_family(font)),
+                 qPrintable(chinese_family(font)));
+        QCOMPARE(QFontInfo(font).family(), QFontInfo(QGuiApplication::font()).family());
         // No plan yet: nothing to open.
         QVERIFY(!f.control<QPushButton>("ReportButton")->isEnabled());
     }
