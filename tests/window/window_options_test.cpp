@@ -44,6 +44,24 @@ private Q_SLOTS:
         QCOMPARE(options->settings.solution_path.filename().string(), std::string("MORVA.SLU"));
         QCOMPARE(options->settings.encoding == Encoding::big5, big5);
     }
+
+    void opens_the_plan_window_on_the_data_folder() {
+        QString error;
+        const auto plan = parse_window_options(
+            {"rebarcut-gui", "--plan", "--data-dir", "some/where", "--encoding", "big5"}, error);
+        QVERIFY2(plan, qPrintable(error));
+        QVERIFY(plan->plan);
+        QCOMPARE(plan->plan_settings.order_path.string(), std::string("some/where/ORDER.CSV"));
+        QCOMPARE(plan->plan_settings.stock_path.string(), std::string("some/where/STOCK.CSV"));
+        QCOMPARE(plan->plan_settings.bars_path.string(), std::string("some/where/TRAVONIK.CSV"));
+        QCOMPARE(plan->plan_settings.plan_path.string(), std::string("some/where/PLAN.CSV"));
+        QCOMPARE(plan->plan_settings.report_path.string(), std::string("some/where/PLAN.HTML"));
+        QVERIFY(plan->plan_settings.encoding == Encoding::big5);
+        const auto search = parse_window_options({"rebarcut-gui"}, error);
+        QVERIFY(search);
+        QVERIFY(!search->plan);
+        QVERIFY(!parse_window_options({"rebarcut-gui", "--plan=yes"}, error));
+    }
 };
 
 }  // namespace rebarcut
