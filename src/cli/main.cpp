@@ -1,12 +1,18 @@
 // rebarcut: one search run from the command line.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <future>
+#include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "cli/plan_command.h"
 #include "cli/progress_line.h"
@@ -19,11 +25,49 @@ namespace {
 using namespace rebarcut;
 
 RunProgress run_progress;
-volatile std::sig_atomic_t stop_signal = 0;
+// The first stop decides the exit status; later signals only repeat the request.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
 extern "C" void ask_to_stop(int signal) {
-    stop_signal = signal;
+    int none = 0;
+    stop_signal.compare_exchange_strong(none, signal);
     run_progress.stop_requested.store(true, std::memory_order_relaxed);
+}
+
+// An option given an empty value ("--out=", "--out ''") names no file: a usage error. CLI11
+// would take "--out=" to want the next argument, so the "=" form is caught before it parses.
+const char* empty_equals_option(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg.size() > 3 && arg.starts_with("--") && arg.ends_with('=') &&
+            arg.find('=') == arg.size() - 1) {
+            return argv[i];
+        }
+    }
+    return nullptr;
+}
+
+CLI::Validator not_empty() {
+    return CLI::Validator(
+        [](const std::string& value) {
+            return value.empty() ? std::string("the value is empty") : std::string();
+        },
+        "", "NOT_EMPTY");
+}
+
+// The counts are the run's result: losing them (a full disk, a closed pipe) is a failure.
+int finish_standard_output() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::fclose(stdout) != 0) {
+        ErrorInfo e;
+        e.kind = ErrorKind::cannot_write;
+        e.file = "standard output";
+        e.error_number = errno != 0 ? errno : EIO;
+        std::fprintf(stderr, "rebarcut: %s\n", english_message(e).c_str());
+        return 1;
+    }
+    return 0;
 }
 
 std::string json_number(double x) {
@@ -64,9 +108,7 @@ void print_json(const RunCounts& counts, const std::string& solution_file) {
                 static_cast<unsigned long long>(counts.valid), json_string(solution_file).c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_command_line(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "plan") return plan_command(argc - 1, argv + 1);
     CLI::App app{
         "Finds every valid cutting pattern (0 <= remnant < smallest piece) of the stock and piece\n"
@@ -79,14 +121,22 @@ int main(int argc, char** argv) {
     std::string bars, out, encoding = "utf-8";
     bool json = false, quiet = false;
     app.add_option("--data-dir", data_dir, "folder of TRAVONIK.CSV and MORVA.SLU")
-        ->capture_default_str();
-    app.add_option("--bars", bars, "bar list to read (default: TRAVONIK.CSV in the data folder)");
-    app.add_option("--out", out, "solution file to write (default: MORVA.SLU in the data folder)");
+        ->capture_default_str()
+        ->check(not_empty());
+    app.add_option("--bars", bars, "bar list to read (default: TRAVONIK.CSV in the data folder)")
+        ->check(not_empty());
+    app.add_option("--out", out, "solution file to write (default: MORVA.SLU in the data folder)")
+        ->check(not_empty());
     app.add_option("--encoding", encoding, "text of the solution file")
         ->check(CLI::IsMember({"utf-8", "big5"}))
         ->capture_default_str();
     app.add_flag("--json", json, "print the counts as one JSON object");
     app.add_flag("--quiet", quiet, "print no progress line and no counts");
+    if (const char* arg = empty_equals_option(argc, argv)) {
+        std::fprintf(stderr, "%s: the value is empty\nRun with --help for more information.\n",
+                     arg);
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -95,8 +145,8 @@ int main(int argc, char** argv) {
     }
 
     RunSettings settings = settings_for_data_dir(data_dir);
-    if (!bars.empty()) settings.bars_path = settings.bars_name = bars;
-    if (!out.empty()) settings.solution_path = settings.solution_name = out;
+    if (app.count("--bars") > 0) settings.bars_path = settings.bars_name = bars;
+    if (app.count("--out") > 0) settings.solution_path = settings.solution_name = out;
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
 
     std::signal(SIGINT, ask_to_stop);
@@ -105,7 +155,23 @@ int main(int argc, char** argv) {
     // hangup that is ignored (nohup) stays ignored.
     if (std::signal(SIGHUP, ask_to_stop) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
 
-    auto run = std::async(std::launch::async, [&] { return run_search(settings, run_progress); });
+    // The stop signals are taken on this thread alone, so they come in one order: the search's
+    // thread starts with them blocked.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+    std::future<RunCounts> run;
+    try {
+        run = std::async(std::launch::async, [&] { return run_search(settings, run_progress); });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    } catch (const std::system_error& e) {
+        ErrorInfo info;
+        info.kind = ErrorKind::cannot_start;
+        info.error_number = e.code().value();
+        std::fprintf(stderr, "rebarcut: %s\n", english_message(info).c_str());
+        return 1;
+    }
     const bool show_progress = !quiet && ::isatty(STDERR_FILENO);
     ProgressLine progress_line(stderr);
     while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
@@ -120,14 +186,30 @@ int main(int argc, char** argv) {
         } else if (!quiet) {
             print_counts(counts);
         }
-        return 0;
+        return finish_standard_output();
     } catch (const RunError& e) {
         std::fprintf(stderr, "rebarcut: %s\n", e.what());
-        if (e.info().kind == ErrorKind::stopped)
-            return 128 + (stop_signal != 0 ? stop_signal : SIGINT);
+        if (e.info().kind == ErrorKind::stopped) {
+            const int signal = stop_signal.load();
+            return 128 + (signal != 0 ? signal : SIGINT);
+        }
         return 1;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rebarcut: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run_command_line(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Wording the error may itself need memory: a fixed text, written unbuffered.
+        std::fputs("rebarcut: there is not enough memory for the run\n", stderr);
         return 1;
     }
 }

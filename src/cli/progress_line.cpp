@@ -34,11 +34,13 @@ void ProgressLine::update(const RunProgress& progress) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     if (elapsed < std::chrono::duration<double>(first_shown_after).count()) return;
-    const double total = progress.total.load(std::memory_order_relaxed);
+    // Each flag before its value (acquire), so a value is never read before it was stored.
+    const bool total_known = progress.total_known.load(std::memory_order_acquire);
+    const double total = total_known ? progress.total.load(std::memory_order_relaxed) : 0.0;
     const double examined = progress.examined.load(std::memory_order_relaxed);
     const auto valid = progress.valid.load(std::memory_order_relaxed);
     std::string line = "examined " + short_number(examined);
-    if (progress.total_known.load(std::memory_order_relaxed) && total > 0) {
+    if (total_known && total > 0) {
         line += " of " + short_number(total) + " (" +
                 short_number(std::floor(100.0 * examined / total)) + "%)";
     }

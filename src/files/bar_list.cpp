@@ -1,13 +1,17 @@
 #include "files/bar_list.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <memory>
+#include <cstdio>
 
 #include "files/field_reader.h"
 #include "files/number_field.h"
+#include "files/stoppable_io.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {
@@ -16,20 +20,21 @@ namespace {
 
 class BarListReader {
 public:
-    BarListReader(std::FILE* stream, const std::string& name) : fields_(stream), name_(name) {}
+    BarListReader(FieldReader::Source source, const std::string& name)
+        : fields_(std::move(source)), name_(name) {}
 
     BarList read() {
         BarList bars;
-        read_list("stock list", max_stocks, ErrorKind::too_many_stocks, bars.stocks,
+        read_list(BarListPart::stock_list, max_stocks, ErrorKind::too_many_stocks, bars.stocks,
                   bars.stock_places);
-        read_list("piece list", max_pieces, ErrorKind::too_many_pieces, bars.pieces,
+        read_list(BarListPart::piece_list, max_pieces, ErrorKind::too_many_pieces, bars.pieces,
                   bars.piece_places);
         return bars;
     }
 
 private:
     // Entries are read for p = 1, 2, ... while p <= size; each read comes before the bound test.
-    void read_list(const char* list, int most, ErrorKind too_many, std::vector<double>& lengths,
+    void read_list(BarListPart list, int most, ErrorKind too_many, std::vector<double>& lengths,
                    std::vector<FieldPlace>& places) {
         const Field size_field = next_field(list, 0);
         const double size = number_of(size_field);
@@ -45,15 +50,8 @@ private:
         }
     }
 
-    Field next_field(const char* list, long long missing) {
+    Field next_field(BarListPart list, long long missing) {
         std::optional<Field> field = fields_.next();
-        if (fields_.failed()) {
-            ErrorInfo e;
-            e.kind = ErrorKind::cannot_open;
-            e.file = name_;
-            e.detail = "reading failed";
-            throw RunError(e);
-        }
         if (!field) {
             ErrorInfo e;
             e.kind = ErrorKind::ends_early;
@@ -96,34 +94,55 @@ private:
     long long fields_read_ = 0;
 };
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+[[noreturn]] void throw_file_error(ErrorKind kind, const std::string& name, int error_number,
+                                   FileProblem problem = FileProblem::none) {
+    ErrorInfo e;
+    e.kind = kind;
+    e.file = name;
+    e.error_number = error_number;
+    e.problem = problem;
+    throw RunError(e);
+}
+
+struct DescriptorCloser {
+    int fd;
+    ~DescriptorCloser() { ::close(fd); }
 };
 
 }  // namespace
 
 BarList read_bar_list(std::FILE* stream, const std::string& name) {
-    return BarListReader(stream, name).read();
+    return BarListReader(
+               [stream, &name](char* buffer, std::size_t size) {
+                   errno = 0;
+                   const std::size_t got = std::fread(buffer, 1, size, stream);
+                   if (got == 0 && std::ferror(stream)) {
+                       throw_file_error(ErrorKind::cannot_read, name, errno != 0 ? errno : EIO);
+                   }
+                   return got;
+               },
+               name)
+        .read();
 }
 
-BarList read_bar_list(const std::filesystem::path& path, const std::string& name) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        ErrorInfo e;
-        e.kind = ErrorKind::cannot_open;
-        e.file = name;
-        e.detail = "it is a folder, not a file";
-        throw RunError(e);
+BarList read_bar_list(const std::filesystem::path& path, const std::string& name,
+                      const std::atomic<bool>* stop) {
+    // Non-blocking, so a named pipe with no writer or a terminal never holds the run past a stop.
+    const int fd = open_stoppable(path.c_str(), O_RDONLY, 0, stop);
+    if (fd < 0) throw_file_error(ErrorKind::cannot_open, name, errno);
+    const DescriptorCloser closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        throw_file_error(ErrorKind::cannot_open, name, 0, FileProblem::is_folder);
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        ErrorInfo e;
-        e.kind = ErrorKind::cannot_open;
-        e.file = name;
-        e.detail = std::strerror(errno);
-        throw RunError(e);
-    }
-    return read_bar_list(file.get(), name);
+    return BarListReader(
+               [fd, stop, &name](char* buffer, std::size_t size) {
+                   const long got = read_stoppable(fd, buffer, size, stop);
+                   if (got < 0) throw_file_error(ErrorKind::cannot_read, name, errno);
+                   return static_cast<std::size_t>(got);
+               },
+               name)
+        .read();
 }
 
 }  // namespace rebarcut

@@ -1,14 +1,14 @@
 #pragma once
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace rebarcut {
+#include "runtime/bar_list_limits.h"
 
-/// Most stock lengths and piece lengths a bar list may hold.
-inline constexpr int max_stocks = 50;
-inline constexpr int max_pieces = 100;
+namespace rebarcut {
 
 /// Where a field of the bar list stands in its file.
 struct FieldPlace {
@@ -25,8 +25,10 @@ struct BarList {
 };
 
 /// Reads a bar list: stock list size, stock lengths, piece list size, piece lengths.
-/// name is how errors refer to the file. Throws RunError on any problem.
-BarList read_bar_list(const std::filesystem::path& path, const std::string& name);
+/// name is how errors refer to the file; stop (may be null) ends a wait for a pipe or terminal.
+/// Throws RunError on any problem.
+BarList read_bar_list(const std::filesystem::path& path, const std::string& name,
+                      const std::atomic<bool>* stop = nullptr);
 
 /// Reads a bar list from an open stream (the file is not closed).
 BarList read_bar_list(std::FILE* stream, const std::string& name);

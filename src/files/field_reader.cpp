@@ -1,6 +1,7 @@
 #include "files/field_reader.h"
 
 #include <climits>
+#include <cstdio>
 
 namespace rebarcut {
 
@@ -16,9 +17,17 @@ int count_up(int n) { return n < INT_MAX ? n + 1 : n; }
 
 }  // namespace
 
+std::size_t FieldReader::fill() {
+    // A terminal's end (Ctrl-D) is no lasting state: once seen, it is never asked for again.
+    if (at_end_) return 0;
+    const std::size_t size = source_(buffer_, sizeof buffer_);
+    at_end_ = size == 0;
+    return size;
+}
+
 int FieldReader::get() {
     if (pos_ == size_) {
-        size_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
+        size_ = fill();
         pos_ = 0;
         if (size_ == 0) return EOF;
     }
@@ -28,7 +37,7 @@ int FieldReader::get() {
 std::optional<Field> FieldReader::next() {
     if (at_start_) {
         at_start_ = false;
-        size_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
+        size_ = fill();
         if (size_ >= 3 && buffer_[0] == '\xEF' && buffer_[1] == '\xBB' && buffer_[2] == '\xBF') {
             pos_ = 3;  // a UTF-8 byte order mark
         }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,24 +21,27 @@ public:
     /// Fields longer than this are cut; the caller rejects them as too long to be numbers.
     static constexpr std::size_t max_field_size = 4096;
 
-    explicit FieldReader(std::FILE* stream) : stream_(stream) {}
+    /// Fills buffer with up to size bytes of the stream; 0 at its end. Throws on failure.
+    using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+    explicit FieldReader(Source source) : source_(std::move(source)) {}
 
     /// The next field, or nothing at the end of the stream. An over-long field comes back cut,
     /// with truncated() set and the rest of it unread: the caller must reject it and read no more.
     std::optional<Field> next();
     bool truncated() const { return truncated_; }
-    /// True when reading failed for a reason other than the end of the stream.
-    bool failed() const { return std::ferror(stream_) != 0; }
 
 private:
     int get();
+    std::size_t fill();
 
-    std::FILE* stream_;
+    Source source_;
     char buffer_[1 << 16];
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
     bool at_start_ = true;
     bool truncated_ = false;
+    bool at_end_ = false;
     int line_ = 1;
     int column_ = 1;
 };

@@ -68,7 +68,7 @@ void write_plan_csv(const Plan& plan, const std::filesystem::path& path, const s
         e.kind = error.info().kind == ErrorKind::cannot_open ? PlanErrorKind::cannot_open
                                                              : PlanErrorKind::cannot_write;
         e.file = name;
-        e.detail = error.info().detail;
+        e.detail = english_cause(error.info());
         throw PlanError(e);
     }
 }

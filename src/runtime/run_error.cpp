@@ -1,6 +1,9 @@
 #include "runtime/run_error.h"
 
 #include <cstdio>
+#include <system_error>
+
+#include "runtime/bar_list_limits.h"
 
 namespace rebarcut {
 
@@ -24,11 +27,28 @@ std::string stock_and_piece(const ErrorInfo& e) {
     return s;
 }
 
+std::string list_name(BarListPart list) {
+    return list == BarListPart::stock_list ? "stock list" : "piece list";
+}
+
+std::string cause(const ErrorInfo& e) {
+    if (e.error_number != 0) return std::generic_category().message(e.error_number);
+    switch (e.problem) {
+        case FileProblem::is_folder:
+            return "it is a folder, not a file";
+        case FileProblem::none:
+            break;
+    }
+    return "unknown reason";
+}
+
 std::string what_went_wrong(const ErrorInfo& e) {
     const std::string quoted = '"' + e.field + '"';
     switch (e.kind) {
         case ErrorKind::cannot_open:
-            return "cannot open: " + e.detail;
+            return "cannot open: " + cause(e);
+        case ErrorKind::cannot_read:
+            return "cannot read: " + cause(e);
         case ErrorKind::not_a_number:
             return quoted + " is not a number";
         case ErrorKind::number_out_of_range:
@@ -38,15 +58,16 @@ std::string what_went_wrong(const ErrorInfo& e) {
         case ErrorKind::ends_early:
             if (e.fields_missing == 0) {
                 return "the bar list ends after " + std::to_string(e.fields_read) + " field" +
-                       (e.fields_read == 1 ? "" : "s") + "; the " + e.list + " size is missing";
+                       (e.fields_read == 1 ? "" : "s") + "; the " + list_name(e.list) +
+                       " size is missing";
             }
             return "the bar list ends after " + std::to_string(e.fields_read) + " field" +
-                   (e.fields_read == 1 ? "" : "s") + "; the " + e.list + " needs " +
+                   (e.fields_read == 1 ? "" : "s") + "; the " + list_name(e.list) + " needs " +
                    std::to_string(e.fields_missing) + " more";
         case ErrorKind::too_many_stocks:
-            return "the stock list has more than 50 lengths";
+            return "the stock list has more than " + std::to_string(max_stocks) + " lengths";
         case ErrorKind::too_many_pieces:
-            return "the piece list has more than 100 lengths";
+            return "the piece list has more than " + std::to_string(max_pieces) + " lengths";
         case ErrorKind::zero_piece:
             return "piece length " + std::to_string(e.piece_position) +
                    " is 0; no stock length can be divided by it";
@@ -62,9 +83,14 @@ std::string what_went_wrong(const ErrorInfo& e) {
             return stock_and_piece(e) +
                    ": the used length of a pattern is beyond the range of numbers";
         case ErrorKind::cannot_write:
-            return "cannot write: " + e.detail;
+            if (!e.folder.empty()) return "cannot write in folder " + e.folder + ": " + cause(e);
+            return "cannot write: " + cause(e);
         case ErrorKind::stopped:
             return "the run was stopped; the solution file was left as it was";
+        case ErrorKind::out_of_memory:
+            return "there is not enough memory for the run";
+        case ErrorKind::cannot_start:
+            return "cannot start the search: " + cause(e);
     }
     return "unknown error";
 }
@@ -73,6 +99,8 @@ std::string what_went_wrong(const ErrorInfo& e) {
 
 RunError::RunError(ErrorInfo info)
     : std::runtime_error(english_message(info)), info_(std::move(info)) {}
+
+std::string english_cause(const ErrorInfo& info) { return cause(info); }
 
 std::string english_message(const ErrorInfo& info) { return where(info) + what_went_wrong(info); }
 

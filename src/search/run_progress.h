@@ -6,7 +6,8 @@
 namespace rebarcut {
 
 /// What a search run shows while it goes on. The run writes it; a front end reads it at its own
-/// pace from another thread and may ask the run to stop.
+/// pace from another thread and may ask the run to stop. Each flag is stored with release after
+/// its value and must be loaded with acquire before it.
 struct RunProgress {
     std::atomic<bool> stop_requested{false};
     std::atomic<bool> total_known{false};  ///< the combination total has been computed

@@ -7,7 +7,8 @@ namespace rebarcut {
 void SearchCounters::publish() const {
     const double examined = examined_.value();
     progress_.examined.store(examined, std::memory_order_relaxed);
-    if (examined > 0) progress_.examined_started.store(true, std::memory_order_relaxed);
+    // Release: a reader that sees the flag (acquire) sees at least the count stored before it.
+    if (examined > 0) progress_.examined_started.store(true, std::memory_order_release);
     progress_.valid.store(valid_, std::memory_order_relaxed);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
+#include <system_error>
 
 #include "files/bar_list.h"
 #include "files/replacing_file.h"
@@ -95,11 +97,14 @@ RunSettings settings_for_data_dir(const fs::path& data_dir) {
     return settings;
 }
 
-RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
-    const BarList bars = read_bar_list(settings.bars_path, settings.bars_name);
+namespace {
+
+RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progress) {
+    const BarList bars =
+        read_bar_list(settings.bars_path, settings.bars_name, &progress.stop_requested);
     const double smallest = smallest_piece(bars);
 
-    ReplacingFile file(settings.solution_path, settings.solution_name);
+    ReplacingFile file(settings.solution_path, settings.solution_name, &progress.stop_requested);
     SolutionWriter writer(file, settings.encoding);
     writer.write_header(bars.pieces);
 
@@ -110,7 +115,8 @@ RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
         rethrow_for_bar_list(error, bars, settings.bars_name);
     }
     progress.total.store(counts.total, std::memory_order_relaxed);
-    progress.total_known.store(true, std::memory_order_relaxed);
+    // Release: a reader that sees the flag (acquire) sees the total stored before it.
+    progress.total_known.store(true, std::memory_order_release);
 
     SearchCounters counters(progress);
     SolutionSink sink(writer, bars.pieces.size());
@@ -137,6 +143,25 @@ RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
     writer.flush();
     file.commit();
     return counts;
+}
+
+}  // namespace
+
+RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
+    try {
+        return run_search_unguarded(settings, progress);
+    } catch (const std::bad_alloc&) {
+        // Whatever was being made, the run as a whole is what failed; the old file is untouched.
+        ErrorInfo e;
+        e.kind = ErrorKind::out_of_memory;
+        throw RunError(e);
+    } catch (const std::system_error& error) {
+        // A thread of the run (the file's writer) that could not be created.
+        ErrorInfo e;
+        e.kind = ErrorKind::cannot_start;
+        e.error_number = error.code().value();
+        throw RunError(e);
+    }
 }
 
 }  // namespace rebarcut

@@ -1,5 +1,9 @@
 #include "window/error_message.h"
 
+#include <cerrno>
+
+#include "runtime/bar_list_limits.h"
+
 namespace rebarcut {
 
 namespace {
@@ -24,17 +28,87 @@ std::string stock_and_piece(const ErrorInfo& e) {
     return s.empty() ? s : s + "：";
 }
 
-std::string list_name(const std::string& list) {
-    if (list == "stock list") return "供給尺寸清單";
-    if (list == "piece list") return "裁切長度清單";
-    return list;
+std::string list_name(BarListPart list) {
+    return list == BarListPart::stock_list ? "供給尺寸清單" : "裁切長度清單";
+}
+
+// The system's reasons in the window's words; a rare one is shown by its number.
+std::string system_reason(int error_number) {
+    switch (error_number) {
+        case ENOENT:
+            return "找不到這個檔案或資料夾";
+        case EACCES:
+            return "沒有權限";
+        case EPERM:
+            return "不允許這項操作";
+        case ENOSPC:
+            return "磁碟空間已滿";
+        case EDQUOT:
+            return "超過磁碟配額";
+        case EFBIG:
+            return "檔案超過大小上限";
+        case EROFS:
+            return "唯讀的檔案系統";
+        case EISDIR:
+            return "這是資料夾，不是檔案";
+        case ENOTDIR:
+            return "路徑中有一段不是資料夾";
+        case ENAMETOOLONG:
+            return "檔名太長";
+        case ELOOP:
+            return "符號連結的層數太多";
+        case EIO:
+            return "輸入輸出錯誤";
+        case ENXIO:
+            return "沒有這個裝置，或管線的另一端沒有程式";
+        case ENODEV:
+            return "沒有這個裝置";
+        case EPIPE:
+            return "管線的另一端已關閉";
+        case EMFILE:
+        case ENFILE:
+            return "開啟的檔案太多";
+        case ENOMEM:
+            return "記憶體不足";
+        case EAGAIN:
+            return "系統資源暫時不足";
+        case EBUSY:
+            return "裝置忙碌中";
+        case ETXTBSY:
+            return "檔案正在使用中";
+        case EEXIST:
+            return "檔案已存在";
+        case EXDEV:
+            return "不在同一個檔案系統上";
+        case EINVAL:
+            return "無效的引數";
+        case EINTR:
+            return "被中斷";
+        case EBADF:
+            return "無效的檔案代碼";
+        default:
+            return "系統錯誤（錯誤碼 " + std::to_string(error_number) + "）";
+    }
+}
+
+std::string cause(const ErrorInfo& e) {
+    if (e.error_number != 0) return system_reason(e.error_number);
+    switch (e.problem) {
+        case FileProblem::is_folder:
+            return "這是資料夾，不是檔案";
+        case FileProblem::none:
+            break;
+    }
+    return "原因不明";
 }
 
 std::string what_went_wrong(const ErrorInfo& e) {
     const std::string quoted = "「" + e.field + "」";
     switch (e.kind) {
         case ErrorKind::cannot_open:
-            return "無法開啟：" + e.detail;
+            return "無法開啟：" + cause(e);
+        case ErrorKind::cannot_read:
+            return "無法讀取：" + cause(e);
         case ErrorKind::not_a_number:
             return quoted + "不是數字";
         case ErrorKind::number_out_of_range:
@@ -49,9 +123,9 @@ std::string what_went_wrong(const ErrorInfo& e) {
             return ends + list_name(e.list) + "還需要 " + num(e.fields_missing) + " 個欄位";
         }
         case ErrorKind::too_many_stocks:
-            return "供給尺寸超過 50 個";
+            return "供給尺寸超過 " + num(max_stocks) + " 個";
         case ErrorKind::too_many_pieces:
-            return "裁切長度超過 100 個";
+            return "裁切長度超過 " + num(max_pieces) + " 個";
         case ErrorKind::zero_piece:
             return "第 " + num(e.piece_position) + " 個裁切長度為 0，供給尺寸無法除以它";
         case ErrorKind::quotient_not_finite:
@@ -63,9 +137,14 @@ std::string what_went_wrong(const ErrorInfo& e) {
         case ErrorKind::used_not_finite:
             return stock_and_piece(e) + "某個組合的使用長度超出數值範圍";
         case ErrorKind::cannot_write:
-            return "無法寫入：" + e.detail;
+            if (!e.folder.empty()) return "無法在資料夾 " + e.folder + " 中寫入：" + cause(e);
+            return "無法寫入：" + cause(e);
         case ErrorKind::stopped:
             return "計算已停止，解答檔維持原狀";
+        case ErrorKind::out_of_memory:
+            return "記憶體不足，無法完成計算";
+        case ErrorKind::cannot_start:
+            return "無法開始計算：" + cause(e);
     }
     return "不明的錯誤";
 }

@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <chrono>
 
 #include "window/caption_button.h"
 #include "window/counter_box.h"
@@ -14,6 +16,25 @@ namespace rebarcut {
 namespace {
 
 const QString window_caption = QStringLiteral("裁切組合");
+
+// How long closing waits for a stopped run to end before the window hides and lets it finish.
+constexpr std::chrono::milliseconds stop_wait_bound{2000};
+
+// Qt words its standard buttons in English unless a translation is installed; these are ours.
+void show_warning(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Warning, window_caption, message, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("確定"));
+    box.exec();
+}
+
+bool ask_yes_no(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, window_caption, question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    return box.exec() == QMessageBox::Yes;
+}
 
 QLabel* make_label(const QString& name, const QString& caption, const QRect& place,
                    QWidget* parent) {
@@ -64,15 +85,10 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
     resize(294, 217);
     command1_->setFocus();
 
-    failure_notice_ = [this](const QString& message) {
-        QMessageBox::warning(this, window_caption, message);
-    };
+    failure_notice_ = [this](const QString& message) { show_warning(this, message); };
     stop_question_ = [this] {
-        return QMessageBox::question(this, window_caption,
-                                     QStringLiteral("計算仍在進行中。要停止計算並關閉視窗嗎？\n"
-                                                    "停止後，原有的解答檔 MORVA.SLU 維持原狀。"),
-                                     QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
+        return ask_yes_no(this, QStringLiteral("計算仍在進行中。要停止計算並關閉視窗嗎？\n"
+                                               "停止後，原有的解答檔 MORVA.SLU 維持原狀。"));
     };
 
     connect(command1_, &QPushButton::clicked, this, &MainWindow::start_run);
@@ -80,17 +96,25 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
     connect(&worker_, &SearchWorker::run_completed, this, [this](const RunCounts& counts) {
         show_final(counts);
         end_run();
+        if (closing_) close();
     });
     connect(&worker_, &SearchWorker::run_failed, this, [this](const ErrorInfo& info) {
         end_run();
         // A stop was asked for on closing; the user knows.
-        if (info.kind != ErrorKind::stopped) {
+        if (closing_) {
+            close();
+        } else if (info.kind != ErrorKind::stopped) {
             show_failure(QString::fromStdString(chinese_message(info)));
         }
     });
-    connect(&worker_, &SearchWorker::run_broke, this, [this](const QString& what) {
+    connect(&worker_, &SearchWorker::run_broke, this, [this](const QString&) {
         end_run();
-        show_failure(QStringLiteral("計算失敗：") + what);
+        // What broke is no run error and has no Chinese wording; its English went to stderr.
+        if (closing_) {
+            close();
+        } else {
+            show_failure(QStringLiteral("計算因未預期的內部錯誤而失敗，解答檔維持原狀"));
+        }
     });
 }
 
@@ -129,6 +153,10 @@ void MainWindow::show_failure(const QString& message) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closing_ && worker_.is_running()) {
+        event->ignore();  // already stopping; it closes when the run ends
+        return;
+    }
     if (!worker_.is_running()) {
         event->accept();
         return;
@@ -139,8 +167,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // The run may have ended while the question was open; stopping it then does nothing.
     worker_.request_stop();
-    worker_.wait();
-    event->accept();
+    // Every wait of a run answers a stop at once; should the system still hold it (a dead
+    // network disk), the window is hidden and closes when the run ends, never frozen.
+    if (worker_.wait_for(stop_wait_bound)) {
+        event->accept();
+        return;
+    }
+    closing_ = true;
+    hide();
+    event->ignore();
 }
 
 }  // namespace rebarcut

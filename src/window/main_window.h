@@ -59,6 +59,7 @@ private:
     QLabel* label3_;
     CounterBox* picture3_;
     bool button_had_focus_ = false;
+    bool closing_ = false;  ///< closing waits for a stopped run to end
     FailureNotice failure_notice_;
     StopQuestion stop_question_;
 };

@@ -1,15 +1,18 @@
 #include "window/search_worker.h"
 
+#include <cstdio>
 #include <exception>
+#include <new>
+#include <system_error>
 
 namespace rebarcut {
 
 ProgressSnapshot snapshot_of(const RunProgress& progress) {
     ProgressSnapshot s;
-    if (progress.total_known.load(std::memory_order_relaxed)) {
+    if (progress.total_known.load(std::memory_order_acquire)) {
         s.total = progress.total.load(std::memory_order_relaxed);
     }
-    if (progress.examined_started.load(std::memory_order_relaxed)) {
+    if (progress.examined_started.load(std::memory_order_acquire)) {
         s.examined = progress.examined.load(std::memory_order_relaxed);
     }
     s.valid = progress.valid.load(std::memory_order_relaxed);
@@ -33,20 +36,50 @@ bool SearchWorker::start(const RunSettings& settings) {
     counts_.reset();
     error_.reset();
     broke_.clear();
-    progress_ = std::make_unique<RunProgress>();
-    thread_ = std::thread([this, settings, progress = progress_.get()] {
-        try {
-            counts_ = run_search(settings, *progress);
-        } catch (const RunError& e) {
-            error_ = e.info();
-        } catch (const std::exception& e) {
-            broke_ = QString::fromStdString(e.what());
-        } catch (...) {
-            broke_ = QStringLiteral("unknown failure");
+    {
+        std::lock_guard lock(end_mutex_);
+        thread_ended_ = false;
+    }
+    try {
+        progress_ = std::make_unique<RunProgress>();
+        thread_ = std::thread([this, settings, progress = progress_.get()] {
+            try {
+                counts_ = run_search(settings, *progress);
+            } catch (const RunError& e) {
+                error_ = e.info();
+            } catch (const std::exception& e) {
+                // Not worded for the window; the message says a failure happened, stderr what.
+                std::fprintf(stderr, "rebarcut-gui: %s\n", e.what());
+                broke_ = QString::fromStdString(e.what());
+            } catch (...) {
+                broke_ = QStringLiteral("?");
+            }
+            {
+                std::lock_guard lock(end_mutex_);
+                thread_ended_ = true;
+            }
+            end_signal_.notify_all();
+            // Queued to this object, so it is dropped if the worker is already being destroyed.
+            QMetaObject::invokeMethod(this, &SearchWorker::finish, Qt::QueuedConnection);
+        });
+    } catch (const std::exception& e) {
+        // No thread (a thread limit, no memory for its stack): the run fails as any run does.
+        ErrorInfo info;
+        const auto* system = dynamic_cast<const std::system_error*>(&e);
+        if (system != nullptr) {
+            info.kind = ErrorKind::cannot_start;
+            info.error_number = system->code().value();
+        } else {
+            info.kind = ErrorKind::out_of_memory;
         }
-        // Queued to this object, so it is dropped if the worker is already being destroyed.
+        error_ = info;
+        {
+            std::lock_guard lock(end_mutex_);
+            thread_ended_ = true;
+        }
         QMetaObject::invokeMethod(this, &SearchWorker::finish, Qt::QueuedConnection);
-    });
+        return true;
+    }
     poll_timer_.start();
     return true;
 }
@@ -57,6 +90,14 @@ void SearchWorker::request_stop() {
 
 void SearchWorker::wait() {
     if (thread_.joinable()) thread_.join();
+}
+
+bool SearchWorker::wait_for(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(end_mutex_);
+    if (!end_signal_.wait_for(lock, timeout, [this] { return thread_ended_; })) return false;
+    lock.unlock();
+    wait();
+    return true;
 }
 
 void SearchWorker::poll() {

@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -42,6 +45,8 @@ public:
     void request_stop();
     /// Blocks until the thread of the last run has ended; its end is still reported by signal.
     void wait();
+    /// Like wait(), but gives up after timeout; true when the thread has ended.
+    bool wait_for(std::chrono::milliseconds timeout);
 
 signals:
     void progress_polled(const rebarcut::ProgressSnapshot& snapshot);
@@ -58,6 +63,9 @@ private:
     std::unique_ptr<RunProgress> progress_;
     std::thread thread_;
     bool running_ = false;
+    std::mutex end_mutex_;
+    std::condition_variable end_signal_;
+    bool thread_ended_ = true;  ///< guarded by end_mutex_
 
     // Written by the run's thread before it posts finish(), read after it on the window's thread.
     std::optional<RunCounts> counts_;

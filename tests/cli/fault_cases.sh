@@ -29,14 +29,15 @@ expect_previous_file() {
 # Waits until the run has created its temporary file, so it is past start-up and writing.
 wait_for_temporary() {
     for _ in $(seq 200); do
-        [ -n "$(find "$work" -name '.MORVA.SLU.??????')" ] && return 0
+        [ -n "$(find "$work" -name '.MORVA.SLU.rebarcut.??????')" ] && return 0
         kill -0 "$1" 2>/dev/null || return 1
         sleep 0.05
     done
     return 1
 }
 
-stopped_by() {  # signal name, expected exit status
+stopped_by() {  # signal names (sent in turn), expected exit status
+    local signals=($1)
     # Ten pieces of 1 in a stock of 100: about 4e12 valid patterns, far more than any run finishes.
     printf '1,100,10,1,1,1,1,1,1,1,1,1,1\n' > "$work/TRAVONIK.CSV"
     # Should the signal be missed, the file size limit keeps the disk safe.
@@ -44,7 +45,20 @@ stopped_by() {  # signal name, expected exit status
         > "$work.stdout" 2> "$work.stderr" &
     pid=$!
     wait_for_temporary "$pid" || fail "the run did not start writing"
-    kill -s "$1" "$pid"
+    if [ ${#signals[@]} = 1 ]; then
+        kill -s "$1" "$pid"
+    else
+        # Held stopped, the process takes the signals together once continued, and Linux then
+        # runs their handlers highest number first (each frame is set up on top of the last);
+        # so they are sent in that order, and the first sent is the first handled.
+        kill -STOP "$pid"
+        for _ in $(seq 200); do
+            [ "$(awk '{print $3}' "/proc/$pid/stat")" = T ] && break
+            sleep 0.01
+        done
+        for signal in "${signals[@]}"; do kill -s "$signal" "$pid"; done
+        kill -CONT "$pid"
+    fi
     for _ in $(seq 400); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
     if kill -0 "$pid" 2>/dev/null; then
         kill -KILL "$pid"
@@ -117,6 +131,70 @@ write-fails-midway)
 sigint) stopped_by INT 130 ;;
 sigterm) stopped_by TERM 143 ;;
 sighup) stopped_by HUP 129 ;;
+first-stop-decides)
+    # Three stops at once: the first one names the exit status, not the last.
+    stopped_by "TERM INT HUP" 143
+    ;;
+stdout-full)
+    # The counts are the result: standard output that cannot take them is a failure.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    for json in --json ""; do
+        "$rebarcut" --data-dir "$work" $json > /dev/full 2> "$work.stderr"
+        status=$?
+        expect_failure 1 "rebarcut: standard output: cannot write: No space left on device"
+    done
+    rm -f "$work/TRAVONIK.CSV" "$work/MORVA.SLU"
+    ;;
+memory-limits)
+    # Under every address space limit at which the program starts at all, a run completes or
+    # fails with words (no memory, no thread): never an abort, never a C++ exception's name.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    started=0 no_memory=0 no_thread=0
+    starts_under() {  # stack KB, address space KB: whether the program gets as far as --help
+        { bash -c "ulimit -s $1; ulimit -v $2; exec \"\$@\" --help" limit "$rebarcut"; } \
+            > /dev/null 2>&1
+    }
+    for stack in 128 8192; do
+        # The least address space in which it starts (its libraries differ between builds),
+        # then every limit from there up to where a run surely has room.
+        low=1000 high=4000000
+        starts_under $stack $high || continue
+        while [ $((high - low)) -gt 100 ]; do
+            mid=$(((low + high) / 2))
+            if starts_under $stack $mid; then high=$mid; else low=$mid; fi
+        done
+        for kb in $(seq $high 300 $((high + 12000))); do
+            printf '%s' "$previous" > "$work/MORVA.SLU"
+            { bash -c "ulimit -s $stack; ulimit -v $kb; exec \"\$@\" --data-dir \"$work\" --quiet" \
+                limit "$rebarcut" > "$work.stdout" 2> "$work.stderr"; } 2> /dev/null
+            status=$?
+            # Right at the edge a run may still fail to start (before main): that counts not.
+            [ $status = 0 ] || [ $status = 1 ] || starts_under $stack $kb || continue
+            started=$((started + 1))
+            case $status in
+            0) ;;
+            1)
+                if grep -qxF "rebarcut: there is not enough memory for the run" "$work.stderr"; then
+                    no_memory=$((no_memory + 1))
+                elif grep -qF "rebarcut: cannot start the search: " "$work.stderr"; then
+                    no_thread=$((no_thread + 1))
+                else
+                    fail "stack $stack KB, memory $kb KB: $(cat "$work.stderr")"
+                fi
+                expect_previous_file
+                ;;
+            *) fail "stack $stack KB, memory $kb KB: exit status $status: $(cat "$work.stderr")" ;;
+            esac
+        done
+    done
+    if [ $started = 0 ]; then
+        echo "SKIP: the program cannot start under an address space limit (a sanitizer build)"
+        exit 77
+    fi
+    [ $no_memory -gt 0 ] || fail "no limit ran out of memory"
+    [ $no_thread -gt 0 ] || fail "no limit failed to create the thread"
+    rm -f "$work/TRAVONIK.CSV"
+    ;;
 *)
     echo "unknown case $name"
     exit 2

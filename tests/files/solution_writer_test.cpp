@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "runtime/print_form.h"
 #include "runtime/run_error.h"
 #include "support/temp_folder.h"
@@ -119,7 +121,7 @@ TEST(SolutionWriter, AFailedWriteReachesTheFormattingSide) {
             ADD_FAILURE() << lines << " lines went to a full device";
         } catch (const RunError& e) {
             EXPECT_EQ(e.info().kind, ErrorKind::cannot_write) << lines;
-            EXPECT_EQ(e.info().detail, "No space left on device") << lines;
+            EXPECT_EQ(e.info().error_number, ENOSPC) << lines;
         }
     }
 }

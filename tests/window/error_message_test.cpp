@@ -1,6 +1,9 @@
 #include "window/error_message.h"
 
 #include <QTest>
+#include <cerrno>
+
+#include "runtime/bar_list_limits.h"
 
 namespace rebarcut {
 
@@ -27,6 +30,9 @@ private Q_SLOTS:
             {ErrorKind::used_not_finite, "used_not_finite"},
             {ErrorKind::cannot_write, "cannot_write"},
             {ErrorKind::stopped, "stopped"},
+            {ErrorKind::cannot_read, "cannot_read"},
+            {ErrorKind::out_of_memory, "out_of_memory"},
+            {ErrorKind::cannot_start, "cannot_start"},
         };
         for (const auto& [kind, name] : kinds) QTest::newRow(name) << static_cast<int>(kind);
     }
@@ -43,18 +49,71 @@ private Q_SLOTS:
         info.piece_position = 47;
         info.fields_read = 53;
         info.fields_missing = 59;
-        info.list = "piece list";
-        info.detail = "Permission denied";
+        info.list = BarListPart::piece_list;
+        info.error_number = EACCES;
+        info.folder = "data/out";
         const std::string english = english_message(info);
         const std::string chinese = chinese_message(info);
         const std::string tokens[] = {info.file, "37", "41", info.field, "43",
-                                      "47",      "53", "59", info.detail};
+                                      "47",      "53", "59", info.folder};
         for (const std::string& token : tokens) {
             if (english.find(token) != std::string::npos) {
                 QVERIFY2(chinese.find(token) != std::string::npos,
                          ("missing " + token + " in " + chinese).c_str());
             }
         }
+    }
+
+    // The cause is typed, so the window words it: no English text of the system reaches it.
+    void words_every_cause_in_chinese_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("error_number");
+        QTest::addColumn<int>("problem");
+        for (ErrorKind kind :
+             {ErrorKind::cannot_open, ErrorKind::cannot_read, ErrorKind::cannot_write,
+              ErrorKind::cannot_start, ErrorKind::out_of_memory}) {
+            for (int error_number : {ENOENT, EACCES, ENOSPC, EFBIG, ENXIO, ENAMETOOLONG, EIO,
+                                     EAGAIN, ENOMEM, EROFS, 12345}) {
+                QTest::addRow("kind %d errno %d", static_cast<int>(kind), error_number)
+                    << static_cast<int>(kind) << error_number
+                    << static_cast<int>(FileProblem::none);
+            }
+            QTest::addRow("kind %d folder", static_cast<int>(kind))
+                << static_cast<int>(kind) << 0 << static_cast<int>(FileProblem::is_folder);
+        }
+        for (ErrorKind kind : {ErrorKind::too_many_stocks, ErrorKind::too_many_pieces,
+                               ErrorKind::ends_early, ErrorKind::stopped}) {
+            QTest::addRow("kind %d", static_cast<int>(kind))
+                << static_cast<int>(kind) << 0 << static_cast<int>(FileProblem::none);
+        }
+    }
+    void words_every_cause_in_chinese() {
+        QFETCH(int, kind);
+        QFETCH(int, error_number);
+        QFETCH(int, problem);
+        ErrorInfo info;
+        info.kind = static_cast<ErrorKind>(kind);
+        info.file = "MORVA.SLU";
+        info.error_number = error_number;
+        info.problem = static_cast<FileProblem>(problem);
+        const QString chinese = QString::fromStdString(chinese_message(info));
+        // Latin letters appear only in the file's name.
+        const QString rest = QString(chinese).remove(QStringLiteral("MORVA.SLU"));
+        for (QChar c : rest) {
+            QVERIFY2(!(c >= QLatin1Char('A') && c <= QLatin1Char('Z')) &&
+                         !(c >= QLatin1Char('a') && c <= QLatin1Char('z')),
+                     qPrintable(chinese));
+        }
+    }
+
+    void names_the_limits_as_the_english_does() {
+        ErrorInfo info;
+        info.kind = ErrorKind::too_many_stocks;
+        QVERIFY(english_message(info).find(std::to_string(max_stocks)) != std::string::npos);
+        QVERIFY(chinese_message(info).find(std::to_string(max_stocks)) != std::string::npos);
+        info.kind = ErrorKind::too_many_pieces;
+        QVERIFY(english_message(info).find(std::to_string(max_pieces)) != std::string::npos);
+        QVERIFY(chinese_message(info).find(std::to_string(max_pieces)) != std::string::npos);
     }
 
     void words_the_common_failures() {
@@ -72,12 +131,12 @@ private Q_SLOTS:
         early.file = "TRAVONIK.CSV";
         early.fields_read = 5;
         early.fields_missing = 1;
-        early.list = "piece list";
+        early.list = BarListPart::piece_list;
         QCOMPARE(
             QString::fromStdString(chinese_message(early)),
             QStringLiteral("TRAVONIK.CSV：鋼筋清單只有 5 個欄位；裁切長度清單還需要 1 個欄位"));
         early.fields_missing = 0;
-        early.list = "stock list";
+        early.list = BarListPart::stock_list;
         QCOMPARE(QString::fromStdString(chinese_message(early)),
                  QStringLiteral("TRAVONIK.CSV：鋼筋清單只有 5 個欄位；缺少供給尺寸清單的個數"));
     }

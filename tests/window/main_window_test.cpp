@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "support/temp_folder.h"
 #include "window/caption_button.h"
@@ -391,6 +393,56 @@ private Q_SLOTS:
         f.run(worked_example);
         QVERIFY(f.window.close());
         QCOMPARE(f.questions, 0);
+    }
+
+    // The window's own message boxes, not Qt's English standard buttons.
+    void words_its_message_boxes_buttons_in_chinese() {
+        TempFolder folder;
+        write_file(folder / "MORVA.SLU", previous_solution);
+        write_file(folder / "TRAVONIK.CSV", "2,10,7\n2,3,abc");
+        MainWindow window(settings_for_data_dir(folder.path()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList seen;  // each box's button texts, sorted and joined
+        // Once the next message box is open, notes its buttons and clicks the one of answer.
+        // A polling timer, since the box's own event loop runs inside whatever opened it.
+        QTimer poll;
+        QMessageBox::StandardButton answer = QMessageBox::NoButton;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            poll.stop();
+            QStringList texts;
+            for (QAbstractButton* b : box->buttons()) texts.append(b->text());
+            texts.sort();
+            seen.append(texts.join(QLatin1Char(',')));
+            box->button(answer)->click();
+        });
+        const auto answer_next_box = [&](QMessageBox::StandardButton button) {
+            answer = button;
+            poll.start();
+        };
+        QSignalSpy ended(&window, &MainWindow::run_ended);
+        answer_next_box(QMessageBox::Ok);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QVERIFY(ended.wait(20000));
+        QTRY_COMPARE(seen.size(), 1);
+        QCOMPARE(seen.back(), QStringLiteral("確定"));
+
+        write_file(folder / "TRAVONIK.CSV", long_run);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QVERIFY(window.is_running());
+        answer_next_box(QMessageBox::No);
+        QVERIFY(!window.close());
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.back(), QStringLiteral("否,是"));
+        QVERIFY(window.is_running());
+        answer_next_box(QMessageBox::Yes);
+        QVERIFY(window.close());
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(read_file(folder / "MORVA.SLU"), previous_solution);
+        QCOMPARE(folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
     }
 
     void stops_a_run_when_destroyed() {
