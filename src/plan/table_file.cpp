@@ -59,7 +59,7 @@ void write_csv_table(const std::vector<std::vector<std::string>>& rows,
         e.kind = error.info().kind == ErrorKind::cannot_open ? PlanErrorKind::cannot_open
                                                              : PlanErrorKind::cannot_write;
         e.file = name;
-        e.detail = error.info().detail;
+        e.detail = english_cause(error.info());
         throw PlanError(e);
     }
 }

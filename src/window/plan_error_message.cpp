@@ -1,6 +1,6 @@
 #include "window/plan_error_message.h"
 
-#include <utility>
+#include <system_error>
 
 #include "window/error_message.h"
 
@@ -22,22 +22,11 @@ std::string cell_name(const std::string& what) {
 }  // namespace
 
 std::string chinese_reason(const std::string& detail) {
-    static const std::pair<const char*, const char*> known[] = {
-        {"No such file or directory", "檔案或資料夾不存在"},
-        {"Permission denied", "沒有存取權限"},
-        {"No space left on device", "磁碟空間不足"},
-        {"Read-only file system", "檔案系統是唯讀的"},
-        {"Is a directory", "這是資料夾，不是檔案"},
-        {"it is a folder, not a file", "這是資料夾，不是檔案"},
-        {"Not a directory", "路徑中有一段不是資料夾"},
-        {"File name too long", "檔名太長"},
-        {"Disk quota exceeded", "超出磁碟配額"},
-        {"Input/output error", "讀寫裝置發生錯誤"},
-        {"reading failed", "讀取失敗"},
-    };
-    for (const auto& [english, chinese] : known) {
-        if (detail == english) return chinese;
+    // The plan's errors carry the system's reason as the command line words it; find its errno.
+    for (int n = 1; n < 200; ++n) {
+        if (std::generic_category().message(n) == detail) return chinese_system_reason(n);
     }
+    if (detail == "it is a folder, not a file") return "這是資料夾，不是檔案";
     // The window speaks Chinese only; an unknown English reason is left to the command line.
     return "作業系統回報錯誤";
 }
@@ -47,12 +36,8 @@ std::string chinese_problem(const PlanErrorInfo& e) {
     switch (e.kind) {
         case PlanErrorKind::cannot_open:
             return "無法開啟：" + chinese_reason(e.detail);
-        case PlanErrorKind::bar_list: {
-            ErrorInfo bars = e.bar_list;
-            if (bars.kind == ErrorKind::cannot_open || bars.kind == ErrorKind::cannot_write)
-                bars.detail = chinese_reason(bars.detail);
-            return chinese_message(bars);
-        }
+        case PlanErrorKind::bar_list:
+            return chinese_message(e.bar_list);
         case PlanErrorKind::file_too_large:
             return "檔案太大，不可能是表格（超過 256 MB）";
         case PlanErrorKind::not_text:

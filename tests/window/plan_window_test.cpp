@@ -262,7 +262,7 @@ private Q_SLOTS:
                                      << "OrderTable" << 0 << 0 << "訂單：訂單沒有任何裁切長度";
         QTest::newRow("empty stock and no bar list")
             << order << Rows{} << "0"
-            << "StockTable" << 0 << 0 << "TRAVONIK.CSV：無法開啟：檔案或資料夾不存在";
+            << "StockTable" << 0 << 0 << "TRAVONIK.CSV：無法開啟：找不到這個檔案或資料夾";
     }
     void selects_the_cell_that_is_wrong() {
         QFETCH(Rows, order);
@@ -459,6 +459,10 @@ private Q_SLOTS:
         QCOMPARE(f.notices.size(), 1);
         QVERIFY2(f.notices[0].contains(QStringLiteral("PLAN.CSV")), qPrintable(f.notices[0]));
         QVERIFY2(f.notices[0].contains(QStringLiteral("無法")), qPrintable(f.notices[0]));
+        // The system's reason in Chinese too, and nothing else in English but the file's path.
+        QString words = f.notices[0];
+        words.remove(QString::fromStdString((f.folder / "PLAN.CSV").string()));
+        QVERIFY2(!has_english(words), qPrintable(f.notices[0]));
         QVERIFY(!f.window->outcome());
     }
 
