@@ -207,6 +207,8 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     summary_->setTextFormat(Qt::RichText);
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary_->setWordWrap(true);
+    summary_->setText(QStringLiteral("按「計算下料計畫」後，計畫的摘要與每一種切法顯示在這裡。"));
     summary_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("使用總長 ")) * 3);
     drawing_ = new PlanDrawing(this);
     drawing_area_ = new QScrollArea(this);
@@ -370,6 +372,7 @@ void PlanWindow::start_run() {
     plan_button_->setEnabled(false);
     stop_button_->setEnabled(true);
     stop_button_->setFocus();
+    run_clock_.start();
     status_->setText(QStringLiteral("計算中…"));
 }
 
@@ -384,7 +387,11 @@ void PlanWindow::show_progress(const PlanSnapshot& snapshot) {
     if (!worker_.is_running() || !stop_button_->isEnabled()) return;
     QString text = QStringLiteral("計算中：") + phase_text(snapshot.phase);
     if (snapshot.patterns > 0) text += QStringLiteral("，已找出 %1 種切法").arg(snapshot.patterns);
-    status_->setText(text + QStringLiteral("…"));
+    // The solver looks for a better plan up to its time limit; say how far along that is.
+    text += QStringLiteral("（%1 秒，至多約 %2 秒）")
+                .arg(run_clock_.elapsed() / 1000)
+                .arg(static_cast<long long>(settings_.time_limit + 0.5));
+    status_->setText(text);
 }
 
 void PlanWindow::show_outcome(const PlanOutcome& outcome) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -82,6 +83,7 @@ private:
     QLabel* summary_;
     PlanDrawing* drawing_;
     QScrollArea* drawing_area_;
+    QElapsedTimer run_clock_;
     std::optional<PlanOutcome> outcome_;
     FailureNotice failure_notice_;
     UrlOpener url_opener_;
