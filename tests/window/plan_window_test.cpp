@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -430,6 +431,30 @@ private Q_SLOTS:
         QCOMPARE(f.file("PLAN.HTML"), previous_plan);
         QVERIFY(!f.window->outcome());
         QVERIFY(f.plan_button()->isEnabled());
+    }
+
+    void stops_the_solver_while_it_thinks() {
+        Fixture f;
+        write_file(f.folder / "PLAN.CSV", previous_plan);
+        f.show();
+        // Thirty lengths that share no easy pairing: the solver thinks until its time limit.
+        Rows order;
+        for (int i = 0; i < 30; ++i)
+            order.push_back({std::to_string(1003 + 97 * i), "3", "M" + std::to_string(i)});
+        f.order()->set_cells(order);
+        f.stock()->set_cells({{"12000"}, {"9000"}, {"6000"}});
+        QSignalSpy ended(&*f.window, &PlanWindow::run_ended);
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QTRY_VERIFY(f.status().contains(QStringLiteral("找整數支數的計畫")));
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(f.stop_button(), Qt::LeftButton);
+        QVERIFY(ended.wait(20000));
+        qInfo("the solver stopped %lld ms after the click",
+              static_cast<long long>(clock.elapsed()));
+        QVERIFY(f.status().contains(QStringLiteral("已停止")));
+        QCOMPARE(f.file("PLAN.CSV"), previous_plan);
+        QVERIFY(f.notices.isEmpty());
     }
 
     void runs_a_second_time() {
