@@ -299,6 +299,11 @@ bool PlanWindow::check_and_save() {
                             kerf);
         }
     } catch (const PlanError& error) {
+        // The problem stays beside the button after its message box is closed.
+        const auto show_failure = [this](const QString& message) {
+            status_->setText(message);
+            this->show_failure(message);
+        };
         const PlanErrorInfo& e = error.info();
         const auto in_table = [&](PlanTable* table, const TableText& text, const QString& name,
                                   const QStringList& headers) {

@@ -283,6 +283,7 @@ private Q_SLOTS:
         QVERIFY(!f.window->is_running());
         QCOMPARE(f.notices.size(), 1);
         QVERIFY2(f.notices[0].contains(message), qPrintable(f.notices[0]));
+        QCOMPARE(f.status(), f.notices[0]);
         if (!f.notices[0].contains(u"TRAVONIK.CSV"))
             QVERIFY2(!has_english(f.notices[0]), qPrintable(f.notices[0]));
         if (table == QLatin1String("KerfField")) {
