@@ -102,10 +102,37 @@ void print_counts(const RunCounts& counts) {
     std::printf("\u6709\u6548\u88C1\u5207\u7D44\u5408\u6578\u76EE%s\n", print_form(valid).c_str());
 }
 
+std::string json_forecast(const Forecast& f) {
+    return "{\"valid\": " + json_number(f.valid) + ", \"bytes\": " + json_number(f.bytes) +
+           ", \"exact\": " + (f.exact ? "true" : "false") + "}";
+}
+
 void print_json(const RunCounts& counts, const std::string& solution_file) {
-    std::printf("{\"total\": %s, \"examined\": %s, \"valid\": %llu, \"solution_file\": %s}\n",
-                json_number(counts.total).c_str(), json_number(counts.examined).c_str(),
-                static_cast<unsigned long long>(counts.valid), json_string(solution_file).c_str());
+    std::printf(
+        "{\"total\": %s, \"examined\": %s, \"valid\": %llu, \"solution_file\": %s, "
+        "\"forecast\": %s}\n",
+        json_number(counts.total).c_str(), json_number(counts.examined).c_str(),
+        static_cast<unsigned long long>(counts.valid), json_string(solution_file).c_str(),
+        json_forecast(counts.forecast).c_str());
+}
+
+// The forecast in words: exact counts in full, estimates rounded.
+void print_forecast(const RunCounts& counts) {
+    const Forecast& f = counts.forecast;
+    std::printf("\u7E3D\u9AD4\u88C1\u5207\u7D44\u5408\u6578\u76EE%s\n",
+                print_form(counts.total).c_str());
+    if (f.exact) {
+        std::printf("valid patterns: %s (exact)\n", f.valid_exact.to_string().c_str());
+        if (f.bytes_exact_known) {
+            std::printf("bytes: %s (exact, %s)\n", f.bytes_exact.to_string().c_str(),
+                        size_words(f.bytes).c_str());
+        } else {
+            std::printf("bytes: about %.2G (serial numbers past 10^15 vary in width)\n", f.bytes);
+        }
+    } else {
+        std::printf("valid patterns: about %s\n", count_words(f.valid).c_str());
+        std::printf("bytes: about %.2G (%s)\n", f.bytes, size_words(f.bytes).c_str());
+    }
 }
 
 int run_command_line(int argc, char** argv) {
@@ -119,7 +146,7 @@ int run_command_line(int argc, char** argv) {
         "rebarcut"};
     std::string data_dir = default_data_dir().string();
     std::string bars, out, encoding = "utf-8";
-    bool json = false, quiet = false;
+    bool json = false, quiet = false, forecast_only = false;
     app.add_option("--data-dir", data_dir, "folder of TRAVONIK.CSV and MORVA.SLU")
         ->capture_default_str()
         ->check(not_empty());
@@ -132,6 +159,9 @@ int run_command_line(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--json", json, "print the counts as one JSON object");
     app.add_flag("--quiet", quiet, "print no progress line and no counts");
+    app.add_flag("--forecast", forecast_only,
+                 "print the combination total and how many valid patterns and bytes the run "
+                 "would write; write nothing");
     if (const char* arg = empty_equals_option(argc, argv)) {
         std::fprintf(stderr, "%s: the value is empty\nRun with --help for more information.\n",
                      arg);
@@ -148,6 +178,23 @@ int run_command_line(int argc, char** argv) {
     if (app.count("--bars") > 0) settings.bars_path = settings.bars_name = bars;
     if (app.count("--out") > 0) settings.solution_path = settings.solution_name = out;
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
+
+    if (forecast_only) {
+        try {
+            const RunCounts counts = forecast_search(settings);
+            if (json) {
+                std::printf("{\"total\": %s, \"forecast\": %s}\n",
+                            json_number(counts.total).c_str(),
+                            json_forecast(counts.forecast).c_str());
+            } else {
+                print_forecast(counts);
+            }
+            return 0;
+        } catch (const RunError& e) {
+            std::fprintf(stderr, "rebarcut: %s\n", e.what());
+            return 1;
+        }
+    }
 
     std::signal(SIGINT, ask_to_stop);
     std::signal(SIGTERM, ask_to_stop);

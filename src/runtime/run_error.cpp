@@ -1,5 +1,6 @@
 #include "runtime/run_error.h"
 
+#include <cmath>
 #include <cstdio>
 #include <system_error>
 
@@ -87,6 +88,13 @@ std::string what_went_wrong(const ErrorInfo& e) {
             return "cannot write: " + cause(e);
         case ErrorKind::stopped:
             return "the run was stopped; the solution file was left as it was";
+        case ErrorKind::disk_too_small: {
+            char bytes[32];
+            std::snprintf(bytes, sizeof bytes, e.bytes < 1e6 ? "%.0f" : "%.2G", e.bytes);
+            return std::string("this run would write ") + (e.estimated ? "about " : "") + bytes +
+                   " bytes (" + count_words(e.patterns) + " patterns); the disk has " +
+                   size_words(e.free_bytes) + " free";
+        }
         case ErrorKind::out_of_memory:
             return "there is not enough memory for the run";
         case ErrorKind::cannot_start:
@@ -100,6 +108,41 @@ std::string what_went_wrong(const ErrorInfo& e) {
 RunError::RunError(ErrorInfo info)
     : std::runtime_error(english_message(info)), info_(std::move(info)) {}
 
+std::string count_words(double n) {
+    char buf[48];
+    if (n < 1e6) {
+        std::snprintf(buf, sizeof buf, "%.0f", n);
+        return buf;
+    }
+    const int exponent = static_cast<int>(std::floor(std::log10(n)));
+    double mantissa = n / std::pow(10.0, exponent);
+    std::snprintf(buf, sizeof buf, "%.1f", mantissa);
+    if (std::string(buf) == "10.0") return "1.0 \u00D7 10^" + std::to_string(exponent + 1);
+    return std::string(buf) + " \u00D7 10^" + std::to_string(exponent);
+}
+
+std::string size_words(double bytes) {
+    char buf[48];
+    const char* unit = "bytes";
+    double shown = bytes;
+    if (bytes >= 1e15) {
+        std::snprintf(buf, sizeof buf, "%.2G bytes", bytes);
+        return buf;
+    }
+    if (bytes >= 1e12) {
+        shown = bytes / 1e12;
+        unit = "TB";
+    } else if (bytes >= 1e9) {
+        shown = bytes / 1e9;
+        unit = "GB";
+    } else if (bytes >= 1e6) {
+        shown = bytes / 1e6;
+        unit = "MB";
+    }
+    std::snprintf(buf, sizeof buf, shown < 10 && unit[0] != 'b' ? "%.1f %s" : "%.0f %s", shown,
+                  unit);
+    return buf;
+}
 std::string english_cause(const ErrorInfo& info) { return cause(info); }
 
 std::string english_message(const ErrorInfo& info) { return where(info) + what_went_wrong(info); }

@@ -20,10 +20,11 @@ enum class ErrorKind {
     limit_too_large,      ///< a piece limit too large to count one by one exactly
     total_not_finite,     ///< the combination total is not finite
     used_not_finite,      ///< the used length of some pattern is not finite
-    cannot_write,   ///< the solution file (or standard output) cannot be written; see the cause
-    stopped,        ///< the run was stopped before it completed
-    out_of_memory,  ///< memory ran out
-    cannot_start,   ///< the search's thread could not be created; error_number says why
+    cannot_write,    ///< the solution file (or standard output) cannot be written; see the cause
+    stopped,         ///< the run was stopped before it completed
+    out_of_memory,   ///< memory ran out
+    cannot_start,    ///< the search's thread could not be created; error_number says why
+    disk_too_small,  ///< the forecast of the solution file exceeds the free space of its disk
 };
 
 /// A cause of our own, for what no errno describes.
@@ -52,7 +53,16 @@ struct ErrorInfo {
     int error_number = 0;                     ///< the errno of the failed system call, 0 when none
     FileProblem problem = FileProblem::none;  ///< our own cause, when error_number is 0
     std::string folder;  ///< the folder that failed, when it is not the one the name shows
+    double bytes = 0.0;       ///< for disk_too_small: the bytes the run would write
+    double patterns = 0.0;    ///< for disk_too_small: the valid patterns it would write
+    bool estimated = false;   ///< for disk_too_small: bytes and patterns are estimates
+    double free_bytes = 0.0;  ///< for disk_too_small: the free space of the disk
 };
+
+/// A count for a message: plain digits below a million, else "3.4 × 10^54".
+std::string count_words(double n);
+/// A size in bytes for a message: "182 GB", "3.5 MB", "900 bytes".
+std::string size_words(double bytes);
 
 /// The exception a search run throws; what() is the English message.
 class RunError : public std::runtime_error {

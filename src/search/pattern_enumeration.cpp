@@ -1,57 +1,58 @@
 #include "search/pattern_enumeration.h"
 
 #include <algorithm>
+#include <cassert>
 #include <queue>
 #include <set>
 #include <span>
 #include <vector>
 
+#include "search/galloping_search.h"
+#include "search/used_length.h"
+
 namespace rebarcut {
 
-// The search skips a block of patterns only with a proof that none of them is valid.
+// The search skips a block of patterns only with a proof that none of them is valid. Two proofs
+// are used.
 //
-// The proof rests on monotonicity. A level product fl(piece * count) is monotone in the count,
-// non-decreasing for a positive piece and non-increasing for a negative one; every rounded
-// addition fl(a + b) is non-decreasing in a and in b; so every partial sum of the used length,
-// and the used length itself, is monotone in each count, and fl(stock - used) is non-increasing
-// in the used length. Over a box of patterns (some counts fixed, the rest free within their
-// limits) the used length therefore takes its least and greatest values at two corners, which
-// are evaluated exactly, in the same summation order as every pattern. When the remnants of both
-// corners show that no remnant of the box can lie in [0, smallest), the whole box is counted as
-// examined and skipped. The same two corners, as functions of one level's count, are monotone, so
-// the counts of a level that can lead to a valid pattern form one interval, found by search.
+// The corner proof rests on monotonicity. Every enumerated piece is positive when the smallest
+// piece is (the smallest is at most each of them), and the search has nothing to find
+// otherwise, since [0, smallest) is then empty. A level product fl(piece * count) is then
+// non-decreasing in the count, every rounded addition fl(a + b) is non-decreasing in a and in b,
+// so every partial sum of the used length, and the used length itself, is non-decreasing in each
+// count, and fl(stock - used) is non-increasing in the used length. Over a box of patterns (some
+// counts fixed, the rest free within their limits) the used length therefore takes its least and
+// greatest values at two corners, which are evaluated exactly, in the same summation order as
+// every pattern. When the remnants of both corners show that no remnant of the box can lie in
+// [0, smallest), the box is counted as examined and skipped. As functions of one level's count
+// the two corners are monotone, so the counts of a level that can lead to a valid pattern form
+// one interval, found by search (valid_interval).
+//
+// The reach proof uses the census's table (census.h) of which used lengths the levels from one
+// on can add, in whole units. For a whole-number list whose used lengths stay below 2^53 every
+// product and sum is a whole number that a double holds exactly, so the used length is the exact
+// sum of the products and the table answers exactly: a count is tried only when a valid pattern
+// completes it, and every step of the search leads to a line. Lists that the window cannot hit
+// (a common step of the pieces that the remnant window misses, the parity of an odd stock with
+// even pieces) are then skipped at once. For other lists, lengths a short decimal apart are
+// modelled in units of a power of ten, and the window is widened by a bound on every rounding of
+// the products, additions and subtraction (2^-53 of their magnitude each) and on each length's
+// distance from its units; a count whose completions all miss the widened window is still proven
+// invalid, and the corner proof keeps the rest honest.
 
 namespace {
 
-constexpr int group_size = 10;
-
 // A level whose feasible counts far outnumber the patterns of the levels after it is swept
-// instead of stepped: see sweep_level.
-constexpr std::uint64_t sweep_most_deeper_patterns = 4096;
+// instead of stepped: see sweep_level. Sweeping costs about one interval search per deeper
+// pattern, stepping at least one node per count.
 constexpr std::uint64_t sweep_counts_per_deeper_pattern = 64;
+// The sweep keeps its live deeper patterns in memory.
+constexpr std::uint64_t sweep_most_deeper_patterns = std::uint64_t{1} << 20;
 
-/// A partial used length: the sum of the finished groups and of the group in hand.
-struct PartialSum {
-    double finished = 0.0;
-    double group = 0.0;
-    int group_index = 0;
-
-    /// Adds the product of a level of group g; levels come in increasing order.
-    void add(double product, int g) {
-        if (g != group_index) {
-            finished = finished + group;
-            group = 0.0;
-            group_index = g;
-        }
-        group = group + product;
-    }
-    double used() const { return finished + group; }
-};
-
-/// A level's product at one corner of a box, with its group.
+/// A level's product at one corner of a box.
 struct CornerTerm {
     double product;
-    int group;
+    int level;
 };
 
 /// Patterns of a block: exact below 2^64, else a rounded double.
@@ -70,24 +71,26 @@ struct BlockSize {
 
 class Enumeration {
 public:
-    Enumeration(const StockLevels& s, SearchCounters& counters, PatternSink& sink)
-        : s_(s), counters_(counters), sink_(sink), counts_(s.levels, 0) {
+    Enumeration(const StockLevels& s, SearchCounters& counters, PatternSink& sink,
+                const ReachTable* reach)
+        : s_(s),
+          counters_(counters),
+          sink_(sink),
+          reach_(reach != nullptr && reach->built() ? reach : nullptr),
+          counts_(s.levels, 0) {
         for (int k = 0; k < s.levels; ++k) {
             if (s.limit[k] > 0) active_.push_back(k);
         }
         const int n = static_cast<int>(active_.size());
-        min_tail_.resize(n + 1);
         max_tail_.resize(n + 1);
         block_.resize(n + 1);
         last_feasible_.assign(n, {0, 0});
         // Tails hold only the non-zero corner products: adding 0 changes no sum.
         for (int a = n - 1; a >= 0; --a) {
             const int k = active_[a];
-            const double full = s.piece[k] * static_cast<double>(s.limit[k]);
-            min_tail_[a] = min_tail_[a + 1];
             max_tail_[a] = max_tail_[a + 1];
-            auto& tail = s.piece[k] > 0 ? max_tail_[a] : min_tail_[a];
-            tail.insert(tail.begin(), CornerTerm{full, k / group_size});
+            max_tail_[a].insert(max_tail_[a].begin(),
+                                CornerTerm{s.piece[k] * static_cast<double>(s.limit[k]), k});
         }
         block_[n] = BlockSize{};
         for (int a = n - 1; a >= 0; --a) {
@@ -101,13 +104,23 @@ public:
             skip(block_[0], 1);
             return;
         }
+        assert(std::all_of(active_.begin(), active_.end(), [&](int k) { return s_.piece[k] > 0; }));
         if (active_.empty()) {
-            const double remnant = s_.stock - PartialSum{}.used();
+            const double remnant = s_.stock - GroupedSum{}.used();
             counters_.examine_one();
             if (is_valid(remnant)) report(remnant);
             return;
         }
-        level(0, PartialSum{});
+        const std::int64_t top = reach_ != nullptr ? reach_->top() : 0;
+        if (reach_ != nullptr && !reach_->can_complete(0, top)) {
+            skip(block_[0], 1);
+            return;
+        }
+        if (reach_ != nullptr && reach_->exact()) {
+            exact_level(0, GroupedSum{}, top);
+        } else {
+            level(0, GroupedSum{}, top);
+        }
     }
 
 private:
@@ -127,88 +140,79 @@ private:
         }
     }
 
-    static double complete(PartialSum sum, const std::vector<CornerTerm>& tail) {
-        for (const CornerTerm& t : tail) sum.add(t.product, t.group);
+    static double complete(GroupedSum sum, std::span<const CornerTerm> tail) {
+        for (const CornerTerm& t : tail) sum.add(t.product, t.level);
         return sum.used();
     }
 
-    PartialSum with_count(const PartialSum& sum, int k, std::int64_t c) const {
-        PartialSum next = sum;
-        next.add(s_.piece[k] * static_cast<double>(c), k / group_size);
+    GroupedSum with_count(const GroupedSum& sum, int k, std::int64_t c) const {
+        GroupedSum next = sum;
+        next.add(s_.piece[k] * static_cast<double>(c), k);
         return next;
     }
 
-    // Some completion leaves a remnant >= 0: true for the low counts of a positive piece.
-    bool can_reach_zero(const PartialSum& sum, int a, std::int64_t c) const {
-        return s_.stock - complete(with_count(sum, active_[a], c), min_tail_[a + 1]) >= 0;
-    }
-    // Some completion leaves a remnant < smallest: true for the high counts of a positive piece.
-    bool can_reach_below_smallest(const PartialSum& sum, int a, std::int64_t c) const {
-        return s_.stock - complete(with_count(sum, active_[a], c), max_tail_[a + 1]) < s_.smallest;
-    }
-
-    /// First c in [0, last] where pred turns true (pred is false, then true), or last + 1.
-    /// Gallops out from hint, then halves: a huge limit costs a few dozen probes, and an answer
-    /// near the hint one or two.
-    template <class Pred>
-    static std::int64_t first_true(std::int64_t last, Pred pred, std::int64_t hint = 0) {
-        hint = std::clamp<std::int64_t>(hint, 0, last);
-        std::int64_t low, high;  // pred(low) is false (or low is -1), pred(high) is true
-        if (pred(hint)) {
-            high = hint;
-            std::int64_t step = 1;
-            low = high - step;
-            while (low >= 0 && pred(low)) {
-                high = low;
-                step *= 2;
-                low = high - step;
-            }
-            low = std::max<std::int64_t>(low, -1);
-        } else {
-            low = hint;
-            std::int64_t step = 1;
-            high = low + step;
-            while (high <= last && !pred(high)) {
-                low = high;
-                step *= 2;
-                high = low + step;
-            }
-            if (high > last) {
-                if (low == last || !pred(last)) return last + 1;
-                high = last;
-            }
-        }
-        while (high - low > 1) {
-            const std::int64_t mid = low + (high - low) / 2;
-            (pred(mid) ? high : low) = mid;
-        }
-        return high;
+    /// The counts c in [first, first + range] of level k for which some completion by the terms
+    /// from low (the least) to high (the greatest) can leave a valid remnant: the remnant of low
+    /// is at least 0 and that of high below the smallest piece. Both remnants fall as c grows,
+    /// so the counts form one interval [lo, hi] (empty when lo > hi). The searches start from the
+    /// hints, where the previous search of the same kind ended.
+    std::pair<std::int64_t, std::int64_t> valid_interval(const GroupedSum& sum, int k,
+                                                         std::int64_t first, std::int64_t range,
+                                                         std::span<const CornerTerm> low,
+                                                         std::span<const CornerTerm> high,
+                                                         std::int64_t lo_hint = 0,
+                                                         std::int64_t hi_hint = 0) const {
+        auto below_smallest = [&](std::int64_t i) {
+            return s_.stock - complete(with_count(sum, k, first + i), high) < s_.smallest;
+        };
+        auto negative = [&](std::int64_t i) {
+            return !(s_.stock - complete(with_count(sum, k, first + i), low) >= 0);
+        };
+        const std::int64_t lo = first_true(range, below_smallest, lo_hint - first);
+        const std::int64_t after = first_true(range, negative, hi_hint + 1 - first);
+        return {first + lo, first + after - 1};
     }
 
-    /// Counts of level a that can lead to a valid pattern: one interval [lo, hi].
-    /// The searches start from where they ended for the previous node of the same level, which
-    /// is usually close by.
-    std::pair<std::int64_t, std::int64_t> feasible_counts(const PartialSum& sum, int a) {
-        const std::int64_t last = s_.limit[active_[a]];
-        auto zero = [&](std::int64_t c) { return can_reach_zero(sum, a, c); };
-        auto below = [&](std::int64_t c) { return can_reach_below_smallest(sum, a, c); };
-        std::int64_t& lo = last_feasible_[a].first;
-        std::int64_t& hi = last_feasible_[a].second;
-        if (s_.piece[active_[a]] > 0) {
-            lo = first_true(last, below, lo);
-            hi = first_true(
-                     last, [&](std::int64_t c) { return !zero(c); }, hi + 1) -
-                 1;
-        } else {
-            lo = first_true(last, zero, lo);
-            hi = first_true(
-                     last, [&](std::int64_t c) { return !below(c); }, hi + 1) -
-                 1;
-        }
-        return last_feasible_[a];
+    /// Counts of active level a that can lead to a valid pattern by the corner proof.
+    std::pair<std::int64_t, std::int64_t> feasible_counts(const GroupedSum& sum, int a) {
+        auto& [lo, hi] = last_feasible_[a];
+        const auto interval =
+            valid_interval(sum, active_[a], 0, s_.limit[active_[a]], {}, max_tail_[a + 1], lo, hi);
+        lo = interval.first;
+        hi = interval.second;
+        return interval;
     }
 
-    void level(int a, const PartialSum& sum) {
+    /// A level of a whole-number list, where the reach table is exact: left is the units left
+    /// below the top of the window, and every count tried leads to a valid pattern.
+    void exact_level(int a, const GroupedSum& sum, std::int64_t left) {
+        const int k = active_[a];
+        const std::int64_t last = s_.limit[k];
+        const std::int64_t unit = reach_->unit_piece(a);
+        const bool deepest = a + 1 == static_cast<int>(active_.size());
+        std::uint64_t tried = 0;
+        // Counts that leave more than the table's reach, or less than nothing, cannot complete.
+        const std::int64_t low =
+            std::max<std::int64_t>(0, (left - reach_->most_rest(a + 1) + unit - 1) / unit);
+        const std::int64_t high = std::min(last, left / unit);
+        for (std::int64_t c = low; c <= high; ++c) {
+            const std::int64_t rest = left - c * unit;
+            if (!reach_->can_complete(a + 1, rest)) continue;
+            ++tried;
+            counts_[k] = c;
+            const GroupedSum next = with_count(sum, k, c);
+            if (deepest) {
+                counters_.examine_one();
+                report(s_.stock - next.used());
+            } else {
+                exact_level(a + 1, next, rest);
+            }
+        }
+        counts_[k] = 0;
+        skip(block_[a + 1], static_cast<std::uint64_t>(last + 1) - tried);
+    }
+
+    void level(int a, const GroupedSum& sum, std::int64_t left) {
         const int k = active_[a];
         const std::int64_t last = s_.limit[k];
         const auto [lo, hi] = feasible_counts(sum, a);
@@ -216,27 +220,33 @@ private:
             skip(block_[a], 1);
             return;
         }
-        skip(block_[a + 1], static_cast<std::uint64_t>(last - (hi - lo)));
         const bool deepest = a + 1 == static_cast<int>(active_.size());
         const BlockSize& deeper = block_[a + 1];
         if (!deepest && !deeper.overflow && deeper.exact <= sweep_most_deeper_patterns &&
             static_cast<std::uint64_t>(hi - lo + 1) / sweep_counts_per_deeper_pattern >
                 deeper.exact) {
+            skip(block_[a + 1], static_cast<std::uint64_t>(last - (hi - lo)));
             sweep_level(a, sum, lo, hi);
             return;
         }
+        std::uint64_t tried = 0;
+        const std::int64_t unit = reach_ != nullptr ? reach_->unit_piece(a) : 0;
         for (std::int64_t c = lo; c <= hi; ++c) {
+            const std::int64_t rest = left - c * unit;
+            if (reach_ != nullptr && !deepest && !reach_->can_complete(a + 1, rest)) continue;
+            ++tried;
             counts_[k] = c;
-            const PartialSum next = with_count(sum, k, c);
+            const GroupedSum next = with_count(sum, k, c);
             if (deepest) {
                 // No level follows: the corners are the pattern itself, and it is valid.
                 counters_.examine_one();
                 report(s_.stock - next.used());
             } else {
-                level(a + 1, next);
+                level(a + 1, next, rest);
             }
         }
         counts_[k] = 0;
+        skip(block_[a + 1], static_cast<std::uint64_t>(last + 1) - tried);
     }
 
     /// A pattern of the levels after the swept one, with the counts where it is valid.
@@ -252,8 +262,8 @@ private:
     // the counts that make each deeper pattern valid form one interval, found by search. A sweep
     // over the counts then writes, for each count, the deeper patterns whose interval holds it,
     // in their own order: the same patterns in the same order as stepping, at a cost that
-    // follows the valid ones.
-    void sweep_level(int a, const PartialSum& sum, std::int64_t lo, std::int64_t hi) {
+    // follows the deeper patterns and the valid ones.
+    void sweep_level(int a, const GroupedSum& sum, std::int64_t lo, std::int64_t hi) {
         const int k = active_[a];
         std::vector<DeeperPattern> alive;
         DeeperPattern d;
@@ -263,12 +273,10 @@ private:
             d.terms.clear();
             for (int b = first_deeper; b < levels; ++b) {
                 const std::int64_t c = d.counts[b - first_deeper];
-                if (c != 0) {
-                    d.terms.push_back(
-                        {s_.piece[active_[b]] * static_cast<double>(c), active_[b] / group_size});
-                }
+                if (c != 0)
+                    d.terms.push_back({s_.piece[active_[b]] * static_cast<double>(c), active_[b]});
             }
-            find_valid_counts(sum, k, lo, hi, d);
+            std::tie(d.first, d.last) = valid_interval(sum, k, lo, hi - lo, d.terms, d.terms);
             if (d.first <= d.last) alive.push_back(d);
             int b = levels - 1;
             while (b >= first_deeper && d.counts[b - first_deeper] == s_.limit[active_[b]]) {
@@ -297,7 +305,7 @@ private:
                 ++next;
             }
             counts_[k] = c;
-            const PartialSum with_c = with_count(sum, k, c);
+            const GroupedSum with_c = with_count(sum, k, c);
             for (std::size_t i : holding) {
                 const DeeperPattern& p = alive[i];
                 for (int b = first_deeper; b < levels; ++b)
@@ -322,42 +330,23 @@ private:
         }
     }
 
-    /// The counts of level k in [lo, hi] that make the pattern valid with the deeper counts of d.
-    void find_valid_counts(const PartialSum& sum, int k, std::int64_t lo, std::int64_t hi,
-                           DeeperPattern& d) const {
-        auto remnant = [&](std::int64_t i) {
-            return s_.stock - complete(with_count(sum, k, lo + i), d.terms);
-        };
-        auto at_least_zero = [&](std::int64_t i) { return remnant(i) >= 0; };
-        auto below_smallest = [&](std::int64_t i) { return remnant(i) < s_.smallest; };
-        const std::int64_t range = hi - lo;
-        std::int64_t first, after_last;
-        if (s_.piece[k] > 0) {
-            first = first_true(range, below_smallest);
-            after_last = first_true(range, [&](std::int64_t i) { return !at_least_zero(i); });
-        } else {
-            first = first_true(range, at_least_zero);
-            after_last = first_true(range, [&](std::int64_t i) { return !below_smallest(i); });
-        }
-        d.first = lo + first;
-        d.last = lo + after_last - 1;
-    }
-
     const StockLevels& s_;
     SearchCounters& counters_;
     PatternSink& sink_;
+    const ReachTable* reach_;  // null when the census built none
     std::vector<std::int64_t> counts_;
     std::vector<int> active_;  // levels with a limit above 0; the others hold count 0 only
-    std::vector<std::vector<CornerTerm>> min_tail_, max_tail_;          // corners of levels a.. on
-    std::vector<BlockSize> block_;                                      // patterns of levels a.. on
+    std::vector<std::vector<CornerTerm>> max_tail_;  // greatest corner of levels a.. on
+    std::vector<BlockSize> block_;                   // patterns of levels a.. on
     std::vector<std::pair<std::int64_t, std::int64_t>> last_feasible_;  // search hints
 };
 
 }  // namespace
 
-void enumerate_patterns(const StockLevels& levels, SearchCounters& counters, PatternSink& sink) {
+void enumerate_patterns(const StockLevels& levels, SearchCounters& counters, PatternSink& sink,
+                        const ReachTable* reach) {
     if (!levels.has_patterns) return;
-    Enumeration(levels, counters, sink).run();
+    Enumeration(levels, counters, sink, reach).run();
 }
 
 }  // namespace rebarcut

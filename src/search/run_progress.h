@@ -14,7 +14,10 @@ struct RunProgress {
     std::atomic<double> total{0.0};
     std::atomic<bool> examined_started{false};  ///< at least one pattern was examined
     std::atomic<double> examined{0.0};
-    std::atomic<std::uint64_t> valid{0};  ///< 0 shows as the empty value
+    std::atomic<std::uint64_t> valid{0};      ///< 0 shows as the empty value
+    std::atomic<bool> forecast_known{false};  ///< the forecast below has been computed
+    std::atomic<double> forecast_valid{0.0};  ///< valid patterns the run will write
+    std::atomic<bool> forecast_exact{false};  ///< forecast_valid is exact, not an estimate
 };
 
 }  // namespace rebarcut

@@ -1,13 +1,17 @@
 #include "search/search_run.h"
 
+#include <sys/statvfs.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "files/bar_list.h"
 #include "files/replacing_file.h"
 #include "runtime/run_error.h"
+#include "search/census.h"
 #include "search/pattern_enumeration.h"
 #include "search/search_counters.h"
 #include "search/stock_levels.h"
@@ -77,6 +81,40 @@ private:
     throw RunError(info);
 }
 
+// Free space of the disk that will hold the solution file, or nothing when unknown.
+std::optional<double> free_space(const ReplacingFile& file) {
+    const fs::path& temporary = file.temporary_path();
+    if (temporary.empty()) return std::nullopt;  // written directly: a device or a pipe
+    struct statvfs info {};
+    if (::statvfs(temporary.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<double>(info.f_bavail) * static_cast<double>(info.f_frsize);
+}
+
+// A run that cannot fit on its disk fails before it writes anything. The old solution file
+// stays until the new one is in place, so the free space now is what the run has. An estimate
+// is no proof (roundings at the edges of the window can empty it), so only an exact forecast is
+// held against the disk.
+void check_room(const Forecast& forecast, const ReplacingFile& file, const std::string& name) {
+    if (!forecast.known || !forecast.exact) return;
+    const std::optional<double> room = free_space(file);
+    if (!room || forecast.bytes_at_least <= *room) return;
+    ErrorInfo e;
+    e.kind = ErrorKind::disk_too_small;
+    e.file = name;
+    e.bytes = forecast.bytes;
+    e.patterns = forecast.valid;
+    e.estimated = !forecast.exact;
+    e.free_bytes = *room;
+    throw RunError(e);
+}
+
+void publish_forecast(const Forecast& forecast, RunProgress& progress) {
+    if (!forecast.known) return;
+    progress.forecast_valid.store(forecast.valid, std::memory_order_relaxed);
+    progress.forecast_exact.store(forecast.exact, std::memory_order_relaxed);
+    progress.forecast_known.store(true, std::memory_order_release);
+}
+
 }  // namespace
 
 fs::path default_data_dir() {
@@ -105,10 +143,14 @@ RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progres
     const double smallest = smallest_piece(bars);
 
     ReplacingFile file(settings.solution_path, settings.solution_name, &progress.stop_requested);
+    RunCounts counts;
+    counts.forecast = forecast_run(bars.stocks, bars.pieces, smallest, settings.encoding);
+    check_room(counts.forecast, file, settings.solution_name);
+    publish_forecast(counts.forecast, progress);
+
     SolutionWriter writer(file, settings.encoding);
     writer.write_header(bars.pieces);
 
-    RunCounts counts;
     try {
         counts.total = combination_total(bars);
     } catch (const RunError& error) {
@@ -129,7 +171,9 @@ RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progres
             } catch (const RunError& error) {
                 rethrow_for_bar_list(error, bars, settings.bars_name);
             }
-            enumerate_patterns(levels, counters, sink);
+            ReachTable reach;
+            take_census(levels, bars.pieces.size(), settings.encoding, &reach);
+            enumerate_patterns(levels, counters, sink, &reach);
         }
     } catch (...) {
         // A failed run's counts stay shown as far as it got, not as of its last checkpoint.
@@ -162,6 +206,19 @@ RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
         e.error_number = error.code().value();
         throw RunError(e);
     }
+}
+
+RunCounts forecast_search(const RunSettings& settings) {
+    const BarList bars = read_bar_list(settings.bars_path, settings.bars_name);
+    const double smallest = smallest_piece(bars);
+    RunCounts counts;
+    try {
+        counts.total = combination_total(bars);
+    } catch (const RunError& error) {
+        rethrow_for_bar_list(error, bars, settings.bars_name);
+    }
+    counts.forecast = forecast_run(bars.stocks, bars.pieces, smallest, settings.encoding);
+    return counts;
 }
 
 }  // namespace rebarcut

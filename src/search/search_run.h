@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/solution_writer.h"
+#include "search/forecast.h"
 #include "search/run_progress.h"
 
 namespace rebarcut {
@@ -23,6 +24,7 @@ struct RunCounts {
     double total = 0.0;
     double examined = 0.0;
     std::uint64_t valid = 0;
+    Forecast forecast;  ///< what the run was to write, known before it wrote
 };
 
 /// The data folder used when none is given: D:\Qarvel\DATA-EXE on Windows, else
@@ -35,6 +37,12 @@ RunSettings settings_for_data_dir(const std::filesystem::path& data_dir);
 /// One search run: reads the bar list, finds every valid pattern of every stock length and puts
 /// the solution file in place of the old one. Publishes its counts to progress as it goes.
 /// Throws RunError on any failure, after which the old solution file is as it was.
+/// A run whose forecast does not fit on the disk of the solution file fails at once
+/// (disk_too_small), before anything is written.
 RunCounts run_search(const RunSettings& settings, RunProgress& progress);
+
+/// What a run would write: reads the bar list and computes the combination total and the
+/// forecast, and writes nothing. Throws RunError for the bar list's failures of those phases.
+RunCounts forecast_search(const RunSettings& settings);
 
 }  // namespace rebarcut

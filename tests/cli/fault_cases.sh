@@ -38,8 +38,12 @@ wait_for_temporary() {
 
 stopped_by() {  # signal names (sent in turn), expected exit status
     local signals=($1)
-    # Ten pieces of 1 in a stock of 100: about 4e12 valid patterns, far more than any run finishes.
-    printf '1,100,10,1,1,1,1,1,1,1,1,1,1\n' > "$work/TRAVONIK.CSV"
+    # Ten pieces a hair over 1 in a stock of 100: about 4e12 valid patterns, far more than any
+    # run finishes. For lengths that are not whole the forecast is an estimate, which the disk
+    # guard does not hold against the disk, so the run starts writing.
+    p=1.0000000001
+    printf '1,100,10,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n' $p $p $p $p $p $p $p $p $p $p \
+        > "$work/TRAVONIK.CSV"
     # Should the signal be missed, the file size limit keeps the disk safe.
     (trap '' XFSZ; ulimit -f 1048576; exec "$rebarcut" --data-dir "$work") \
         > "$work.stdout" 2> "$work.stderr" &

@@ -7,6 +7,7 @@
 
 #include "runtime/run_error.h"
 #include "search/blind_enumerator.h"
+#include "search/census.h"
 #include "search/pattern_enumeration.h"
 #include "search/search_run.h"
 #include "support/temp_folder.h"
@@ -157,7 +158,17 @@ TEST(EngineVsBlind, ThousandsOfRandomBarListsGiveTheBlindPatternsAndCounts) {
         for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
             const StockLevels levels =
                 stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
-            enumerate_patterns(levels, counters, sink);
+            // Every other seed runs without the census's reach table, on the corner proof alone.
+            ReachTable reach;
+            const StockCensus census =
+                take_census(levels, bars.pieces.size(), Encoding::utf8, &reach);
+            const std::uint64_t valid_before = counters.valid();
+            enumerate_patterns(levels, counters, sink, seed % 2 == 0 ? &reach : nullptr);
+            if (census.exact) {
+                ASSERT_EQ(census.valid.to_double(),
+                          static_cast<double>(counters.valid() - valid_before))
+                    << "stock " << i + 1;
+            }
         }
         ASSERT_EQ(counters.examined(), blind.examined);
         ASSERT_EQ(static_cast<double>(counters.valid()), blind.valid);
@@ -193,6 +204,10 @@ TEST(EngineVsBlind, WholeRunsGiveTheBlindSolutionFileByteForByte) {
             EXPECT_EQ(counts.examined, blind.examined);
             EXPECT_EQ(static_cast<double>(counts.valid), blind.valid);
             EXPECT_EQ(read_file(folder / "MORVA.SLU"), blind.solution_file);
+            if (counts.forecast.exact) {
+                EXPECT_EQ(counts.forecast.valid, blind.valid);
+                EXPECT_EQ(counts.forecast.bytes, static_cast<double>(blind.solution_file.size()));
+            }
         } catch (const RunError& e) {
             EXPECT_TRUE(blind.failed) << e.what();
         }

@@ -1,0 +1,438 @@
+#include "search/census.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "runtime/print_form.h"
+
+namespace rebarcut {
+
+// The census counts the patterns of one stock length by used length, a bounded-knapsack count:
+// starting from the pattern of no pieces, each level of piece units p and limit L turns the
+// table N into N'(x) = N(x) + N(x - p) + ... + N(x - L p), done in place by a running sum along
+// x - p, x - 2p, ... and one subtraction. The valid count is the sum of N over the valid window.
+//
+// The bytes of the lines follow from the same table: the digits of a level's counts are summed
+// over the valid patterns by taking that level out again (dividing the table's generating
+// function by 1 + z^p + ... + z^(Lp), an exact power-series division since it starts with 1)
+// and weighting each used length of the other levels by the cell widths of the counts that
+// complete it into the window. Counts wrap modulo the width chosen from a bound of the largest
+// count, so negative intermediate values of the division still end exact.
+//
+// Built from the last level to the first, the table after level a tells which used lengths
+// levels a, a + 1, ... can add: the reach table of the search, one bit per used length.
+
+namespace {
+
+constexpr double two_53 = 9007199254740992.0;
+constexpr double unit_roundoff = 1.0 / two_53;  // 2^-53
+/// Memory for the count tables (two arrays of counts).
+constexpr std::size_t count_budget_bytes = std::size_t{32} << 20;
+/// Memory for the reach table's bits.
+constexpr std::size_t reach_budget_bits = std::size_t{64} << 20;  // 8 MB
+/// Units of the stock on the grid of an estimate when no finer grid fits.
+constexpr double coarse_grid_units = 1 << 18;
+/// Decimal scalings tried for a list that is not whole.
+constexpr int most_decimals = 6;
+
+/// The lengths of one stock on a grid of whole units.
+struct Model {
+    bool exact = false;
+    double scale = 1.0;
+    std::int64_t stock = 0;  ///< stock in units (before dividing by the common divisor)
+    std::int64_t common = 1;
+    std::vector<std::int64_t> unit, limit;          ///< per active level, in units of common
+    std::int64_t narrow_low = 0, narrow_high = -1;  ///< valid window of used / common
+    std::int64_t wide_low = 0, wide_high = -1;      ///< the window widened by every rounding
+    double smallest_units = 0.0;
+};
+
+bool is_whole(double x) { return std::floor(x) == x; }
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return -floor_div(-a, b); }
+
+/// Counts of active levels, pieces and limits of the enumerated levels with a limit above 0.
+struct Active {
+    std::vector<double> piece;
+    std::vector<std::int64_t> limit;
+};
+
+Active active_levels(const StockLevels& s) {
+    Active a;
+    for (int k = 0; k < s.levels; ++k) {
+        if (s.limit[k] > 0) {
+            a.piece.push_back(s.piece[k]);
+            a.limit.push_back(s.limit[k]);
+        }
+    }
+    return a;
+}
+
+/// The grid model, or nothing when no grid fits (a length that is not a short decimal, or sums
+/// too long for whole units).
+bool make_model(const StockLevels& s, const Active& act, double coarse_units, Model& m) {
+    const std::size_t n = act.piece.size();
+    double longest = s.stock;  // the stock and every length it holds
+    for (std::size_t a = 0; a < n; ++a)
+        longest = std::max(longest, act.piece[a] * static_cast<double>(act.limit[a]));
+    double total = 0.0;  // the longest used length, a little over
+    for (std::size_t a = 0; a < n; ++a)
+        total += act.piece[a] * static_cast<double>(act.limit[a]) * (1 + 4 * unit_roundoff);
+
+    bool whole = is_whole(s.stock) && s.stock < two_53;
+    uint128 exact_total = 0;
+    for (std::size_t a = 0; a < n && whole; ++a) {
+        whole = is_whole(act.piece[a]) && act.piece[a] < two_53;
+        if (whole)
+            exact_total += static_cast<uint128>(act.piece[a]) * static_cast<uint128>(act.limit[a]);
+    }
+    whole = whole && exact_total < (static_cast<uint128>(1) << 53);
+
+    double error = 0.0;  // bound on |remnant in units - model remnant|
+    std::vector<std::int64_t> units(n);
+    if (coarse_units > 0) {
+        // An estimate only: the stock on a grid of coarse_units, each piece rounded to it.
+        m.scale = coarse_units / s.stock;
+        m.stock = static_cast<std::int64_t>(coarse_units);
+        for (std::size_t a = 0; a < n; ++a)
+            units[a] = std::max<std::int64_t>(
+                1, static_cast<std::int64_t>(std::nearbyint(act.piece[a] * m.scale)));
+    } else if (whole) {
+        // Every product and partial sum is a whole number below 2^53, so every rounding is exact.
+        m.exact = true;
+        m.scale = 1.0;
+        m.stock = static_cast<std::int64_t>(s.stock);
+        for (std::size_t a = 0; a < n; ++a) units[a] = static_cast<std::int64_t>(act.piece[a]);
+    } else {
+        int d = 0;
+        bool found = false;
+        for (; d <= most_decimals && !found; ++d) {
+            const double scale = std::pow(10.0, d);
+            found = longest * scale < two_53 / 1024;
+            auto near_whole = [&](double x) {
+                const double scaled = x * scale;
+                return std::fabs(scaled - std::nearbyint(scaled)) <= 1e-6;
+            };
+            found = found && near_whole(s.stock);
+            for (std::size_t a = 0; a < n && found; ++a) found = near_whole(act.piece[a]);
+            if (found) m.scale = scale;
+        }
+        if (!found) return false;
+        const double scale = m.scale;
+        m.stock = static_cast<std::int64_t>(std::nearbyint(s.stock * scale));
+        // The rounded remnant differs from the exact one by at most one rounding of each of the
+        // fifty products, the fifty-odd additions and the subtraction, each at most 2^-53 of a
+        // magnitude below stock + total; 128 of them cover it with room. Each length's distance
+        // from its whole number of units adds its largest count times that.
+        error = 128 * unit_roundoff * (s.stock + 2 * total) * scale;
+        auto distance = [&](double x) {
+            const double scaled = x * scale;
+            return std::fabs(scaled - std::nearbyint(scaled)) + unit_roundoff * std::fabs(scaled);
+        };
+        error += distance(s.stock);
+        for (std::size_t a = 0; a < n; ++a) {
+            units[a] = static_cast<std::int64_t>(std::nearbyint(act.piece[a] * scale));
+            if (units[a] <= 0) return false;
+            error += distance(act.piece[a]) * static_cast<double>(act.limit[a]);
+        }
+        error = error * 1.01 + 1e-9;
+    }
+
+    std::int64_t common = 0;
+    for (std::int64_t u : units) common = std::gcd(common, u);
+    if (common == 0) common = 1;
+    m.common = common;
+    m.unit.resize(n);
+    m.limit = act.limit;
+    for (std::size_t a = 0; a < n; ++a) m.unit[a] = units[a] / common;
+
+    // Valid: 0 <= remnant < smallest, the remnant being stock - used in units.
+    const double smallest = s.smallest * m.scale;
+    m.smallest_units = smallest;
+    auto highest_remnant = [&](double below) {  // largest whole remnant < below, at most stock
+        if (below > static_cast<double>(m.stock)) return m.stock;
+        return static_cast<std::int64_t>(std::ceil(below)) - 1;
+    };
+    const std::int64_t narrow_top = m.stock;
+    const std::int64_t narrow_bottom = m.stock - highest_remnant(smallest);
+    const auto slack = static_cast<std::int64_t>(std::floor(error));
+    const std::int64_t wide_top = m.stock + slack;
+    const std::int64_t wide_bottom = m.stock - highest_remnant(smallest + error);
+    m.narrow_high = floor_div(narrow_top, common);
+    m.narrow_low = std::max<std::int64_t>(0, ceil_div(narrow_bottom, common));
+    m.wide_high = floor_div(wide_top, common);
+    m.wide_low = std::max<std::int64_t>(0, ceil_div(wide_bottom, common));
+    return true;
+}
+
+/// A count in doubles, for a list whose counts outgrow every wide width: an estimate.
+struct ApproxCount {
+    double v = 0.0;
+    ApproxCount() = default;
+    ApproxCount(std::uint64_t n) : v(static_cast<double>(n)) {}  // NOLINT
+    ApproxCount& operator+=(const ApproxCount& b) {
+        v += b.v;
+        return *this;
+    }
+    ApproxCount& operator-=(const ApproxCount& b) {
+        v -= b.v;
+        return *this;
+    }
+    void add_product(const ApproxCount& a, std::uint64_t m) { v += a.v * static_cast<double>(m); }
+    bool is_zero() const { return !(std::fabs(v) > 0.5); }
+    double to_double() const { return std::max(0.0, v); }
+};
+
+std::uint64_t decimal_digits(std::uint64_t n) {
+    std::uint64_t d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+
+/// Bytes of a line that do not depend on the pattern: everything but the serial, count and
+/// remnant cells.
+std::uint64_t fixed_line_bytes(const StockLevels& s, std::size_t piece_count, Encoding encoding,
+                               std::size_t active) {
+    const std::uint64_t combination = encoding == Encoding::big5 ? 4 : 6;
+    const std::uint64_t inactive = static_cast<std::uint64_t>(s.levels) - active;
+    return combination + (piece_count - static_cast<std::size_t>(s.levels)) + 4 * inactive +
+           print_form(s.stock).size() + 2;
+}
+
+template <class Count>
+void add_level(std::vector<Count>& n, std::int64_t unit, std::int64_t limit) {
+    const auto size = static_cast<std::int64_t>(n.size());
+    for (std::int64_t x = unit; x < size; ++x) n[x] += n[x - unit];
+    const std::int64_t span = (limit + 1) * unit;
+    for (std::int64_t x = size - 1; x >= span; --x) n[x] -= n[x - span];
+}
+
+}  // namespace
+
+class CensusBuilder {
+public:
+    CensusBuilder(const StockLevels& s, const Model& m, ReachTable* reach)
+        : s_(s), m_(m), reach_(reach) {}
+
+    template <class Count>
+    void count(StockCensus& out, std::uint64_t fixed_bytes) {
+        const std::size_t levels = m_.unit.size();
+        const std::int64_t size = m_.wide_high + 1;
+        std::vector<Count> n(static_cast<std::size_t>(size));
+        n[0] = Count(1);
+        if (reach_ != nullptr) start_reach(levels, size);
+        for (std::size_t a = levels; a-- > 0;) {
+            add_level(n, m_.unit[a], m_.limit[a]);
+            if (reach_ != nullptr) fill_reach_row(n, static_cast<int>(a));
+        }
+
+        Count valid;
+        for (std::int64_t x = m_.narrow_low; x <= m_.narrow_high && x < size; ++x) valid += n[x];
+
+        // Remnant cells.
+        Count bytes;
+        bytes.add_product(valid, fixed_bytes);
+        for (std::int64_t x = m_.narrow_low; x <= m_.narrow_high && x < size; ++x) {
+            if (!n[x].is_zero()) bytes.add_product(n[x], remnant_cell(x));
+        }
+        // Count cells: four bytes a level while its counts stay below 10.
+        std::vector<Count> without;
+        for (std::size_t a = 0; a < levels; ++a) {
+            const std::int64_t unit = m_.unit[a], limit = m_.limit[a];
+            if (limit < 10) {
+                bytes.add_product(valid, 4);
+                continue;
+            }
+            if (without.empty()) without.resize(n.size());
+            // The table without this level, then its running sums: below[x] counts the
+            // patterns of the other levels with a used length of at most x.
+            const std::int64_t span = (limit + 1) * unit;
+            for (std::int64_t x = 0; x < size; ++x) {
+                Count q = n[x];
+                if (x >= unit) q -= n[x - unit];
+                if (x >= span) q += without[x - span];
+                without[x] = q;
+            }
+            std::vector<Count>& below = without;
+            for (std::int64_t x = 1; x < size; ++x) below[x] += below[x - 1];
+            auto up_to = [&](std::int64_t x) {
+                return x < 0 ? Count() : below[static_cast<std::size_t>(std::min(x, size - 1))];
+            };
+            for (std::int64_t c = 0; c <= limit; ++c) {
+                const std::int64_t high = m_.narrow_high - c * unit;
+                if (high < 0) break;
+                Count completing = up_to(high);
+                completing -= up_to(m_.narrow_low - c * unit - 1);
+                bytes.add_product(completing, decimal_digits(static_cast<std::uint64_t>(c)) + 3);
+            }
+        }
+        store(out, valid, bytes);
+    }
+
+private:
+    template <int Limbs>
+    static void store(StockCensus& out, const WideUInt<Limbs>& valid,
+                      const WideUInt<Limbs>& bytes) {
+        out.valid = valid.template resized<16>();
+        out.bytes = bytes.template resized<16>();
+        out.valid_about = valid.to_double();
+        out.bytes_about = bytes.to_double();
+    }
+    static void store(StockCensus& out, const ApproxCount& valid, const ApproxCount& bytes) {
+        out.valid_about = valid.to_double();
+        out.bytes_about = bytes.to_double();
+    }
+
+    std::uint64_t remnant_cell(std::int64_t x) const {
+        const std::int64_t remnant = m_.stock - x * m_.common;
+        if (m_.exact) return decimal_digits(static_cast<std::uint64_t>(remnant)) + 3;
+        return print_form(static_cast<double>(remnant) / m_.scale).size() + 1;
+    }
+
+    void start_reach(std::size_t levels, std::int64_t size) {
+        ReachTable& r = *reach_;
+        r.exact_ = m_.exact;
+        r.levels_ = static_cast<int>(levels);
+        r.size_ = size;
+        r.width_ = m_.wide_high - m_.wide_low + 1;
+        r.top_ = m_.wide_high;
+        r.row_bits_ = static_cast<std::size_t>(size);
+        r.unit_piece_ = m_.unit;
+        r.bits_.assign((levels * r.row_bits_ + 63) / 64, 0);
+    }
+
+    // Row a: bit t is set when some used length of levels a.. lies in [t - width + 1, t].
+    template <class Count>
+    void fill_reach_row(const std::vector<Count>& n, int a) {
+        ReachTable& r = *reach_;
+        const std::int64_t width = r.width_;
+        std::int64_t nonzero = 0;  // entries in the window that are not 0
+        const std::size_t base = static_cast<std::size_t>(a) * r.row_bits_;
+        for (std::int64_t t = 0; t < r.size_; ++t) {
+            if (!n[t].is_zero()) ++nonzero;
+            if (t - width >= 0 && !n[t - width].is_zero()) --nonzero;
+            if (nonzero > 0) {
+                const std::size_t bit = base + static_cast<std::size_t>(t);
+                r.bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            }
+        }
+    }
+
+    const StockLevels& s_;
+    const Model& m_;
+    ReachTable* reach_;
+};
+
+namespace {
+
+/// log2 of a bound on the patterns of levels whose used length stays within the table.
+double count_bound_bits(const Model& m) {
+    double product_bits = 0.0;
+    std::int64_t smallest_unit = INT64_MAX;
+    for (std::size_t a = 0; a < m.unit.size(); ++a) {
+        product_bits += std::log2(static_cast<double>(m.limit[a]) + 1.0);
+        smallest_unit = std::min(smallest_unit, m.unit[a]);
+    }
+    // Patterns with sum of counts at most c over n levels: C(c + n, n).
+    const double c =
+        std::floor(static_cast<double>(m.wide_high) / static_cast<double>(smallest_unit));
+    const double n = static_cast<double>(m.unit.size());
+    const double simplex_bits =
+        (std::lgamma(c + n + 1) - std::lgamma(c + 1) - std::lgamma(n + 1)) / std::log(2.0);
+    return std::min(product_bits, simplex_bits);
+}
+
+}  // namespace
+
+StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding encoding,
+                        ReachTable* reach) {
+    StockCensus out;
+    if (reach != nullptr) *reach = ReachTable{};
+    out.exact = true;
+    out.method = "exact";
+    if (!s.has_patterns || !(s.smallest > 0))
+        return out;  // nothing examined, or [0, smallest) empty
+    const Active act = active_levels(s);
+    const std::uint64_t fixed = fixed_line_bytes(s, piece_count, encoding, act.piece.size());
+    if (act.piece.empty()) {
+        // One pattern, of no pieces.
+        const double remnant = s.stock - 0.0;
+        if (remnant < s.smallest && remnant >= 0) {
+            out.valid = 1;
+            out.bytes = fixed + print_form(remnant).size() + 1;
+            out.valid_about = 1;
+            out.bytes_about = out.bytes.to_double();
+        }
+        return out;
+    }
+    // With a positive smallest piece every enumerated piece is positive, and so is the stock.
+    Model m;
+    std::size_t limbs = 0;
+    auto fits = [&] {
+        const std::int64_t size = m.wide_high + 1;
+        const double bits = count_bound_bits(m) + 16;
+        limbs = bits <= 64     ? 1
+                : bits <= 128  ? 2
+                : bits <= 256  ? 4
+                : bits <= 512  ? 8
+                : bits <= 1024 ? 16
+                               : 0;
+        const std::size_t entry = limbs == 0 ? sizeof(double) : limbs * 8;
+        return size > 0 && static_cast<double>(size) * static_cast<double>(entry) * 2 <=
+                               static_cast<double>(count_budget_bytes);
+    };
+    bool coarse = false;
+    if (!make_model(s, act, 0.0, m) || !fits()) {
+        coarse = true;
+        m = Model{};
+        make_model(s, act, coarse_grid_units, m);
+        fits();
+    }
+    const bool reach_fits =
+        !coarse && static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) <=
+                       reach_budget_bits;
+    CensusBuilder builder(s, m, reach_fits ? reach : nullptr);
+    switch (limbs) {
+        case 1:
+            builder.count<WideUInt<1>>(out, fixed);
+            break;
+        case 2:
+            builder.count<WideUInt<2>>(out, fixed);
+            break;
+        case 4:
+            builder.count<WideUInt<4>>(out, fixed);
+            break;
+        case 8:
+            builder.count<WideUInt<8>>(out, fixed);
+            break;
+        case 16:
+            builder.count<WideUInt<16>>(out, fixed);
+            break;
+        default:
+            builder.count<ApproxCount>(out, fixed);
+            out.exact = false;
+    }
+    if (!m.exact) {
+        out.exact = false;
+        out.method = coarse ? "coarse grid" : "decimal grid";
+    }
+    return out;
+}
+
+std::uint64_t serial_cell_bytes(std::uint64_t first, std::uint64_t count) {
+    auto below = [](std::uint64_t c) {  // serials 1 .. c
+        std::uint64_t total = 4 * c;
+        for (std::uint64_t p = 10; p <= c; p *= 10) total += c - p + 1;
+        return total;
+    };
+    return below(first + count) - below(first);
+}
+
+}  // namespace rebarcut
