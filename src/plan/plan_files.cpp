@@ -27,7 +27,7 @@ void write_plan_files(const Plan& plan, const PlanSettings& settings, std::strin
         e.kind = error.info().kind == ErrorKind::cannot_open ? PlanErrorKind::cannot_open
                                                              : PlanErrorKind::cannot_write;
         e.file = name;
-        e.detail = error.info().detail;
+        e.detail = english_cause(error.info());
         throw PlanError(e);
     }
 }
