@@ -41,7 +41,7 @@ void paint_bar(QPainter& p, const BarDrawing& d, double top) {
                 p.fillRect(r, Qt::white);
                 p.save();
                 p.setClipRect(r);
-                p.setPen(QPen(hatch_line, 1.6));
+                p.setPen(QPen(hatch_line, 1.2));
                 // Lines at 45 degrees every 6 units, as the report's hatch.
                 for (double x = r.left() - r.height(); x < r.right(); x += 6.0)
                     p.drawLine(QPointF(x, r.bottom()), QPointF(x + r.height(), r.top()));
@@ -62,12 +62,27 @@ void paint_bar(QPainter& p, const BarDrawing& d, double top) {
     p.setPen(Qt::black);
     for (const BarLabel& l : d.labels) {
         const QRectF box(l.x, l.y, l.width, l.height);
-        if (l.place == LabelPlace::inside && l.first_segment != l.last_segment)
-            p.fillRect(box.adjusted(-2, 1, 2, -1), piece_fill);
+        // A label over cut lines or the hatching stands on a plain patch, as in the report.
+        const bool inside = l.place == LabelPlace::inside;
+        const bool on_remnant = inside && d.segments[l.first_segment].kind == SegmentKind::remnant;
+        if (on_remnant || (inside && l.first_segment != l.last_segment))
+            p.fillRect(box.adjusted(-2, 1, 2, -1), on_remnant ? QColor(Qt::white) : piece_fill);
+        const QString text = text_of(l.text);
+        if (l.vertical) {
+            // Upwards through its box: turned a quarter left about the box's centre.
+            p.save();
+            p.translate(box.center());
+            p.rotate(-90);
+            const QRectF turned(-box.height() / 2 - 4, -box.width() / 2, box.height() + 8,
+                                box.width());
+            p.drawText(turned, Qt::AlignCenter | Qt::TextDontClip, text);
+            p.restore();
+            continue;
+        }
         const Qt::Alignment align =
             l.place == LabelPlace::count ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
         // The box was measured to hold the text; never let a rounding wrap or clip it.
-        p.drawText(box.adjusted(-4, 0, 4, 0), align | Qt::TextDontClip, text_of(l.text));
+        p.drawText(box.adjusted(-4, 0, 4, 0), align | Qt::TextDontClip, text);
     }
     p.restore();
 }

@@ -412,6 +412,8 @@ void PlanWindow::show_outcome(const PlanOutcome& outcome) {
                     "<td>%2</td></tr>")
                     .arg(line.title.toHtmlEscaped(), value);
     }
+    // Only the hint before the first plan wraps; a summary line never breaks inside its title.
+    summary_->setWordWrap(false);
     summary_->setText(html + QStringLiteral("</table>"));
     drawing_->set_plan(outcome.plan);
 }
