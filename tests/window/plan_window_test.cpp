@@ -14,6 +14,7 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "support/temp_folder.h"
@@ -438,15 +439,20 @@ private Q_SLOTS:
         Fixture f;
         write_file(f.folder / "PLAN.CSV", previous_plan);
         f.show();
-        // Thirty lengths that share no easy pairing: the solver thinks until its time limit.
+        // Sixty scattered lengths and stock that costs more than its length: the solver looks
+        // for a better plan until its time limit.
+        std::minstd_rand random(3);
         Rows order;
-        for (int i = 0; i < 30; ++i)
-            order.push_back({std::to_string(1003 + 97 * i), "3", "M" + std::to_string(i)});
+        for (int i = 0; i < 60; ++i) {
+            const unsigned length = 700 + random() % 4501, quantity = 1 + random() % 40;
+            order.push_back(
+                {std::to_string(length), std::to_string(quantity), "M" + std::to_string(i)});
+        }
         f.order()->set_cells(order);
-        f.stock()->set_cells({{"12000"}, {"9000"}, {"6000"}});
+        f.stock()->set_cells({{"12000"}, {"9000", "", "9100"}, {"6000", "", "6150"}});
         QSignalSpy ended(&*f.window, &PlanWindow::run_ended);
         QTest::mouseClick(f.plan_button(), Qt::LeftButton);
-        QTRY_VERIFY(f.status().contains(QStringLiteral("找整數支數的計畫")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.status().contains(QStringLiteral("找整數支數的計畫")), 9000);
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(f.stop_button(), Qt::LeftButton);
