@@ -26,6 +26,8 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{"--bars", "x"} << QString() << false;
         QTest::newRow("folder missing") << QStringList{"--data-dir"} << QString() << false;
         QTest::newRow("stray argument") << QStringList{"x"} << QString() << false;
+        QTest::newRow("empty folder") << QStringList{"--data-dir", ""} << QString() << false;
+        QTest::newRow("empty folder, one word") << QStringList{"--data-dir="} << QString() << false;
     }
     void reads_the_arguments() {
         QFETCH(QStringList, arguments);
@@ -61,6 +63,24 @@ private Q_SLOTS:
         QVERIFY(search);
         QVERIFY(!search->plan);
         QVERIFY(!parse_window_options({"rebarcut-gui", "--plan=yes"}, error));
+    }
+
+    // A folder whose name is not UTF-8 keeps its bytes; the QString form has lost them.
+    void keeps_the_bytes_of_the_data_folder() {
+        const std::string folder = "caf\xe9/\xff\xfe";
+        for (const std::vector<std::string>& raw :
+             {std::vector<std::string>{"rebarcut-gui", "--data-dir", folder},
+              std::vector<std::string>{"rebarcut-gui", "--data-dir=" + folder},
+              std::vector<std::string>{"rebarcut-gui", "--data-dir", "x", "--data-dir", folder}}) {
+            QStringList arguments;
+            for (const std::string& a : raw) arguments.append(QString::fromLocal8Bit(a));
+            QString error;
+            const auto options = parse_window_options(arguments, error, raw);
+            QVERIFY2(options, qPrintable(error));
+            QCOMPARE(options->settings.bars_path.native(), folder + "/TRAVONIK.CSV");
+            QCOMPARE(options->settings.solution_path.native(), folder + "/MORVA.SLU");
+            QCOMPARE(options->plan_settings.order_path.native(), folder + "/ORDER.CSV");
+        }
     }
 };
 
