@@ -44,6 +44,7 @@ public:
 
 private:
     friend class CensusBuilder;
+    friend bool operator==(const ReachTable&, const ReachTable&) = default;
     bool exact_ = false;
     int levels_ = 0;
     std::int64_t size_ = 0;   ///< entries per row: t in [0, size)
@@ -69,6 +70,10 @@ struct StockCensus {
 /// reach (when not null) with the table for the search.
 StockCensus take_census(const StockLevels& levels, std::size_t piece_count, Encoding encoding,
                         ReachTable* reach);
+
+/// The reach table alone, from a table of bits: the same table as take_census fills, in less
+/// memory and time. Not built (built() is false) when no grid fits or it would be too large.
+ReachTable reach_table(const StockLevels& levels);
 
 /// Bytes of the serial numbers' cells (" 12 :") of serials first + 1 .. first + count; exact
 /// while the serials stay below 10^15, where their print form is plain digits.
