@@ -30,7 +30,9 @@ constexpr double unit_roundoff = 1.0 / two_53;  // 2^-53
 /// Memory for the count tables (two arrays of counts).
 constexpr std::size_t count_budget_bytes = std::size_t{24} << 20;
 /// Memory for the reach table's bits.
-constexpr std::size_t reach_budget_bits = std::size_t{64} << 20;  // 8 MB
+constexpr std::size_t reach_budget_bits = std::size_t{32} << 20;  // 4 MB
+/// Memory for the reach table's jumps over levels that can only hold 0.
+constexpr double next_level_budget_bytes = 4 << 20;
 /// Units of the stock on the grid of an estimate when no finer grid fits.
 constexpr double coarse_grid_units = 1 << 16;
 /// Decimal scalings tried for a list that is not whole.
@@ -232,6 +234,8 @@ public:
             add_level(n, m_.unit[a], m_.limit[a]);
             if (reach_ != nullptr) fill_reach_row(n, static_cast<int>(a));
         }
+        if (reach_ != nullptr)
+            fill_next_levels(levels, size, (static_cast<std::size_t>(size) + 63) / 64);
 
         Count valid;
         for (std::int64_t x = m_.narrow_low; x <= m_.narrow_high && x < size; ++x) valid += n[x];
@@ -304,6 +308,48 @@ public:
             }
             store_row(row, static_cast<int>(a));
         }
+        fill_next_levels(levels, size, words);
+    }
+
+    /// For each level a and units t left, the first level from a on that can take a count above
+    /// 0 and still complete: the search jumps over the levels before it, which can only hold 0.
+    void fill_next_levels(std::size_t levels, std::int64_t size, std::size_t words) {
+        ReachTable& r = *reach_;
+        if (static_cast<double>(levels) * static_cast<double>(size) > next_level_budget_bytes ||
+            levels > 255)
+            return;
+        r.next_level_.assign(levels * static_cast<std::size_t>(size),
+                             static_cast<std::uint8_t>(levels));
+        std::vector<std::uint64_t> after(words, 0), above(words);
+        for (std::int64_t t = 0; t < std::min(r.width_, size); ++t)
+            after[t / 64] |= std::uint64_t{1} << (t % 64);  // no level left: t in the window
+        for (std::size_t b = levels; b-- > 0;) {
+            if (b + 1 < levels) {
+                const auto first = r.bits_.begin() +
+                                   static_cast<std::ptrdiff_t>((b + 1) * r.row_bits_ / 64);
+                std::copy(first, first + static_cast<std::ptrdiff_t>(words), after.begin());
+            }
+            // above: counts 1 .. limit of level b leave t - c * unit that level b + 1 completes.
+            std::fill(above.begin(), above.end(), 0);
+            const std::int64_t unit = m_.unit[b];
+            or_shifted_from(above, after, unit, size);
+            std::int64_t left = m_.limit[b] - 1;
+            for (std::int64_t part = 1; left > 0; part *= 2) {
+                const std::int64_t take = std::min(part, left);
+                left -= take;
+                or_shifted(above, take * unit, size);
+            }
+            std::uint8_t* row = r.next_level_.data() + b * static_cast<std::size_t>(size);
+            const std::uint8_t* next_row =
+                b + 1 < levels ? row + size : nullptr;
+            for (std::int64_t t = 0; t < size; ++t) {
+                if ((above[t / 64] >> (t % 64)) & 1) {
+                    row[t] = static_cast<std::uint8_t>(b);
+                } else if (next_row != nullptr) {
+                    row[t] = next_row[t];
+                }
+            }
+        }
     }
 
 private:
@@ -353,6 +399,21 @@ private:
                 r.bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
             }
         }
+    }
+
+    /// to |= from << shift, within size bits.
+    static void or_shifted_from(std::vector<std::uint64_t>& to,
+                                const std::vector<std::uint64_t>& from, std::int64_t shift,
+                                std::int64_t size) {
+        if (shift < 0 || shift >= size) return;
+        const auto words = static_cast<std::int64_t>(to.size());
+        const std::int64_t word = shift / 64, bit = shift % 64;
+        for (std::int64_t i = word; i < words; ++i) {
+            std::uint64_t moved = from[i - word] << bit;
+            if (bit != 0 && i - word - 1 >= 0) moved |= from[i - word - 1] >> (64 - bit);
+            to[i] |= moved;
+        }
+        if (size % 64 != 0) to[words - 1] &= (std::uint64_t{1} << (size % 64)) - 1;
     }
 
     /// bits |= bits << shift, within size bits.

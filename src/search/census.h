@@ -31,6 +31,14 @@ public:
     std::int64_t top() const { return top_; }
     /// The most units that can be left for can_complete(a, t) to hold.
     std::int64_t most_rest(int a) const { return a == levels_ ? width_ - 1 : size_ - 1; }
+    /// Whether next_level is known.
+    bool has_next_levels() const { return !next_level_.empty(); }
+    /// The first active level from a on that can take a count above 0 and still complete, with
+    /// t units left (t in [0, size) and can_complete(a, t)); the number of levels when none can.
+    int next_level(int a, std::int64_t t) const {
+        return next_level_[static_cast<std::size_t>(a) * static_cast<std::size_t>(size_) +
+                           static_cast<std::size_t>(t)];
+    }
     /// The levels from active level a on (a == levels: none) can leave the used length in the
     /// window, with t units left below its top.
     bool can_complete(int a, std::int64_t t) const {
@@ -53,6 +61,7 @@ private:
     std::size_t row_bits_ = 0;
     std::vector<std::int64_t> unit_piece_;
     std::vector<std::uint64_t> bits_;  ///< one row of size_ bits per active level
+    std::vector<std::uint8_t> next_level_;  ///< size_ entries per active level, or none
 };
 
 /// What one stock length will write, known before its first line.

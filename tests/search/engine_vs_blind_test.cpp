@@ -207,6 +207,8 @@ TEST(EngineVsBlind, ListShapesThatCrawledGiveTheBlindResult) {
         {"common step", {{1005, 1050}, filled({300, 400, 500}, 2000, 50)}},
         {"near-equal", {{300, 299}, {100, 101, 102, 103, 104, 105, 106, 107}}},
         {"parity", {{21, 31}, filled({2, 4, 6, 8, 10}, 1000, 50)}},
+        {"piece of 1 swept", {{2000, 2999}, {1, 1200, 1300, 1450}}},
+        {"piece of 0.1 swept", {{200.5}, {0.1, 120.3, 130.7}}},
         {"piece of 1 and pieces that fit once", {{200}, {1, 120, 121, 122, 123, 124, 125, 126,
                                                          127, 128, 129, 130, 131, 132}}},
     };
