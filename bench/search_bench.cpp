@@ -249,8 +249,7 @@ std::vector<double> from(double first, int count, double step) {
     return list;
 }
 const std::vector<double> past_50_pieces = with_last(steps(1000, 5900, 100), 1);
-const std::vector<double> step_pieces =
-    with_last(filled(steps(3000, 8700, 300), 200000, 50), 150);
+const std::vector<double> step_pieces = with_last(filled(steps(3000, 8700, 300), 200000, 50), 150);
 const std::vector<double> parity_pieces = with_last(filled(steps(2, 20, 2), 100000, 50), 1);
 const std::vector<double> cliff_pieces = with_first(1, from(6e7, 13, 1000));
 const std::vector<double> cliff_6_pieces = with_first(1, from(1538461, 5, 100));
@@ -264,18 +263,30 @@ void add_families(std::vector<NamedCase>& list) {
                         BarCase{two_stocks, pieces},
                         Output::null_device});
     }
-    list.push_back({"family/smallest_past_50", {{14050}, past_50_pieces},
-                    BarCase{{1999}, past_50_pieces}, Output::null_device});
-    list.push_back({"family/common_step", {{100050}, step_pieces}, BarCase{{6100}, step_pieces},
+    list.push_back({"family/smallest_past_50",
+                    {{14050}, past_50_pieces},
+                    BarCase{{1999}, past_50_pieces},
                     Output::null_device});
-    list.push_back({"family/near_equal_50", {{3000, 4100, 5050}, from(1000, 50, 1)},
-                    BarCase{{1010}, from(1000, 50, 1)}, Output::null_device});
-    list.push_back({"family/parity", {{401, 1001}, parity_pieces}, BarCase{{41}, parity_pieces},
+    list.push_back({"family/common_step",
+                    {{100050}, step_pieces},
+                    BarCase{{6100}, step_pieces},
                     Output::null_device});
-    list.push_back({"family/sweep_cliff_13", {{1e8}, cliff_pieces}, BarCase{{1e4}, cliff_pieces},
+    list.push_back({"family/near_equal_50",
+                    {{3000, 4100, 5050}, from(1000, 50, 1)},
+                    BarCase{{1010}, from(1000, 50, 1)},
                     Output::null_device});
-    list.push_back({"family/sweep_cliff_limit_6", {{1e7}, cliff_6_pieces},
-                    BarCase{{1e4}, cliff_6_pieces}, Output::null_device});
+    list.push_back({"family/parity",
+                    {{401, 1001}, parity_pieces},
+                    BarCase{{41}, parity_pieces},
+                    Output::null_device});
+    list.push_back({"family/sweep_cliff_13",
+                    {{1e8}, cliff_pieces},
+                    BarCase{{1e4}, cliff_pieces},
+                    Output::null_device});
+    list.push_back({"family/sweep_cliff_limit_6",
+                    {{1e7}, cliff_6_pieces},
+                    BarCase{{1e4}, cliff_6_pieces},
+                    Output::null_device});
 }
 
 // smoke/ cases are small versions of the full ones; the CTest smoke run picks them by name.

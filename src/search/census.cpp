@@ -325,8 +325,8 @@ public:
             after[t / 64] |= std::uint64_t{1} << (t % 64);  // no level left: t in the window
         for (std::size_t b = levels; b-- > 0;) {
             if (b + 1 < levels) {
-                const auto first = r.bits_.begin() +
-                                   static_cast<std::ptrdiff_t>((b + 1) * r.row_bits_ / 64);
+                const auto first =
+                    r.bits_.begin() + static_cast<std::ptrdiff_t>((b + 1) * r.row_bits_ / 64);
                 std::copy(first, first + static_cast<std::ptrdiff_t>(words), after.begin());
             }
             // above: counts 1 .. limit of level b leave t - c * unit that level b + 1 completes.
@@ -340,8 +340,7 @@ public:
                 or_shifted(above, take * unit, size);
             }
             std::uint8_t* row = r.next_level_.data() + b * static_cast<std::size_t>(size);
-            const std::uint8_t* next_row =
-                b + 1 < levels ? row + size : nullptr;
+            const std::uint8_t* next_row = b + 1 < levels ? row + size : nullptr;
             for (std::int64_t t = 0; t < size; ++t) {
                 if ((above[t / 64] >> (t % 64)) & 1) {
                     row[t] = static_cast<std::uint8_t>(b);
@@ -502,9 +501,9 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
     const bool fine = make_model(s, act, 0.0, m);
     if (fine && !fits()) {
         // Too many counts to keep, but the bits of the reach table may still fit.
-        if (reach != nullptr && static_cast<double>(m.wide_high + 1) *
-                                        static_cast<double>(m.unit.size()) <=
-                                    reach_budget_bits) {
+        if (reach != nullptr &&
+            static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) <=
+                reach_budget_bits) {
             CensusBuilder(s, m, reach).reach_only();
         }
     }

@@ -60,7 +60,7 @@ private:
     std::int64_t top_ = 0;
     std::size_t row_bits_ = 0;
     std::vector<std::int64_t> unit_piece_;
-    std::vector<std::uint64_t> bits_;  ///< one row of size_ bits per active level
+    std::vector<std::uint64_t> bits_;       ///< one row of size_ bits per active level
     std::vector<std::uint8_t> next_level_;  ///< size_ entries per active level, or none
 };
 

@@ -209,8 +209,8 @@ TEST(EngineVsBlind, ListShapesThatCrawledGiveTheBlindResult) {
         {"parity", {{21, 31}, filled({2, 4, 6, 8, 10}, 1000, 50)}},
         {"piece of 1 swept", {{2000, 2999}, {1, 1200, 1300, 1450}}},
         {"piece of 0.1 swept", {{200.5}, {0.1, 120.3, 130.7}}},
-        {"piece of 1 and pieces that fit once", {{200}, {1, 120, 121, 122, 123, 124, 125, 126,
-                                                         127, 128, 129, 130, 131, 132}}},
+        {"piece of 1 and pieces that fit once",
+         {{200}, {1, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132}}},
     };
     for (auto [name, bars] : shapes) {
         if (bars.pieces.size() == 50) {
