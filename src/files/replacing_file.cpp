@@ -13,6 +13,8 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "files/stoppable_io.h"
@@ -86,6 +88,22 @@ void note_live(const std::string& path) {
 void forget_live(const std::string& path) {
     std::lock_guard lock(live_mutex);
     std::erase(live_temporaries, path);
+}
+
+// Written data is pushed to disk in stretches of this size as the run goes (see push_to_disk).
+constexpr std::uint64_t push_stretch = std::uint64_t{8} << 20;
+// How many stretches may be on their way to disk at once: enough to keep the disk busy.
+constexpr std::uint64_t stretches_in_flight = 4;
+
+// Closes the last reference to the replaced file away from the run: dropping it frees the old
+// file's blocks, a third of a second for a file of 750 MB. If the process ends first, its exit
+// drops the reference just the same, so nothing is left behind either way.
+void release_later(int fd) {
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -202,6 +220,43 @@ ReplacingFile::~ReplacingFile() { discard(); }
 
 void ReplacingFile::write(const char* data, std::size_t size) {
     if (!write_stoppable(fd_, data, size, pipe_sized_, stop_)) fail(errno);
+    written_ += size;
+    if (pushing_ && !temporary_.empty() && written_ - pushed_ >= push_stretch) push_to_disk();
+}
+
+// Without this the whole file would wait in memory until commit's fsync, which would then write
+// all of it while the run waits: the system starts writing dirty pages on its own only past a
+// tenth of memory. So each stretch starts on its way to disk when it is complete, and the one
+// stretches_in_flight behind is waited for, which leaves at most that many for the fsync. The
+// data is only safe once fsync has returned, as before; this runs on the writer's thread.
+void ReplacingFile::push_to_disk() {
+#ifdef __linux__
+    if (::sync_file_range(fd_, static_cast<off64_t>(pushed_),
+                          static_cast<off64_t>(written_ - pushed_), SYNC_FILE_RANGE_WRITE) != 0) {
+        return stop_pushing();
+    }
+    pushed_ = written_;
+    if (written_ - waited_ > stretches_in_flight * push_stretch) {
+        const std::uint64_t until = written_ - stretches_in_flight * push_stretch;
+        if (::sync_file_range(
+                fd_, static_cast<off64_t>(waited_), static_cast<off64_t>(until - waited_),
+                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
+            0) {
+            return stop_pushing();
+        }
+        waited_ = until;
+    }
+#else
+    if (::fdatasync(fd_) != 0) fail(errno);
+    pushed_ = waited_ = written_;
+#endif
+}
+
+void ReplacingFile::stop_pushing() {
+    // A write error found here would not be reported again by fsync, so it fails the file now; a
+    // file system that cannot do this is synced at the end only.
+    if (errno != EINVAL && errno != ENOSYS && errno != ESPIPE) fail(errno);
+    pushing_ = false;
 }
 
 void ReplacingFile::commit() {
@@ -218,13 +273,24 @@ void ReplacingFile::commit() {
         discard();
         throw;
     }
+    // A reference to the file being replaced keeps the rename from freeing its blocks.
+#ifdef O_PATH
+    const int replaced = ::open(final_.c_str(), O_PATH | O_CLOEXEC);
+#else
+    const int replaced = ::open(final_.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
     // Renamed while still open and locked, so no other run can take it for stale meanwhile.
-    if (::rename(temporary_.c_str(), final_.c_str()) != 0) fail(errno);
+    if (::rename(temporary_.c_str(), final_.c_str()) != 0) {
+        const int error = errno;
+        if (replaced >= 0) ::close(replaced);
+        fail(error);
+    }
     forget_live(temporary_.string());
     temporary_.clear();
     // The data was synced: closing can report nothing more of it.
     ::close(fd_);
     fd_ = -1;
+    if (replaced >= 0) release_later(replaced);
     // Sync the folder too, so the new name survives a crash; failing here loses nothing.
     const int folder = ::open(folder_of(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

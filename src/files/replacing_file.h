@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,9 @@ namespace rebarcut {
 ///   appended to. Any other target that exists and is no regular file (a device, a named pipe)
 ///   is opened and written directly; a folder is an error.
 /// - Every wait (a named pipe with no reader, a full pipe) answers the stop flag.
+/// - Written data starts on its way to disk as it comes, so commit's fsync has little left; the
+///   replaced file's blocks are freed after the rename, away from the caller (by a reference to
+///   it dropped on another thread, or by the process's exit, so no name of it is left behind).
 class ReplacingFile {
 public:
     /// Opens the output for target; name is how errors refer to it; stop (may be null) is the
@@ -62,6 +66,8 @@ private:
     [[noreturn]] void fail(int error_number, FileProblem problem = FileProblem::none);
     void open_replacement(bool exists, mode_t mode, uid_t owner, gid_t group);
     void discard();
+    void push_to_disk();
+    void stop_pushing();
 
     std::string name_;
     std::filesystem::path final_;
@@ -70,6 +76,10 @@ private:
     const std::atomic<bool>* stop_;
     int fd_ = -1;
     bool pipe_sized_ = false;
+    std::uint64_t written_ = 0;  ///< bytes written to the temporary file
+    std::uint64_t pushed_ = 0;   ///< bytes whose writing to disk has been started
+    std::uint64_t waited_ = 0;   ///< bytes known to be on disk (before the final fsync)
+    bool pushing_ = true;        ///< false once the file system turned pushing down
 };
 
 }  // namespace rebarcut

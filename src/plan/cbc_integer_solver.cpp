@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <coin/CbcEventHandler.hpp>
 #include <coin/CbcModel.hpp>
@@ -15,11 +16,14 @@ namespace {
 // Stops the branch and bound when asked to, and once a solution below good_enough is in hand.
 class StopHandler : public CbcEventHandler {
 public:
-    StopHandler(const std::atomic<bool>* stop, double good_enough)
-        : stop_(stop), good_enough_(good_enough) {}
+    StopHandler(const std::atomic<bool>* stop, double good_enough,
+                std::chrono::steady_clock::time_point deadline)
+        : stop_(stop), good_enough_(good_enough), deadline_(deadline) {}
     CbcEventHandler* clone() const override { return new StopHandler(*this); }
     CbcAction event(CbcEvent which) override {
         if (stop_ && stop_->load(std::memory_order_relaxed)) return stop;
+        // CBC's own limit is checked between nodes only; this one also between its cut passes.
+        if (std::chrono::steady_clock::now() >= deadline_) return stop;
         if ((which == solution || which == heuristicSolution) && model_ &&
             model_->getObjValue() < good_enough_)
             return stop;
@@ -29,6 +33,7 @@ public:
 private:
     const std::atomic<bool>* stop_;
     double good_enough_;
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 int no_callback(CbcModel*, int) { return 0; }
@@ -102,7 +107,10 @@ IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
     data.noPrinting_ = true;
     data.useSignalHandler_ = false;
     CbcMain0(model, data);
-    StopHandler handler(problem.stop, problem.good_enough);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(problem.seconds));
+    StopHandler handler(problem.stop, problem.good_enough, deadline);
     model.passInEventHandler(&handler);
     const std::string seconds = number(std::max(0.05, problem.seconds));
     const std::string cutoff = number(problem.cutoff);

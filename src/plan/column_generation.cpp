@@ -84,7 +84,7 @@ Units integer_bound(double bound, Units step) {
 }
 
 Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>& penalty,
-                            const RelaxationLimits& limits) {
+                            const RelaxationLimits& limits, const std::vector<Pattern>& seed) {
     const std::size_t demands = model.demand.size();
     const std::size_t stocks = model.capacity.size();
     Relaxation result;
@@ -110,6 +110,12 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
 
     std::vector<std::map<std::vector<std::int64_t>, bool>> seen(stocks);
     auto add_pattern = [&](Pattern p) {
+        bool empty = true;
+        for (std::size_t i = 0; i < demands; ++i) {
+            p.counts[i] = std::min(p.counts[i], model.demand[i]);
+            empty = empty && p.counts[i] == 0;
+        }
+        if (empty || model.available[p.stock] == 0) return false;
         if (!seen[p.stock].emplace(p.counts, true).second) return false;
         std::vector<int> rows;
         std::vector<double> elements;
@@ -146,6 +152,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
             add_pattern(std::move(p));
         }
     }
+    for (const Pattern& p : seed) add_pattern(p);
 
     std::vector<KnapsackItem> items(demands);
     for (std::size_t i = 0; i < demands; ++i) {

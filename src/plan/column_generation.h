@@ -29,9 +29,10 @@ struct RelaxationLimits {
 
 /// Solves the relaxation min cost*x + penalty*s, patterns*x + s >= demand, bars of a stock <=
 /// available, x, s >= 0 with COIN-OR CLP, pricing new patterns by the bounded knapsack. penalty
-/// empty: no uncovered pieces allowed (every demand must fit some unlimited stock).
+/// empty: no uncovered pieces allowed (every demand must fit some unlimited stock). seed: patterns
+/// to start from besides each piece alone (counts above a demand are cut down to it).
 Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>& penalty,
-                            const RelaxationLimits& limits);
+                            const RelaxationLimits& limits, const std::vector<Pattern>& seed = {});
 
 /// The integer lower bound of a relaxation's bound: the least multiple of the cost step at or
 /// above it.

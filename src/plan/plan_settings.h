@@ -20,7 +20,7 @@ struct PlanSettings {
     std::string bars_name;
     std::filesystem::path plan_path;
     std::string plan_name;
-    std::filesystem::path report_path;  ///< written by the report writer, not by run_plan
+    std::filesystem::path report_path;  ///< the printed report, always UTF-8
     std::string report_name;
     std::string kerf = "0";    ///< as typed: a length of 0 or more
     double time_limit = 10.0;  ///< seconds for the whole solve; a plan is returned in any case

@@ -169,6 +169,59 @@ Solution rounded_and_repaired(const CuttingModel& m, const Relaxation& r) {
     throw PlanError(e);
 }
 
+// Rounds the relaxation by diving: the bars that the relaxation cuts whole are fixed, or, when
+// it cuts none whole, one bar of its largest pattern; then the relaxation of what is left is
+// solved again, from the patterns known so far, until the order is covered or the time is up;
+// the greedy fill covers what is left then.
+Solution dived(const CuttingModel& m, const Relaxation& first, const std::vector<double>& penalty,
+               const RelaxationLimits& limits, std::vector<Pattern>& found) {
+    Solution fixed;
+    CuttingModel rest = m;
+    Relaxation r = first;
+    const auto fix = [&](Pattern p, std::int64_t t) {
+        bool empty = true;
+        for (std::size_t i = 0; i < p.counts.size(); ++i) {
+            p.counts[i] = std::min(p.counts[i], rest.demand[i]);
+            if (p.counts[i] > 0) {
+                empty = false;
+                t = std::min(t, rest.demand[i] / p.counts[i]);
+            }
+        }
+        if (rest.available[p.stock] >= 0) t = std::min(t, rest.available[p.stock]);
+        if (empty || t <= 0) return false;
+        for (std::size_t i = 0; i < p.counts.size(); ++i) rest.demand[i] -= p.counts[i] * t;
+        if (rest.available[p.stock] >= 0) rest.available[p.stock] -= t;
+        fixed.patterns.push_back(std::move(p));
+        fixed.times.push_back(t);
+        return true;
+    };
+    for (;;) {
+        bool any = false;
+        for (std::size_t k = 0; k < r.patterns.size(); ++k) {
+            const double whole = std::floor(r.times[k] + 1e-9);
+            if (whole >= 1.0) any = fix(r.patterns[k], static_cast<std::int64_t>(whole)) || any;
+        }
+        if (!any) {
+            std::vector<std::size_t> order(r.patterns.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(),
+                      [&](std::size_t a, std::size_t b) { return r.times[a] > r.times[b]; });
+            for (std::size_t k : order) {
+                if (r.times[k] <= 1e-9) break;
+                if ((any = fix(r.patterns[k], 1))) break;
+            }
+        }
+        bool done = true;
+        for (std::int64_t d : rest.demand) done = done && d == 0;
+        if (!any || done || Clock::now() >= limits.deadline) break;
+        if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
+        r = solve_relaxation(rest, penalty, limits, r.patterns);
+        found.insert(found.end(), r.patterns.begin(), r.patterns.end());
+    }
+    fill_greedily(m, fixed);
+    return merged(fixed);
+}
+
 std::vector<double> penalties(const CuttingModel& m) {
     if (!has_limited_stock(m)) return {};
     const double dearest = static_cast<double>(*std::max_element(m.cost.begin(), m.cost.end()));
@@ -227,12 +280,13 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
     const auto budget = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(std::max(0.0, options.seconds)));
     RelaxationLimits limits;
-    limits.deadline = start + budget * 6 / 10;
+    limits.deadline = start + budget * 4 / 10;
     limits.stop = options.progress ? &options.progress->stop_requested : nullptr;
     const std::vector<double> penalty = penalties(m);
 
     publish.phase(PlanPhase::relaxing);
     const Relaxation r = solve_relaxation(m, penalty, limits);
+    report.relaxation_seconds = std::chrono::duration<double>(Clock::now() - start).count();
     report.rounds += r.rounds;
     report.patterns = r.patterns.size();
     report.relaxation_optimal = r.optimal;
@@ -245,11 +299,20 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
     // Two plans that never depend on the integer step: the rounded relaxation repaired, and the
     // greedy plan alone.
     Solution best = rounded_and_repaired(m, r);
+    const std::vector<Pattern> repaired_patterns = best.patterns;
     {
         Solution greedy;
         fill_greedily(m, greedy);
         greedy = merged(greedy);
         if (score_of(m, greedy) < score_of(m, best)) best = std::move(greedy);
+    }
+    std::vector<Pattern> dive_patterns;
+    if (!(score_of(m, best).uncovered == 0 &&
+          score_of(m, best).cost <= integer_bound(r.bound, step))) {
+        RelaxationLimits dive_limits = limits;
+        dive_limits.deadline = start + budget * 6 / 10;
+        Solution dive = dived(m, r, penalty, dive_limits, dive_patterns);
+        if (score_of(m, dive) < score_of(m, best)) best = std::move(dive);
     }
     Score best_score = score_of(m, best);
     if (options.progress) options.progress->best_cost.store(static_cast<double>(best_score.cost));
@@ -258,12 +321,21 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
     const double left = std::chrono::duration<double>(start + budget - Clock::now()).count();
     const bool optimal = best_score.uncovered == 0 && best_score.cost <= bound;
     report.integer_finished = optimal;
-    if (!optimal && left > 0.0) {
+    if ((!optimal || options.integer_always) && left > 0.0) {
         publish.phase(PlanPhase::integer);
-        // The patterns the integer step chooses from: the generated ones and the repair's.
+        // The patterns the integer step chooses from: the generated ones, the repaired rounding's
+        // and the best plan's (which of them CBC is given changes its luck, not its soundness).
         std::vector<Pattern> columns = r.patterns;
-        for (const Pattern& p : best.patterns)
-            if (std::find(columns.begin(), columns.end(), p) == columns.end()) columns.push_back(p);
+        columns.insert(columns.end(), repaired_patterns.begin(), repaired_patterns.end());
+        columns.insert(columns.end(), best.patterns.begin(), best.patterns.end());
+        {
+            std::map<std::pair<std::size_t, std::vector<std::int64_t>>, bool> seen;
+            std::vector<Pattern> unique;
+            for (Pattern& p : columns)
+                if (seen.emplace(std::make_pair(p.stock, p.counts), true).second)
+                    unique.push_back(std::move(p));
+            columns = std::move(unique);
+        }
         const Units cheapest = *std::min_element(m.cost.begin(), m.cost.end());
         const double bars_at_most =
             static_cast<double>(best_score.cost / std::max<Units>(cheapest, 1)) + 1.0;
@@ -293,29 +365,48 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
             problem.start_short[i] = std::max<std::int64_t>(0, m.demand[i] - covered[i]);
             start_objective += penalty[i] * static_cast<double>(problem.start_short[i]);
         }
-        problem.cutoff = start_objective - delta / 2.0;
         problem.good_enough = static_cast<double>(bound) + static_cast<double>(step) / 2.0;
-        problem.seconds = left;
         problem.stop = limits.stop;
 
         CbcIntegerSolver cbc;
         IntegerSolver& solver = options.integer ? *options.integer : cbc;
         report.integer_ran = true;
-        const IntegerSolution found = solver.solve(problem);
-        publish.check_stop();
-        report.integer_finished = found.proven;
-        if (found.found && found.times.size() == columns.size()) {
+        const Clock::time_point integer_start = Clock::now();
+        const auto take = [&](const IntegerSolution& found) {
+            if (!found.found || found.times.size() != columns.size()) return;
             Solution s{columns, found.times};
-            if (keeps_to(m, s)) {
-                s = merged(s);
-                const Score score = score_of(m, s);
-                if (score < best_score) {
-                    best = std::move(s);
-                    best_score = score;
-                    report.from_integer_step = true;
-                }
+            if (!keeps_to(m, s)) return;
+            s = merged(s);
+            const Score score = score_of(m, s);
+            if (score < best_score) {
+                best = std::move(s);
+                best_score = score;
+                report.from_integer_step = true;
             }
+        };
+        // First only a plan that meets the bound is sought: so tight a cutoff prunes most of the
+        // search, and such a plan is often there. Then any plan better than the start.
+        problem.cutoff = problem.good_enough;
+        problem.seconds = left / 2.0;
+        const IntegerSolution at_bound = solver.solve(problem);
+        publish.check_stop();
+        take(at_bound);
+        report.integer_finished = at_bound.found;
+        const bool next_is_worth = best_score.cost > bound + step;
+        if (!at_bound.found && (next_is_worth || !at_bound.proven)) {
+            problem.cutoff = start_objective - delta / 2.0;
+            problem.seconds = std::chrono::duration<double>(start + budget - Clock::now()).count();
+            if (problem.seconds > 0.0) {
+                const IntegerSolution better = solver.solve(problem);
+                publish.check_stop();
+                take(better);
+                report.integer_finished = better.proven;
+            }
+        } else if (!at_bound.found) {
+            report.integer_finished = true;  // no plan meets the bound; the start is next best
         }
+        report.integer_seconds =
+            std::chrono::duration<double>(Clock::now() - integer_start).count();
     }
     return ModelResult{std::move(best), r.bound};
 }

@@ -1,8 +1,9 @@
 #include "plan/run_plan.h"
 
-#include "plan/plan_csv.h"
 #include "plan/plan_error.h"
+#include "plan/plan_files.h"
 #include "plan/plan_input.h"
+#include "plan/plan_report.h"
 #include "plan/plan_solver.h"
 
 namespace rebarcut {
@@ -39,7 +40,7 @@ PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
         throw PlanError(e);
     }
     progress.phase.store(PlanPhase::writing);
-    write_plan_csv(outcome.plan, settings.plan_path, settings.plan_name, settings.encoding);
+    write_plan_files(outcome.plan, settings, report_date());
     outcome.plan_file = settings.plan_name;
     outcome.report_file = settings.report_name;
     progress.phase.store(PlanPhase::done);

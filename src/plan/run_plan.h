@@ -13,9 +13,9 @@ struct PlanOutcome {
     bool integer_finished = false;  ///< the integer step ended by itself, not by the time limit
 };
 
-/// One plan run: reads the order and the stock, finds the plan and puts PLAN.CSV in place of
-/// the old one. Prints nothing. Throws PlanError on bad input, a failure or a stop; the old plan
-/// file is then as it was. A shortage is no error: the plan lists it.
+/// One plan run: reads the order and the stock, finds the plan and puts PLAN.CSV and PLAN.HTML in
+/// place of the old ones. Prints nothing. Throws PlanError on bad input, a failure or a stop; the
+/// old plan files are then as they were. A shortage is no error: the plan lists it.
 PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress);
 
 }  // namespace rebarcut

@@ -42,6 +42,30 @@ TEST(ReplacingFile, WithoutCommitLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"MORVA.SLU"});
 }
 
+TEST(ReplacingFile, ALargeFileArrivesWholeAndOnlyOnCommit) {
+    // Past several stretches pushed to disk while writing, in pieces that do not fall on their
+    // edges; committed it replaces the old file, uncommitted it leaves the old one.
+    constexpr std::size_t piece = (1 << 20) + 7;
+    constexpr int pieces = 45;
+    std::string data(piece, '\0');
+    for (const bool commit : {false, true}) {
+        TempFolder folder;
+        write_file(folder / "MORVA.SLU", "old");
+        std::string expected;
+        {
+            ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
+            for (int i = 0; i < pieces; ++i) {
+                for (std::size_t j = 0; j < piece; j += 4096) data[j] = static_cast<char>(i + j);
+                file.write(data.data(), data.size());
+                if (commit) expected += data;
+            }
+            if (commit) file.commit();
+        }
+        EXPECT_EQ(read_file(folder / "MORVA.SLU"), commit ? expected : "old") << commit;
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"MORVA.SLU"}) << commit;
+    }
+}
+
 TEST(ReplacingFile, KeepsTheModeOfTheFileItReplaces) {
     TempFolder folder;
     write_file(folder / "MORVA.SLU", "old");

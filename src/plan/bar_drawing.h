@@ -1,0 +1,104 @@
+#pragma once
+
+// Where every part of a cutting pattern is drawn: the one geometry that the printed report (SVG)
+// and the plan window (QPainter) both draw from, so that a bar looks the same on paper and on
+// screen. No drawing library here: the caller measures text (real font metrics, or an estimate)
+// and paints the shapes.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plan/plan.h"
+
+namespace rebarcut {
+
+/// How wide a text is when drawn at the label font, in the drawing's units.
+using TextWidth = std::function<double(std::string_view utf8)>;
+
+/// Sizes of a bar drawing, in the drawing's units (CSS pixels in the report).
+struct BarStyle {
+    double width = 680.0;            ///< the whole drawing: the longest bar and the count beside it
+    double bar_height = 34.0;        ///< height of the bar
+    double line_height = 16.0;       ///< height of a line of label text
+    double padding = 3.0;            ///< least room between a label and its segment's edges
+    double gap = 8.0;                ///< between labels, and between the bar and what is beside it
+    double max_label_width = 190.0;  ///< a label outside the bar has its mark shortened to this
+};
+
+/// What a segment of the bar is.
+enum class SegmentKind { piece, kerf, remnant };
+
+/// A stretch of the bar, drawn to scale.
+struct BarSegment {
+    SegmentKind kind = SegmentKind::piece;
+    double x = 0.0;          ///< left edge
+    double width = 0.0;      ///< never negative; the segments of a bar add up to its stock length
+    Units length = 0;        ///< the length it stands for, scaled by Plan::decimals
+    std::size_t order = 0;   ///< for a piece: its row, an index into Plan::order
+    std::int64_t count = 1;  ///< for a piece: the pieces it stands for; more than 1 when pieces
+                             ///< under 4 units wide are one block (length is then the block's)
+};
+
+/// Where a label sits.
+enum class LabelPlace {
+    inside,  ///< in its segments, on the bar
+    beside,  ///< to the right of the bar's end, at the bar's height
+    below,   ///< under the bar, on a line of its own lane, with a leader up to its segments
+    count,   ///< the bar count "× N 支" beside the bar
+};
+
+/// A text and the box it is drawn in, centred. Boxes of one drawing never overlap.
+struct BarLabel {
+    std::string text;  ///< as drawn: a long mark is shortened with "…"
+    LabelPlace place = LabelPlace::inside;
+    double x = 0.0, y = 0.0, width = 0.0, height = 0.0;  ///< the box
+    std::size_t first_segment = 0, last_segment = 0;     ///< the segments it names
+    bool vertical = false;  ///< the text runs upwards (turned a quarter left) through its box
+    double leader_x = 0.0;  ///< for below: the leader runs at this x from the bar to the box
+    int lane = 0;           ///< for below: 0 is the first line under the bar
+};
+
+/// One bar, ready to paint: fill the segments (hatch the remnant), draw the cut lines across
+/// the bar, the bar's outline, the leaders of labels below, then the labels; a label inside over
+/// several segments, or on the remnant, on a patch of its segment's plain colour, so that no cut
+/// line or hatching strikes through it.
+struct BarDrawing {
+    double width = 0.0, height = 0.0;  ///< the whole drawing, labels below included
+    double bar_x = 0.0, bar_y = 0.0, bar_width = 0.0, bar_height = 0.0;  ///< the bar's outline
+    std::vector<BarSegment> segments;        ///< left to right, without gaps, covering the bar
+    std::vector<double> cuts;                ///< x of each cut, left to right
+    double cut_top = 0.0, cut_bottom = 0.0;  ///< cut lines run across the bar from top to bottom
+    std::vector<BarLabel> labels;            ///< the pieces', the remnant's, and last the count
+};
+
+/// Lays out one bar of a plan. Every bar of the plan shares one scale (the plan's longest stock
+/// length fills the room left of the count), so bars compare by eye. Pieces run longest first;
+/// a run of equal pieces too narrow to label one by one is labelled once ("600 B2 ×5").
+BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle& style,
+                    const TextWidth& text_width);
+
+/// A bar as the report shows it: patterns that cut the same pieces from the same stock length
+/// drawn once, with their bars added up.
+struct DistinctBar {
+    PlanPattern pattern;               ///< times: the bars of all the patterns merged
+    std::vector<std::size_t> numbers;  ///< the merged patterns, 1-based as in PLAN.CSV's 方案
+};
+
+/// The plan's patterns with identical bars merged, in the plan's order (grouped by stock).
+std::vector<DistinctBar> distinct_bars(const Plan& plan);
+
+/// text cut at a character boundary and ended with "…" so that it is at most max_width wide;
+/// text itself when it fits, "" when not even "…" fits.
+std::string shortened_text(std::string_view text, double max_width, const TextWidth& text_width);
+
+/// The count beside a bar: "× 75 支".
+std::string bar_count_text(std::int64_t times);
+
+/// The UTF-8 characters of text, each a printable code point with the combining marks that follow
+/// it; a control character, and a byte that starts no valid sequence, is a character of its own.
+std::vector<std::string_view> text_characters(std::string_view text);
+
+}  // namespace rebarcut

@@ -1,0 +1,35 @@
+#include "plan/plan_files.h"
+
+#include "files/replacing_file.h"
+#include "plan/plan_csv.h"
+#include "plan/plan_error.h"
+#include "plan/plan_report.h"
+#include "runtime/run_error.h"
+
+namespace rebarcut {
+
+void write_plan_files(const Plan& plan, const PlanSettings& settings, std::string_view date) {
+    const std::string csv = plan_csv_text(plan, settings.encoding, settings.plan_name);
+    const std::string html = plan_report_html(plan, date);
+    std::string name = settings.plan_name;
+    try {
+        ReplacingFile plan_file(settings.plan_path, settings.plan_name);
+        plan_file.write(csv.data(), csv.size());
+        name = settings.report_name;
+        ReplacingFile report_file(settings.report_path, settings.report_name);
+        report_file.write(html.data(), html.size());
+        name = settings.plan_name;
+        plan_file.commit();
+        name = settings.report_name;
+        report_file.commit();
+    } catch (const RunError& error) {
+        PlanErrorInfo e;
+        e.kind = error.info().kind == ErrorKind::cannot_open ? PlanErrorKind::cannot_open
+                                                             : PlanErrorKind::cannot_write;
+        e.file = name;
+        e.detail = english_cause(error.info());
+        throw PlanError(e);
+    }
+}
+
+}  // namespace rebarcut

@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Renders the plan reports of the fixtures in headless Chromium and checks what it drew.
+
+Usage: check_report.py REPORT_FIXTURE WORK_DIR SCREENSHOT_DIR
+
+For each report: a screenshot (PNG) and a print to PDF (A4); the PDF's pages become images
+(pdftoppm) and word boxes (pdftotext -bbox). Checked: every word lies inside the page's margins,
+no two words overlap, every bar (a band of the piece colour) is whole on its page and there are
+as many as the report draws; for the sample, three pages, one per stock length, the summary on the
+first, and the mark <b>&"' shown as typed. Exit 77 (skipped) when there is no Chromium.
+"""
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from xml.etree import ElementTree
+
+PIECE = (0xCF, 0xE2, 0xF3)  # svg .piece in the report's style sheet
+BAR_HEIGHT = 34  # CSS pixels: one pixel a row at 96 dpi
+A4_POINTS = (595.28, 841.89)
+MARGIN_X, MARGIN_Y = 15 / 25.4 * 72, 14 / 25.4 * 72  # @page margin: 14mm 15mm
+failures = []
+
+
+def fail(what):
+    failures.append(what)
+    print("FAIL:", what)
+
+
+def chromium_command():
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+def run_chromium(chromium, work, url, *args):
+    profile = tempfile.mkdtemp(prefix="profile-", dir=work)
+    command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update",
+               "--disable-sync", "--user-data-dir=" + profile, *args, url]
+    if os.geteuid() == 0:
+        command.insert(1, "--no-sandbox")
+    result = subprocess.run(command, capture_output=True, text=True, timeout=120)
+    shutil.rmtree(profile, ignore_errors=True)
+    if result.returncode != 0:
+        fail(f"chromium {' '.join(args)} exited {result.returncode}: {result.stderr[-2000:]}")
+
+
+def ppm_rows(data):
+    """The rows (raw RGB bytes) of a binary PPM (P6, 8 bits)."""
+    fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    width, height = int(fields.group(1)), int(fields.group(2))
+    pixels = data[fields.end():]
+    return [pixels[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+
+
+def png_rows(path):
+    """The rows of a PNG, through ImageMagick."""
+    return ppm_rows(subprocess.run(["convert", path, "-depth", "8", "ppm:-"],
+                                   capture_output=True, check=True).stdout)
+
+
+def bar_bands(rows):
+    """Runs of rows holding a good stretch of the piece colour: (first row, height)."""
+    want = bytes(PIECE)
+    bands, start = [], None
+    for y, row in enumerate(rows + [b""]):
+        hits = row.count(want)
+        if hits >= 20 and start is None:
+            start = y
+        elif hits < 20 and start is not None:
+            bands.append((start, y - start))
+            start = None
+    return bands
+
+
+def page_words(pdf):
+    """Per page: its size and the word boxes (text, x0, y0, x1, y1) in points."""
+    out = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, check=True).stdout
+    root = ElementTree.fromstring(re.sub(rb"<!DOCTYPE[^>]*>", b"", out))
+    pages = []
+    for page in root.iter("{http://www.w3.org/1999/xhtml}page"):
+        words = [(w.text or "", float(w.get("xMin")), float(w.get("yMin")), float(w.get("xMax")),
+                  float(w.get("yMax"))) for w in page.iter("{http://www.w3.org/1999/xhtml}word")]
+        pages.append((float(page.get("width")), float(page.get("height")), words))
+    return pages
+
+
+def page_text(pdf, page):
+    out = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), "-layout", pdf, "-"],
+                         capture_output=True, check=True, text=True).stdout
+    return re.sub(r"\s+", " ", out)
+
+
+def check_report(chromium, fixture_dir, work, shots, name, screen_height, sample):
+    source = os.path.join(fixture_dir, name + ".html")
+    url = "file://" + os.path.abspath(source)
+    drawn = open(source, encoding="utf-8").read().count("<svg ")
+    png = os.path.join(shots, name + ".png")
+    pdf = os.path.join(work, name + ".pdf")
+    run_chromium(chromium, work, url, "--hide-scrollbars", f"--window-size=760,{screen_height}",
+                 "--screenshot=" + png)
+    run_chromium(chromium, work, url, "--no-pdf-header-footer", "--print-to-pdf=" + pdf)
+    if not os.path.exists(pdf) or not os.path.exists(png):
+        fail(f"{name}: chromium wrote no PDF or no screenshot")
+        return
+
+    # Words: inside the page's margins, and apart.
+    pages = page_words(pdf)
+    for number, (width, height, words) in enumerate(pages, 1):
+        if abs(width - A4_POINTS[0]) > 2 or abs(height - A4_POINTS[1]) > 2:
+            fail(f"{name} page {number}: {width} x {height} points is not A4")
+        for text, x0, y0, x1, y1 in words:
+            if x0 < MARGIN_X - 1 or x1 > width - MARGIN_X + 1 or y0 < MARGIN_Y - 1 or \
+                    y1 > height - MARGIN_Y + 1:
+                fail(f"{name} page {number}: '{text}' at {x0:.1f},{y0:.1f}-{x1:.1f},{y1:.1f} "
+                     "is outside the margins")
+        boxes = sorted(words, key=lambda w: w[1])
+        for i, a in enumerate(boxes):
+            for b in boxes[i + 1:]:
+                if b[1] >= a[3] - 0.3:
+                    break
+                if min(a[3], b[3]) - max(a[1], b[1]) > 0.3 and \
+                        min(a[4], b[4]) - max(a[2], b[2]) > 0.8:
+                    fail(f"{name} page {number}: '{a[0]}' and '{b[0]}' overlap")
+
+    # Bars: whole on their pages, as many as drawn.
+    prefix = os.path.join(work, name + "-page")
+    subprocess.run(["pdftoppm", "-r", "96", pdf, prefix], check=True)
+    page_files = sorted((f for f in os.listdir(work) if f.startswith(name + "-page")),
+                        key=lambda f: int(re.search(r"-(\d+)\.ppm$", f).group(1)))
+    per_page = []
+    for number, file in enumerate(page_files, 1):
+        bands = bar_bands(ppm_rows(open(os.path.join(work, file), "rb").read()))
+        per_page.append(len(bands))
+        for top, rows_high in bands:
+            if abs(rows_high - BAR_HEIGHT) > 2:
+                fail(f"{name} page {number}: a bar {rows_high} pixels high at row {top}, "
+                     f"not {BAR_HEIGHT}: cut by the page's edge")
+        if number <= 3:
+            subprocess.run(["pdftoppm", "-r", "96", "-png", "-f", str(number), "-l", str(number),
+                            "-singlefile", pdf, os.path.join(shots, f"{name}-print-{number}")],
+                           check=True)
+    if sum(per_page) != drawn:
+        fail(f"{name}: {sum(per_page)} bars printed, the report draws {drawn}")
+    print(f"{name}: {len(pages)} pages, bars per page {per_page}, {drawn} drawn; {png}")
+
+    if sample:
+        if per_page != [4, 2, 3]:
+            fail(f"{name}: bars per page {per_page}, expected [4, 2, 3]")
+        texts = [page_text(pdf, n) for n in range(1, len(pages) + 1)]
+        if "鋼筋下料計畫" not in texts[0] or "與下限差距" not in texts[0]:
+            fail(f"{name}: the title and summary are not on the first page")
+        for n, stock in enumerate(["12000", "9000", "6000"]):
+            if n >= len(texts) or f"供給尺寸 {stock}" not in texts[n]:
+                fail(f"{name}: page {n + 1} does not start the {stock} group")
+        if "2400 <b>&\"'" not in texts[0]:
+            fail(f"{name}: the mark <b>&\"' is not shown as typed")
+        # The whole page fits the screenshot: all bars on it.
+        shown = len(bar_bands(png_rows(png)))
+        if shown != drawn:
+            fail(f"{name}: the screenshot shows {shown} bars, not {drawn}")
+
+
+def main():
+    fixture, work, shots = sys.argv[1:4]
+    chromium = chromium_command()
+    if chromium is None:
+        print("no chromium on PATH: skipped")
+        return 77
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    os.makedirs(shots, exist_ok=True)
+    fixture_dir = os.path.join(work, "reports")
+    subprocess.run([fixture, fixture_dir], check=True)
+    # Each report in a thread of its own: the time is Chromium's, and they do not share files.
+    reports = [("report-many", 2400, False), ("report", 1700, True),
+               ("report-crowded", 1200, False), ("report-short", 900, False)]
+    with concurrent.futures.ThreadPoolExecutor(len(reports)) as pool:
+        for done in [pool.submit(check_report, chromium, fixture_dir, work, shots, *r)
+                     for r in reports]:
+            done.result()
+    if failures:
+        print(f"{len(failures)} failures")
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
