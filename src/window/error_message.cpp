@@ -1,7 +1,7 @@
 #include "window/error_message.h"
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 
 #include "runtime/bar_list_limits.h"
 

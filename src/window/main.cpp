@@ -2,8 +2,11 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "window/main_window.h"
+#include "window/window_lifetime.h"
 #include "window/window_options.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +15,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("rebarcut-gui"));
 
     QString error;
-    const auto options = rebarcut::parse_window_options(QApplication::arguments(), error);
+    // argv as QApplication left it (without Qt's own options), byte for byte.
+    const std::vector<std::string> raw_arguments(argv, argv + argc);
+    const auto options =
+        rebarcut::parse_window_options(QApplication::arguments(), error, raw_arguments);
     if (!options) {
         std::fprintf(stderr, "rebarcut-gui: %s\n", qPrintable(error));
         return 2;
@@ -28,6 +34,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
 
     rebarcut::MainWindow window(options->settings);
+    rebarcut::tie_process_to_window(window);
     window.show();
     return QApplication::exec();
 }

@@ -4,7 +4,27 @@
 
 namespace rebarcut {
 
-std::optional<WindowOptions> parse_window_options(const QStringList& arguments, QString& error) {
+namespace {
+
+// The last --data-dir value in the arguments as passed, as QCommandLineParser takes the last.
+std::optional<std::string> raw_data_dir(const std::vector<std::string>& arguments) {
+    const std::string option = "--data-dir", joined = option + "=";
+    std::optional<std::string> value;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--") break;
+        if (arguments[i] == option && i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else if (arguments[i].starts_with(joined)) {
+            value = arguments[i].substr(joined.size());
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<WindowOptions> parse_window_options(const QStringList& arguments, QString& error,
+                                                  const std::vector<std::string>& raw_arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Opens the window that runs a search on TRAVONIK.CSV of the data folder and writes "
@@ -37,9 +57,17 @@ std::optional<WindowOptions> parse_window_options(const QStringList& arguments, 
         error = QStringLiteral("--encoding takes utf-8 or big5, not '%1'.").arg(text);
         return std::nullopt;
     }
+    if (parser.isSet(data_dir) && parser.value(data_dir).isEmpty()) {
+        error = QStringLiteral("--data-dir: the value is empty.");
+        return std::nullopt;
+    }
     WindowOptions options;
+    const std::optional<std::string> raw = parser.isSet(data_dir) && !raw_arguments.empty()
+                                               ? raw_data_dir(raw_arguments)
+                                               : std::nullopt;
     options.settings =
-        settings_for_data_dir(std::filesystem::path(parser.value(data_dir).toStdU16String()));
+        settings_for_data_dir(raw ? std::filesystem::path(*raw)
+                                  : std::filesystem::path(parser.value(data_dir).toStdU16String()));
     options.settings.encoding = text == QLatin1String("big5") ? Encoding::big5 : Encoding::utf8;
     options.show_help = parser.isSet(help);
     options.help_text = parser.helpText();

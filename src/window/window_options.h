@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "search/search_run.h"
 
@@ -16,7 +18,11 @@ struct WindowOptions {
 };
 
 /// Reads the window's arguments (the program's name first); nullopt with error set when they
-/// are not understood.
-std::optional<WindowOptions> parse_window_options(const QStringList& arguments, QString& error);
+/// are not understood. raw_arguments, when given, are the same arguments as the system passed
+/// them: the data folder is taken from them byte for byte, since a path need not be UTF-8 and
+/// QStringList holds it only with its bytes replaced.
+std::optional<WindowOptions> parse_window_options(
+    const QStringList& arguments, QString& error,
+    const std::vector<std::string>& raw_arguments = {});
 
 }  // namespace rebarcut

@@ -91,6 +91,8 @@ TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
     EXPECT_EQ(read_file(folder / "PLAN.CSV"),
               plan_csv_text(outcome.plan, Encoding::utf8, "PLAN.CSV"));
     EXPECT_EQ(progress.phase.load(), PlanPhase::done);
+    EXPECT_EQ(outcome.report_file, (folder / "PLAN.HTML").string());
+    EXPECT_TRUE(read_file(folder / "PLAN.HTML").starts_with("<!DOCTYPE html>"));
 
     // A bad order, or a stop, leaves the plan file as it was and no temporary file.
     write_file(folder / "PLAN.CSV", "old plan");
@@ -105,7 +107,8 @@ TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
         EXPECT_EQ(e.info().kind, PlanErrorKind::stopped);
     }
     EXPECT_EQ(read_file(folder / "PLAN.CSV"), "old plan");
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ORDER.CSV", "PLAN.CSV", "STOCK.CSV"}));
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"ORDER.CSV", "PLAN.CSV", "PLAN.HTML", "STOCK.CSV"}));
 }
 
 }  // namespace

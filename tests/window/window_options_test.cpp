@@ -26,6 +26,8 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{"--bars", "x"} << QString() << false;
         QTest::newRow("folder missing") << QStringList{"--data-dir"} << QString() << false;
         QTest::newRow("stray argument") << QStringList{"x"} << QString() << false;
+        QTest::newRow("empty folder") << QStringList{"--data-dir", ""} << QString() << false;
+        QTest::newRow("empty folder, one word") << QStringList{"--data-dir="} << QString() << false;
     }
     void reads_the_arguments() {
         QFETCH(QStringList, arguments);
@@ -43,6 +45,23 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(options->settings.bars_path.string()), bars);
         QCOMPARE(options->settings.solution_path.filename().string(), std::string("MORVA.SLU"));
         QCOMPARE(options->settings.encoding == Encoding::big5, big5);
+    }
+
+    // A folder whose name is not UTF-8 keeps its bytes; the QString form has lost them.
+    void keeps_the_bytes_of_the_data_folder() {
+        const std::string folder = "caf\xe9/\xff\xfe";
+        for (const std::vector<std::string>& raw :
+             {std::vector<std::string>{"rebarcut-gui", "--data-dir", folder},
+              std::vector<std::string>{"rebarcut-gui", "--data-dir=" + folder},
+              std::vector<std::string>{"rebarcut-gui", "--data-dir", "x", "--data-dir", folder}}) {
+            QStringList arguments;
+            for (const std::string& a : raw) arguments.append(QString::fromLocal8Bit(a));
+            QString error;
+            const auto options = parse_window_options(arguments, error, raw);
+            QVERIFY2(options, qPrintable(error));
+            QCOMPARE(options->settings.bars_path.native(), folder + "/TRAVONIK.CSV");
+            QCOMPARE(options->settings.solution_path.native(), folder + "/MORVA.SLU");
+        }
     }
 };
 
