@@ -28,19 +28,27 @@ std::optional<WindowOptions> parse_window_options(const QStringList& arguments, 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Opens the window that runs a search on TRAVONIK.CSV of the data folder and writes "
-        "MORVA.SLU there."));
+        "MORVA.SLU there; with --plan, the window that makes a cutting plan of ORDER.CSV and "
+        "STOCK.CSV there and writes PLAN.CSV and PLAN.HTML."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     const QString home = QString::fromStdString(default_data_dir().string());
     const QCommandLineOption data_dir(
         QStringLiteral("data-dir"),
-        QStringLiteral("Folder of TRAVONIK.CSV and MORVA.SLU (default: %1).").arg(home),
+        QStringLiteral("Folder of TRAVONIK.CSV and MORVA.SLU, and of the plan's files "
+                       "(default: %1).")
+            .arg(home),
         QStringLiteral("DIR"), home);
     const QCommandLineOption encoding(
         QStringLiteral("encoding"),
-        QStringLiteral("Text of the solution file: utf-8 (default) or big5."),
+        QStringLiteral("Text of the solution file, or of the order, stock and plan files: "
+                       "utf-8 (default) or big5."),
         QStringLiteral("ENCODING"), QStringLiteral("utf-8"));
+    const QCommandLineOption plan(
+        QStringLiteral("plan"),
+        QStringLiteral("Opens the plan window (鋼筋下料計畫) instead of the search window."));
     parser.addOption(help);
+    parser.addOption(plan);
     parser.addOption(data_dir);
     parser.addOption(encoding);
     if (!parser.parse(arguments)) {
@@ -65,10 +73,15 @@ std::optional<WindowOptions> parse_window_options(const QStringList& arguments, 
     const std::optional<std::string> raw = parser.isSet(data_dir) && !raw_arguments.empty()
                                                ? raw_data_dir(raw_arguments)
                                                : std::nullopt;
-    options.settings =
-        settings_for_data_dir(raw ? std::filesystem::path(*raw)
-                                  : std::filesystem::path(parser.value(data_dir).toStdU16String()));
-    options.settings.encoding = text == QLatin1String("big5") ? Encoding::big5 : Encoding::utf8;
+    const std::filesystem::path folder =
+        raw ? std::filesystem::path(*raw)
+            : std::filesystem::path(parser.value(data_dir).toStdU16String());
+    const Encoding chosen = text == QLatin1String("big5") ? Encoding::big5 : Encoding::utf8;
+    options.settings = settings_for_data_dir(folder);
+    options.settings.encoding = chosen;
+    options.plan = parser.isSet(plan);
+    options.plan_settings = plan_settings_for_data_dir(folder);
+    options.plan_settings.encoding = chosen;
     options.show_help = parser.isSet(help);
     options.help_text = parser.helpText();
     return options;

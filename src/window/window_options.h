@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "plan/plan_settings.h"
 #include "search/search_run.h"
 
 namespace rebarcut {
 
 /// What the window's command line asks for.
 struct WindowOptions {
-    RunSettings settings;  ///< the data folder's bar list and solution file, and the encoding
+    RunSettings settings;        ///< the data folder's bar list and solution file, and the encoding
+    bool plan = false;           ///< open the plan window instead of the search window
+    PlanSettings plan_settings;  ///< the data folder's order, stock, bar list and plan files
     bool show_help = false;
     QString help_text;
 };

@@ -206,6 +206,31 @@ stdin-no-data)
     exec 3>&-
     rm -f "$work/TRAVONIK.CSV" "$work/in.pipe"
     ;;
+terminal-bars)
+    # --bars /dev/stdin from a terminal nobody types into: the read waits, stoppably.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    python3 - "$rebarcut" "$work" > "$work.py" 2>&1 <<'PYTHON'
+import os, pty, signal, subprocess, sys, time
+rebarcut, work = sys.argv[1], sys.argv[2]
+main, terminal = pty.openpty()
+with open(work + ".stderr", "wb") as err:
+    run = subprocess.Popen([rebarcut, "--data-dir", work, "--bars", "/dev/stdin"],
+                           stdin=terminal, stdout=subprocess.DEVNULL, stderr=err)
+    time.sleep(0.3)
+    if run.poll() is not None:
+        sys.exit("the run did not wait for the terminal")
+    run.send_signal(signal.SIGINT)
+    try:
+        sys.exit(0 if run.wait(timeout=10) == 130 else "exit status %d" % run.returncode)
+    except subprocess.TimeoutExpired:
+        run.kill()
+        sys.exit("the run ignored SIGINT while reading the terminal")
+PYTHON
+    [ $? = 0 ] || fail "$(cat "$work.py")"
+    grep -qF "rebarcut: the run was stopped" "$work.stderr" || fail "standard error: $(cat "$work.stderr")"
+    expect_previous_file
+    rm -f "$work/TRAVONIK.CSV"
+    ;;
 fifo-out-no-reader)
     # A named pipe as the solution file, with nobody reading: the open waits, stoppably.
     printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"

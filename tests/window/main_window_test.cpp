@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -337,6 +338,11 @@ private Q_SLOTS:
         QVERIFY(ended.wait(20000));
         QCOMPARE(f.notices.size(), 1);
         QVERIFY2(f.notices.front().contains(QStringLiteral("無法開啟")),
+                 qPrintable(f.notices.front()));
+        // The system's reason in the window's words: no English besides the file's name.
+        const QString bars = QString::fromStdString((f.folder / "TRAVONIK.CSV").string());
+        const QString reason = QString(f.notices.front()).remove(bars);
+        QVERIFY2(!reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
                  qPrintable(f.notices.front()));
         COMPARE_BOXES(f.boxes(), (Boxes{}));
     }

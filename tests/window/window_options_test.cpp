@@ -47,6 +47,24 @@ private Q_SLOTS:
         QCOMPARE(options->settings.encoding == Encoding::big5, big5);
     }
 
+    void opens_the_plan_window_on_the_data_folder() {
+        QString error;
+        const auto plan = parse_window_options(
+            {"rebarcut-gui", "--plan", "--data-dir", "some/where", "--encoding", "big5"}, error);
+        QVERIFY2(plan, qPrintable(error));
+        QVERIFY(plan->plan);
+        QCOMPARE(plan->plan_settings.order_path.string(), std::string("some/where/ORDER.CSV"));
+        QCOMPARE(plan->plan_settings.stock_path.string(), std::string("some/where/STOCK.CSV"));
+        QCOMPARE(plan->plan_settings.bars_path.string(), std::string("some/where/TRAVONIK.CSV"));
+        QCOMPARE(plan->plan_settings.plan_path.string(), std::string("some/where/PLAN.CSV"));
+        QCOMPARE(plan->plan_settings.report_path.string(), std::string("some/where/PLAN.HTML"));
+        QVERIFY(plan->plan_settings.encoding == Encoding::big5);
+        const auto search = parse_window_options({"rebarcut-gui"}, error);
+        QVERIFY(search);
+        QVERIFY(!search->plan);
+        QVERIFY(!parse_window_options({"rebarcut-gui", "--plan=yes"}, error));
+    }
+
     // A folder whose name is not UTF-8 keeps its bytes; the QString form has lost them.
     void keeps_the_bytes_of_the_data_folder() {
         const std::string folder = "caf\xe9/\xff\xfe";
@@ -61,6 +79,7 @@ private Q_SLOTS:
             QVERIFY2(options, qPrintable(error));
             QCOMPARE(options->settings.bars_path.native(), folder + "/TRAVONIK.CSV");
             QCOMPARE(options->settings.solution_path.native(), folder + "/MORVA.SLU");
+            QCOMPARE(options->plan_settings.order_path.native(), folder + "/ORDER.CSV");
         }
     }
 };

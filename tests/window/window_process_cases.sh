@@ -55,7 +55,10 @@ display-lost)
         echo "SKIP: no Xvfb"
         exit 77
     fi
-    display=:$((100 + RANDOM % 800))
+    # A free display of our own (the screenshot test may run another Xvfb).
+    n=$((100 + RANDOM % 800))
+    while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    display=:$n
     Xvfb "$display" -screen 0 640x480x24 -nolisten tcp > "$work.xvfb" 2>&1 &
     xvfb=$!
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
