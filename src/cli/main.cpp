@@ -75,9 +75,47 @@ std::string json_number(double x) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
 }
 
-std::string json_string(const std::string& s) {
+// The length of the well-formed UTF-8 sequence at the start of s (no overlong form, no
+// surrogate, nothing beyond U+10FFFF), or 0 when there is none.
+std::size_t utf8_sequence_length(std::string_view s) {
+    const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = byte(0);
+    if (c < 0x80) return 1;
+    std::size_t size = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        size = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        size = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        size = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (s.size() < size || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < size; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return size;
+}
+
+// A JSON string of s. A path is bytes and need not be UTF-8, which JSON text must be: each byte
+// that is not part of a well-formed UTF-8 sequence becomes U+FFFD, and replaced tells so.
+std::string json_string(std::string_view s, bool* replaced = nullptr) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    while (!s.empty()) {
+        const unsigned char c = static_cast<unsigned char>(s.front());
+        const std::size_t size = utf8_sequence_length(s);
+        if (size == 0) {
+            out += "\\ufffd";
+            if (replaced != nullptr) *replaced = true;
+            s.remove_prefix(1);
+            continue;
+        }
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -86,10 +124,30 @@ std::string json_string(const std::string& s) {
             std::snprintf(buf, sizeof buf, "\\u%04x", c);
             out += buf;
         } else {
-            out += static_cast<char>(c);
+            out.append(s.substr(0, size));
         }
+        s.remove_prefix(size);
     }
     return out + '"';
+}
+
+std::string hex_of(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The solution file's member(s): "solution_file", and when its path is not UTF-8 (so the string
+// had to replace bytes) also "solution_file_hex", the path's exact bytes in hexadecimal.
+std::string json_solution_file(const std::string& path) {
+    bool replaced = false;
+    std::string members = "\"solution_file\": " + json_string(path, &replaced);
+    if (replaced) members += ", \"solution_file_hex\": \"" + hex_of(path) + "\"";
+    return members;
 }
 
 void print_counts(const RunCounts& counts) {
@@ -108,12 +166,10 @@ std::string json_forecast(const Forecast& f) {
 }
 
 void print_json(const RunCounts& counts, const std::string& solution_file) {
-    std::printf(
-        "{\"total\": %s, \"examined\": %s, \"valid\": %llu, \"solution_file\": %s, "
-        "\"forecast\": %s}\n",
-        json_number(counts.total).c_str(), json_number(counts.examined).c_str(),
-        static_cast<unsigned long long>(counts.valid), json_string(solution_file).c_str(),
-        json_forecast(counts.forecast).c_str());
+    std::printf("{\"total\": %s, \"examined\": %s, \"valid\": %llu, %s, \"forecast\": %s}\n",
+                json_number(counts.total).c_str(), json_number(counts.examined).c_str(),
+                static_cast<unsigned long long>(counts.valid),
+                json_solution_file(solution_file).c_str(), json_forecast(counts.forecast).c_str());
 }
 
 // The forecast in words: exact counts in full, estimates rounded.
@@ -141,8 +197,8 @@ int run_command_line(int argc, char** argv) {
         "Finds every valid cutting pattern (0 <= remnant < smallest piece) of the stock and piece\n"
         "lengths in a bar list, writes them to the solution file and prints three counts:\n"
         "the combination total, the examined count and the valid count.\n"
-        "Exit status: 0 done, 1 the run failed, 2 usage error, 130/143/129 stopped by\n"
-        "SIGINT/SIGTERM/SIGHUP.",
+        "Exit status: 0 done, 1 the run failed, 2 usage error, 130/143/129/152 stopped by\n"
+        "SIGINT/SIGTERM/SIGHUP/SIGXCPU (a CPU time limit).",
         "rebarcut"};
     std::string data_dir = default_data_dir().string();
     std::string bars, out, encoding = "utf-8";
@@ -189,7 +245,7 @@ int run_command_line(int argc, char** argv) {
             } else {
                 print_forecast(counts);
             }
-            return 0;
+            return finish_standard_output();
         } catch (const RunError& e) {
             std::fprintf(stderr, "rebarcut: %s\n", e.what());
             return 1;
@@ -201,12 +257,16 @@ int run_command_line(int argc, char** argv) {
     // A closed terminal would otherwise kill the run and leave its temporary file behind; a
     // hangup that is ignored (nohup) stays ignored.
     if (std::signal(SIGHUP, ask_to_stop) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
+    // A CPU time limit reached ends the run as a stop does (the hard limit kills it later);
+    // a file size limit makes the write fail with EFBIG, a failure with a message.
+    std::signal(SIGXCPU, ask_to_stop);
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // The stop signals are taken on this thread alone, so they come in one order: the search's
     // thread starts with them blocked.
     sigset_t stops, before;
     sigemptyset(&stops);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXCPU}) sigaddset(&stops, signal);
     pthread_sigmask(SIG_BLOCK, &stops, &before);
     std::future<RunCounts> run;
     try {

@@ -76,18 +76,26 @@ long name_limit(const std::string& folder) {
     return limit > 0 ? limit : NAME_MAX;
 }
 
-// The live temporary files, for an exit that never unwinds.
-std::mutex live_mutex;
-std::vector<std::string> live_temporaries;
+// The live temporary files, for an exit that never unwinds. Never destroyed: a run's thread may
+// still use it while such an exit runs the static destructors.
+struct LiveTemporaries {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+};
+
+LiveTemporaries& live() {
+    static auto* const registry = new LiveTemporaries;
+    return *registry;
+}
 
 void note_live(const std::string& path) {
-    std::lock_guard lock(live_mutex);
-    live_temporaries.push_back(path);
+    std::lock_guard lock(live().mutex);
+    live().paths.push_back(path);
 }
 
 void forget_live(const std::string& path) {
-    std::lock_guard lock(live_mutex);
-    std::erase(live_temporaries, path);
+    std::lock_guard lock(live().mutex);
+    std::erase(live().paths, path);
 }
 
 // Written data is pushed to disk in stretches of this size as the run goes (see push_to_disk).
@@ -138,8 +146,7 @@ void ReplacingFile::remove_stale_temporaries(const fs::path& folder) {
         struct stat st {};
         // A lock held means a run in progress; a fresh file may belong to a run about to lock.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            now - std::max(st.st_mtime, st.st_ctime) >= stale_age_seconds &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            now - st.st_mtime >= stale_age_seconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             ::unlinkat(dir_fd, name.c_str(), 0);
         }
         ::close(fd);
@@ -148,10 +155,10 @@ void ReplacingFile::remove_stale_temporaries(const fs::path& folder) {
 }
 
 void ReplacingFile::remove_live_temporaries() {
-    std::unique_lock lock(live_mutex, std::try_to_lock);
+    std::unique_lock lock(live().mutex, std::try_to_lock);
     if (!lock.owns_lock()) return;
-    for (const std::string& path : live_temporaries) ::unlink(path.c_str());
-    live_temporaries.clear();
+    for (const std::string& path : live().paths) ::unlink(path.c_str());
+    live().paths.clear();
 }
 
 ReplacingFile::ReplacingFile(const fs::path& target, std::string name,

@@ -282,29 +282,53 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
     struct RunSegments {
         std::size_t row = 0, first = 0, last = 0;  // segments of the run's pieces
         std::int64_t count = 0;
+        double from = 0.0, to = 0.0;  // where the run's pieces lie
     };
     std::vector<RunSegments> run_segments;
     bool first_piece = true;
+    bool in_block = false;  // the last segment is a block that more narrow pieces join
     for (const auto& [row, count] : runs) {
         const Units length = plan.order[row].length;
         RunSegments rs{row, 0, 0, count};
-        // Pieces too narrow to tell apart are one block; cut lines that close would be a smear.
-        const bool block = count > 1 && static_cast<double>(length + kerf) * scale < 4.0;
-        for (std::int64_t k = 0; k < (block ? 1 : count); ++k) {
+        // Pieces too narrow to tell apart, of one row or of several, are one block: cut lines that
+        // close would be a smear. Saturates: the block is clamped to the bar anyway.
+        const bool narrow = static_cast<double>(length + kerf) * scale < 4.0;
+        if (narrow) {
+            const Units step = std::max<Units>(length + kerf, 1);
+            const Units inner =
+                count > end / step + 1 ? end + 1 : count * length + (count - 1) * kerf;
+            if (in_block) {
+                BarSegment& block = d.segments.back();
+                const Units from = std::clamp<Units>(at + kerf, 0, end);
+                at = std::clamp<Units>(at + kerf + inner, at, end);
+                rs.from = static_cast<double>(from) * scale;
+                block.width = static_cast<double>(at) * scale - block.x;
+                block.length += kerf + inner;
+                block.count += count;
+            } else {
+                if (!first_piece && kerf > 0) add(SegmentKind::kerf, kerf, 0, 1);
+                rs.from = static_cast<double>(at) * scale;
+                add(SegmentKind::piece, inner, row, count);
+            }
+            rs.first = rs.last = d.segments.size() - 1;
+            rs.to = static_cast<double>(at) * scale;
+            first_piece = false;
+            in_block = true;
+            run_segments.push_back(rs);
+            continue;
+        }
+        in_block = false;
+        for (std::int64_t k = 0; k < count; ++k) {
             if (!first_piece && kerf > 0) add(SegmentKind::kerf, kerf, 0, 1);
             first_piece = false;
-            if (k == 0) rs.first = d.segments.size();
-            rs.last = d.segments.size();
-            if (block) {
-                // Saturates: the block is clamped to the bar anyway.
-                const Units step = std::max<Units>(length + kerf, 1);
-                const Units inner =
-                    count > end / step + 1 ? end + 1 : count * length + (count - 1) * kerf;
-                add(SegmentKind::piece, inner, row, count);
-            } else {
-                add(SegmentKind::piece, length, row, 1);
+            if (k == 0) {
+                rs.first = d.segments.size();
+                rs.from = static_cast<double>(at) * scale;
             }
+            rs.last = d.segments.size();
+            add(SegmentKind::piece, length, row, 1);
         }
+        rs.to = static_cast<double>(at) * scale;
         run_segments.push_back(rs);
     }
     if (at < end) {
@@ -325,14 +349,13 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
         d.cuts.push_back(d.segments.back().x + d.segments.back().width / 2);
 
     const double text_y = d.bar_y + (d.bar_height - style.line_height) / 2;
-    auto inside = [&](std::string text, std::size_t first, std::size_t last) {
-        const double from = d.segments[first].x;
-        const double to = d.segments[last].x + d.segments[last].width;
+    // A label centred at centre, on the bar, naming segments first to last.
+    auto inside = [&](std::string text, std::size_t first, std::size_t last, double centre) {
         BarLabel label;
         label.width = text_width(text);
         label.text = std::move(text);
         label.place = LabelPlace::inside;
-        label.x = (from + to) / 2 - label.width / 2;
+        label.x = centre - label.width / 2;
         label.y = text_y;
         label.height = style.line_height;
         label.first_segment = first;
@@ -352,11 +375,12 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
         for (std::size_t i = first; i <= last; ++i)
             if (d.segments[i].kind == SegmentKind::piece)
                 each = std::min(each, d.segments[i].width);
-        const double run = d.segments[last].x + d.segments[last].width - d.segments[first].x;
+        const double run = rs.to - rs.from;
         const std::int64_t n = rs.count;
         auto each_inside = [&](const std::string& text) {
             for (std::size_t i = first; i <= last; ++i)
-                if (d.segments[i].kind == SegmentKind::piece) inside(text, i, i);
+                if (d.segments[i].kind == SegmentKind::piece)
+                    inside(text, i, i, d.segments[i].x + d.segments[i].width / 2);
         };
         auto shortened = [&](std::int64_t count, double width) -> std::string {
             if (row.mark.empty()) return {};
@@ -370,19 +394,18 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
         if (one_by_one && fits(one, each)) {
             each_inside(one);
         } else if (n > 1 && fits(all, run)) {
-            inside(all, first, last);
+            inside(all, first, last, (rs.from + rs.to) / 2);
         } else if (one_by_one && fits(s = shortened(1, each), each)) {
             each_inside(s);
         } else if (n > 1 && fits(r = shortened(n, run), run)) {
-            inside(r, first, last);
+            inside(r, first, last, (rs.from + rs.to) / 2);
         } else {
             const std::string m = row.mark.empty()
                                       ? std::string()
                                       : shortened_mark(plan, row.length, row.mark, n,
                                                        style.max_label_width, text_width);
             std::string text = label_text(plan, row.length, m, n);
-            const double from = d.segments[first].x;
-            outside.push_back({text, text_width(text), from + run / 2, first, last});
+            outside.push_back({text, text_width(text), (rs.from + rs.to) / 2, first, last});
         }
     }
     const std::size_t last_segment = d.segments.empty() ? 0 : d.segments.size() - 1;
@@ -391,7 +414,7 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
         const BarSegment& r = d.segments.back();
         std::string text = "殘料 " + plain_decimal(pattern.remnant, plan.decimals);
         if (fits(text, r.width))
-            inside(text, last_segment, last_segment);
+            inside(text, last_segment, last_segment, r.x + r.width / 2);
         else
             outside.push_back(
                 {text, text_width(text), r.x + r.width / 2, last_segment, last_segment});
@@ -430,6 +453,31 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
             below = std::move(upright);
             bottom = upright_bottom;
         }
+    }
+    if (bottom - below_top > style.max_below_height) {
+        // Too many to point at: list them, in their order on the bar.
+        below.clear();
+        double x = 0.0, y = below_top;
+        auto list = [&](std::string text, double width, std::size_t first, std::size_t last) {
+            if (x > 0.0 && x + width > style.width) {
+                x = 0.0;
+                y += style.line_height;
+            }
+            BarLabel label;
+            label.text = std::move(text);
+            label.place = LabelPlace::listed;
+            label.x = x;
+            label.y = y;
+            label.width = width;
+            label.height = style.line_height;
+            label.first_segment = first;
+            label.last_segment = last;
+            below.push_back(std::move(label));
+            x += width + style.gap;
+        };
+        list("由左至右：", text_width("由左至右："), 0, last_segment);
+        for (const Outside& o : outside) list(o.text, o.width, o.first, o.last);
+        bottom = y + style.line_height;
     }
     for (BarLabel& l : below) d.labels.push_back(std::move(l));
 

@@ -26,6 +26,7 @@ struct BarStyle {
     double padding = 3.0;            ///< least room between a label and its segment's edges
     double gap = 8.0;                ///< between labels, and between the bar and what is beside it
     double max_label_width = 190.0;  ///< a label outside the bar has its mark shortened to this
+    double max_below_height = 200.0;  ///< labels pointed at below the bar take at most this
 };
 
 /// What a segment of the bar is.
@@ -48,6 +49,8 @@ enum class LabelPlace {
     beside,  ///< to the right of the bar's end, at the bar's height
     below,   ///< under the bar, on a line of its own lane, with a leader up to its segments
     count,   ///< the bar count "× N 支" beside the bar
+    listed,  ///< under the bar in rows, in the order of the pieces from the left, without
+             ///< leaders: for bars with too many labels to point at; the first is "由左至右："
 };
 
 /// A text and the box it is drawn in, centred. Boxes of one drawing never overlap.

@@ -240,17 +240,7 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
     return make_input(order, order_name, std::move(cells), bars_name, kerf);
 }
 
-PlanInput read_plan_input(const PlanSettings& settings) {
-    const std::vector<CsvRow> order =
-        read_csv_table(settings.order_path, settings.order_name, settings.encoding);
-    std::error_code ec;
-    if (settings.stock_required || fs::exists(settings.stock_path, ec) ||
-        fs::is_symlink(settings.stock_path, ec)) {
-        const std::vector<CsvRow> stock =
-            read_csv_table(settings.stock_path, settings.stock_name, settings.encoding);
-        return make_plan_input(order, settings.order_name, stock, settings.stock_name,
-                               settings.kerf);
-    }
+std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings) {
     BarList bars;
     try {
         bars = read_bar_list(settings.bars_path, settings.bars_name);
@@ -268,6 +258,21 @@ PlanInput read_plan_input(const PlanSettings& settings) {
         stock.push_back(
             {std::string(buf, end), bars.stock_places[i].line, bars.stock_places[i].column});
     }
+    return stock;
+}
+
+PlanInput read_plan_input(const PlanSettings& settings) {
+    const std::vector<CsvRow> order =
+        read_csv_table(settings.order_path, settings.order_name, settings.encoding);
+    std::error_code ec;
+    if (settings.stock_required || fs::exists(settings.stock_path, ec) ||
+        fs::is_symlink(settings.stock_path, ec)) {
+        const std::vector<CsvRow> stock =
+            read_csv_table(settings.stock_path, settings.stock_name, settings.encoding);
+        return make_plan_input(order, settings.order_name, stock, settings.stock_name,
+                               settings.kerf);
+    }
+    const std::vector<BarListStock> stock = read_bar_list_stock(settings);
     return make_plan_input(order, settings.order_name, stock, settings.bars_name, settings.kerf);
 }
 

@@ -45,6 +45,9 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
                           const std::vector<BarListStock>& stock, const std::string& bars_name,
                           std::string_view kerf);
 
+/// The stock lengths of the bar list that settings name. Throws PlanError bar_list.
+std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings);
+
 /// Reads the files that settings name: the order, then the stock file, or the bar list when the
 /// stock file is optional and absent. Throws PlanError.
 PlanInput read_plan_input(const PlanSettings& settings);

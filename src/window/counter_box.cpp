@@ -37,6 +37,22 @@ void CounterBox::show_value(Value v) {
     update();
 }
 
+// The font that shows text whole within width: the box's own, or for a long value only, the
+// same face made smaller until it fits. A value cut off could read as another number
+// (1.43152870391194E+17 cut after "E-" looks like a negative exponent).
+QFont CounterBox::font_fitting(const QString& text, int width) const {
+    QFont fitted = font();
+    if (QFontMetricsF(fitted).horizontalAdvance(text) <= width) return fitted;
+    qreal size = fitted.pointSizeF() > 0 ? fitted.pointSizeF() : 9.0;
+    // Hinting makes widths step, not scale; shrink a little at a time until it fits.
+    for (int i = 0; i < 200 && size > 1.0; ++i) {
+        size *= 0.97;
+        fitted.setPointSizeF(size);
+        if (QFontMetricsF(fitted).horizontalAdvance(text) <= width) break;
+    }
+    return fitted;
+}
+
 void CounterBox::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
@@ -47,7 +63,8 @@ void CounterBox::paintEvent(QPaintEvent* event) {
     int top = inside.top();
     for (const QString& line : lines_) {
         if (top >= inside.bottom()) break;
-        // No wrapping and no eliding: a long value is cut off at the right edge.
+        // No wrapping and no eliding: a long value gets a smaller font, at the same place.
+        painter.setFont(font_fitting(line, inside.width()));
         painter.drawText(QRect(inside.left(), top, QWIDGETSIZE_MAX, line_height),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
                          line);

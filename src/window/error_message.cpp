@@ -1,7 +1,7 @@
 #include "window/error_message.h"
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 
 #include "runtime/bar_list_limits.h"
 
@@ -33,8 +33,9 @@ std::string list_name(BarListPart list) {
     return list == BarListPart::stock_list ? "供給尺寸清單" : "裁切長度清單";
 }
 
-// The system's reasons in the window's words; a rare one is shown by its number.
-std::string system_reason(int error_number) {
+}  // namespace
+
+std::string chinese_system_reason(int error_number) {
     switch (error_number) {
         case ENOENT:
             return "找不到這個檔案或資料夾";
@@ -92,8 +93,10 @@ std::string system_reason(int error_number) {
     }
 }
 
+namespace {
+
 std::string cause(const ErrorInfo& e) {
-    if (e.error_number != 0) return system_reason(e.error_number);
+    if (e.error_number != 0) return chinese_system_reason(e.error_number);
     switch (e.problem) {
         case FileProblem::is_folder:
             return "這是資料夾，不是檔案";

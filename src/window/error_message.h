@@ -10,4 +10,7 @@ namespace rebarcut {
 /// positions as english_message(info).
 std::string chinese_message(const ErrorInfo& info);
 
+/// The system's reason for a failed call (an errno) in Traditional Chinese; a rare one by number.
+std::string chinese_system_reason(int error_number);
+
 }  // namespace rebarcut

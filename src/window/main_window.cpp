@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -96,12 +97,18 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
     connect(&worker_, &SearchWorker::run_completed, this, [this](const RunCounts& counts) {
         show_final(counts);
         end_run();
-        if (closing_) close();
+        if (quit_status_ >= 0) {
+            QCoreApplication::exit(quit_status_);
+        } else if (closing_) {
+            close();
+        }
     });
     connect(&worker_, &SearchWorker::run_failed, this, [this](const ErrorInfo& info) {
         end_run();
         // A stop was asked for on closing; the user knows.
-        if (closing_) {
+        if (quit_status_ >= 0) {
+            QCoreApplication::exit(quit_status_);
+        } else if (closing_) {
             close();
         } else if (info.kind != ErrorKind::stopped) {
             show_failure(QString::fromStdString(chinese_message(info)));
@@ -110,7 +117,9 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
     connect(&worker_, &SearchWorker::run_broke, this, [this](const QString&) {
         end_run();
         // What broke is no run error and has no Chinese wording; its English went to stderr.
-        if (closing_) {
+        if (quit_status_ >= 0) {
+            QCoreApplication::exit(quit_status_);
+        } else if (closing_) {
             close();
         } else {
             show_failure(QStringLiteral("計算因未預期的內部錯誤而失敗，解答檔維持原狀"));
@@ -150,6 +159,18 @@ void MainWindow::end_run() {
 
 void MainWindow::show_failure(const QString& message) {
     if (failure_notice_) failure_notice_(message);
+}
+
+void MainWindow::stop_and_quit(int signal) {
+    if (quit_status_ >= 0) return;
+    quit_status_ = 128 + signal;
+    if (!worker_.is_running()) {
+        QCoreApplication::exit(quit_status_);
+        return;
+    }
+    worker_.request_stop();
+    // The run's end (queued to this thread) quits; the window is gone from sight meanwhile.
+    hide();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

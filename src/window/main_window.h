@@ -33,6 +33,10 @@ public:
 
     bool is_running() const { return worker_.is_running(); }
 
+    /// Stops a run that goes on, without a question, and quits the application with exit
+    /// status 128 + signal once it has ended. Only the first call counts.
+    void stop_and_quit(int signal);
+
     /// Shows the counts a run has reached; a count it has not reached leaves its box as it was.
     void show_progress(const ProgressSnapshot& snapshot);
 
@@ -60,6 +64,7 @@ private:
     CounterBox* picture3_;
     bool button_had_focus_ = false;
     bool closing_ = false;  ///< closing waits for a stopped run to end
+    int quit_status_ = -1;  ///< the exit status to quit with once the run ends, -1 for none
     FailureNotice failure_notice_;
     StopQuestion stop_question_;
 };

@@ -1,7 +1,10 @@
 #include "window/window_fonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QRawFont>
+#include <algorithm>
 
 namespace rebarcut {
 
@@ -35,6 +38,17 @@ QFont kai_font(qreal points, QFont::Weight weight) {
 QFont label_font() { return kai_font(9.75, QFont::Normal); }
 
 QFont button_font() { return kai_font(15.75, QFont::Bold); }
+
+QFont plan_font() {
+    QFont font = QGuiApplication::font();
+    // The family the desktop's font resolves to ("Sans Serif" is only an alias), then Chinese
+    // faces named so that the fallback never picks Simplified or Japanese glyph forms.
+    font.setFamilies({QFontInfo(font).family(), QStringLiteral("Noto Sans CJK TC"),
+                      QStringLiteral("AR PL UKai TW"), QStringLiteral("AR PL KaitiM Big5")});
+    // A point above the desktop's usual 9: Kai glyphs are thin and busy at small sizes.
+    font.setPointSizeF(std::max(font.pointSizeF(), 10.0));
+    return font;
+}
 
 QString chinese_family(const QFont& font) {
     return QRawFont::fromFont(font, QFontDatabase::TraditionalChinese).familyName();

@@ -14,6 +14,10 @@ QFont label_font();
 /// The button's font: 標楷體 at 15.75 pt, weight 700.
 QFont button_font();
 
+/// The plan window's font: the desktop's font for Latin text and digits, with a Traditional
+/// Chinese face for the rest (a Kai face where no sans-serif one is installed).
+QFont plan_font();
+
 /// The family that draws Traditional Chinese text in font.
 QString chinese_family(const QFont& font);
 

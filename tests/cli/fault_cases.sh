@@ -36,14 +36,18 @@ wait_for_temporary() {
     return 1
 }
 
-stopped_by() {  # signal names (sent in turn), expected exit status
-    local signals=($1)
-    # Ten pieces a hair over 1 in a stock of 100: about 4e12 valid patterns, far more than any
-    # run finishes. For lengths that are not whole the forecast is an estimate, which the disk
-    # guard does not hold against the disk, so the run starts writing.
-    p=1.0000000001
+# Ten pieces a hair over 1 in a stock of 100: about 4e12 valid patterns, far more than any run
+# finishes. For lengths that are not whole the forecast is an estimate, which the disk guard does
+# not hold against the disk, so the run starts writing.
+write_long_run() {
+    local p=1.0000000001
     printf '1,100,10,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n' $p $p $p $p $p $p $p $p $p $p \
         > "$work/TRAVONIK.CSV"
+}
+
+stopped_by() {  # signal names (sent in turn), expected exit status
+    local signals=($1)
+    write_long_run
     # Should the signal be missed, the file size limit keeps the disk safe.
     (trap '' XFSZ; ulimit -f 1048576; exec "$rebarcut" --data-dir "$work") \
         > "$work.stdout" 2> "$work.stderr" &
@@ -71,6 +75,37 @@ stopped_by() {  # signal names (sent in turn), expected exit status
     wait "$pid"
     status=$?
     expect_failure "$2" "rebarcut: the run was stopped; the solution file was left as it was"
+    expect_previous_file
+}
+
+# Starts rebarcut in the background with the given arguments after --data-dir, standard input
+# from $input (default: nothing); sets pid.
+start() {
+    "$rebarcut" --data-dir "$work" "$@" < "${input:-/dev/null}" > "$work.stdout" 2> "$work.stderr" &
+    pid=$!
+}
+
+# Waits up to 10 s for the run started last to end; sets status, or fails and kills it.
+finish() {
+    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid"
+        fail "the run did not end: $1"
+    fi
+    wait "$pid"
+    status=$?
+}
+
+# A run that waits for a partner that never comes, stopped by signal $1 after a moment.
+stop_a_wait() {  # signal, expected status, what the run waits for, arguments
+    local signal=$1 expected=$2 what=$3
+    shift 3
+    start "$@"
+    sleep 0.3
+    kill -0 "$pid" 2>/dev/null || fail "the run did not wait for $what"
+    kill -s "$signal" "$pid"
+    finish "it ignored SIG$signal while waiting for $what"
+    expect_failure "$expected" "rebarcut: the run was stopped; the solution file was left as it was"
     expect_previous_file
 }
 
@@ -142,12 +177,184 @@ first-stop-decides)
 stdout-full)
     # The counts are the result: standard output that cannot take them is a failure.
     printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
-    for json in --json ""; do
+    for json in --json "" --forecast; do
         "$rebarcut" --data-dir "$work" $json > /dev/full 2> "$work.stderr"
         status=$?
         expect_failure 1 "rebarcut: standard output: cannot write: No space left on device"
     done
     rm -f "$work/TRAVONIK.CSV" "$work/MORVA.SLU"
+    ;;
+fifo-bars-no-writer)
+    # A named pipe as the bar list, with nobody writing: the open and the read wait, stoppably.
+    mkfifo "$work/TRAVONIK.CSV"
+    stop_a_wait INT 130 "a writer"
+    # A writer that comes gives the bar list.
+    start
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    finish "it did not read the pipe"
+    [ "$status" = 0 ] || fail "exit status $status with a pipe: $(cat "$work.stderr")"
+    cmp -s "$work/MORVA.SLU" "$(dirname "$0")/cases/worked-example/expect/MORVA.SLU" ||
+        fail "MORVA.SLU is not that of the worked example"
+    rm -f "$work/TRAVONIK.CSV" "$work/MORVA.SLU"
+    ;;
+stdin-no-data)
+    # --bars /dev/stdin from a pipe that stays open and empty: this script holds its other end.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    mkfifo "$work/in.pipe"
+    exec 3<> "$work/in.pipe"
+    input="$work/in.pipe" stop_a_wait TERM 143 "standard input" --bars /dev/stdin
+    exec 3>&-
+    rm -f "$work/TRAVONIK.CSV" "$work/in.pipe"
+    ;;
+terminal-bars)
+    # --bars /dev/stdin from a terminal nobody types into: the read waits, stoppably.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    python3 - "$rebarcut" "$work" > "$work.py" 2>&1 <<'PYTHON'
+import os, pty, signal, subprocess, sys, time
+rebarcut, work = sys.argv[1], sys.argv[2]
+main, terminal = pty.openpty()
+with open(work + ".stderr", "wb") as err:
+    run = subprocess.Popen([rebarcut, "--data-dir", work, "--bars", "/dev/stdin"],
+                           stdin=terminal, stdout=subprocess.DEVNULL, stderr=err)
+    time.sleep(0.3)
+    if run.poll() is not None:
+        sys.exit("the run did not wait for the terminal")
+    run.send_signal(signal.SIGINT)
+    try:
+        sys.exit(0 if run.wait(timeout=10) == 130 else "exit status %d" % run.returncode)
+    except subprocess.TimeoutExpired:
+        run.kill()
+        sys.exit("the run ignored SIGINT while reading the terminal")
+PYTHON
+    [ $? = 0 ] || fail "$(cat "$work.py")"
+    grep -qF "rebarcut: the run was stopped" "$work.stderr" || fail "standard error: $(cat "$work.stderr")"
+    expect_previous_file
+    rm -f "$work/TRAVONIK.CSV"
+    ;;
+fifo-out-no-reader)
+    # A named pipe as the solution file, with nobody reading: the open waits, stoppably.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    mkfifo "$work/out.pipe"
+    stop_a_wait HUP 129 "a reader" --out "$work/out.pipe"
+    # A reader that comes gets the solution lines.
+    start --out "$work/out.pipe" --quiet
+    cat "$work/out.pipe" > "$work/from-pipe"
+    finish "it did not write the pipe"
+    [ "$status" = 0 ] || fail "exit status $status with a pipe: $(cat "$work.stderr")"
+    cmp -s "$work/from-pipe" "$(dirname "$0")/cases/worked-example/expect/MORVA.SLU" ||
+        fail "the pipe did not carry the worked example's solution"
+    rm -f "$work/TRAVONIK.CSV" "$work/out.pipe" "$work/from-pipe"
+    ;;
+out-stdout)
+    # --out /dev/stdout: into a pipe, and appended to a log, as a shell user means it.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    solution="$(dirname "$0")/cases/worked-example/expect/MORVA.SLU"
+    "$rebarcut" --data-dir "$work" --out /dev/stdout --quiet 2> "$work.stderr" | cat > "$work.piped"
+    cmp -s "$work.piped" "$solution" || fail "the pipe got: $(head -c 300 "$work.piped")"
+    printf 'earlier line\n' > "$work.log"
+    "$rebarcut" --data-dir "$work" --out /dev/stdout >> "$work.log" 2> "$work.stderr"
+    { printf 'earlier line\n'; cat "$solution"; printf '%s\n' "總體裁切組合數目 18 " \
+        "目前計算組合數目 18 " "有效裁切組合數目 5 "; } > "$work.log-expected"
+    cmp -s "$work.log" "$work.log-expected" || fail "the log holds: $(cat "$work.log")"
+    rm -f "$work/TRAVONIK.CSV"
+    ;;
+long-name)
+    # A solution file name of 248 bytes: its temporary file must still fit the name limit.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    long=$(printf 'n%.0s' $(seq 248))
+    printf 'old\n' > "$work/$long"
+    "$rebarcut" --data-dir "$work" --out "$work/$long" --quiet 2> "$work.stderr"
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status: $(cat "$work.stderr")"
+    cmp -s "$work/$long" "$(dirname "$0")/cases/worked-example/expect/MORVA.SLU" ||
+        fail "the long-named file is not the worked example's solution"
+    rm -f "$work/TRAVONIK.CSV" "$work/$long"
+    ;;
+killed-run)
+    # kill -9 cannot be caught: the temporary file stays, and the next run in the folder removes
+    # it once it is stale (unlocked, and unchanged for 10 s: here made older by hand).
+    write_long_run
+    (trap '' XFSZ; ulimit -f 1048576; exec "$rebarcut" --data-dir "$work") > /dev/null 2>&1 &
+    pid=$!
+    wait_for_temporary "$pid" || fail "the run did not start writing"
+    kill -KILL "$pid"
+    wait "$pid" 2> /dev/null
+    left=$(find "$work" -name '.MORVA.SLU.rebarcut.??????')
+    [ -n "$left" ] || fail "kill -9 left no temporary file to clean up"
+    touch -d '1 minute ago' $left
+    # A run in progress elsewhere in the folder holds its own file locked: that one stays.
+    touch "$work/.OTHER.rebarcut.InPrg0"
+    touch -d '1 minute ago' "$work/.OTHER.rebarcut.InPrg0"
+    flock "$work/.OTHER.rebarcut.InPrg0" sleep 5 &
+    holder=$!
+    sleep 0.2
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    run
+    [ "$status" = 0 ] || fail "exit status $status: $(cat "$work.stderr")"
+    [ -z "$(find "$work" -name '.MORVA.SLU.rebarcut.??????')" ] || fail "the stale file is still there"
+    [ -e "$work/.OTHER.rebarcut.InPrg0" ] || fail "the locked file of a run in progress was removed"
+    kill "$holder"
+    wait "$holder" 2> /dev/null
+    rm -f "$work/.OTHER.rebarcut.InPrg0" "$work/TRAVONIK.CSV" "$work/MORVA.SLU"
+    ;;
+link-into-read-only-folder)
+    # MORVA.SLU links into a folder that cannot be written: the message names that folder.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    mkdir "$work/locked"
+    printf '%s' "$previous" > "$work/locked/result.slu"
+    rm "$work/MORVA.SLU"
+    ln -s locked/result.slu "$work/MORVA.SLU"
+    chmod 0555 "$work/locked"
+    prefix=()
+    if [ "$(id -u)" = 0 ]; then
+        caps=--bounding-set=-dac_override,-dac_read_search
+        if ! setpriv "$caps" -- true 2> /dev/null; then
+            chmod 0755 "$work/locked"
+            echo "SKIP: running as root and setpriv cannot drop CAP_DAC_OVERRIDE here"
+            exit 77
+        fi
+        prefix=(setpriv "$caps" --)
+    fi
+    run "${prefix[@]}"
+    chmod 0755 "$work/locked"
+    expect_failure 1 "rebarcut: $work/MORVA.SLU: cannot write in folder $work/locked: Permission denied"
+    [ "$(cat "$work/locked/result.slu"; echo .)" = "$previous." ] || fail "the linked file was changed"
+    ;;
+file-size-limit)
+    # The default of SIGXFSZ ends the process: the run must fail with a message instead.
+    printf '1,100,4,1,2,3,4\n' > "$work/TRAVONIK.CSV"
+    run bash -c 'ulimit -f 64; exec "$@"' limit
+    expect_failure 1 "rebarcut: $work/MORVA.SLU: cannot write: File too large"
+    expect_previous_file
+    ;;
+cpu-time-limit)
+    # The CPU time limit's SIGXCPU ends the process by default: the run stops instead.
+    write_long_run
+    run bash -c 'trap "" XFSZ; ulimit -f 1048576; ulimit -S -t 1; exec "$@"' limit
+    expect_failure 152 "rebarcut: the run was stopped; the solution file was left as it was"
+    expect_previous_file
+    ;;
+json-not-utf8)
+    # A solution file path that is not UTF-8: the JSON is still valid, strictly parsed, and the
+    # path's exact bytes come back from solution_file_hex.
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    out=$(printf '%s/caf\xe9 \xff\xfe "\\.slu' "$work")
+    "$rebarcut" --data-dir "$work" --out "$out" --json > "$work.stdout" 2> "$work.stderr"
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status: $(cat "$work.stderr")"
+    OUT="$out" python3 -c '
+import json, os, sys
+text = open(sys.argv[1], "rb").read().decode("utf-8")  # strict: fails on a byte that is not UTF-8
+data = json.loads(text)
+path = os.environb[b"OUT"]
+assert data["solution_file"] == path.decode("utf-8", "replace"), data["solution_file"]
+assert bytes.fromhex(data["solution_file_hex"]) == path, data["solution_file_hex"]
+assert data["valid"] == 5
+' "$work.stdout" || fail "standard output: $(cat "$work.stdout")"
+    # A UTF-8 path has no hexadecimal copy.
+    "$rebarcut" --data-dir "$work" --json > "$work.stdout" 2> "$work.stderr"
+    grep -q solution_file_hex "$work.stdout" && fail "a UTF-8 path got a hexadecimal copy"
+    rm -f "$work/TRAVONIK.CSV" "$out" "$work/MORVA.SLU"
     ;;
 memory-limits)
     # Under every address space limit at which the program starts at all, a run completes or

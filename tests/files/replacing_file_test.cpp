@@ -1,10 +1,18 @@
 #include "files/replacing_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 #include "runtime/run_error.h"
 #include "support/temp_folder.h"
@@ -141,6 +149,158 @@ TEST(ReplacingFile, AReadOnlyFolderCannotBeWritten) {
     fs::permissions(folder.path(), fs::perms(0555));
     EXPECT_EQ(failure_of(folder / "MORVA.SLU"), "MORVA.SLU: cannot write: Permission denied");
     EXPECT_EQ(read_file(folder / "MORVA.SLU"), "old");
+}
+
+TEST(ReplacingFile, AShortTemporaryNameWhenTheLongOneDoesNotFit) {
+    TempFolder folder;
+    const std::string name(248, 'n');
+    write_file(folder / name, "old");
+    ReplacingFile file(folder / name, "long");
+    EXPECT_EQ(file.temporary_path().filename().string().size(), 16u);
+    EXPECT_TRUE(ReplacingFile::is_temporary_name(file.temporary_path().filename().string()));
+    file.write("new", 3);
+    file.commit();
+    EXPECT_EQ(read_file(folder / name), "new");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{name});
+}
+
+TEST(ReplacingFile, NeverCarriesSetIdBits) {
+    TempFolder folder;
+    write_file(folder / "MORVA.SLU", "old");
+    ASSERT_EQ(::chmod((folder / "MORVA.SLU").c_str(), 06754), 0);
+    {
+        ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
+        file.commit();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "MORVA.SLU").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0754u);
+}
+
+TEST(ReplacingFile, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    TempFolder folder;
+    write_file(folder / "MORVA.SLU", "old");
+    ASSERT_EQ(::chown((folder / "MORVA.SLU").c_str(), 12345, 23456), 0);
+    {
+        ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
+        file.write("new", 3);
+        file.commit();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "MORVA.SLU").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 23456u);
+}
+
+TEST(ReplacingFile, AStopBeforeTheRenameKeepsTheTarget) {
+    TempFolder folder;
+    write_file(folder / "MORVA.SLU", "old");
+    std::atomic<bool> stop{false};
+    ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU", &stop);
+    file.write("new", 3);
+    stop = true;
+    try {
+        file.commit();
+        ADD_FAILURE() << "the stopped file was put in place";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.info().kind, ErrorKind::stopped);
+    }
+    EXPECT_EQ(read_file(folder / "MORVA.SLU"), "old");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"MORVA.SLU"});
+}
+
+void set_age(const fs::path& path, int seconds) {
+    const std::time_t then = std::time(nullptr) - seconds;
+    const timeval times[2] = {{then, 0}, {then, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0);
+}
+
+// A killed run leaves its temporary file; a later run in the folder removes it, but never one
+// that a run in progress holds locked, a fresh one, or a file that is not ours.
+TEST(ReplacingFile, RemovesStaleTemporaryFilesOfOursOnly) {
+    TempFolder folder;
+    const std::string stale = ".MORVA.SLU.rebarcut.aB3dE9", other_stale = ".rebarcut.Zz0000",
+                      held = ".MORVA.SLU.rebarcut.hEld00", fresh = ".OTHER.SLU.rebarcut.fre5h0",
+                      not_ours = ".MORVA.SLU.abcdef", user_file = "notes.rebarcut.abcdef";
+    for (const std::string& name : {stale, other_stale, held, fresh, not_ours, user_file}) {
+        write_file(folder / name, "x");
+        if (name != fresh) set_age(folder / name, 60);
+    }
+    const int holder = ::open((folder / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    {
+        ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
+        // The run's own file is locked while it is written.
+        const int probe = ::open(file.temporary_path().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+        ::close(probe);
+        file.commit();
+    }
+    ::close(holder);
+    std::vector<std::string> kept{fresh, held, not_ours, "MORVA.SLU", user_file};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folder.entries(), kept);
+}
+
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N name a descriptor this process holds: the data
+// goes through it, never into a file made in its place.
+TEST(ReplacingFile, WritesANamedDescriptorAsItIs) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        ReplacingFile file(prefix + std::to_string(ends[1]), "pipe");
+        EXPECT_TRUE(file.temporary_path().empty());
+        file.write("abc", 3);
+        file.commit();
+        char got[4] = {};
+        ASSERT_EQ(::read(ends[0], got, 3), 3);
+        EXPECT_STREQ(got, "abc");
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+
+    // A log opened for appending is appended to, not replaced.
+    TempFolder folder;
+    write_file(folder / "log", "earlier\n");
+    const int log = ::open((folder / "log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(log, 0);
+    {
+        ReplacingFile file("/dev/fd/" + std::to_string(log), "log");
+        file.write("new\n", 4);
+        file.commit();
+    }
+    ::close(log);
+    EXPECT_EQ(read_file(folder / "log"), "earlier\nnew\n");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"log"});
+}
+
+TEST(ReplacingFile, ALinkIntoAnotherFolderNamesThatFolderWhenItFails) {
+    TempFolder folder;
+    fs::create_symlink(folder / "missing" / "result.txt", folder / "MORVA.SLU");
+    EXPECT_EQ(failure_of(folder / "MORVA.SLU"), "MORVA.SLU: cannot write in folder " +
+                                                    (folder / "missing").string() +
+                                                    ": No such file or directory");
+}
+
+// A named pipe that nobody reads: the open waits, and a stop ends the wait.
+TEST(ReplacingFile, AStopEndsTheWaitForAReader) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+    });
+    try {
+        ReplacingFile file(folder / "pipe", "pipe", &stop);
+        ADD_FAILURE() << "a pipe without a reader opened";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.info().kind, ErrorKind::stopped);
+    }
+    stopper.join();
 }
 
 }  // namespace

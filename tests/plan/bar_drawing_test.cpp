@@ -201,10 +201,9 @@ TEST(BarDrawing, PiecesTooNarrowToDrawApartAreOneBlock) {
 
 TEST(BarDrawing, FixturesDrawSoundly) {
     const std::vector<std::pair<std::string, Plan>> plans = {
-        {"sample", testing::sample_plan()},
-        {"crowded", testing::crowded_plan()},
-        {"many", testing::many_patterns_plan()},
-        {"short", testing::short_pieces_plan()},
+        {"sample", testing::sample_plan()},      {"crowded", testing::crowded_plan()},
+        {"many", testing::many_patterns_plan()}, {"short", testing::short_pieces_plan()},
+        {"dust", testing::dust_plan()},
     };
     const TextWidth estimate = [](std::string_view t) { return estimated_text_width(t, 12.0); };
     for (const auto& [name, plan] : plans)
@@ -230,6 +229,27 @@ TEST(BarDrawing, FiftyMarksOnOneBarStayApart) {
         EXPECT_LT(l.width, l.height) << l.text;
     }
     EXPECT_LT(d.height, 200.0);
+}
+
+TEST(BarDrawing, TooManyLabelsToPointAtAreListed) {
+    const Plan plan = testing::dust_plan();
+    const TextWidth estimate = [](std::string_view t) { return estimated_text_width(t, 12.0); };
+    const BarDrawing d = draw_bar(plan, plan.patterns[0], report_bar_style(), estimate);
+    // 2500, one block of the 300 pieces of 30 (no cut lines inside it), the remnant.
+    ASSERT_EQ(d.segments.size(), 3u);
+    EXPECT_EQ(d.segments[1].count, 300);
+    EXPECT_EQ(d.segments[1].length, 9000);
+    EXPECT_EQ(d.cuts.size(), 2u);
+    std::vector<std::string> listed;
+    for (const BarLabel& l : d.labels)
+        if (l.place == LabelPlace::listed) listed.push_back(l.text);
+    ASSERT_EQ(listed.size(), 302u);  // the caption, the 300 pieces and the remnant
+    EXPECT_EQ(listed[0], "由左至右：");
+    EXPECT_EQ(listed[1], "30 D1");
+    EXPECT_EQ(listed[300], "30 D300");
+    EXPECT_EQ(listed[301], "殘料 500");
+    EXPECT_LT(d.height, 600.0);
+    expect_sound(plan, plan.patterns[0], d, "dust");
 }
 
 TEST(BarDrawing, IdenticalBarsAreMergedWithTheirCounts) {

@@ -176,11 +176,15 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     os.makedirs(shots, exist_ok=True)
+    for old in os.listdir(shots):
+        if old.startswith("report") and old.endswith(".png"):
+            os.remove(os.path.join(shots, old))
     fixture_dir = os.path.join(work, "reports")
     subprocess.run([fixture, fixture_dir], check=True)
     # Each report in a thread of its own: the time is Chromium's, and they do not share files.
     reports = [("report-many", 2400, False), ("report", 1700, True),
-               ("report-crowded", 1200, False), ("report-short", 900, False)]
+               ("report-crowded", 1200, False), ("report-short", 900, False),
+               ("report-dust", 1200, False)]
     with concurrent.futures.ThreadPoolExecutor(len(reports)) as pool:
         for done in [pool.submit(check_report, chromium, fixture_dir, work, shots, *r)
                      for r in reports]:

@@ -105,4 +105,16 @@ Plan short_pieces_plan() {
         0);
 }
 
+Plan dust_plan() {
+    std::vector<std::pair<Units, std::string>> order;
+    std::vector<std::int64_t> counts;
+    for (int i = 0; i < 300; ++i) {
+        order.push_back({30, "D" + std::to_string(i + 1)});
+        counts.push_back(1);
+    }
+    order.push_back({2500, "長料"});
+    counts.push_back(1);
+    return fixture_plan(order, {12000}, {{0, 2, counts}});
+}
+
 }  // namespace rebarcut::testing

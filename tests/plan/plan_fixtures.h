@@ -33,4 +33,7 @@ Plan many_patterns_plan();
 /// Very short pieces: hundreds on a bar, and a single one between long ones.
 Plan short_pieces_plan();
 
+/// One bar cut into 300 pieces of 30, each with a mark of its own: too many to point at.
+Plan dust_plan();
+
 }  // namespace rebarcut::testing

@@ -91,6 +91,8 @@ TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
     EXPECT_EQ(read_file(folder / "PLAN.CSV"),
               plan_csv_text(outcome.plan, Encoding::utf8, "PLAN.CSV"));
     EXPECT_EQ(progress.phase.load(), PlanPhase::done);
+    EXPECT_EQ(outcome.report_file, (folder / "PLAN.HTML").string());
+    EXPECT_TRUE(read_file(folder / "PLAN.HTML").starts_with("<!DOCTYPE html>"));
 
     // A bad order, or a stop, leaves the plan file as it was and no temporary file.
     write_file(folder / "PLAN.CSV", "old plan");

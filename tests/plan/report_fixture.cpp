@@ -1,5 +1,6 @@
 // Writes the reports of the hand-made plans into a folder, for the browser check and for a person
-// to look at: report.html (the sample), report-crowded.html, report-many.html, report-short.html.
+// to look at: report.html (the sample), report-crowded.html, report-many.html, report-short.html,
+// report-dust.html.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
                           "report-many.html", date);
         write_plan_report(testing::short_pieces_plan(), folder / "report-short.html",
                           "report-short.html", date);
+        write_plan_report(testing::dust_plan(), folder / "report-dust.html", "report-dust.html",
+                          date);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "report_fixture: %s\n", e.what());
         return 1;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "runtime/print_form.h"
+
 namespace rebarcut {
 
 using Values = std::vector<Value>;
@@ -108,15 +110,32 @@ private Q_SLOTS:
         QCOMPARE(box.grab().toImage(), picture_of({5.0}));
     }
 
-    // Too wide a value is cut off at the right edge: neither squeezed, nor elided, nor wrapped,
-    // and the frame stays whole.
-    void cuts_off_a_wide_value() {
-        const Value wide = -8.88888888888889e307;
-        const QImage narrow = picture_of({wide});
-        const QImage broad = picture_of({wide}, 400);
+    // Too wide a value is drawn whole in a smaller font, inside the box, which keeps its place,
+    // size and frame; a value that fits keeps the box's own font.
+    void shows_a_wide_value_whole_data() {
+        QTest::addColumn<double>("value");
+        QTest::newRow("realistic total") << 1.43152870391194e17;
+        QTest::newRow("widest") << -8.88888888888889e307;
+        QTest::newRow("tiny") << -1.23456789012345e-300;
+    }
+    void shows_a_wide_value_whole() {
+        QFETCH(double, value);
+        const QImage narrow = picture_of({value});
+        const QImage broad = picture_of({value}, 600);
         const QRect inside = interior(137);
-        QVERIFY2(ink(broad, interior(400)).right() > inside.right(), "the value is not wide");
-        QCOMPARE(narrow.copy(inside), broad.copy(inside));
+        QVERIFY2(ink(broad, interior(600)).right() > inside.right(), "the value is not wide");
+        // Whole: the ink ends before the box's inner edge (a cut would run to it).
+        const QRect drawn = ink(narrow, inside);
+        QVERIFY2(drawn.right() < inside.right() - 1, qPrintable(QString::number(drawn.right())));
+        QVERIFY(drawn.left() <= ink(broad, interior(600)).left());  // at the same place
+        CounterBox box;
+        box.resize(137, 25);
+        const QString text = QString::fromStdString(print_form(value));
+        QVERIFY(QFontMetricsF(box.font_fitting(text, inside.width())).horizontalAdvance(text) <=
+                inside.width());
+        QVERIFY(box.font_fitting(text, inside.width()).pointSizeF() < box.font().pointSizeF());
+        QCOMPARE(box.font_fitting(QStringLiteral(" 18 "), inside.width()), box.font());
+        // The frame stays as an empty box's.
         QCOMPARE(narrow.size(), picture_of({}).size());
         const QImage empty = picture_of({});
         for (int y = 0; y < narrow.height(); ++y) {

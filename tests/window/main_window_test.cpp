@@ -1,9 +1,12 @@
 #include "window/main_window.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -336,6 +339,11 @@ private Q_SLOTS:
         QCOMPARE(f.notices.size(), 1);
         QVERIFY2(f.notices.front().contains(QStringLiteral("無法開啟")),
                  qPrintable(f.notices.front()));
+        // The system's reason in the window's words: no English besides the file's name.
+        const QString bars = QString::fromStdString((f.folder / "TRAVONIK.CSV").string());
+        const QString reason = QString(f.notices.front()).remove(bars);
+        QVERIFY2(!reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 qPrintable(f.notices.front()));
         COMPARE_BOXES(f.boxes(), (Boxes{}));
     }
 
@@ -385,6 +393,25 @@ private Q_SLOTS:
         // The stop is no failure to tell of.
         QTRY_VERIFY(!f.window.is_running());
         QVERIFY(f.notices.isEmpty());
+    }
+
+    // A bar list that is a named pipe nobody writes: the run waits in its open, and stopping it
+    // on closing must neither freeze the window nor leave anything behind.
+    void closes_during_a_run_that_waits_for_a_pipe() {
+        Fixture f;
+        f.show();
+        write_file(f.folder / "MORVA.SLU", previous_solution);
+        QVERIFY(::mkfifo((f.folder / "TRAVONIK.CSV").c_str(), 0600) == 0);
+        QTest::mouseClick(f.button(), Qt::LeftButton);
+        QTest::qWait(200);
+        QVERIFY(f.window.is_running());
+        f.answers = {true};
+        // Closes at once, not after the bound on waiting for a run that does not stop.
+        QVERIFY(f.window.close());
+        QTRY_VERIFY(!f.window.is_running());
+        QVERIFY(f.notices.isEmpty());
+        QCOMPARE(f.solution(), previous_solution);
+        QCOMPARE(f.folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
     }
 
     void closes_without_asking_when_idle() {

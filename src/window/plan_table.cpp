@@ -1,0 +1,142 @@
+#include "window/plan_table.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <set>
+
+#include "window/pasted_cells.h"
+
+namespace rebarcut {
+
+PlanTable::PlanTable(const QStringList& headers, QWidget* parent) : QTableWidget(parent) {
+    setColumnCount(static_cast<int>(headers.size()));
+    setHorizontalHeaderLabels(headers);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setTabKeyNavigation(true);
+    connect(this, &QTableWidget::itemChanged, this, [this] { emit edited(); });
+}
+
+std::vector<std::vector<std::string>> PlanTable::cells() const {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < rowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < columnCount(); ++c) {
+            const QTableWidgetItem* cell = item(r, c);
+            row.push_back(cell ? cell->text().toStdString() : std::string());
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void PlanTable::set_cells(const std::vector<std::vector<std::string>>& rows) {
+    {
+        const QSignalBlocker quiet(this);
+        clearContents();
+        setRowCount(static_cast<int>(rows.size()));
+        for (int r = 0; r < rowCount(); ++r) {
+            for (int c = 0; c < columnCount(); ++c) {
+                const auto& row = rows[static_cast<std::size_t>(r)];
+                const std::size_t k = static_cast<std::size_t>(c);
+                set_text(r, c, k < row.size() ? QString::fromStdString(row[k]) : QString());
+            }
+        }
+    }
+    emit edited();
+}
+
+bool PlanTable::row_blank(int row) const {
+    for (int c = 0; c < columnCount(); ++c) {
+        const QTableWidgetItem* cell = item(row, c);
+        if (cell && !cell->text().trimmed().isEmpty()) return false;
+    }
+    return true;
+}
+
+void PlanTable::add_row() {
+    const int row = currentRow() < 0 ? rowCount() : currentRow() + 1;
+    insertRow(row);
+    select_cell(row, 0);
+    emit edited();
+}
+
+void PlanTable::remove_selected_rows() {
+    std::set<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.insert(index.row());
+    if (rows.empty() && currentRow() >= 0) rows.insert(currentRow());
+    if (rows.empty()) return;
+    for (auto r = rows.rbegin(); r != rows.rend(); ++r) removeRow(*r);
+    if (rowCount() > 0) select_cell(std::min(*rows.begin(), rowCount() - 1), 0);
+    emit edited();
+}
+
+void PlanTable::paste_text(const QString& text) {
+    const QList<QStringList> rows = pasted_cells(text);
+    if (rows.isEmpty()) return;
+    const int top = std::max(currentRow(), 0);
+    const int left = std::max(currentColumn(), 0);
+    {
+        const QSignalBlocker quiet(this);
+        if (rowCount() < top + rows.size()) setRowCount(top + static_cast<int>(rows.size()));
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList& row = rows[r];
+            for (int c = 0; c < row.size() && left + c < columnCount(); ++c) {
+                set_text(top + r, left + c, row[c].trimmed());
+            }
+        }
+    }
+    clearSelection();
+    setCurrentCell(top, left);
+    qsizetype widest = 1;
+    for (const QStringList& row : rows) widest = std::max(widest, row.size());
+    const int right = std::min(columnCount(), left + static_cast<int>(widest)) - 1;
+    const int bottom = top + static_cast<int>(rows.size()) - 1;
+    setRangeSelected(QTableWidgetSelectionRange(top, left, bottom, std::max(left, right)), true);
+    emit edited();
+}
+
+void PlanTable::paste() { paste_text(QApplication::clipboard()->text()); }
+
+void PlanTable::select_cell(int row, int column) {
+    if (row >= rowCount()) setRowCount(row + 1);
+    clearSelection();
+    setCurrentCell(row, column);
+    if (QTableWidgetItem* cell = item(row, column)) scrollToItem(cell);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void PlanTable::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+        event->accept();
+        return;
+    }
+    // Delete clears the selected cells, as in a spreadsheet; editing a cell keeps its own keys.
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+        state() != QAbstractItemView::EditingState) {
+        const QSignalBlocker quiet(this);
+        for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+            if (QTableWidgetItem* cell = item(index.row(), index.column())) cell->setText({});
+        }
+        emit edited();
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void PlanTable::set_text(int row, int column, const QString& text) {
+    if (QTableWidgetItem* cell = item(row, column)) {
+        cell->setText(text);
+    } else {
+        setItem(row, column, new QTableWidgetItem(text));
+    }
+}
+
+}  // namespace rebarcut

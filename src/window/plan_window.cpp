@@ -1,0 +1,455 @@
+#include "window/plan_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
+
+#include "plan/csv_table.h"
+#include "plan/exact_decimal.h"
+#include "plan/plan_error.h"
+#include "plan/plan_input.h"
+#include "plan/table_file.h"
+#include "window/caption_button.h"
+#include "window/plan_drawing.h"
+#include "window/plan_error_message.h"
+#include "window/plan_summary.h"
+#include "window/plan_table.h"
+#include "window/window_fonts.h"
+
+namespace rebarcut {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString window_caption = QStringLiteral("鋼筋下料計畫");
+const QStringList order_headers = {QStringLiteral("長度"), QStringLiteral("數量"),
+                                   QStringLiteral("編號")};
+const QStringList stock_headers = {QStringLiteral("長度"), QStringLiteral("可用支數"),
+                                   QStringLiteral("單價")};
+// Blank rows a table shows at least, so that there is room to type without adding rows first.
+constexpr int least_rows = 12;
+
+std::vector<std::string> utf8_of(const QStringList& texts) {
+    std::vector<std::string> out;
+    for (const QString& t : texts) out.push_back(t.toStdString());
+    return out;
+}
+
+// A table as the plan's reader sees it: the header row, then the rows that are not blank. Line
+// k of the file it is saved as holds table row table_rows[k - 2].
+struct TableText {
+    std::vector<CsvRow> rows;
+    std::vector<int> table_rows;
+    std::vector<std::vector<std::string>> file_rows() const {
+        std::vector<std::vector<std::string>> out;
+        for (const CsvRow& r : rows) out.push_back(r.cells);
+        return out;
+    }
+    bool empty() const { return rows.size() <= 1; }
+};
+
+TableText table_text(const PlanTable& table, const QStringList& headers) {
+    TableText t;
+    t.rows.push_back({1, utf8_of(headers)});
+    const auto cells = table.cells();
+    for (int r = 0; r < static_cast<int>(cells.size()); ++r) {
+        if (table.row_blank(r)) continue;
+        std::vector<std::string> row;
+        for (const std::string& cell : cells[static_cast<std::size_t>(r)])
+            row.emplace_back(trimmed(cell));
+        while (!row.empty() && row.back().empty()) row.pop_back();
+        t.rows.push_back({static_cast<int>(t.rows.size()) + 1, std::move(row)});
+        t.table_rows.push_back(r);
+    }
+    return t;
+}
+
+// The rows of a table file without its header, as many cells as the table has columns.
+std::vector<std::vector<std::string>> loaded_rows(const std::vector<CsvRow>& rows,
+                                                  std::size_t columns) {
+    std::vector<std::vector<std::string>> out;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto& cells = rows[r].cells;
+        // The reader's rule: a first row whose first cell is not a number is a header.
+        if (r == 0 && (cells.empty() || !parse_exact_decimal(trimmed(cells[0])))) continue;
+        std::vector<std::string> row(cells.begin(),
+                                     cells.begin() + std::min(cells.size(), columns));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+bool file_exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec) || fs::is_symlink(path, ec);
+}
+
+QString phase_text(PlanPhase phase) {
+    switch (phase) {
+        case PlanPhase::reading:
+            return QStringLiteral("讀取訂單與供給");
+        case PlanPhase::relaxing:
+            return QStringLiteral("求下限（線性規劃）");
+        case PlanPhase::integer:
+            return QStringLiteral("找整數支數的計畫");
+        case PlanPhase::writing:
+            return QStringLiteral("寫入計畫檔");
+        case PlanPhase::done:
+            return QStringLiteral("完成");
+    }
+    return {};
+}
+
+QPushButton* make_button(const QString& caption, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// A table with its buttons under it, in a titled box.
+QGroupBox* table_box(const QString& title, PlanTable* table, const QString& name, QLabel* hint,
+                     QWidget* parent) {
+    auto* box = new QGroupBox(title, parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(table);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* add = make_button(QStringLiteral("新增列"), name + QStringLiteral("Add"), box);
+    QPushButton* remove =
+        make_button(QStringLiteral("刪除列"), name + QStringLiteral("Remove"), box);
+    QPushButton* paste = make_button(QStringLiteral("貼上"), name + QStringLiteral("Paste"), box);
+    paste->setToolTip(QStringLiteral("從試算表複製的儲存格（以 Tab 分隔），自目前的儲存格起貼上"));
+    QObject::connect(add, &QPushButton::clicked, table, &PlanTable::add_row);
+    QObject::connect(remove, &QPushButton::clicked, table, &PlanTable::remove_selected_rows);
+    QObject::connect(paste, &QPushButton::clicked, table, &PlanTable::paste);
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addWidget(paste);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    if (hint) layout->addWidget(hint);
+    return box;
+}
+
+}  // namespace
+
+PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
+    : QWidget(parent), settings_(std::move(settings)) {
+    setObjectName(QStringLiteral("PlanWindow"));
+    setWindowTitle(window_caption);
+    setFont(plan_font());
+
+    order_table_ = new PlanTable(order_headers, this);
+    order_table_->setObjectName(QStringLiteral("OrderTable"));
+    stock_table_ = new PlanTable(stock_headers, this);
+    stock_table_->setObjectName(QStringLiteral("StockTable"));
+    auto* stock_hint =
+        new QLabel(QStringLiteral("可用支數空白：不限支數；單價空白：以長度計。\n"
+                                  "整個供給表空白時，使用 TRAVONIK.CSV 的供給尺寸。"),
+                   this);
+    stock_hint->setObjectName(QStringLiteral("StockHint"));
+    stock_hint->setWordWrap(true);
+    auto* tables = new QHBoxLayout;
+    tables->addWidget(table_box(QStringLiteral("訂單（ORDER.CSV）"), order_table_,
+                                QStringLiteral("Order"), nullptr, this),
+                      3);
+    tables->addWidget(table_box(QStringLiteral("供給（STOCK.CSV）"), stock_table_,
+                                QStringLiteral("Stock"), stock_hint, this),
+                      2);
+
+    auto* kerf_label = new QLabel(QStringLiteral("鋸縫"), this);
+    kerf_field_ = new QLineEdit(QStringLiteral("0"), this);
+    kerf_field_->setObjectName(QStringLiteral("KerfField"));
+    kerf_field_->setToolTip(QStringLiteral("每一刀損失的寬度，與長度同單位；剪斷時為 0"));
+    kerf_field_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
+    kerf_label->setBuddy(kerf_field_);
+    // Bold as Form1's button is, at every scale, though the Chinese face has no bold of its own.
+    plan_button_ = new CaptionButton(QStringLiteral("計算下料計畫"), this);
+    plan_button_->setObjectName(QStringLiteral("PlanButton"));
+    plan_button_->setAutoDefault(false);
+    plan_button_->setDefault(true);
+    QFont bold = font();
+    bold.setPointSizeF(font().pointSizeF() * 1.1);
+    bold.setBold(true);
+    plan_button_->setFont(bold);
+    stop_button_ = make_button(QStringLiteral("停止"), QStringLiteral("StopButton"), this);
+    stop_button_->setEnabled(false);
+    report_button_ =
+        make_button(QStringLiteral("開啟報表 PLAN.HTML"), QStringLiteral("ReportButton"), this);
+    report_button_->setToolTip(QStringLiteral("以預設瀏覽器開啟可列印的下料計畫"));
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("StatusLabel"));
+    status_->setWordWrap(true);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(kerf_label);
+    actions->addWidget(kerf_field_);
+    actions->addSpacing(12);
+    actions->addWidget(plan_button_);
+    actions->addWidget(stop_button_);
+    actions->addWidget(report_button_);
+    actions->addSpacing(12);
+    actions->addWidget(status_, 1);
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("SummaryLabel"));
+    summary_->setTextFormat(Qt::RichText);
+    summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary_->setWordWrap(true);
+    summary_->setText(QStringLiteral("按「計算下料計畫」後，計畫的摘要與每一種切法顯示在這裡。"));
+    summary_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("使用總長 ")) * 3);
+    drawing_ = new PlanDrawing(this);
+    drawing_area_ = new QScrollArea(this);
+    drawing_area_->setObjectName(QStringLiteral("DrawingArea"));
+    drawing_area_->setWidget(drawing_);
+    drawing_area_->setWidgetResizable(true);
+    drawing_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* result_box = new QGroupBox(QStringLiteral("下料計畫"), this);
+    auto* result = new QHBoxLayout(result_box);
+    result->addWidget(summary_, 0);
+    result->addWidget(drawing_area_, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(tables, 2);
+    layout->addLayout(actions);
+    layout->addWidget(result_box, 3);
+    resize(960, 720);
+
+    failure_notice_ = [this](const QString& message) {
+        QMessageBox::warning(this, window_caption, message);
+    };
+    url_opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+    connect(plan_button_, &QPushButton::clicked, this, &PlanWindow::start_run);
+    connect(stop_button_, &QPushButton::clicked, this, &PlanWindow::stop_run);
+    connect(report_button_, &QPushButton::clicked, this, &PlanWindow::open_report);
+    connect(&worker_, &PlanWorker::progress_polled, this, &PlanWindow::show_progress);
+    connect(&worker_, &PlanWorker::plan_completed, this, [this](const PlanOutcome& outcome) {
+        show_outcome(outcome);
+        end_run(outcome.plan.shortage.empty()
+                    ? QStringLiteral("計畫已寫入 PLAN.CSV 與 PLAN.HTML。")
+                    : QStringLiteral("供給不足以切出整份訂單；計畫已寫入，缺料列在摘要中。"));
+    });
+    connect(&worker_, &PlanWorker::plan_failed, this, [this](const PlanErrorInfo& info) {
+        if (info.kind == PlanErrorKind::stopped) {
+            end_run(QStringLiteral("已停止；原有的 PLAN.CSV 與 PLAN.HTML 維持原狀。"));
+            return;
+        }
+        const QString message = QString::fromStdString(chinese_message(info));
+        end_run(QStringLiteral("計算失敗。"));
+        show_failure(message);
+    });
+    connect(&worker_, &PlanWorker::plan_broke, this, [this](const QString&) {
+        end_run(QStringLiteral("計算失敗。"));
+        // The reason is the library's English; the window says what it means for the user.
+        show_failure(QStringLiteral("計算失敗（記憶體不足或內部錯誤）；原有的計畫檔維持原狀。"));
+    });
+
+    load_tables();
+    update_report_button();
+    plan_button_->setFocus();
+}
+
+PlanWindow::~PlanWindow() = default;
+
+void PlanWindow::load_tables() {
+    QStringList problems;
+    const auto load = [&](PlanTable* table, const fs::path& path, const std::string& name) {
+        std::vector<std::vector<std::string>> rows;
+        if (file_exists(path)) {
+            try {
+                rows = loaded_rows(read_csv_table(path, name, settings_.encoding),
+                                   static_cast<std::size_t>(table->columnCount()));
+            } catch (const PlanError& e) {
+                problems << QString::fromStdString(chinese_message(e.info()));
+            }
+        }
+        while (rows.size() < static_cast<std::size_t>(least_rows)) rows.emplace_back();
+        table->set_cells(rows);
+    };
+    load(order_table_, settings_.order_path, settings_.order_name);
+    load(stock_table_, settings_.stock_path, settings_.stock_name);
+    status_->setText(problems.join(u'\n'));
+}
+
+bool PlanWindow::check_and_save() {
+    const TableText order = table_text(*order_table_, order_headers);
+    const TableText stock = table_text(*stock_table_, stock_headers);
+    const QString typed = kerf_field_->text().trimmed();
+    const std::string kerf = (typed.isEmpty() ? QStringLiteral("0") : typed).toStdString();
+
+    try {
+        if (stock.empty()) {
+            make_plan_input(order.rows, settings_.order_name, read_bar_list_stock(settings_),
+                            settings_.bars_name, kerf);
+        } else {
+            make_plan_input(order.rows, settings_.order_name, stock.rows, settings_.stock_name,
+                            kerf);
+        }
+    } catch (const PlanError& error) {
+        // The problem stays beside the button after its message box is closed.
+        const auto show_failure = [this](const QString& message) {
+            status_->setText(message);
+            this->show_failure(message);
+        };
+        const PlanErrorInfo& e = error.info();
+        const auto in_table = [&](PlanTable* table, const TableText& text, const QString& name,
+                                  const QStringList& headers) {
+            const std::size_t k = static_cast<std::size_t>(e.row) - 2;
+            if (e.row < 2 || k >= text.table_rows.size()) {
+                table->select_cell(0, 0);
+                show_failure(name + QStringLiteral("：") +
+                             QString::fromStdString(chinese_problem(e)));
+                return;
+            }
+            const int row = text.table_rows[k];
+            const int column = std::clamp(e.column - 1, 0, table->columnCount() - 1);
+            table->select_cell(row, column);
+            show_failure(QStringLiteral("%1第 %2 列「%3」：%4")
+                             .arg(name)
+                             .arg(row + 1)
+                             .arg(headers[column])
+                             .arg(QString::fromStdString(chinese_problem(e))));
+        };
+        if (e.kind == PlanErrorKind::bad_kerf) {
+            kerf_field_->setFocus(Qt::OtherFocusReason);
+            kerf_field_->selectAll();
+            show_failure(QStringLiteral("鋸縫：") + QString::fromStdString(chinese_problem(e)));
+        } else if (e.kind == PlanErrorKind::bar_list) {
+            stock_table_->select_cell(0, 0);
+            show_failure(QStringLiteral("供給表是空的，所以改用 TRAVONIK.CSV 的供給尺寸，但是 ") +
+                         QString::fromStdString(chinese_message(e)) +
+                         QStringLiteral("\n請在供給表中輸入供給長度。"));
+        } else if (e.file == settings_.order_name) {
+            in_table(order_table_, order, QStringLiteral("訂單"), order_headers);
+        } else if (e.file == settings_.stock_name || e.file == settings_.bars_name) {
+            in_table(stock_table_, stock, QStringLiteral("供給表"), stock_headers);
+        } else {
+            show_failure(QString::fromStdString(chinese_message(e)));
+        }
+        return false;
+    }
+
+    try {
+        write_csv_table(order.file_rows(), settings_.order_path, settings_.order_name,
+                        settings_.encoding);
+        if (!stock.empty()) {
+            write_csv_table(stock.file_rows(), settings_.stock_path, settings_.stock_name,
+                            settings_.encoding);
+        } else if (file_exists(settings_.stock_path)) {
+            // An empty stock table is saved as no STOCK.CSV, so that the plan takes the stock
+            // lengths of the bar list, as the table's hint says.
+            std::error_code ec;
+            if (!fs::remove(settings_.stock_path, ec) && ec) {
+                PlanErrorInfo e;
+                e.kind = PlanErrorKind::cannot_write;
+                e.file = settings_.stock_name;
+                e.detail = ec.message();
+                throw PlanError(e);
+            }
+        }
+    } catch (const PlanError& error) {
+        show_failure(QString::fromStdString(chinese_message(error.info())));
+        return false;
+    }
+    settings_.kerf = kerf;
+    return true;
+}
+
+void PlanWindow::start_run() {
+    if (worker_.is_running()) return;
+    // A cell being edited holds its text until it is committed.
+    if (QWidget* editor = QApplication::focusWidget()) editor->clearFocus();
+    if (!check_and_save()) return;
+    if (!worker_.start(settings_)) return;
+    plan_button_->setEnabled(false);
+    stop_button_->setEnabled(true);
+    stop_button_->setFocus();
+    run_clock_.start();
+    status_->setText(QStringLiteral("計算中…"));
+}
+
+void PlanWindow::stop_run() {
+    if (!worker_.is_running()) return;
+    worker_.request_stop();
+    stop_button_->setEnabled(false);
+    status_->setText(QStringLiteral("正在停止…"));
+}
+
+void PlanWindow::show_progress(const PlanSnapshot& snapshot) {
+    if (!worker_.is_running() || !stop_button_->isEnabled()) return;
+    QString text = QStringLiteral("計算中：") + phase_text(snapshot.phase);
+    if (snapshot.patterns > 0) text += QStringLiteral("，已找出 %1 種切法").arg(snapshot.patterns);
+    // The solver looks for a better plan up to its time limit; say how far along that is.
+    text += QStringLiteral("（%1 秒，至多約 %2 秒）")
+                .arg(run_clock_.elapsed() / 1000)
+                .arg(static_cast<long long>(settings_.time_limit + 0.5));
+    status_->setText(text);
+}
+
+void PlanWindow::show_outcome(const PlanOutcome& outcome) {
+    outcome_ = outcome;
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
+    for (const SummaryLine& line : plan_summary(outcome.plan)) {
+        QString value = line.value.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+        if (line.alert) value = QStringLiteral("<b style=\"color:#b00000\">") + value + "</b>";
+        if (line.title == QStringLiteral("品質") && outcome.plan.optimal)
+            value = QStringLiteral("<b>") + value + "</b>";
+        html += QStringLiteral(
+                    "<tr><td style=\"padding-right:12px\" valign=\"top\">%1</td>"
+                    "<td>%2</td></tr>")
+                    .arg(line.title.toHtmlEscaped(), value);
+    }
+    // Only the hint before the first plan wraps; a summary line never breaks inside its title.
+    summary_->setWordWrap(false);
+    summary_->setText(html + QStringLiteral("</table>"));
+    drawing_->set_plan(outcome.plan);
+}
+
+void PlanWindow::end_run(const QString& status) {
+    plan_button_->setEnabled(true);
+    stop_button_->setEnabled(false);
+    plan_button_->setFocus();
+    status_->setText(status);
+    update_report_button();
+    emit run_ended();
+}
+
+void PlanWindow::update_report_button() {
+    report_button_->setEnabled(file_exists(settings_.report_path));
+}
+
+void PlanWindow::open_report() {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(settings_.report_path.string()));
+    if (!file_exists(settings_.report_path)) {
+        update_report_button();
+        show_failure(QStringLiteral("還沒有 PLAN.HTML；請先計算下料計畫。"));
+        return;
+    }
+    if (!url_opener_ || !url_opener_(url))
+        show_failure(QStringLiteral("無法開啟瀏覽器；報表在 ") + url.toLocalFile());
+}
+
+void PlanWindow::show_failure(const QString& message) {
+    if (failure_notice_) failure_notice_(message);
+}
+
+void PlanWindow::closeEvent(QCloseEvent* event) {
+    // Closing stops a run; the old plan files stay, and the worker waits only so long for it.
+    worker_.request_stop();
+    event->accept();
+}
+
+}  // namespace rebarcut

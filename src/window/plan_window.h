@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "plan/plan_settings.h"
+#include "plan/run_plan.h"
+#include "window/plan_worker.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace rebarcut {
+
+class PlanDrawing;
+class PlanTable;
+
+/// The plan window: the order and the stock as tables, the kerf, a button that saves them and
+/// runs the plan beside the window, and the plan's summary and bars. A front end only: the tables
+/// are read, checked and saved, and the plan found and written, by the plan code that the
+/// command line uses.
+class PlanWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Shows a failure or a problem in the tables to the user.
+    using FailureNotice = std::function<void(const QString& message)>;
+    /// Opens a file in the desktop's default program; false when it could not.
+    using UrlOpener = std::function<bool(const QUrl& url)>;
+
+    explicit PlanWindow(PlanSettings settings, QWidget* parent = nullptr);
+    ~PlanWindow() override;
+
+    /// Replaces the message box (tests record the messages).
+    void set_failure_notice(FailureNotice notice) { failure_notice_ = std::move(notice); }
+    /// Replaces the desktop's opening of PLAN.HTML (tests record the address).
+    void set_url_opener(UrlOpener opener) { url_opener_ = std::move(opener); }
+    /// Replaces what a run does (tests put in a slow or stuck run).
+    void set_job(PlanWorker::Job job) { worker_.set_job(std::move(job)); }
+
+    bool is_running() const { return worker_.is_running(); }
+    /// The plan shown, from the last run that completed.
+    const std::optional<PlanOutcome>& outcome() const { return outcome_; }
+
+    /// Checks the tables, saves them and starts a run; a problem selects its cell and is shown.
+    void start_run();
+    /// Asks the run to stop; the old plan files stay.
+    void stop_run();
+    /// Opens PLAN.HTML in the default browser.
+    void open_report();
+    /// Fills the tables from ORDER.CSV and STOCK.CSV of the data folder, where they exist.
+    void load_tables();
+
+signals:
+    /// A run has ended, completed or not, and the window is idle again.
+    void run_ended();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void show_progress(const PlanSnapshot& snapshot);
+    void show_outcome(const PlanOutcome& outcome);
+    void end_run(const QString& status);
+    void show_failure(const QString& message);
+    bool check_and_save();
+    void update_report_button();
+
+    PlanSettings settings_;
+    PlanWorker worker_;
+    PlanTable* order_table_;
+    PlanTable* stock_table_;
+    QLineEdit* kerf_field_;
+    QPushButton* plan_button_;
+    QPushButton* stop_button_;
+    QPushButton* report_button_;
+    QLabel* status_;
+    QLabel* summary_;
+    PlanDrawing* drawing_;
+    QScrollArea* drawing_area_;
+    QElapsedTimer run_clock_;
+    std::optional<PlanOutcome> outcome_;
+    FailureNotice failure_notice_;
+    UrlOpener url_opener_;
+};
+
+}  // namespace rebarcut

@@ -1,0 +1,38 @@
+// Shows the plan window on a real display, makes the plan of a data folder by clicking its button
+// and takes a picture of the window, frame included, for a person to look at.
+// Usage: plan_window_screenshot DATA_DIR OUT.png
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdio>
+
+#include "window/plan_window.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: plan_window_screenshot DATA_DIR OUT.png\n");
+        return 2;
+    }
+    rebarcut::PlanWindow window(rebarcut::plan_settings_for_data_dir(args[1].toStdU16String()));
+    bool failed = false;
+    window.set_failure_notice([&failed](const QString& message) {
+        std::fprintf(stderr, "plan_window_screenshot: %s\n", qPrintable(message));
+        failed = true;
+    });
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    QSignalSpy ended(&window, &rebarcut::PlanWindow::run_ended);
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("PlanButton")), Qt::LeftButton);
+    if (failed || !ended.wait(60000)) return 1;
+    // Give the window manager and the X server time to draw the frame and the result.
+    QTest::qWait(500);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return window.grab().save(args[2]) ? 0 : 1;
+    return QProcess::execute(QStringLiteral("import"),
+                             {QStringLiteral("-frame"), QStringLiteral("-window"),
+                              QString::number(window.winId()), args[2]});
+}

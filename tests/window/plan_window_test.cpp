@@ -1,0 +1,571 @@
+#include "window/plan_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "support/temp_folder.h"
+#include "window/pasted_cells.h"
+#include "window/plan_drawing.h"
+#include "window/plan_table.h"
+#include "window/window_fonts.h"
+
+namespace rebarcut {
+
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string bom = "\xEF\xBB\xBF";
+const std::string previous_plan = "an earlier plan\r\n";
+
+// A window on a fresh data folder, with its messages and the addresses it opens recorded.
+struct Fixture {
+    TempFolder folder;
+    std::optional<PlanWindow> window;
+    QStringList notices;
+    QList<QUrl> opened;
+
+    Fixture() { open(); }
+    /// (Re)opens the window, which loads the tables of the folder.
+    void open() {
+        window.reset();
+        window.emplace(plan_settings_for_data_dir(folder.path()));
+        window->set_failure_notice([this](const QString& m) { notices.append(m); });
+        window->set_url_opener([this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        });
+    }
+
+    template <typename T>
+    T* control(const char* name) {
+        T* c = window->findChild<T*>(QString::fromLatin1(name));
+        if (!c) qFatal("no control %s", name);
+        return c;
+    }
+    PlanTable* order() { return control<PlanTable>("OrderTable"); }
+    PlanTable* stock() { return control<PlanTable>("StockTable"); }
+    QPushButton* plan_button() { return control<QPushButton>("PlanButton"); }
+    QPushButton* stop_button() { return control<QPushButton>("StopButton"); }
+    QString status() { return control<QLabel>("StatusLabel")->text(); }
+    QString summary() { return control<QLabel>("SummaryLabel")->text(); }
+    PlanDrawing* drawing() { return control<PlanDrawing>("PlanDrawing"); }
+
+    void show() {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*window));
+    }
+    /// Clicks the button and waits for the run to end.
+    void run() {
+        QSignalSpy ended(&*window, &PlanWindow::run_ended);
+        QTest::mouseClick(plan_button(), Qt::LeftButton);
+        QVERIFY2(window->is_running(), qPrintable(notices.join(u'\n')));
+        QVERIFY(!plan_button()->isEnabled());
+        QVERIFY(ended.wait(30000));
+        QVERIFY(plan_button()->isEnabled());
+        QVERIFY(!stop_button()->isEnabled());
+    }
+    std::string file(const char* name) { return read_file(folder / name); }
+    bool exists(const char* name) { return std::filesystem::exists(folder / name); }
+};
+
+// The rows that hold something, as the table shows them.
+Rows filled(const PlanTable* table) {
+    Rows out;
+    for (const auto& row : table->cells()) {
+        bool blank = true;
+        for (const auto& cell : row) blank = blank && cell.empty();
+        if (!blank) out.push_back(row);
+    }
+    return out;
+}
+
+// Words of the Latin alphabet in a message, outside the cells it quotes: the window speaks
+// Chinese.
+bool has_english(QString message) {
+    message.remove(QRegularExpression(QStringLiteral("「[^」]*」")));
+    return message.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")));
+}
+
+}  // namespace
+
+class PlanWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void speaks_chinese() {
+        Fixture f;
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("鋼筋下料計畫"));
+        QCOMPARE(f.order()->horizontalHeaderItem(0)->text(), QStringLiteral("長度"));
+        QCOMPARE(f.order()->horizontalHeaderItem(1)->text(), QStringLiteral("數量"));
+        QCOMPARE(f.order()->horizontalHeaderItem(2)->text(), QStringLiteral("編號"));
+        QCOMPARE(f.stock()->horizontalHeaderItem(0)->text(), QStringLiteral("長度"));
+        QCOMPARE(f.stock()->horizontalHeaderItem(1)->text(), QStringLiteral("可用支數"));
+        QCOMPARE(f.stock()->horizontalHeaderItem(2)->text(), QStringLiteral("單價"));
+        QCOMPARE(f.plan_button()->text(), QStringLiteral("計算下料計畫"));
+        QCOMPARE(f.control<QLineEdit>("KerfField")->text(), QStringLiteral("0"));
+        // Traditional glyph forms for the Chinese, the desktop's face for digits.
+        const QFont font = f.window->font();
+        QVERIFY2(QStringList({"AR PL UKai TW", "AR PL KaitiM Big5", "Noto Sans CJK TC"})
+                     .contains(chinese_family(font)),
+                 qPrintable(chinese_family(font)));
+        QCOMPARE(QFontInfo(font).family(), QFontInfo(QGuiApplication::font()).family());
+        // No plan yet: nothing to open.
+        QVERIFY(!f.control<QPushButton>("ReportButton")->isEnabled());
+    }
+
+    void loads_the_tables_of_the_data_folder() {
+        Fixture f;
+        write_file(
+            f.folder / "ORDER.CSV",
+            bom + "長度,數量,編號\r\n6000,2,B1\r\n\r\n\"2,5\"\r\n3000,4,\"B \"\"2\"\"\",extra\r\n");
+        write_file(f.folder / "STOCK.CSV", "12000\n9000;5;8\n");
+        f.open();
+        QCOMPARE(filled(f.order()),
+                 (Rows{{"6000", "2", "B1"}, {"2,5", "", ""}, {"3000", "4", "B \"2\""}}));
+        QCOMPARE(filled(f.stock()), (Rows{{"12000", "", ""}, {"9000;5;8", "", ""}}));
+        // Room to type below what was loaded.
+        QVERIFY(f.order()->rowCount() >= 12);
+        QVERIFY(f.status().isEmpty());
+    }
+
+    void tells_of_a_table_it_cannot_read() {
+        Fixture f;
+        write_file(f.folder / "ORDER.CSV", "6000,2,\xFF\xFE\r\n");
+        f.open();
+        QVERIFY(f.status().contains(QStringLiteral("第 1 列")));
+        QVERIFY(f.status().contains(QStringLiteral("UTF-8")));
+        QVERIFY(filled(f.order()).empty());
+    }
+
+    void splits_pasted_text_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<QStringList>>("cells");
+        QTest::newRow("one cell") << "6000" << QList<QStringList>{{"6000"}};
+        QTest::newRow("rows and columns, CR LF, last line end")
+            << "6000\t2\tB1\r\n3000\t4\tB2\r\n"
+            << QList<QStringList>{{"6000", "2", "B1"}, {"3000", "4", "B2"}};
+        QTest::newRow("LF, no last line end")
+            << "6000\t2\n3000\t4" << QList<QStringList>{{"6000", "2"}, {"3000", "4"}};
+        QTest::newRow("empty cells and a blank row")
+            << "\t2\t\n\n9000" << QList<QStringList>{{"", "2", ""}, {""}, {"9000"}};
+        QTest::newRow("quoted tab, line end and quote")
+            << "\"a\tb\"\t\"two\r\nlines\"\t\"say \"\"hi\"\"\"\n"
+            << QList<QStringList>{{"a\tb", "two lines", "say \"hi\""}};
+        QTest::newRow("a quote inside a cell is text")
+            << "B\"1\t2" << QList<QStringList>{{"B\"1", "2"}};
+        QTest::newRow("nothing") << "" << QList<QStringList>{};
+    }
+    void splits_pasted_text() {
+        QFETCH(QString, text);
+        QFETCH(QList<QStringList>, cells);
+        QCOMPARE(pasted_cells(text), cells);
+    }
+
+    void pastes_spreadsheet_rows_from_the_current_cell() {
+        Fixture f;
+        f.show();
+        PlanTable* order = f.order();
+        order->set_cells({{"1000", "1", "A"}, {}});
+        order->setCurrentCell(1, 0);
+        QApplication::clipboard()->setText(
+            QStringLiteral("6000\t2\tB1\tignored\r\n3000\t4\tB2 箍筋\r\n2500\t1\r\n"));
+        QTest::keySequence(order, QKeySequence::Paste);
+        QCOMPARE(filled(order), (Rows{{"1000", "1", "A"},
+                                      {"6000", "2", "B1"},
+                                      {"3000", "4", "B2 箍筋"},
+                                      {"2500", "1", ""}}));
+        // Into the middle column, past the last row: rows are added, extra columns dropped.
+        order->setCurrentCell(3, 1);
+        order->paste_text(QStringLiteral("7\tC\tx\n8\tD\n9\n"));
+        QCOMPARE(order->rowCount(), 6);
+        QCOMPARE(filled(order), (Rows{{"1000", "1", "A"},
+                                      {"6000", "2", "B1"},
+                                      {"3000", "4", "B2 箍筋"},
+                                      {"2500", "7", "C"},
+                                      {"", "8", "D"},
+                                      {"", "9", ""}}));
+    }
+
+    void adds_and_removes_rows() {
+        Fixture f;
+        PlanTable* stock = f.stock();
+        stock->set_cells({{"12000"}, {"9000"}, {"6000"}});
+        stock->setCurrentCell(0, 0);
+        stock->add_row();
+        QCOMPARE(stock->rowCount(), 4);
+        QCOMPARE(stock->currentRow(), 1);
+        QVERIFY(stock->row_blank(1));
+        stock->clearSelection();
+        stock->setRangeSelected(QTableWidgetSelectionRange(2, 0, 3, 1), true);
+        stock->remove_selected_rows();
+        QCOMPARE(filled(stock), (Rows{{"12000", "", ""}}));
+        QCOMPARE(stock->rowCount(), 2);
+        // The buttons do the same.
+        QTest::mouseClick(f.control<QPushButton>("StockAdd"), Qt::LeftButton);
+        QCOMPARE(stock->rowCount(), 3);
+    }
+
+    void selects_the_cell_that_is_wrong_data() {
+        QTest::addColumn<Rows>("order");
+        QTest::addColumn<Rows>("stock");
+        QTest::addColumn<QString>("kerf");
+        QTest::addColumn<QString>("table");  ///< the table whose cell is selected, or KerfField
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("message");
+        const Rows stock{{"12000"}};
+        const Rows order{{"6000", "2", "B1"}};
+        QTest::newRow("length not a number")
+            << Rows{{"6000", "2"}, {"abc", "1"}} << stock << "0"
+            << "OrderTable" << 1 << 0 << "訂單第 2 列「長度」：「abc」不是數字";
+        QTest::newRow("quantity not whole")
+            << Rows{{"6000", "1.5", "B1"}} << stock << "0"
+            << "OrderTable" << 0 << 1 << "訂單第 1 列「數量」：「1.5」不是整數的數量";
+        QTest::newRow("quantity missing, after blank rows")
+            << Rows{{"6000", "2"}, {}, {}, {"3000", "", "B2"}} << stock << "0"
+            << "OrderTable" << 3 << 1 << "訂單第 4 列「數量」：缺少數量";
+        QTest::newRow("quantity zero")
+            << Rows{{"6000", "0"}} << stock << "0"
+            << "OrderTable" << 0 << 1 << "「0」不是 1 到 1000000000 之間的數量";
+        QTest::newRow("length zero") << Rows{{"0", "1"}} << stock << "0"
+                                     << "OrderTable" << 0 << 0 << "「0」不是長度（須大於 0）";
+        QTest::newRow("piece longer than every stock")
+            << Rows{{"6000", "1"}, {"13000", "2", "C1 柱筋"}} << Rows{{"12000"}, {"9000"}} << "0"
+            << "OrderTable" << 1 << 0
+            << "裁切長度「13000」（C1 柱筋）比每一種供給長度都長（最長的是 12000）";
+        QTest::newRow("available not whole")
+            << order << Rows{{"12000"}, {"9000", "2.5"}} << "0"
+            << "StockTable" << 1 << 1 << "供給表第 2 列「可用支數」：「2.5」不是整數的支數";
+        QTest::newRow("cost not a number") << order << Rows{{"12000", "", "貴"}} << "0"
+                                           << "StockTable" << 0 << 2 << "「貴」不是數字";
+        QTest::newRow("stock length missing") << order << Rows{{"", "5"}} << "0"
+                                              << "StockTable" << 0 << 0 << "缺少長度";
+        QTest::newRow("kerf") << order << stock << "-3"
+                              << "KerfField" << -1 << -1 << "鋸縫：「-3」不是鋸縫寬度";
+        QTest::newRow("empty order") << Rows{{}, {}} << stock << "0"
+                                     << "OrderTable" << 0 << 0 << "訂單：訂單沒有任何裁切長度";
+        QTest::newRow("empty stock and no bar list")
+            << order << Rows{} << "0"
+            << "StockTable" << 0 << 0 << "TRAVONIK.CSV：無法開啟：找不到這個檔案或資料夾";
+    }
+    void selects_the_cell_that_is_wrong() {
+        QFETCH(Rows, order);
+        QFETCH(Rows, stock);
+        QFETCH(QString, kerf);
+        QFETCH(QString, table);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, message);
+        Fixture f;
+        write_file(f.folder / "PLAN.CSV", previous_plan);
+        f.show();
+        f.order()->set_cells(order);
+        f.stock()->set_cells(stock);
+        f.control<QLineEdit>("KerfField")->setText(kerf);
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QVERIFY(!f.window->is_running());
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices[0].contains(message), qPrintable(f.notices[0]));
+        QCOMPARE(f.status(), f.notices[0]);
+        if (!f.notices[0].contains(u"TRAVONIK.CSV"))
+            QVERIFY2(!has_english(f.notices[0]), qPrintable(f.notices[0]));
+        if (table == QLatin1String("KerfField")) {
+            QVERIFY(f.control<QLineEdit>("KerfField")->hasFocus());
+        } else {
+            auto* t = f.control<PlanTable>(qPrintable(table));
+            QVERIFY(t->hasFocus());
+            QCOMPARE(t->currentRow(), row);
+            QCOMPARE(t->currentColumn(), column);
+        }
+        // Nothing is saved or run until the tables are right.
+        QCOMPARE(f.folder.entries(), (std::vector<std::string>{"PLAN.CSV"}));
+        QCOMPARE(f.file("PLAN.CSV"), previous_plan);
+    }
+
+    void saves_the_tables_and_shows_the_plan() {
+        Fixture f;
+        write_file(f.folder / "PLAN.CSV", previous_plan);
+        f.show();
+        f.order()->set_cells({{"6000", "4", "B1"}, {}, {" 4000 ", "3", "B2, 彎"}, {"3000", "2"}});
+        f.stock()->set_cells({{"12000"}, {}, {"6000", "10", ""}});
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        // Saved as the reader reads them: a header, the rows that hold something, CR LF.
+        QCOMPARE(f.file("ORDER.CSV"),
+                 bom + "長度,數量,編號\r\n6000,4,B1\r\n4000,3,\"B2, 彎\"\r\n3000,2\r\n");
+        QCOMPARE(f.file("STOCK.CSV"), bom + "長度,可用支數,單價\r\n12000\r\n6000,10\r\n");
+        // 4 x 6000 + 3 x 4000 + 2 x 3000 = 42000: four bars of 12000, none wasted... but one
+        // of 4000 and a 3000 leave 5000: the plan says what it found.
+        const PlanOutcome& outcome = *f.window->outcome();
+        QVERIFY(f.file("PLAN.CSV") != previous_plan);
+        QVERIFY(f.file("PLAN.CSV").starts_with(bom + "方案,支數,供給尺寸"));
+        QCOMPARE(outcome.plan.ordered, 42000);
+        QVERIFY(f.summary().contains(QStringLiteral("訂購總長")));
+        QVERIFY(f.summary().contains(QStringLiteral("42000")));
+        QVERIFY(f.summary().contains(outcome.plan.optimal ? QStringLiteral("已證明最佳")
+                                                          : QStringLiteral("與下限差距")));
+        QVERIFY(f.status().contains(QStringLiteral("PLAN.CSV")));
+        // Every bar is drawn with its count.
+        std::int64_t bars = 0;
+        int drawn = 0;
+        for (const PlanDrawing::Item& item : f.drawing()->items()) {
+            if (!item.bar) continue;
+            ++drawn;
+            bool counted = false;
+            for (const BarLabel& label : item.bar->labels) {
+                if (label.place != LabelPlace::count) continue;
+                counted = true;
+                QVERIFY(label.text.starts_with("× "));
+                QVERIFY(label.text.ends_with(" 支"));
+                bars += std::stoll(label.text.substr(std::string("× ").size()));
+            }
+            QVERIFY(counted);
+        }
+        QVERIFY(drawn > 0);
+        QCOMPARE(bars, outcome.plan.bars);
+    }
+
+    void takes_the_text_of_a_cell_being_typed() {
+        Fixture f;
+        f.show();
+        f.stock()->set_cells({{"12000"}});
+        PlanTable* order = f.order();
+        order->setFocus();
+        order->setCurrentCell(0, 0);
+        order->editItem(order->item(0, 0));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5000"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        // The quantity's editor is still open when the button is clicked.
+        f.run();
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n5000,3\r\n");
+        QCOMPARE(f.window->outcome()->plan.bars, 2);
+    }
+
+    void uses_the_bar_list_when_the_stock_table_is_empty() {
+        Fixture f;
+        write_file(f.folder / "TRAVONIK.CSV", "2\r\n10,7\r\n2\r\n3,4\r\n");
+        write_file(f.folder / "STOCK.CSV", bom + "長度\r\n100\r\n");
+        f.open();
+        f.show();
+        f.stock()->set_cells({});
+        f.order()->set_cells({{"3", "3"}, {"4", "1"}});
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        // The empty table is saved as no stock file; the plan cuts from 10 and 7.
+        QVERIFY(!f.exists("STOCK.CSV"));
+        const Plan& plan = f.window->outcome()->plan;
+        QCOMPARE(plan.stock.size(), std::size_t{2});
+        QCOMPARE(plan.stock_used, 14);  // 3 + 4 from one bar of 7, 3 + 3 from another
+    }
+
+    void applies_the_kerf() {
+        Fixture f;
+        f.show();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.control<QLineEdit>("KerfField")->setText(QStringLiteral("5"));
+        f.run();
+        // With a cut of 5 two pieces of 6000 no longer fit one bar of 12000.
+        QCOMPARE(f.window->outcome()->plan.bars, 2);
+        QVERIFY(f.summary().contains(QStringLiteral("鋸縫")));
+    }
+
+    void shows_a_shortage() {
+        Fixture f;
+        f.show();
+        f.order()->set_cells({{"6000", "5", "B1"}});
+        f.stock()->set_cells({{"12000", "1"}});
+        f.run();
+        QVERIFY(f.summary().contains(QStringLiteral("缺料")));
+        QVERIFY(f.summary().contains(QStringLiteral("6000 B1：缺 3 支")));
+        QVERIFY(f.status().contains(QStringLiteral("供給不足")));
+    }
+
+    void stops_a_run_and_keeps_the_old_files() {
+        Fixture f;
+        write_file(f.folder / "PLAN.CSV", previous_plan);
+        write_file(f.folder / "PLAN.HTML", previous_plan);
+        std::atomic<bool> started{false};
+        // A run that thinks until it is told to stop, then ends as run_plan would.
+        f.window->set_job([&started](const PlanSettings& s, PlanProgress& p) {
+            started = true;
+            while (!p.stop_requested.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return run_plan(s, p);
+        });
+        f.show();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        QSignalSpy ended(&*f.window, &PlanWindow::run_ended);
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QVERIFY(f.window->is_running());
+        QTRY_VERIFY(started.load());
+        // The window answers while the run goes on, and starts no second one.
+        QVERIFY(!f.plan_button()->isEnabled());
+        QVERIFY(f.stop_button()->isEnabled());
+        QTRY_VERIFY(f.status().startsWith(QStringLiteral("計算中")));
+        f.window->start_run();
+        QTest::mouseClick(f.stop_button(), Qt::LeftButton);
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(f.notices.isEmpty());
+        QVERIFY(f.status().contains(QStringLiteral("已停止")));
+        QCOMPARE(f.file("PLAN.CSV"), previous_plan);
+        QCOMPARE(f.file("PLAN.HTML"), previous_plan);
+        QVERIFY(!f.window->outcome());
+        QVERIFY(f.plan_button()->isEnabled());
+    }
+
+    void stops_the_solver_while_it_thinks() {
+        Fixture f;
+        write_file(f.folder / "PLAN.CSV", previous_plan);
+        f.show();
+        // Sixty scattered lengths and stock that costs more than its length: the solver looks
+        // for a better plan until its time limit.
+        std::minstd_rand random(3);
+        Rows order;
+        for (int i = 0; i < 60; ++i) {
+            const unsigned length = 700 + random() % 4501, quantity = 1 + random() % 40;
+            order.push_back(
+                {std::to_string(length), std::to_string(quantity), "M" + std::to_string(i)});
+        }
+        f.order()->set_cells(order);
+        f.stock()->set_cells({{"12000"}, {"9000", "", "9100"}, {"6000", "", "6150"}});
+        QSignalSpy ended(&*f.window, &PlanWindow::run_ended);
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.status().contains(QStringLiteral("找整數支數的計畫")), 9000);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(f.stop_button(), Qt::LeftButton);
+        QVERIFY(ended.wait(20000));
+        qInfo("the solver stopped %lld ms after the click",
+              static_cast<long long>(clock.elapsed()));
+        QVERIFY(f.status().contains(QStringLiteral("已停止")));
+        QCOMPARE(f.file("PLAN.CSV"), previous_plan);
+        QVERIFY(f.notices.isEmpty());
+    }
+
+    void runs_a_second_time() {
+        Fixture f;
+        f.show();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        QCOMPARE(f.window->outcome()->plan.bars, 1);
+        const std::string first = f.file("PLAN.CSV");
+        f.order()->set_cells({{"6000", "2"}, {"4000", "3", "B2"}});
+        f.run();
+        QVERIFY(f.notices.isEmpty());
+        QCOMPARE(f.window->outcome()->plan.bars, 2);
+        QVERIFY(f.file("PLAN.CSV") != first);
+        QVERIFY(f.summary().contains(QStringLiteral("2 支")));
+        QVERIFY(f.file("ORDER.CSV").ends_with("4000,3,B2\r\n"));
+    }
+
+    void tells_of_a_plan_file_it_cannot_write() {
+        Fixture f;
+        std::filesystem::create_directory(f.folder / "PLAN.CSV");
+        f.show();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices[0].contains(QStringLiteral("PLAN.CSV")), qPrintable(f.notices[0]));
+        QVERIFY2(f.notices[0].contains(QStringLiteral("無法")), qPrintable(f.notices[0]));
+        // The system's reason in Chinese too, and nothing else in English but the file's path.
+        QString words = f.notices[0];
+        words.remove(QString::fromStdString((f.folder / "PLAN.CSV").string()));
+        QVERIFY2(!has_english(words), qPrintable(f.notices[0]));
+        QVERIFY(!f.window->outcome());
+    }
+
+    void scrolls_through_many_patterns() {
+        Fixture f;
+        f.show();
+        // Pairs that fill a bar exactly: many patterns, and a plan that meets its bound at once.
+        Rows order;
+        for (int i = 0; i < 15; ++i) {
+            order.push_back({std::to_string(5000 + 70 * i), "2", "A" + std::to_string(i)});
+            order.push_back({std::to_string(7000 - 70 * i), "2", "B" + std::to_string(i)});
+        }
+        f.order()->set_cells(order);
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        auto* area = f.control<QScrollArea>("DrawingArea");
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+        QVERIFY(f.drawing()->height() > area->viewport()->height());
+        // The bars take the room there is: none reaches past the visible width.
+        for (const PlanDrawing::Item& item : f.drawing()->items())
+            if (item.bar) QVERIFY(item.bar->width <= area->viewport()->width());
+    }
+
+    void opens_the_report() {
+        Fixture f;
+        f.show();
+        auto* button = f.control<QPushButton>("ReportButton");
+        f.window->open_report();
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY(f.opened.isEmpty());
+        write_file(f.folder / "PLAN.HTML", "<html></html>");
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(f.opened[0],
+                 QUrl::fromLocalFile(QString::fromStdString((f.folder / "PLAN.HTML").string())));
+    }
+
+    void leaves_a_stuck_run_behind_when_destroyed() {
+        TempFolder folder;
+        write_file(folder / "PLAN.CSV", previous_plan);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        {
+            PlanWindow window(plan_settings_for_data_dir(folder.path()));
+            window.set_failure_notice([](const QString&) {});
+            // A run that pays no heed to the stop until the test lets it go.
+            window.set_job([release, done](const PlanSettings&, PlanProgress&) -> PlanOutcome {
+                while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                done->store(true);
+                PlanErrorInfo e;
+                e.kind = PlanErrorKind::stopped;
+                throw PlanError(e);
+            });
+            window.findChild<PlanTable*>("OrderTable")->set_cells({{"6000", "2"}});
+            window.findChild<PlanTable*>("StockTable")->set_cells({{"12000"}});
+            window.start_run();
+            QVERIFY(window.is_running());
+        }
+        // The window went away while the run still went on.
+        QVERIFY(!done->load());
+        release->store(true);
+        QTRY_VERIFY(done->load());
+        QCOMPARE(read_file(folder / "PLAN.CSV"), previous_plan);
+    }
+};
+
+}  // namespace rebarcut
+
+QTEST_MAIN(rebarcut::PlanWindowTest)
+#include "plan_window_test.moc"
