@@ -229,9 +229,69 @@ BarCase output_bound(std::vector<double> stocks, int pieces) {
     return {std::move(stocks), std::vector<double>(static_cast<std::size_t>(pieces), 1200)};
 }
 
+// List shapes that once made the search crawl, each with a small list of the same pieces on
+// which the blind search's rate is measured. Goal: under 1 us per valid line plus 10 ms.
+std::vector<double> filled(std::vector<double> pieces, double filler, std::size_t until) {
+    while (pieces.size() < until) pieces.push_back(filler);
+    return pieces;
+}
+std::vector<double> with_first(double first, std::vector<double> pieces) {
+    pieces.insert(pieces.begin(), first);
+    return pieces;
+}
+std::vector<double> with_last(std::vector<double> pieces, double last) {
+    pieces.push_back(last);
+    return pieces;
+}
+std::vector<double> from(double first, int count, double step) {
+    std::vector<double> list;
+    for (int i = 0; i < count; ++i) list.push_back(first + i * step);
+    return list;
+}
+const std::vector<double> past_50_pieces = with_last(steps(1000, 5900, 100), 1);
+const std::vector<double> step_pieces = with_last(filled(steps(3000, 8700, 300), 200000, 50), 150);
+const std::vector<double> parity_pieces = with_last(filled(steps(2, 20, 2), 100000, 50), 1);
+const std::vector<double> cliff_pieces = with_first(1, from(6e7, 13, 1000));
+const std::vector<double> cliff_6_pieces = with_first(1, from(1538461, 5, 100));
+
+void add_families(std::vector<NamedCase>& list) {
+    const std::vector<double> two_stocks{1500, 2500};
+    for (const auto& [name, tiny] : {std::pair{"1", 1.0}, {"0.3", 0.3}, {"0.37", 0.37}}) {
+        const std::vector<double> pieces = with_first(tiny, rebar_pieces);
+        list.push_back({std::string("family/tiny_") + name + "_first",
+                        {steps(6000, 12000, 1000), pieces},
+                        BarCase{two_stocks, pieces},
+                        Output::null_device});
+    }
+    list.push_back({"family/smallest_past_50",
+                    {{14050}, past_50_pieces},
+                    BarCase{{1999}, past_50_pieces},
+                    Output::null_device});
+    list.push_back({"family/common_step",
+                    {{100050}, step_pieces},
+                    BarCase{{6100}, step_pieces},
+                    Output::null_device});
+    list.push_back({"family/near_equal_50",
+                    {{3000, 4100, 5050}, from(1000, 50, 1)},
+                    BarCase{{1010}, from(1000, 50, 1)},
+                    Output::null_device});
+    list.push_back({"family/parity",
+                    {{401, 1001}, parity_pieces},
+                    BarCase{{41}, parity_pieces},
+                    Output::null_device});
+    list.push_back({"family/sweep_cliff_13",
+                    {{1e8}, cliff_pieces},
+                    BarCase{{1e4}, cliff_pieces},
+                    Output::null_device});
+    list.push_back({"family/sweep_cliff_limit_6",
+                    {{1e7}, cliff_6_pieces},
+                    BarCase{{1e4}, cliff_6_pieces},
+                    Output::null_device});
+}
+
 // smoke/ cases are small versions of the full ones; the CTest smoke run picks them by name.
 const std::vector<NamedCase>& cases() {
-    static const std::vector<NamedCase> list{
+    static std::vector<NamedCase> list{
         {"smoke/worked_example", worked_example(1), {}},
         {"smoke/rebar_list", {{1500, 2500}, rebar_pieces}, {}},
         {"smoke/output_bound", output_bound({3600}, 6), {}},
@@ -250,6 +310,8 @@ const std::vector<NamedCase>& cases() {
         {"full/output_bound_null", output_bound({10800}, 20), {}, Output::null_device},
         {"full/huge_limit", {{1e9}, {1, 3e8, 7e8}}, BarCase{{1e6}, {1, 3e5, 7e5}}},
     };
+    static const bool families = (add_families(list), true);
+    (void)families;
     return list;
 }
 

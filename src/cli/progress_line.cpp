@@ -1,5 +1,6 @@
 #include "cli/progress_line.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rebarcut {
@@ -39,14 +40,33 @@ void ProgressLine::update(const RunProgress& progress) {
     const double total = total_known ? progress.total.load(std::memory_order_relaxed) : 0.0;
     const double examined = progress.examined.load(std::memory_order_relaxed);
     const auto valid = progress.valid.load(std::memory_order_relaxed);
-    std::string line = "examined " + short_number(examined);
-    if (total_known && total > 0) {
-        line += " of " + short_number(total) + " (" +
-                short_number(std::floor(100.0 * examined / total)) + "%)";
+    const bool forecast_known = progress.forecast_known.load(std::memory_order_acquire);
+    const double forecast =
+        forecast_known ? progress.forecast_valid.load(std::memory_order_relaxed) : 0.0;
+    std::string line;
+    if (forecast > 0) {
+        // Lines written against the forecast: the search's time goes with its lines, while the
+        // examined count leaps by whole skipped blocks.
+        const bool exact = progress.forecast_exact.load(std::memory_order_relaxed);
+        const double lines = static_cast<double>(valid);
+        line = "lines " + short_number(lines) + " of " + (exact ? "" : "about ") +
+               short_number(forecast) + " (" +
+               short_number(std::min(100.0, std::floor(100.0 * lines / forecast))) + "%)";
+        const double rate = lines / elapsed;
+        line += ", examined " + short_number(examined) + ", " + short_number(rate) + " lines/s";
+        if (forecast > lines && rate > 0)
+            line += ", " + duration((forecast - lines) / rate) + " left";
+    } else {
+        line = "examined " + short_number(examined);
+        if (total_known && total > 0) {
+            line += " of " + short_number(total) + " (" +
+                    short_number(std::floor(100.0 * examined / total)) + "%)";
+        }
+        const double rate = examined / elapsed;
+        line += ", valid " + std::to_string(valid) + ", " + short_number(rate) + "/s";
+        if (total > examined && rate > 0)
+            line += ", " + duration((total - examined) / rate) + " left";
     }
-    const double rate = examined / elapsed;
-    line += ", valid " + std::to_string(valid) + ", " + short_number(rate) + "/s";
-    if (total > examined && rate > 0) line += ", " + duration((total - examined) / rate) + " left";
     const std::size_t width = line.size();
     if (width < shown_width_) line.append(shown_width_ - width, ' ');
     shown_width_ = width;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -292,17 +293,32 @@ void ReplacingFile::commit() {
         if (replaced >= 0) ::close(replaced);
         fail(error);
     }
-    forget_live(temporary_.string());
+    // The new file is in place: the run has succeeded, so nothing from here on may fail it
+    // (not even memory running out for the bookkeeping below).
+    const std::string renamed = temporary_.string();
     temporary_.clear();
     // The data was synced: closing can report nothing more of it.
     ::close(fd_);
     fd_ = -1;
-    if (replaced >= 0) release_later(replaced);
+    try {
+        forget_live(renamed);
+    } catch (const std::bad_alloc&) {
+    }
+    if (replaced >= 0) {
+        try {
+            release_later(replaced);
+        } catch (const std::bad_alloc&) {
+            ::close(replaced);
+        }
+    }
     // Sync the folder too, so the new name survives a crash; failing here loses nothing.
-    const int folder = ::open(folder_of(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    try {
+        const int folder = ::open(folder_of(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    } catch (const std::bad_alloc&) {
     }
 }
 

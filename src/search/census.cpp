@@ -28,11 +28,13 @@ namespace {
 constexpr double two_53 = 9007199254740992.0;
 constexpr double unit_roundoff = 1.0 / two_53;  // 2^-53
 /// Memory for the count tables (two arrays of counts).
-constexpr std::size_t count_budget_bytes = std::size_t{32} << 20;
+constexpr std::size_t count_budget_bytes = std::size_t{24} << 20;
 /// Memory for the reach table's bits.
-constexpr std::size_t reach_budget_bits = std::size_t{64} << 20;  // 8 MB
+constexpr std::size_t reach_budget_bits = std::size_t{32} << 20;  // 4 MB
+/// Memory for the reach table's jumps over levels that can only hold 0.
+constexpr double next_level_budget_bytes = 4 << 20;
 /// Units of the stock on the grid of an estimate when no finer grid fits.
-constexpr double coarse_grid_units = 1 << 18;
+constexpr double coarse_grid_units = 1 << 16;
 /// Decimal scalings tried for a list that is not whole.
 constexpr int most_decimals = 6;
 
@@ -232,6 +234,8 @@ public:
             add_level(n, m_.unit[a], m_.limit[a]);
             if (reach_ != nullptr) fill_reach_row(n, static_cast<int>(a));
         }
+        if (reach_ != nullptr)
+            fill_next_levels(levels, size, (static_cast<std::size_t>(size) + 63) / 64);
 
         Count valid;
         for (std::int64_t x = m_.narrow_low; x <= m_.narrow_high && x < size; ++x) valid += n[x];
@@ -276,6 +280,77 @@ public:
         store(out, valid, bytes);
     }
 
+    /// The reach table alone, from bits instead of counts: a used length is reachable by levels
+    /// a.. when it is by levels a + 1.. after adding some count of level a, the counts taken in
+    /// parts of 1, 2, 4, ... (every count up to the limit is a sum of distinct parts).
+    void reach_only() {
+        const std::size_t levels = m_.unit.size();
+        const std::int64_t size = m_.wide_high + 1;
+        start_reach(levels, size);
+        const std::size_t words = (static_cast<std::size_t>(size) + 63) / 64;
+        std::vector<std::uint64_t> reachable(words, 0), row(words);
+        reachable[0] = 1;
+        for (std::size_t a = levels; a-- > 0;) {
+            std::int64_t left = m_.limit[a];
+            for (std::int64_t part = 1; left > 0; part *= 2) {
+                const std::int64_t take = std::min(part, left);
+                left -= take;
+                or_shifted(reachable, take * m_.unit[a], size);
+            }
+            // Row a: some reachable length in [t - width + 1, t], by doubling the window.
+            row = reachable;
+            if (reach_->width_ <= 0) std::fill(row.begin(), row.end(), 0);  // no valid window
+            std::int64_t covered = 1;
+            while (covered < reach_->width_) {
+                const std::int64_t step = std::min(covered, reach_->width_ - covered);
+                or_shifted(row, step, size);
+                covered += step;
+            }
+            store_row(row, static_cast<int>(a));
+        }
+        fill_next_levels(levels, size, words);
+    }
+
+    /// For each level a and units t left, the first level from a on that can take a count above
+    /// 0 and still complete: the search jumps over the levels before it, which can only hold 0.
+    void fill_next_levels(std::size_t levels, std::int64_t size, std::size_t words) {
+        ReachTable& r = *reach_;
+        if (static_cast<double>(levels) * static_cast<double>(size) > next_level_budget_bytes ||
+            levels > 255)
+            return;
+        r.next_level_.assign(levels * static_cast<std::size_t>(size),
+                             static_cast<std::uint8_t>(levels));
+        std::vector<std::uint64_t> after(words, 0), above(words);
+        for (std::int64_t t = 0; t < std::min(r.width_, size); ++t)
+            after[t / 64] |= std::uint64_t{1} << (t % 64);  // no level left: t in the window
+        for (std::size_t b = levels; b-- > 0;) {
+            if (b + 1 < levels) {
+                const auto first =
+                    r.bits_.begin() + static_cast<std::ptrdiff_t>((b + 1) * r.row_bits_ / 64);
+                std::copy(first, first + static_cast<std::ptrdiff_t>(words), after.begin());
+            }
+            // above: counts 1 .. limit of level b leave t - c * unit that level b + 1 completes.
+            std::fill(above.begin(), above.end(), 0);
+            const std::int64_t unit = m_.unit[b];
+            or_shifted_from(above, after, unit, size);
+            std::int64_t left = m_.limit[b] - 1;
+            for (std::int64_t part = 1; left > 0; part *= 2) {
+                const std::int64_t take = std::min(part, left);
+                left -= take;
+                or_shifted(above, take * unit, size);
+            }
+            std::uint8_t* row = r.next_level_.data() + b * static_cast<std::size_t>(size);
+            const std::uint8_t* next_row = b + 1 < levels ? row + size : nullptr;
+            for (std::int64_t t = 0; t < size; ++t) {
+                if ((above[t / 64] >> (t % 64)) & 1) {
+                    row[t] = static_cast<std::uint8_t>(b);
+                } else if (next_row != nullptr) {
+                    row[t] = next_row[t];
+                }
+            }
+        }
+    }
+
 private:
     template <int Limbs>
     static void store(StockCensus& out, const WideUInt<Limbs>& valid,
@@ -303,7 +378,7 @@ private:
         r.size_ = size;
         r.width_ = m_.wide_high - m_.wide_low + 1;
         r.top_ = m_.wide_high;
-        r.row_bits_ = static_cast<std::size_t>(size);
+        r.row_bits_ = (static_cast<std::size_t>(size) + 63) / 64 * 64;  // rows start on a word
         r.unit_piece_ = m_.unit;
         r.bits_.assign((levels * r.row_bits_ + 63) / 64, 0);
     }
@@ -323,6 +398,40 @@ private:
                 r.bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
             }
         }
+    }
+
+    /// to |= from << shift, within size bits.
+    static void or_shifted_from(std::vector<std::uint64_t>& to,
+                                const std::vector<std::uint64_t>& from, std::int64_t shift,
+                                std::int64_t size) {
+        if (shift < 0 || shift >= size) return;
+        const auto words = static_cast<std::int64_t>(to.size());
+        const std::int64_t word = shift / 64, bit = shift % 64;
+        for (std::int64_t i = word; i < words; ++i) {
+            std::uint64_t moved = from[i - word] << bit;
+            if (bit != 0 && i - word - 1 >= 0) moved |= from[i - word - 1] >> (64 - bit);
+            to[i] |= moved;
+        }
+        if (size % 64 != 0) to[words - 1] &= (std::uint64_t{1} << (size % 64)) - 1;
+    }
+
+    /// bits |= bits << shift, within size bits.
+    static void or_shifted(std::vector<std::uint64_t>& bits, std::int64_t shift,
+                           std::int64_t size) {
+        if (shift <= 0 || shift >= size) return;
+        const auto words = static_cast<std::int64_t>(bits.size());
+        const std::int64_t word = shift / 64, bit = shift % 64;
+        for (std::int64_t i = words - 1; i >= word; --i) {
+            std::uint64_t moved = bits[i - word] << bit;
+            if (bit != 0 && i - word - 1 >= 0) moved |= bits[i - word - 1] >> (64 - bit);
+            bits[i] |= moved;
+        }
+        if (size % 64 != 0) bits[words - 1] &= (std::uint64_t{1} << (size % 64)) - 1;
+    }
+
+    void store_row(const std::vector<std::uint64_t>& row, int a) {
+        std::copy(row.begin(), row.end(),
+                  reach_->bits_.begin() + static_cast<std::ptrdiff_t>(a * reach_->row_bits_ / 64));
     }
 
     const StockLevels& s_;
@@ -389,7 +498,16 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
                                static_cast<double>(count_budget_bytes);
     };
     bool coarse = false;
-    if (!make_model(s, act, 0.0, m) || !fits()) {
+    const bool fine = make_model(s, act, 0.0, m);
+    if (fine && !fits()) {
+        // Too many counts to keep, but the bits of the reach table may still fit.
+        if (reach != nullptr &&
+            static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) <=
+                reach_budget_bits) {
+            CensusBuilder(s, m, reach).reach_only();
+        }
+    }
+    if (!fine || !fits()) {
         coarse = true;
         m = Model{};
         make_model(s, act, coarse_grid_units, m);
@@ -424,6 +542,19 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
         out.method = coarse ? "coarse grid" : "decimal grid";
     }
     return out;
+}
+
+ReachTable reach_table(const StockLevels& s) {
+    ReachTable reach;
+    if (!s.has_patterns || !(s.smallest > 0)) return reach;
+    const Active act = active_levels(s);
+    Model m;
+    if (act.piece.empty() || !make_model(s, act, 0.0, m)) return reach;
+    if (static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) >
+        reach_budget_bits)
+        return reach;
+    CensusBuilder(s, m, &reach).reach_only();
+    return reach;
 }
 
 std::uint64_t serial_cell_bytes(std::uint64_t first, std::uint64_t count) {

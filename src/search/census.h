@@ -31,6 +31,14 @@ public:
     std::int64_t top() const { return top_; }
     /// The most units that can be left for can_complete(a, t) to hold.
     std::int64_t most_rest(int a) const { return a == levels_ ? width_ - 1 : size_ - 1; }
+    /// Whether next_level is known.
+    bool has_next_levels() const { return !next_level_.empty(); }
+    /// The first active level from a on that can take a count above 0 and still complete, with
+    /// t units left (t in [0, size) and can_complete(a, t)); the number of levels when none can.
+    int next_level(int a, std::int64_t t) const {
+        return next_level_[static_cast<std::size_t>(a) * static_cast<std::size_t>(size_) +
+                           static_cast<std::size_t>(t)];
+    }
     /// The levels from active level a on (a == levels: none) can leave the used length in the
     /// window, with t units left below its top.
     bool can_complete(int a, std::int64_t t) const {
@@ -44,6 +52,7 @@ public:
 
 private:
     friend class CensusBuilder;
+    friend bool operator==(const ReachTable&, const ReachTable&) = default;
     bool exact_ = false;
     int levels_ = 0;
     std::int64_t size_ = 0;   ///< entries per row: t in [0, size)
@@ -51,7 +60,8 @@ private:
     std::int64_t top_ = 0;
     std::size_t row_bits_ = 0;
     std::vector<std::int64_t> unit_piece_;
-    std::vector<std::uint64_t> bits_;  ///< one row of size_ bits per active level
+    std::vector<std::uint64_t> bits_;       ///< one row of size_ bits per active level
+    std::vector<std::uint8_t> next_level_;  ///< size_ entries per active level, or none
 };
 
 /// What one stock length will write, known before its first line.
@@ -69,6 +79,10 @@ struct StockCensus {
 /// reach (when not null) with the table for the search.
 StockCensus take_census(const StockLevels& levels, std::size_t piece_count, Encoding encoding,
                         ReachTable* reach);
+
+/// The reach table alone, from a table of bits: the same table as take_census fills, in less
+/// memory and time. Not built (built() is false) when no grid fits or it would be too large.
+ReachTable reach_table(const StockLevels& levels);
 
 /// Bytes of the serial numbers' cells (" 12 :") of serials first + 1 .. first + count; exact
 /// while the serials stay below 10^15, where their print form is plain digits.

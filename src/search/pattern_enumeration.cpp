@@ -186,26 +186,43 @@ private:
     /// A level of a whole-number list, where the reach table is exact: left is the units left
     /// below the top of the window, and every count tried leads to a valid pattern.
     void exact_level(int a, const GroupedSum& sum, std::int64_t left) {
+        if (reach_->has_next_levels() && !block_[a].overflow) {
+            // Jump over the levels that can only hold 0 here: of their patterns, only those of
+            // all zeros can complete.
+            const int b = reach_->next_level(a, left);
+            if (b > a) {
+                counters_.examine_block(block_[a].exact - block_[b].exact);
+                if (b == static_cast<int>(active_.size())) {
+                    counters_.examine_one();
+                    report(s_.stock - sum.used());
+                    return;
+                }
+                a = b;
+            }
+        }
         const int k = active_[a];
         const std::int64_t last = s_.limit[k];
         const std::int64_t unit = reach_->unit_piece(a);
-        const bool deepest = a + 1 == static_cast<int>(active_.size());
+        const std::int64_t most = reach_->most_rest(a + 1);
+        // Counts that leave more than the table's reach cannot complete; nor can those that
+        // leave less than nothing. Divisions only where the reach does not already start at 0.
+        std::int64_t c = left > most ? (left - most + unit - 1) / unit : 0;
+        std::int64_t rest = left - c * unit;
         std::uint64_t tried = 0;
-        // Counts that leave more than the table's reach, or less than nothing, cannot complete.
-        const std::int64_t low =
-            std::max<std::int64_t>(0, (left - reach_->most_rest(a + 1) + unit - 1) / unit);
-        const std::int64_t high = std::min(last, left / unit);
-        for (std::int64_t c = low; c <= high; ++c) {
-            const std::int64_t rest = left - c * unit;
-            if (!reach_->can_complete(a + 1, rest)) continue;
-            ++tried;
-            counts_[k] = c;
-            const GroupedSum next = with_count(sum, k, c);
-            if (deepest) {
+        if (a + 1 == static_cast<int>(active_.size())) {
+            // The deepest level: every count left in the window makes a valid pattern.
+            for (; c <= last && rest >= 0; ++c, rest -= unit) {
+                ++tried;
+                counts_[k] = c;
                 counters_.examine_one();
-                report(s_.stock - next.used());
-            } else {
-                exact_level(a + 1, next, rest);
+                report(s_.stock - with_count(sum, k, c).used());
+            }
+        } else {
+            for (; c <= last && rest >= 0; ++c, rest -= unit) {
+                if (!reach_->can_complete(a + 1, rest)) continue;
+                ++tried;
+                counts_[k] = c;
+                exact_level(a + 1, with_count(sum, k, c), rest);
             }
         }
         counts_[k] = 0;
@@ -269,23 +286,32 @@ private:
         DeeperPattern d;
         const int first_deeper = a + 1, levels = static_cast<int>(active_.size());
         d.counts.assign(levels - first_deeper, 0);
-        for (;;) {
-            d.terms.clear();
-            for (int b = first_deeper; b < levels; ++b) {
-                const std::int64_t c = d.counts[b - first_deeper];
-                if (c != 0)
-                    d.terms.push_back({s_.piece[active_[b]] * static_cast<double>(c), active_[b]});
+        // The deeper patterns in their order. A deeper count whose least completion (the swept
+        // count at lo, the levels after it at 0) leaves a negative remnant proves its whole box
+        // invalid, and so are the greater counts of its level.
+        const GroupedSum at_lo = with_count(sum, k, lo);
+        auto collect = [&](auto& self, int b) -> void {
+            if (b == levels) {
+                std::tie(d.first, d.last) = valid_interval(sum, k, lo, hi - lo, d.terms, d.terms);
+                if (d.first <= d.last) alive.push_back(d);
+                return;
             }
-            std::tie(d.first, d.last) = valid_interval(sum, k, lo, hi - lo, d.terms, d.terms);
-            if (d.first <= d.last) alive.push_back(d);
-            int b = levels - 1;
-            while (b >= first_deeper && d.counts[b - first_deeper] == s_.limit[active_[b]]) {
-                d.counts[b - first_deeper] = 0;
-                --b;
+            const int kb = active_[b];
+            for (std::int64_t c = 0; c <= s_.limit[kb]; ++c) {
+                if (c != 0) {
+                    d.terms.push_back({s_.piece[kb] * static_cast<double>(c), kb});
+                    if (!(s_.stock - complete(at_lo, d.terms) >= 0)) {
+                        d.terms.pop_back();
+                        break;
+                    }
+                }
+                d.counts[b - first_deeper] = c;
+                self(self, b + 1);
+                if (c != 0) d.terms.pop_back();
             }
-            if (b < first_deeper) break;
-            ++d.counts[b - first_deeper];
-        }
+            d.counts[b - first_deeper] = 0;
+        };
+        collect(collect, first_deeper);
 
         std::vector<std::size_t> by_first(alive.size());
         for (std::size_t i = 0; i < alive.size(); ++i) by_first[i] = i;

@@ -171,8 +171,7 @@ RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progres
             } catch (const RunError& error) {
                 rethrow_for_bar_list(error, bars, settings.bars_name);
             }
-            ReachTable reach;
-            take_census(levels, bars.pieces.size(), settings.encoding, &reach);
+            const ReachTable reach = reach_table(levels);
             enumerate_patterns(levels, counters, sink, &reach);
         }
     } catch (...) {

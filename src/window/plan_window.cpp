@@ -418,7 +418,23 @@ void PlanWindow::show_outcome(const PlanOutcome& outcome) {
     drawing_->set_plan(outcome.plan);
 }
 
+void PlanWindow::stop_and_quit(int signal) {
+    if (quit_status_ >= 0) return;
+    quit_status_ = 128 + signal;
+    if (!worker_.is_running()) {
+        QCoreApplication::exit(quit_status_);
+        return;
+    }
+    worker_.request_stop();
+    // The run's end (queued to this thread) quits; the window is gone from sight meanwhile.
+    hide();
+}
+
 void PlanWindow::end_run(const QString& status) {
+    if (quit_status_ >= 0) {
+        QCoreApplication::exit(quit_status_);
+        return;
+    }
     plan_button_->setEnabled(true);
     stop_button_->setEnabled(false);
     plan_button_->setFocus();

@@ -55,6 +55,9 @@ public:
     void open_report();
     /// Fills the tables from ORDER.CSV and STOCK.CSV of the data folder, where they exist.
     void load_tables();
+    /// Ends the program for a signal: stops the run that goes on (the old plan files stay) and
+    /// quits with 128 + signal once it has ended.
+    void stop_and_quit(int signal);
 
 signals:
     /// A run has ended, completed or not, and the window is idle again.
@@ -85,6 +88,7 @@ private:
     QScrollArea* drawing_area_;
     QElapsedTimer run_clock_;
     std::optional<PlanOutcome> outcome_;
+    int quit_status_ = -1;  ///< set by stop_and_quit
     FailureNotice failure_notice_;
     UrlOpener url_opener_;
 };

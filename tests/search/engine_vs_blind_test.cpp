@@ -162,6 +162,9 @@ TEST(EngineVsBlind, ThousandsOfRandomBarListsGiveTheBlindPatternsAndCounts) {
             ReachTable reach;
             const StockCensus census =
                 take_census(levels, bars.pieces.size(), Encoding::utf8, &reach);
+            if (reach.built() && seed % 4 == 0) {
+                ASSERT_TRUE(reach == reach_table(levels)) << "stock " << i + 1;
+            }
             const std::uint64_t valid_before = counters.valid();
             enumerate_patterns(levels, counters, sink, seed % 2 == 0 ? &reach : nullptr);
             if (census.exact) {
@@ -184,6 +187,59 @@ TEST(EngineVsBlind, ThousandsOfRandomBarListsGiveTheBlindPatternsAndCounts) {
     }
     std::printf("compared %d bar lists\n", compared);
     EXPECT_GT(compared, 3000);
+}
+
+std::vector<double> filled(std::vector<double> pieces, double filler, std::size_t until) {
+    while (pieces.size() < until) pieces.push_back(filler);
+    return pieces;
+}
+
+// Small versions of list shapes that once made the search crawl: a tiny piece first among long
+// ones, the smallest piece past position 50, long pieces on a common step that the window
+// cannot hit, near-equal pieces, the parity of an odd stock with even pieces, a piece of 1
+// among pieces that fit once. Each is compared with and without the census's reach table.
+TEST(EngineVsBlind, ListShapesThatCrawledGiveTheBlindResult) {
+    const std::vector<std::pair<const char*, BarLengths>> shapes{
+        {"tiny 1 first", {{60, 47}, {1, 25, 20, 15, 10}}},
+        {"tiny 0.3 first", {{12, 9.5}, {0.3, 5, 4, 2.5}}},
+        {"tiny 0.37 first", {{12, 7.4}, {0.37, 5, 4, 2.5}}},
+        {"smallest past 50", {{1405}, filled({300, 400, 500, 600}, 2000, 50)}},
+        {"common step", {{1005, 1050}, filled({300, 400, 500}, 2000, 50)}},
+        {"near-equal", {{300, 299}, {100, 101, 102, 103, 104, 105, 106, 107}}},
+        {"parity", {{21, 31}, filled({2, 4, 6, 8, 10}, 1000, 50)}},
+        {"piece of 1 swept", {{2000, 2999}, {1, 1200, 1300, 1450}}},
+        {"piece of 0.1 swept", {{200.5}, {0.1, 120.3, 130.7}}},
+        {"piece of 1 and pieces that fit once",
+         {{200}, {1, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132}}},
+    };
+    for (auto [name, bars] : shapes) {
+        if (bars.pieces.size() == 50) {
+            // The smallest piece stands at position 51 and only sets the window.
+            bars.pieces.push_back(std::string(name) == "common step" ? 50 : 1);
+        }
+        SCOPED_TRACE(std::string(name) + ": " + bar_list_text(bars));
+        ASSERT_LT(blind_patterns(bars), 3e6);
+        const BlindResult blind = testing::blind_search(bars.stocks, bars.pieces);
+        double smallest = 1e20;
+        for (double p : bars.pieces) smallest = p < smallest ? p : smallest;
+        for (const bool with_reach : {true, false}) {
+            RunProgress progress;
+            SearchCounters counters(progress);
+            RecordingSink sink;
+            for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
+                const StockLevels levels =
+                    stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
+                const ReachTable reach = reach_table(levels);
+                enumerate_patterns(levels, counters, sink, with_reach ? &reach : nullptr);
+            }
+            ASSERT_EQ(counters.examined(), blind.examined) << with_reach;
+            ASSERT_EQ(sink.patterns.size(), blind.patterns.size()) << with_reach;
+            for (std::size_t j = 0; j < sink.patterns.size(); ++j) {
+                ASSERT_EQ(sink.patterns[j].counts, blind.patterns[j].counts) << "pattern " << j;
+                ASSERT_TRUE(same_bits(sink.patterns[j].remnant, blind.patterns[j].remnant));
+            }
+        }
+    }
 }
 
 TEST(EngineVsBlind, WholeRunsGiveTheBlindSolutionFileByteForByte) {
