@@ -75,6 +75,10 @@ TEST(PlanSolver, SmallInstancesWithKnownOptimum) {
         {"one long bar available", "6000,4\n", "12000,1\n6000", "0", 3, 24000, true},
         // Equal cost either way: the fewer bars win.
         {"fewer bars at equal cost", "6000,2\n", "6000\n12000", "0", 1, 12000, true},
+        // Many plans cost the least; they differ in how many of the bars are long ones.
+        {"fewest bars among the cheapest",
+         "3200,24\n2750,40\n1850,36\n4100,18\n1200,60\n5600,12\n980,45\n2400,30\n",
+         "12000\n9000\n6000,20", "0", 49, 585000, true},
         {"the cheaper stock", "3000,4\n", "12000,,10\n6000,,4", "0", 2, 8, true},
         {"surplus becomes remnant", "3,5\n", "10", "0", 2, 20, true},
         {"same length, two marks", "4000,2,A\n4000,1,B\n", "12000", "0", 1, 12000, true},
@@ -180,9 +184,16 @@ TEST(PlanSolver, TheIntegerStepGetsTheGeneratedPatternsAndTheStart) {
     // First only a plan at the bound is sought, then one better than the start.
     EXPECT_DOUBLE_EQ(p.cutoff, p.good_enough);
     EXPECT_DOUBLE_EQ(p.good_enough, static_cast<double>(plan.lower_bound) + step / 2);
-    ASSERT_EQ(recorder.problems.size(), 2u);
+    ASSERT_GE(recorder.problems.size(), 2u);
     EXPECT_LT(recorder.problems[1].cutoff, start_objective);
     EXPECT_GT(recorder.problems[1].cutoff, start_objective - step / 2);
+    // Then, when bars may be saved, the fewest bars at no more than the plan's cost.
+    if (recorder.problems.size() == 3) {
+        const IntegerProblem& bars = recorder.problems[2];
+        EXPECT_EQ(bars.budget_use.size(), bars.counts.size());
+        EXPECT_DOUBLE_EQ(bars.budget, static_cast<double>(plan.cost) + 0.5);
+        EXPECT_DOUBLE_EQ(bars.cutoff, static_cast<double>(plan.bars) - 0.5);
+    }
 }
 
 TEST(PlanSolver, AnIntegerAnswerThatBreaksTheModelIsRefused) {
