@@ -42,7 +42,7 @@ svg .kerf { fill: #333; }
 svg .remnant { fill: #fff; }
 svg .hatch { stroke: #777; stroke-width: 1.2; }
 svg .outline { fill: none; stroke: #000; stroke-width: 1; }
-svg .cut { stroke: #000; stroke-width: 1.2; }
+svg .cut { stroke: #000; stroke-width: 1; shape-rendering: crispEdges; }
 svg .leader { stroke: #555; stroke-width: 0.8; }
 svg text.count { text-anchor: start; }
 )";

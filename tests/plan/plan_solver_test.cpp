@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <random>
 
 #include "plan/csv_table.h"
 #include "plan/plan_error.h"
@@ -210,6 +212,88 @@ TEST(PlanSolver, CbcItselfOverTheGeneratedPatterns) {
     check_plan(in, plan);
     EXPECT_TRUE(report.integer_ran);
     EXPECT_TRUE(plan.shortage.empty());
+}
+
+// The least cost of covering the demands exactly, by trying every pattern at every state.
+Units brute_force_optimum(const std::vector<Units>& width, std::vector<std::int64_t> demand,
+                          const std::vector<Units>& capacity, const std::vector<Units>& cost,
+                          std::map<std::vector<std::int64_t>, Units>& memo) {
+    bool done = true;
+    for (std::int64_t d : demand) done = done && d == 0;
+    if (done) return 0;
+    if (const auto at = memo.find(demand); at != memo.end()) return at->second;
+    Units best = std::numeric_limits<Units>::max();
+    // Every pattern holds the first missing piece (some bar must), so try those only.
+    std::size_t first = 0;
+    while (demand[first] == 0) ++first;
+    std::vector<std::int64_t> p(demand.size(), 0);
+    for (std::size_t j = 0; j < capacity.size(); ++j) {
+        const auto walk = [&](auto&& self, std::size_t i, Units room) -> void {
+            if (i == demand.size()) {
+                if (p[first] == 0) return;
+                std::vector<std::int64_t> rest = demand;
+                for (std::size_t k = 0; k < rest.size(); ++k) rest[k] -= p[k];
+                best = std::min(best,
+                                cost[j] + brute_force_optimum(width, rest, capacity, cost, memo));
+                return;
+            }
+            for (p[i] = 0; p[i] <= demand[i] && p[i] * width[i] <= room; ++p[i])
+                self(self, i + 1, room - p[i] * width[i]);
+            p[i] = 0;
+        };
+        walk(walk, 0, capacity[j]);
+    }
+    memo[demand] = best;
+    return best;
+}
+
+// Small random orders on one or two stock lengths with a kerf: every plan keeps its promises, its
+// bound never exceeds the true optimum, and "proven optimal" is only said of an optimal plan.
+TEST(PlanSolver, TheBoundIsSoundAgainstBruteForce) {
+    std::mt19937_64 random(11);
+    int proven = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::string order, stock;
+        const int stocks = 1 + static_cast<int>(random() % 2);
+        std::vector<Units> capacity, cost;
+        const Units kerf = static_cast<Units>(random() % 3);
+        for (int j = 0; j < stocks; ++j) {
+            const Units length = 40 + static_cast<Units>(random() % 60);
+            const Units price = j == 0 ? length : 1 + static_cast<Units>(random() % 120);
+            stock += std::to_string(length) + ",," + std::to_string(price) + "\n";
+            capacity.push_back(length + kerf);
+            cost.push_back(price);
+        }
+        std::map<Units, std::int64_t> pieces;
+        const int rows = 1 + static_cast<int>(random() % 4);
+        for (int r = 0; r < rows; ++r) {
+            const Units length = 5 + static_cast<Units>(random() % 35);
+            const std::int64_t quantity = 1 + static_cast<std::int64_t>(random() % 3);
+            order += std::to_string(length) + "," + std::to_string(quantity) + "\n";
+            pieces[length] += quantity;
+        }
+        SCOPED_TRACE(order + "| " + stock + "| kerf " + std::to_string(kerf));
+        const PlanInput in = input_of(order, stock, std::to_string(kerf));
+        SolveOptions options;
+        options.seconds = 2;
+        const Plan plan = solve_plan(in, options);
+        check_plan(in, plan);
+        std::vector<Units> width;
+        std::vector<std::int64_t> demand;
+        for (const auto& [length, quantity] : pieces) {
+            width.push_back(length + kerf);
+            demand.push_back(quantity);
+        }
+        std::map<std::vector<std::int64_t>, Units> memo;
+        const Units optimum = brute_force_optimum(width, demand, capacity, cost, memo);
+        EXPECT_LE(plan.lower_bound, optimum);
+        EXPECT_GE(plan.cost, optimum);
+        if (plan.optimal) {
+            EXPECT_EQ(plan.cost, optimum);
+            ++proven;
+        }
+    }
+    EXPECT_GT(proven, 40);  // the bound is tight on most small orders
 }
 
 TEST(PlanSolver, StopsWhenAsked) {

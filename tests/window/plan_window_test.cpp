@@ -210,6 +210,22 @@ private Q_SLOTS:
                                       {"", "9", ""}}));
     }
 
+    void goes_down_a_row_on_enter() {
+        Fixture f;
+        f.show();
+        PlanTable* order = f.order();
+        order->set_cells({{"6000", "2"}});
+        order->setFocus();
+        order->setCurrentCell(0, 1);
+        order->editItem(order->item(0, 1));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(order->currentRow(), 1);
+        QCOMPARE(order->currentColumn(), 1);
+        QCOMPARE(order->rowCount(), 2);  // a row added at the end
+        QCOMPARE(filled(order), (Rows{{"6000", "5", ""}}));
+    }
+
     void adds_and_removes_rows() {
         Fixture f;
         PlanTable* stock = f.stock();
@@ -304,6 +320,29 @@ private Q_SLOTS:
         // Nothing is saved or run until the tables are right.
         QCOMPARE(f.folder.entries(), (std::vector<std::string>{"PLAN.CSV"}));
         QCOMPARE(f.file("PLAN.CSV"), previous_plan);
+    }
+
+    void selects_a_mark_that_big5_cannot_hold() {
+        TempFolder folder;
+        PlanSettings settings = plan_settings_for_data_dir(folder.path());
+        settings.encoding = Encoding::big5;
+        PlanWindow window(settings);
+        QStringList notices;
+        window.set_failure_notice([&notices](const QString& m) { notices.append(m); });
+        window.show();
+        auto* order = window.findChild<PlanTable*>("OrderTable");
+        order->set_cells({{"6000", "2", "柱筋"}, {}, {"3000", "1", "B2 \xF0\x9F\x98\x80"}});
+        window.findChild<PlanTable*>("StockTable")->set_cells({{"12000"}});
+        window.start_run();
+        QVERIFY(!window.is_running());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].startsWith(QStringLiteral("訂單第 3 列「編號」：")),
+                 qPrintable(notices[0]));
+        QVERIFY2(notices[0].contains(QStringLiteral("無法以 Big5 編碼寫入")),
+                 qPrintable(notices[0]));
+        QCOMPARE(order->currentRow(), 2);
+        QCOMPARE(order->currentColumn(), 2);
+        QVERIFY(folder.entries().empty());
     }
 
     void saves_the_tables_and_shows_the_plan() {
