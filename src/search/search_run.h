@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "files/solution_writer.h"
@@ -34,12 +35,17 @@ std::filesystem::path default_data_dir();
 /// Settings for the bar list and solution file of a data folder.
 RunSettings settings_for_data_dir(const std::filesystem::path& data_dir);
 
+/// Asked on the run's thread once the run knows what it will write and before it writes a
+/// line; false cancels the run (RunError stopped), which leaves everything as it was.
+using WriteApproval = std::function<bool(const Forecast& forecast)>;
+
 /// One search run: reads the bar list, finds every valid pattern of every stock length and puts
 /// the solution file in place of the old one. Publishes its counts to progress as it goes.
 /// Throws RunError on any failure, after which the old solution file is as it was.
 /// A run whose forecast does not fit on the disk of the solution file fails at once
-/// (disk_too_small), before anything is written.
-RunCounts run_search(const RunSettings& settings, RunProgress& progress);
+/// (disk_too_small), before anything is written; then approve (when given) is asked.
+RunCounts run_search(const RunSettings& settings, RunProgress& progress,
+                     const WriteApproval& approve = {});
 
 /// What a run would write: reads the bar list and computes the combination total and the
 /// forecast, and writes nothing. Throws RunError for the bar list's failures of those phases.

@@ -11,6 +11,7 @@
 #include "window/counter_box.h"
 #include "window/error_message.h"
 #include "window/window_fonts.h"
+#include "window/write_question.h"
 
 namespace rebarcut {
 
@@ -37,6 +38,16 @@ bool ask_yes_no(QWidget* parent, const QString& question) {
     return box.exec() == QMessageBox::Yes;
 }
 
+bool ask_go_on(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, window_caption, question, QMessageBox::NoButton, parent);
+    QPushButton* go_on = box.addButton(QStringLiteral("繼續"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == go_on;
+}
+
 QLabel* make_label(const QString& name, const QString& caption, const QRect& place,
                    QWidget* parent) {
     auto* label = new QLabel(caption, parent);
@@ -61,7 +72,7 @@ Value valid_value(std::uint64_t valid) {
 }  // namespace
 
 MainWindow::MainWindow(RunSettings settings, QWidget* parent)
-    : QWidget(parent), settings_(std::move(settings)) {
+    : QWidget(parent), settings_(std::move(settings)), ask_above_bytes_(ask_above_bytes) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(window_caption);
     // Absolute places in pixels at 96 dpi; nothing follows a change of the window's size.
@@ -92,7 +103,16 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
                                                "停止後，原有的解答檔 MORVA.SLU 維持原狀。"));
     };
 
+    write_question_ = [this](const Forecast& forecast) {
+        return ask_go_on(this, QString::fromStdString(write_question_text(forecast)));
+    };
+
     connect(command1_, &QPushButton::clicked, this, &MainWindow::start_run);
+    connect(&worker_, &SearchWorker::write_question, this, [this](const Forecast& forecast) {
+        // A stop asked for meanwhile (closing, a signal) has answered already.
+        const bool asked = quit_status_ < 0 && !closing_;
+        worker_.answer(asked && (!write_question_ || write_question_(forecast)));
+    });
     connect(&worker_, &SearchWorker::progress_polled, this, &MainWindow::show_progress);
     connect(&worker_, &SearchWorker::run_completed, this, [this](const RunCounts& counts) {
         show_final(counts);
@@ -130,7 +150,7 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::start_run() {
-    if (!worker_.start(settings_)) return;
+    if (!worker_.start(settings_, ask_above_bytes_)) return;
     button_had_focus_ = command1_->hasFocus();
     command1_->setEnabled(false);
 }
