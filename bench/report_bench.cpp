@@ -20,7 +20,8 @@ Plan report_plan(Units stock, const std::vector<Units>& lengths,
     plan.order_file = "ORDER.CSV";
     plan.stock.push_back({stock, -1, stock, 0});
     for (std::size_t i = 0; i < lengths.size(); ++i)
-        plan.order.push_back({lengths[i], 0, "M" + std::to_string(i + 1), static_cast<int>(i) + 1});
+        plan.order.push_back({lengths[i], 0, std::string("M").append(std::to_string(i + 1)),
+                              static_cast<int>(i) + 1});
     for (const auto& counts : patterns) {
         PlanPattern p{0, 3, counts, stock};
         for (std::size_t i = 0; i < counts.size(); ++i) {

@@ -317,6 +317,31 @@ struct Publisher {
     }
 };
 
+// No plan costs less than its pieces' widths at the lowest cost per length of any stock: a
+// bound that holds whether the relaxation ended or not. Every piece must fit some stock, so that
+// an uncovered piece's penalty (above the dearest bar) exceeds what it adds here; otherwise 0.
+double length_bound(const CuttingModel& m) {
+    Wide total = 0;
+    for (std::size_t i = 0; i < m.demand.size(); ++i) {
+        if (m.demand[i] == 0) continue;
+        if (m.width[i] > *std::max_element(m.capacity.begin(), m.capacity.end())) return 0.0;
+        total += static_cast<Wide>(m.width[i]) * m.demand[i];
+    }
+    // ceil(min_j total * cost_j / capacity_j), exactly.
+    Wide least = -1;
+    for (std::size_t j = 0; j < m.capacity.size(); ++j) {
+        if (m.capacity[j] <= 0) continue;
+        const Wide product = total * static_cast<Wide>(m.cost[j]);
+        const Wide cap = m.capacity[j];
+        const Wide bound = (product + cap - 1) / cap;
+        if (least < 0 || bound < least) least = bound;
+    }
+    if (least < 0) return 0.0;
+    double out = static_cast<double>(least);
+    if (static_cast<Wide>(out) > least) out = std::nextafter(out, 0.0);  // never rounded up
+    return out;
+}
+
 // No plan that covers the order has fewer bars: its pieces' widths fill the longest bars.
 std::int64_t fewest_bars(const CuttingModel& m) {
     Wide total = 0;
@@ -418,9 +443,10 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
     report.rounds += r.rounds;
     report.patterns = r.patterns.size();
     report.relaxation_optimal = r.optimal;
+    const double lower = std::max(r.bound, length_bound(m));
     if (options.progress) {
         options.progress->patterns.store(static_cast<std::int64_t>(r.patterns.size()));
-        options.progress->lower_bound.store(r.bound);
+        options.progress->lower_bound.store(lower);
     }
     publish.check_stop();
 
@@ -443,7 +469,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
     }
     const auto meets_bound = [&] {
         const Score score = score_of(m, best);
-        return score.uncovered == 0 && score.cost <= integer_bound(r.bound, step);
+        return score.uncovered == 0 && score.cost <= integer_bound(lower, step);
     };
     // Dives that differ in the first pattern they fix, while the time allows.
     for (std::size_t skip = 0; skip < dives && !meets_bound(); ++skip) {
@@ -455,7 +481,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
     Score best_score = score_of(m, best);
     if (options.progress) options.progress->best_cost.store(static_cast<double>(best_score.cost));
 
-    const Units bound = integer_bound(r.bound, step);
+    const Units bound = integer_bound(lower, step);
     // CBC stops a while after it is told to (its cleanup, cut passes between events), so it is
     // told to stop a little before the end.
     const Clock::time_point integer_end =
@@ -552,8 +578,12 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
         report.integer_seconds =
             std::chrono::duration<double>(Clock::now() - integer_start).count();
     }
-    fewer_bars(m, r, options, integer_end, report, best);
-    return ModelResult{std::move(best), r.bound};
+    // A bounded part of the budget, so that a plan proven cheapest does not wait for the limit.
+    const Clock::time_point bars_end = std::min(
+        integer_end, Clock::now() + std::max(budget / 5, std::min<Clock::duration>(
+                                                             budget, std::chrono::seconds(1))));
+    fewer_bars(m, r, options, bars_end, report, best);
+    return ModelResult{std::move(best), lower};
 }
 
 // Splits each pattern's pieces of a length among the order rows of that length, in row order,
@@ -683,7 +713,7 @@ Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport
             start + std::chrono::duration_cast<Clock::duration>(
                         std::chrono::duration<double>(std::max(0.0, options.seconds)));
         limits.stop = options.progress ? &options.progress->stop_requested : nullptr;
-        bound = solve_relaxation(part, penalties(part), limits).bound;
+        bound = std::max(solve_relaxation(part, penalties(part), limits).bound, length_bound(part));
     }
 
     Plan plan;

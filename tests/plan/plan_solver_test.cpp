@@ -307,6 +307,20 @@ TEST(PlanSolver, TheBoundIsSoundAgainstBruteForce) {
     EXPECT_GT(proven, 40);  // the bound is tight on most small orders
 }
 
+TEST(PlanSolver, NoTimeStillGivesAPlanAndASoundBound) {
+    // With no time the relaxation ends after its first round; the bound from the pieces' total
+    // length at the cheapest rate still proves this plan's cost (582500 rounded up to 3000s).
+    const PlanInput in =
+        input_of("3200,24\n2750,40\n1850,36\n4100,18\n1200,60\n5600,12\n980,45\n2400,30\n",
+                 "12000\n9000\n6000,20");
+    SolveOptions options;
+    options.seconds = 0;
+    const Plan plan = solve_plan(in, options);
+    check_plan(in, plan);
+    EXPECT_TRUE(plan.shortage.empty());
+    EXPECT_EQ(plan.lower_bound, 585000);
+}
+
 TEST(PlanSolver, StopsWhenAsked) {
     const PlanInput in = input_of("45,97\n36,610\n", "100");
     PlanProgress progress;
