@@ -2,7 +2,13 @@
 // depend on the integer step (the relaxation rounded down and repaired greedily, rounded up, the
 // greedy alone, and a few dives that fix bars and solve the relaxation of the rest again); then
 // the integer step (CBC) over the generated patterns, first asked for a plan at the bound, then
-// for any better one, and only taken when it checks out.
+// for any better one, and only taken when it checks out; last, with a bounded part of the time
+// left, CBC once more for the fewest bars at no more than the best plan's cost. The bound is the
+// relaxation's, or the pieces' total width at the cheapest rate per length when that is higher
+// (it holds even when the generation was cut short).
+//
+// Time: past 60% of it the greedy fill stops pricing bars by the knapsack, and CBC is told to
+// stop a little before the end, since it takes a while to wind down.
 //
 // Plans are compared exactly, as they will be cut (surplus pieces out), in this order: fewer
 // uncovered piece length (only with limited stock), lower cost, fewer bars, fewer distinct
