@@ -363,8 +363,8 @@ std::int64_t fewest_bars(const CuttingModel& m) {
 // adds. Only a plan that checks out and is no worse is taken.
 void fewer_bars(const CuttingModel& m, const Relaxation& r, const SolveOptions& options,
                 Clock::time_point end, SolveReport& report, Solution& best) {
-    const Score start = score_of(m, best);
-    if (start.uncovered != 0 || start.bars <= fewest_bars(m)) return;
+    const Score first = score_of(m, best);
+    if (first.uncovered != 0 || first.bars <= fewest_bars(m)) return;
     const auto seconds_to = [](Clock::time_point t) {
         return std::chrono::duration<double>(t - Clock::now()).count();
     };
@@ -375,7 +375,7 @@ void fewer_bars(const CuttingModel& m, const Relaxation& r, const SolveOptions& 
     // Costs times (bars + 1) plus one per bar: the relaxation then prefers fewer bars among
     // equally costly patterns.
     CuttingModel weighted = m;
-    for (Units& c : weighted.cost) c = c * static_cast<Units>(start.bars + 1) + 1;
+    for (Units& c : weighted.cost) c = c * static_cast<Units>(first.bars + 1) + 1;
     RelaxationLimits limits;
     limits.deadline = Clock::now() + (end - Clock::now()) / 4;
     limits.stop = options.progress ? &options.progress->stop_requested : nullptr;
@@ -383,6 +383,17 @@ void fewer_bars(const CuttingModel& m, const Relaxation& r, const SolveOptions& 
     seed.insert(seed.end(), r.patterns.begin(), r.patterns.end());
     const Relaxation priced = solve_relaxation(weighted, penalties(weighted), limits, seed);
     publish.check_stop();
+    // Its roundings first: cheap, and often already the fewest bars.
+    Score start = first;
+    for (Solution s : {rounded_and_repaired(m, priced, end), rounded_up(m, priced, end)}) {
+        s = without_surplus(m, s);
+        const Score score = score_of(m, s);
+        if (score < start && keeps_to(m, s)) {
+            best = std::move(s);
+            start = score;
+        }
+    }
+    if (start.bars <= fewest_bars(m)) return;
 
     std::vector<Pattern> columns;
     {
