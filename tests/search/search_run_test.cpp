@@ -55,6 +55,32 @@ std::string sixty_pieces() {
     return s;
 }
 
+// Stock, fifty pieces of 5 (none fits) and a 51st piece that only sets the smallest.
+std::string fifty_fives_and(const std::string& stock, const std::string& last) {
+    std::string s = "1," + stock + ",51";
+    for (int i = 0; i < 50; ++i) s += ",5";
+    return s + "," + last;
+}
+std::string fifty_fives_header(const std::string& last) {
+    std::string s = "組合編號:";
+    for (int i = 0; i < 50; ++i) s += " 5 :";
+    return s + " " + last + " :殘料長度:供給尺寸\r\n";
+}
+
+// Stock 14050, fifty pieces 1000 to 5900 in steps of 100 and a 1 at position 51: no pattern is
+// valid, and the examined count is 163618657849389238940860416000000000, far past 2^64.
+TEST(SearchRun, TheExaminedCountIsExactPastTwoToTheSixtyFour) {
+    std::string bars = "1,14050,51";
+    for (int p = 1000; p <= 5900; p += 100) bars += "," + std::to_string(p);
+    bars += ",1";
+    const Outcome outcome = run_in_folder(bars);
+    EXPECT_EQ(outcome.counts.examined, 163618657849389238940860416000000000.0);
+    EXPECT_EQ(print_form(outcome.counts.examined), " 1.63618657849389E+35 ");
+    EXPECT_EQ(outcome.counts.valid, 0u);
+    EXPECT_TRUE(outcome.counts.forecast.exact);
+    EXPECT_EQ(outcome.counts.forecast.valid, 0.0);
+}
+
 TEST(SearchRun, TableOfBarLists) {
     const RunCase cases[] = {
         {"worked example", "2,10,7,2,3,4", 18, 18, 5,
@@ -87,6 +113,17 @@ TEST(SearchRun, TableOfBarLists) {
         {"fractional multiples", "2,12.5,7.05,3,2.35,0.1,1.2", 0, 0, 0, ""},
         {"the valid count runs on across stocks", "3,7,7,8,2,3,4", 0, 0, 0, ""},
         {"sixty pieces: 51 to 60 are never enumerated", sixty_pieces(), 2, 1, 0, ""},
+        {"stock 1.5, fifty pieces of 5 and a 51st of 1.5: a remnant equal to the smallest",
+         fifty_fives_and("1.5", "1.5"), 2, 1, 0, fifty_fives_header("1.5")},
+        {"stock 1.5, fifty pieces of 5 and a 51st of 2: the remnant is valid",
+         fifty_fives_and("1.5", "2"), 1, 1, 1,
+         fifty_fives_header("2") + "組合 1 :" +
+             [] {
+                 std::string cells;
+                 for (int i = 0; i < 50; ++i) cells += " 0 :";
+                 return cells;
+             }() +
+             ": 1.5 : 1.5 \r\n"},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
