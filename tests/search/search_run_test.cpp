@@ -81,6 +81,51 @@ TEST(SearchRun, TheExaminedCountIsExactPastTwoToTheSixtyFour) {
     EXPECT_EQ(outcome.counts.forecast.valid, 0.0);
 }
 
+std::string repeated(const std::string& field, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += "," + field;
+    return s;
+}
+
+// Every failure is the first that the phases meet in their order: the combination total, stock
+// by stock and piece by piece, before any stock's levels, then the levels stock by stock.
+TEST(SearchRun, FailuresComeInTheOrderOfThePhases) {
+    struct Case {
+        const char* name;
+        std::string bars;
+        ErrorKind kind;
+        int stock, piece;
+    } cases[] = {
+        {"the total of stock 1 overflows before the quotient of stock 2",
+         "2,1,1e300,60" + repeated("2e-10", 60), ErrorKind::total_not_finite, 1, 32},
+        {"a zero piece before a later piece's quotient", "2,1e300,1,3,1e-300,0,1",
+         ErrorKind::quotient_not_finite, 1, 1},
+        {"a zero piece of stock 1 before anything of stock 2", "2,1,1e300,2,0,1e-300",
+         ErrorKind::zero_piece, 0, 1},
+        {"the sum of two stocks' products overflows", "2,1.5e308,1.5e308,1,1",
+         ErrorKind::total_not_finite, 2, 0},
+        {"the total before any stock's levels", "3,1e16,1.5e308,1.5e308,1,1",
+         ErrorKind::total_not_finite, 3, 0},
+        {"stock 1's levels before stock 2's", "2,1e16,1e17,1,1", ErrorKind::limit_too_large, 1, 1},
+        {"a used length beyond the range at stock 1", "2,1.7e308,1,2,1e308,9e307",
+         ErrorKind::used_not_finite, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        write_file(folder / "TRAVONIK.CSV", c.bars);
+        RunProgress progress;
+        try {
+            run_search(settings_for_data_dir(folder.path()), progress);
+            ADD_FAILURE() << "the run did not fail";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.info().kind, c.kind) << e.what();
+            if (c.stock > 0) EXPECT_EQ(e.info().stock_position, c.stock) << e.what();
+            EXPECT_EQ(e.info().piece_position, c.piece) << e.what();
+        }
+    }
+}
+
 TEST(SearchRun, TableOfBarLists) {
     const RunCase cases[] = {
         {"worked example", "2,10,7,2,3,4", 18, 18, 5,
