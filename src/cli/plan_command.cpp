@@ -58,8 +58,8 @@ void print_summary(const PlanOutcome& outcome) {
 int plan_command(int argc, char** argv) {
     CLI::App app{
         "Finds the cutting plan that cuts the order from the least stock (by cost; the length\n"
-        "when no cost is given), writes PLAN.CSV and prints a summary with the plan's lower\n"
-        "bound and gap.\n"
+        "when no cost is given), writes PLAN.CSV and the printed report PLAN.HTML, and prints a\n"
+        "summary with the plan's lower bound and gap.\n"
         "Exit status: 0 done, 1 the run failed, 2 usage error, 3 the stock cannot cover the\n"
         "order (the plan covers what it can and lists what is missing), 130/143/129 stopped by\n"
         "SIGINT/SIGTERM/SIGHUP.",

@@ -7,6 +7,10 @@
 // lane below all labels whose leaders they hold where they keep a gap from the boxes of the lane.
 // A fresh lane is always clear, so no two labels overlap; should a cycle remain, it is broken by
 // a fresh lane, at worst a leader crossing a label.
+//
+// Crowded labels make that a staircase, one line per label. Turned upright a box is only a line
+// wide and holds fewer leaders, so the same placing is tried upright when the lines pass 4 and
+// kept if shorter. Past BarStyle::max_below_height the labels are listed in rows, in bar order.
 #include "plan/bar_drawing.h"
 
 #include <algorithm>

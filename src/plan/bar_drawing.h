@@ -79,7 +79,9 @@ struct BarDrawing {
 
 /// Lays out one bar of a plan. Every bar of the plan shares one scale (the plan's longest stock
 /// length fills the room left of the count), so bars compare by eye. Pieces run longest first;
-/// a run of equal pieces too narrow to label one by one is labelled once ("600 B2 ×5").
+/// a run of equal pieces too narrow to label one by one is labelled once ("600 B2 ×5"). A label
+/// goes inside its segments if it fits (its mark shortened if need be), else beside the bar's end
+/// (the last segment's only, when there is room before the count), else below.
 BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle& style,
                     const TextWidth& text_width);
 

@@ -1,13 +1,16 @@
-// From an order and a stock to a plan: the relaxation by column generation, a rounded and
-// repaired plan that never depends on the integer step, then the integer step over the generated
-// patterns, which may only improve on it.
+// From an order and a stock to a plan: the relaxation by column generation; plans that never
+// depend on the integer step (the relaxation rounded down and repaired greedily, rounded up, the
+// greedy alone, and a few dives that fix bars and solve the relaxation of the rest again); then
+// the integer step (CBC) over the generated patterns, first asked for a plan at the bound, then
+// for any better one, and only taken when it checks out.
 //
-// Plans are compared exactly, in this order: fewer uncovered piece length (only with limited
-// stock), lower cost, fewer bars, fewer distinct patterns. The integer step's objective is the
-// cost plus delta per bar, with delta * bars < step / 2 for every plan at most as costly as the
-// start (bars <= start cost / cheapest bar + 1), so it orders plans by cost first and bars next.
-// Uncovered pieces cost a penalty above the dearest bar, so covering a piece that one more bar
-// can hold is always preferred; that makes a partial plan cover much, not provably the most.
+// Plans are compared exactly, as they will be cut (surplus pieces out), in this order: fewer
+// uncovered piece length (only with limited stock), lower cost, fewer bars, fewer distinct
+// patterns. The integer step's objective is the cost plus delta per bar, with delta * bars <
+// step / 2 for every plan at most as costly as the start (bars <= start cost / cheapest bar + 1),
+// so it orders plans by cost first and bars next. Uncovered pieces cost a penalty above the
+// dearest bar, so covering a piece that one more bar can hold is always preferred; that makes a
+// partial plan cover much, not provably the most.
 #include "plan/plan_solver.h"
 
 #include <algorithm>
@@ -26,6 +29,8 @@ namespace rebarcut {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t dives = 8;  // enough to vary the start, few enough to leave CBC time
 
 // A solution of the model: bars per pattern and pieces left uncovered per demand.
 struct Solution {
@@ -79,9 +84,11 @@ bool keeps_to(const CuttingModel& m, const Solution& s) {
     return true;
 }
 
-// Adds bars to s until every demand is covered or no stock left can hold a missing piece: each
-// step cuts the pattern that holds the most missing length per cost (a bounded knapsack), as
-// many times as the missing pieces allow.
+// Adds bars to s until every demand is covered or no stock left can hold a missing piece. Each
+// step takes the longest missing piece (as first-fit decreasing does, so that long pieces are
+// not left to bars of their own at the end) and fills the rest of the bar with the most missing
+// length (a bounded knapsack), on the stock that holds the most length per cost; the pattern is
+// cut as many times as the missing pieces allow.
 void fill_greedily(const CuttingModel& m, Solution& s) {
     std::vector<std::int64_t> missing = m.demand;
     const std::vector<std::int64_t> covered = covered_of(m, s);
@@ -91,27 +98,40 @@ void fill_greedily(const CuttingModel& m, Solution& s) {
     for (std::size_t k = 0; k < s.patterns.size(); ++k)
         if (left[s.patterns[k].stock] >= 0) left[s.patterns[k].stock] -= s.times[k];
     std::vector<KnapsackItem> items(m.demand.size());
+    std::vector<bool> cannot(m.demand.size(), false);  // no stock left holds this piece
+    std::vector<Units> room(m.capacity.size());
     for (;;) {
-        bool any = false;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            items[i] = {m.width[i], missing[i], static_cast<double>(m.length[i])};
-            any = any || missing[i] > 0;
-        }
-        if (!any) return;
-        const std::vector<KnapsackFill> fills = solve_bounded_knapsack(items, m.capacity);
+        // Demands are longest first.
+        std::size_t first = 0;
+        while (first < missing.size() && (missing[first] == 0 || cannot[first])) ++first;
+        if (first == missing.size()) return;  // what is missing stays uncovered
+        for (std::size_t i = 0; i < items.size(); ++i)
+            items[i] = {m.width[i], missing[i] - (i == first ? 1 : 0),
+                        static_cast<double>(m.length[i])};
+        for (std::size_t j = 0; j < room.size(); ++j)
+            room[j] = left[j] != 0 && m.width[first] <= m.capacity[j]
+                          ? m.capacity[j] - m.width[first]
+                          : 0;
+        const std::vector<KnapsackFill> fills = solve_bounded_knapsack(items, room);
         std::size_t chosen = m.capacity.size();
-        double best = 0.0;
+        double best = 0.0, best_value = 0.0;
         for (std::size_t j = 0; j < fills.size(); ++j) {
-            if (left[j] == 0 || fills[j].value <= 0.0) continue;
-            const double rate = fills[j].value / static_cast<double>(m.cost[j]);
+            if (left[j] == 0 || m.width[first] > m.capacity[j]) continue;
+            const double value = fills[j].value + static_cast<double>(m.length[first]);
+            const double rate = value / static_cast<double>(m.cost[j]);
             if (chosen == m.capacity.size() || rate > best ||
-                (rate == best && fills[j].value > fills[chosen].value)) {
+                (rate == best && value > best_value)) {
                 chosen = j;
                 best = rate;
+                best_value = value;
             }
         }
-        if (chosen == m.capacity.size()) return;  // what is missing stays uncovered
+        if (chosen == m.capacity.size()) {
+            cannot[first] = true;
+            continue;
+        }
         Pattern p{chosen, fills[chosen].counts};
+        p.counts[first] += 1;
         std::int64_t times = std::numeric_limits<std::int64_t>::max();
         for (std::size_t i = 0; i < missing.size(); ++i)
             if (p.counts[i] > 0) times = std::min(times, missing[i] / p.counts[i]);
@@ -163,6 +183,23 @@ Solution rounded_and_repaired(const CuttingModel& m, const Relaxation& r) {
     return merged(s);
 }
 
+// The relaxation's values rounded up, within what is available, then filled greedily.
+Solution rounded_up(const CuttingModel& m, const Relaxation& r) {
+    Solution s;
+    std::vector<std::int64_t> used(m.capacity.size(), 0);
+    for (std::size_t k = 0; k < r.patterns.size(); ++k) {
+        std::int64_t t = static_cast<std::int64_t>(std::ceil(r.times[k] - 1e-9));
+        const std::size_t j = r.patterns[k].stock;
+        if (m.available[j] >= 0) t = std::min(t, m.available[j] - used[j]);
+        if (t <= 0) continue;
+        used[j] += t;
+        s.patterns.push_back(r.patterns[k]);
+        s.times.push_back(t);
+    }
+    fill_greedily(m, s);
+    return merged(s);
+}
+
 [[noreturn]] void stopped() {
     PlanErrorInfo e;
     e.kind = PlanErrorKind::stopped;
@@ -174,7 +211,7 @@ Solution rounded_and_repaired(const CuttingModel& m, const Relaxation& r) {
 // solved again, from the patterns known so far, until the order is covered or the time is up;
 // the greedy fill covers what is left then.
 Solution dived(const CuttingModel& m, const Relaxation& first, const std::vector<double>& penalty,
-               const RelaxationLimits& limits, std::vector<Pattern>& found) {
+               const RelaxationLimits& limits, std::size_t skip) {
     Solution fixed;
     CuttingModel rest = m;
     Relaxation r = first;
@@ -208,15 +245,20 @@ Solution dived(const CuttingModel& m, const Relaxation& first, const std::vector
                       [&](std::size_t a, std::size_t b) { return r.times[a] > r.times[b]; });
             for (std::size_t k : order) {
                 if (r.times[k] <= 1e-9) break;
+                // The first time, another dive may pass over the largest patterns.
+                if (skip > 0 && r.times[k] < 1.0) {
+                    --skip;
+                    continue;
+                }
                 if ((any = fix(r.patterns[k], 1))) break;
             }
+            skip = 0;
         }
         bool done = true;
         for (std::int64_t d : rest.demand) done = done && d == 0;
         if (!any || done || Clock::now() >= limits.deadline) break;
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
         r = solve_relaxation(rest, penalty, limits, r.patterns);
-        found.insert(found.end(), r.patterns.begin(), r.patterns.end());
     }
     fill_greedily(m, fixed);
     return merged(fixed);
@@ -296,23 +338,31 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
     }
     publish.check_stop();
 
-    // Two plans that never depend on the integer step: the rounded relaxation repaired, and the
-    // greedy plan alone.
-    Solution best = rounded_and_repaired(m, r);
+    // Plans that never depend on the integer step: the relaxation rounded down and repaired, the
+    // relaxation rounded up (few distinct patterns), the greedy plan alone and a dive. Each is
+    // compared as it will be cut, with its surplus pieces taken out.
+    Solution best = without_surplus(m, rounded_and_repaired(m, r));
     const std::vector<Pattern> repaired_patterns = best.patterns;
+    const auto consider = [&](Solution s) {
+        s = without_surplus(m, s);
+        if (score_of(m, s) < score_of(m, best)) best = std::move(s);
+    };
+    consider(rounded_up(m, r));
     {
         Solution greedy;
         fill_greedily(m, greedy);
-        greedy = merged(greedy);
-        if (score_of(m, greedy) < score_of(m, best)) best = std::move(greedy);
+        consider(merged(greedy));
     }
-    std::vector<Pattern> dive_patterns;
-    if (!(score_of(m, best).uncovered == 0 &&
-          score_of(m, best).cost <= integer_bound(r.bound, step))) {
+    const auto meets_bound = [&] {
+        const Score score = score_of(m, best);
+        return score.uncovered == 0 && score.cost <= integer_bound(r.bound, step);
+    };
+    // Dives that differ in the first pattern they fix, while the time allows.
+    for (std::size_t skip = 0; skip < dives && !meets_bound(); ++skip) {
         RelaxationLimits dive_limits = limits;
         dive_limits.deadline = start + budget * 6 / 10;
-        Solution dive = dived(m, r, penalty, dive_limits, dive_patterns);
-        if (score_of(m, dive) < score_of(m, best)) best = std::move(dive);
+        if (skip > 0 && Clock::now() >= dive_limits.deadline) break;
+        consider(dived(m, r, penalty, dive_limits, skip));
     }
     Score best_score = score_of(m, best);
     if (options.progress) options.progress->best_cost.store(static_cast<double>(best_score.cost));
@@ -376,7 +426,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
             if (!found.found || found.times.size() != columns.size()) return;
             Solution s{columns, found.times};
             if (!keeps_to(m, s)) return;
-            s = merged(s);
+            s = without_surplus(m, merged(s));
             const Score score = score_of(m, s);
             if (score < best_score) {
                 best = std::move(s);

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
 
     if (options->plan) {
         rebarcut::PlanWindow window(options->plan_settings);
+        rebarcut::tie_process_to_window(window);
         window.show();
         return QApplication::exec();
     }

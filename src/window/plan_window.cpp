@@ -184,6 +184,8 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     bold.setPointSizeF(font().pointSizeF() * 1.1);
     bold.setBold(true);
     plan_button_->setFont(bold);
+    save_button_ = make_button(QStringLiteral("儲存表格"), QStringLiteral("SaveButton"), this);
+    save_button_->setToolTip(QStringLiteral("檢查並儲存 ORDER.CSV 與 STOCK.CSV，不計算"));
     stop_button_ = make_button(QStringLiteral("停止"), QStringLiteral("StopButton"), this);
     stop_button_->setEnabled(false);
     report_button_ =
@@ -198,6 +200,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     actions->addSpacing(12);
     actions->addWidget(plan_button_);
     actions->addWidget(stop_button_);
+    actions->addWidget(save_button_);
     actions->addWidget(report_button_);
     actions->addSpacing(12);
     actions->addWidget(status_, 1);
@@ -231,9 +234,20 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
         QMessageBox::warning(this, window_caption, message);
     };
     url_opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    unsaved_question_ = [this] {
+        const auto answer = QMessageBox::question(
+            this, window_caption, QStringLiteral("訂單或供給表已修改，要儲存嗎？"),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Save) return UnsavedAnswer::save;
+        if (answer == QMessageBox::Discard) return UnsavedAnswer::discard;
+        return UnsavedAnswer::cancel;
+    };
 
     connect(plan_button_, &QPushButton::clicked, this, &PlanWindow::start_run);
     connect(stop_button_, &QPushButton::clicked, this, &PlanWindow::stop_run);
+    connect(save_button_, &QPushButton::clicked, this, &PlanWindow::save_tables);
+    for (PlanTable* table : {order_table_, stock_table_})
+        connect(table, &PlanTable::edited, this, [this] { tables_changed_ = true; });
     connect(report_button_, &QPushButton::clicked, this, &PlanWindow::open_report);
     connect(&worker_, &PlanWorker::progress_polled, this, &PlanWindow::show_progress);
     connect(&worker_, &PlanWorker::plan_completed, this, [this](const PlanOutcome& outcome) {
@@ -281,6 +295,7 @@ void PlanWindow::load_tables() {
     };
     load(order_table_, settings_.order_path, settings_.order_name);
     load(stock_table_, settings_.stock_path, settings_.stock_name);
+    tables_changed_ = false;
     status_->setText(problems.join(u'\n'));
 }
 
@@ -365,16 +380,30 @@ bool PlanWindow::check_and_save() {
         return false;
     }
     settings_.kerf = kerf;
+    tables_changed_ = false;
     return true;
+}
+
+bool PlanWindow::save_tables() {
+    if (worker_.is_running()) return false;
+    commit_edit();
+    if (!check_and_save()) return false;
+    status_->setText(QStringLiteral("已儲存 ORDER.CSV 與 STOCK.CSV。"));
+    return true;
+}
+
+void PlanWindow::commit_edit() {
+    // A cell being edited holds its text until it is committed.
+    if (QWidget* editor = QApplication::focusWidget()) editor->clearFocus();
 }
 
 void PlanWindow::start_run() {
     if (worker_.is_running()) return;
-    // A cell being edited holds its text until it is committed.
-    if (QWidget* editor = QApplication::focusWidget()) editor->clearFocus();
+    commit_edit();
     if (!check_and_save()) return;
     if (!worker_.start(settings_)) return;
     plan_button_->setEnabled(false);
+    save_button_->setEnabled(false);
     stop_button_->setEnabled(true);
     stop_button_->setFocus();
     run_clock_.start();
@@ -418,8 +447,25 @@ void PlanWindow::show_outcome(const PlanOutcome& outcome) {
     drawing_->set_plan(outcome.plan);
 }
 
+void PlanWindow::stop_and_quit(int signal) {
+    if (quit_status_ >= 0) return;
+    quit_status_ = 128 + signal;
+    if (!worker_.is_running()) {
+        QCoreApplication::exit(quit_status_);
+        return;
+    }
+    worker_.request_stop();
+    // The run's end (queued to this thread) quits; the window is gone from sight meanwhile.
+    hide();
+}
+
 void PlanWindow::end_run(const QString& status) {
+    if (quit_status_ >= 0) {
+        QCoreApplication::exit(quit_status_);
+        return;
+    }
     plan_button_->setEnabled(true);
+    save_button_->setEnabled(true);
     stop_button_->setEnabled(false);
     plan_button_->setFocus();
     status_->setText(status);
@@ -447,8 +493,29 @@ void PlanWindow::show_failure(const QString& message) {
 }
 
 void PlanWindow::closeEvent(QCloseEvent* event) {
-    // Closing stops a run; the old plan files stay, and the worker waits only so long for it.
-    worker_.request_stop();
+    if (worker_.is_running()) {
+        // Closing stops a run (the tables were saved when it began; the old plan files stay),
+        // and the worker waits only so long for it.
+        worker_.request_stop();
+        event->accept();
+        return;
+    }
+    commit_edit();
+    if (tables_changed_ && quit_status_ < 0 && unsaved_question_) {
+        switch (unsaved_question_()) {
+            case UnsavedAnswer::save:
+                if (!check_and_save()) {
+                    event->ignore();  // the problem's cell is selected
+                    return;
+                }
+                break;
+            case UnsavedAnswer::discard:
+                break;
+            case UnsavedAnswer::cancel:
+                event->ignore();
+                return;
+        }
+    }
     event->accept();
 }
 

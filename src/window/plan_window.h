@@ -32,6 +32,9 @@ public:
     using FailureNotice = std::function<void(const QString& message)>;
     /// Opens a file in the desktop's default program; false when it could not.
     using UrlOpener = std::function<bool(const QUrl& url)>;
+    /// What to do with tables changed since they were loaded or saved, on closing.
+    enum class UnsavedAnswer { save, discard, cancel };
+    using UnsavedQuestion = std::function<UnsavedAnswer()>;
 
     explicit PlanWindow(PlanSettings settings, QWidget* parent = nullptr);
     ~PlanWindow() override;
@@ -40,6 +43,8 @@ public:
     void set_failure_notice(FailureNotice notice) { failure_notice_ = std::move(notice); }
     /// Replaces the desktop's opening of PLAN.HTML (tests record the address).
     void set_url_opener(UrlOpener opener) { url_opener_ = std::move(opener); }
+    /// Replaces the question asked on closing with unsaved tables.
+    void set_unsaved_question(UnsavedQuestion question) { unsaved_question_ = std::move(question); }
     /// Replaces what a run does (tests put in a slow or stuck run).
     void set_job(PlanWorker::Job job) { worker_.set_job(std::move(job)); }
 
@@ -49,12 +54,20 @@ public:
 
     /// Checks the tables, saves them and starts a run; a problem selects its cell and is shown.
     void start_run();
+    /// Checks and saves the tables without a run; false, with the problem shown, when they are
+    /// not right.
+    bool save_tables();
+    /// Whether the tables changed since they were loaded or saved.
+    bool tables_changed() const { return tables_changed_; }
     /// Asks the run to stop; the old plan files stay.
     void stop_run();
     /// Opens PLAN.HTML in the default browser.
     void open_report();
     /// Fills the tables from ORDER.CSV and STOCK.CSV of the data folder, where they exist.
     void load_tables();
+    /// Ends the program for a signal: stops the run that goes on (the old plan files stay) and
+    /// quits with 128 + signal once it has ended.
+    void stop_and_quit(int signal);
 
 signals:
     /// A run has ended, completed or not, and the window is idle again.
@@ -70,6 +83,7 @@ private:
     void show_failure(const QString& message);
     bool check_and_save();
     void update_report_button();
+    void commit_edit();
 
     PlanSettings settings_;
     PlanWorker worker_;
@@ -77,6 +91,7 @@ private:
     PlanTable* stock_table_;
     QLineEdit* kerf_field_;
     QPushButton* plan_button_;
+    QPushButton* save_button_;
     QPushButton* stop_button_;
     QPushButton* report_button_;
     QLabel* status_;
@@ -85,8 +100,11 @@ private:
     QScrollArea* drawing_area_;
     QElapsedTimer run_clock_;
     std::optional<PlanOutcome> outcome_;
+    int quit_status_ = -1;  ///< set by stop_and_quit
     FailureNotice failure_notice_;
     UrlOpener url_opener_;
+    UnsavedQuestion unsaved_question_;
+    bool tables_changed_ = false;
 };
 
 }  // namespace rebarcut

@@ -10,6 +10,7 @@
 
 #include "files/replacing_file.h"
 #include "window/main_window.h"
+#include "window/plan_window.h"
 
 namespace rebarcut {
 
@@ -27,9 +28,9 @@ extern "C" void forward_signal(int signal) {
 
 extern "C" void remove_temporaries_at_exit() { ReplacingFile::remove_live_temporaries(); }
 
-}  // namespace
-
-void tie_process_to_window(MainWindow& window) {
+// stop_and_quit(signal) runs on the window's thread for every signal that arrives.
+template <typename Window>
+void tie(Window& window) {
     std::atexit(remove_temporaries_at_exit);
     std::signal(SIGXFSZ, SIG_IGN);
     if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -51,5 +52,11 @@ void tie_process_to_window(MainWindow& window) {
         ::sigaction(SIGHUP, &action, nullptr);
     }
 }
+
+}  // namespace
+
+void tie_process_to_window(MainWindow& window) { tie(window); }
+
+void tie_process_to_window(PlanWindow& window) { tie(window); }
 
 }  // namespace rebarcut

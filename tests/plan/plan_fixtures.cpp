@@ -85,15 +85,17 @@ Plan many_patterns_plan() {
         for (std::size_t a = 0; a < order.size(); ++a)
             for (std::size_t b = a; b < order.size() && patterns.size() < 150 * (s + 1); ++b) {
                 std::vector<std::int64_t> counts(order.size(), 0);
+                // Pieces and a kerf of 10 after each but the last: pieces + 10 each in 10 more.
                 Units used = 0;
-                for (std::size_t k = a; used + order[k].first <= stock; k = k == a ? b : a) {
+                for (std::size_t k = a; used + order[k].first + 10 <= stock + 10;
+                     k = k == a ? b : a) {
                     ++counts[k];
-                    used += order[k].first;
+                    used += order[k].first + 10;
                 }
                 patterns.push_back({s, static_cast<std::int64_t>(1 + (a * 7 + b) % 30), counts});
             }
     }
-    return fixture_plan(order, {12000, 9000}, patterns);
+    return fixture_plan(order, {12000, 9000}, patterns, 0, 10);
 }
 
 Plan short_pieces_plan() {

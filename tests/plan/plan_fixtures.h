@@ -27,7 +27,7 @@ Plan sample_plan();
 /// One bar cut into 50 pieces, each with a mark of its own.
 Plan crowded_plan();
 
-/// Hundreds of distinct patterns over two stock lengths.
+/// Hundreds of distinct patterns over two stock lengths, with a kerf of 10.
 Plan many_patterns_plan();
 
 /// Very short pieces: hundreds on a bar, and a single one between long ones.

@@ -41,6 +41,8 @@ struct Fixture {
     std::optional<PlanWindow> window;
     QStringList notices;
     QList<QUrl> opened;
+    QList<PlanWindow::UnsavedAnswer> answers;  ///< what the next questions on closing answer
+    int questions = 0;
 
     Fixture() { open(); }
     /// (Re)opens the window, which loads the tables of the folder.
@@ -51,6 +53,10 @@ struct Fixture {
         window->set_url_opener([this](const QUrl& url) {
             opened.append(url);
             return true;
+        });
+        window->set_unsaved_question([this] {
+            ++questions;
+            return answers.isEmpty() ? PlanWindow::UnsavedAnswer::cancel : answers.takeFirst();
         });
     }
 
@@ -534,6 +540,54 @@ private Q_SLOTS:
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened[0],
                  QUrl::fromLocalFile(QString::fromStdString((f.folder / "PLAN.HTML").string())));
+    }
+
+    void saves_the_tables_without_a_run() {
+        Fixture f;
+        f.show();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        QVERIFY(f.window->tables_changed());
+        QTest::mouseClick(f.control<QPushButton>("SaveButton"), Qt::LeftButton);
+        QVERIFY(f.notices.isEmpty());
+        QVERIFY(!f.window->tables_changed());
+        QVERIFY(!f.window->is_running());
+        QCOMPARE(f.folder.entries(), (std::vector<std::string>{"ORDER.CSV", "STOCK.CSV"}));
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n6000,2\r\n");
+    }
+
+    void asks_before_closing_with_changed_tables() {
+        Fixture f;
+        f.show();
+        // Nothing changed: no question.
+        QVERIFY(f.window->close());
+        QCOMPARE(f.questions, 0);
+        f.show();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.answers = {PlanWindow::UnsavedAnswer::cancel};
+        QVERIFY(!f.window->close());
+        QCOMPARE(f.questions, 1);
+        QVERIFY(f.folder.entries().empty());
+        // Saving a table that is not right keeps the window open on the problem.
+        f.order()->set_cells({{"6000", "zwei"}});
+        f.answers = {PlanWindow::UnsavedAnswer::save};
+        QVERIFY(!f.window->close());
+        QCOMPARE(f.notices.size(), 1);
+        QCOMPARE(f.order()->currentColumn(), 1);
+        QVERIFY(f.folder.entries().empty());
+        f.order()->set_cells({{"6000", "2"}});
+        f.answers = {PlanWindow::UnsavedAnswer::save};
+        QVERIFY(f.window->close());
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n6000,2\r\n");
+        // Closing without saving leaves the files as they were.
+        f.open();
+        f.show();
+        f.order()->set_cells({{"7000", "1"}});
+        f.answers = {PlanWindow::UnsavedAnswer::discard};
+        QVERIFY(f.window->close());
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n6000,2\r\n");
+        QCOMPARE(f.questions, 4);
     }
 
     void leaves_a_stuck_run_behind_when_destroyed() {
