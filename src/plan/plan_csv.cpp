@@ -2,31 +2,18 @@
 
 #include "files/replacing_file.h"
 #include "plan/plan_error.h"
+#include "plan/table_file.h"
 #include "plan/text_encoding.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {
-
-namespace {
-
-std::string quoted(const std::string& cell) {
-    if (cell.find_first_of(",;\t\"\r\n") == std::string::npos) return cell;
-    std::string out = "\"";
-    for (char c : cell) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
-}  // namespace
 
 std::string plan_csv_text(const Plan& plan, Encoding encoding, const std::string& file) {
     std::string text = "\u65B9\u6848,\u652F\u6578,\u4F9B\u7D66\u5C3A\u5BF8";
     for (const OrderRow& o : plan.order) {
         const std::string title = plain_decimal(o.length, plan.decimals) +
                                   (o.mark.empty() ? std::string() : " " + o.mark);
-        text += ',' + quoted(title);
+        text += ',' + csv_cell(title);
     }
     text += ",\u6B98\u6599\u9577\u5EA6\r\n";
     int number = 0;

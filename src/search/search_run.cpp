@@ -148,20 +148,23 @@ RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progres
         read_bar_list(settings.bars_path, settings.bars_name, &progress.stop_requested);
     const double smallest = smallest_piece(bars);
 
+    // Failures come in the order of the phases: the header is written (to the temporary file,
+    // so the old solution file stays) and its failure seen before the combination total fails,
+    // and the total before the disk guard, which holds the lines of the stocks against the disk.
     ReplacingFile file(settings.solution_path, settings.solution_name, &progress.stop_requested);
-    RunCounts counts;
-    counts.forecast = forecast_run(bars.stocks, bars.pieces, smallest, settings.encoding);
-    check_room(counts.forecast, file, settings.solution_name);
-    publish_forecast(counts.forecast, progress);
-
     SolutionWriter writer(file, settings.encoding);
     writer.write_header(bars.pieces);
+    writer.flush();
 
+    RunCounts counts;
     try {
         counts.total = combination_total(bars);
     } catch (const RunError& error) {
         rethrow_for_bar_list(error, bars, settings.bars_name);
     }
+    counts.forecast = forecast_run(bars.stocks, bars.pieces, smallest, settings.encoding);
+    check_room(counts.forecast, file, settings.solution_name);
+    publish_forecast(counts.forecast, progress);
     progress.total.store(counts.total, std::memory_order_relaxed);
     // Release: a reader that sees the flag (acquire) sees the total stored before it.
     progress.total_known.store(true, std::memory_order_release);

@@ -39,19 +39,33 @@ StockLevels stock_levels(int stock_position, double stock, std::span<const doubl
     for (int k = 0; k < s.levels; ++k) {
         s.piece[k] = pieces[k];
         limits[k] = piece_limit(stock, pieces[k], stock_position, k + 1);
-        if (limits[k] < 0) s.has_patterns = false;
     }
-    if (!s.has_patterns) return s;
+    // The levels start one inside the other with counts of 0. A level with a limit below 0
+    // makes no pass, so no level after it ever starts; a counted loop up to 2^53 or more never
+    // ends (past 2^53 a double's count + 1 is the count again), so the last such level before
+    // any negative one is where a literal run would be caught, at its first patterns.
+    int endless = -1;
     for (int k = 0; k < s.levels; ++k) {
-        if (limits[k] > max_countable_limit)
-            fail(ErrorKind::limit_too_large, stock_position, k + 1);
-        s.limit[k] = static_cast<std::int64_t>(limits[k]);
+        if (limits[k] < 0) {
+            s.has_patterns = false;
+            break;
+        }
+        if (limits[k] >= max_countable_limit) endless = k;
+    }
+    if (!s.has_patterns) {
+        if (endless >= 0) fail(ErrorKind::limit_too_large, stock_position, endless + 1);
+        return s;
     }
     // Each partial sum is monotone in each count, so the two extreme patterns bound every
-    // partial sum of every pattern: if both are finite, all are.
+    // partial sum of every pattern: if both are finite, all are. Below an endless level, the
+    // patterns reached have counts of 0 before it and up to 2^53 at it; one of them whose used
+    // length is not finite fails first.
     std::array<double, search_depth> low{}, high{};
     for (int k = 0; k < s.levels; ++k) {
-        const double full = s.piece[k] * static_cast<double>(s.limit[k]);
+        double count = limits[k];
+        if (k < endless) count = 0.0;
+        if (k == endless) count = max_countable_limit;
+        const double full = s.piece[k] * count;
         low[k] = s.piece[k] > 0 ? 0.0 : full;
         high[k] = s.piece[k] > 0 ? full : 0.0;
     }
@@ -62,6 +76,8 @@ StockLevels stock_levels(int stock_position, double stock, std::span<const doubl
         !used_length_is_finite(high_products, bad_level)) {
         fail(ErrorKind::used_not_finite, stock_position, bad_level + 1);
     }
+    if (endless >= 0) fail(ErrorKind::limit_too_large, stock_position, endless + 1);
+    for (int k = 0; k < s.levels; ++k) s.limit[k] = static_cast<std::int64_t>(limits[k]);
     return s;
 }
 

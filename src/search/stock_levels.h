@@ -9,7 +9,7 @@ namespace rebarcut {
 /// Number of enumeration levels: piece positions 1 to 50. Later positions are never enumerated.
 inline constexpr int search_depth = 50;
 
-/// Largest piece limit the enumeration can count one by one exactly in a double.
+/// A piece limit at or above this (2^53) is too large to count one by one in a double.
 inline constexpr double max_countable_limit = 9007199254740992.0;  // 2^53
 
 /// What the enumeration of one stock length works on.
@@ -28,7 +28,7 @@ struct StockLevels {
 double piece_limit(double stock, double piece, int stock_position, int piece_position);
 
 /// The levels of one stock length; throws RunError when a limit is too large to count, or when
-/// the used length of some pattern would not be finite.
+/// the used length of some pattern would not be finite: whichever a literal run meets first.
 StockLevels stock_levels(int stock_position, double stock, std::span<const double> pieces,
                          double smallest);
 

@@ -131,6 +131,19 @@ void PlanTable::keyPressEvent(QKeyEvent* event) {
     QTableWidget::keyPressEvent(event);
 }
 
+void PlanTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableWidget::closeEditor(editor, hint);
+    // The delegate ends an edit by Enter with this hint; Tab and a click give others.
+    if (hint != QAbstractItemDelegate::SubmitModelCache) return;
+    const int row = currentRow() + 1, column = std::max(currentColumn(), 0);
+    if (row >= rowCount()) {
+        insertRow(row);
+        emit edited();
+    }
+    clearSelection();
+    setCurrentCell(row, column);
+}
+
 void PlanTable::set_text(int row, int column, const QString& text) {
     if (QTableWidgetItem* cell = item(row, column)) {
         cell->setText(text);

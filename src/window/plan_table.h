@@ -40,6 +40,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    /// Enter ends typing in a cell and goes down a row, as in a spreadsheet, adding one at the end.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void set_text(int row, int column, const QString& text);

@@ -210,6 +210,22 @@ private Q_SLOTS:
                                       {"", "9", ""}}));
     }
 
+    void goes_down_a_row_on_enter() {
+        Fixture f;
+        f.show();
+        PlanTable* order = f.order();
+        order->set_cells({{"6000", "2"}});
+        order->setFocus();
+        order->setCurrentCell(0, 1);
+        order->editItem(order->item(0, 1));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(order->currentRow(), 1);
+        QCOMPARE(order->currentColumn(), 1);
+        QCOMPARE(order->rowCount(), 2);  // a row added at the end
+        QCOMPARE(filled(order), (Rows{{"6000", "5", ""}}));
+    }
+
     void adds_and_removes_rows() {
         Fixture f;
         PlanTable* stock = f.stock();
