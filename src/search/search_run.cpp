@@ -165,6 +165,12 @@ RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progres
     counts.forecast = forecast_run(bars.stocks, bars.pieces, smallest, settings.encoding);
     check_room(counts.forecast, file, settings.solution_name);
     publish_forecast(counts.forecast, progress);
+    if (settings.confirm_large_run && counts.forecast.known &&
+        counts.forecast.bytes > large_run_bytes && !settings.confirm_large_run(counts.forecast)) {
+        ErrorInfo e;
+        e.kind = ErrorKind::stopped;
+        throw RunError(e);
+    }
     progress.total.store(counts.total, std::memory_order_relaxed);
     // Release: a reader that sees the flag (acquire) sees the total stored before it.
     progress.total_known.store(true, std::memory_order_release);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "files/solution_writer.h"
@@ -17,7 +18,13 @@ struct RunSettings {
     std::filesystem::path solution_path;
     std::string solution_name;
     Encoding encoding = Encoding::utf8;
+    /// Asked, from the run's thread, before a run whose forecast is more than large_run_bytes
+    /// writes its first line; false cancels the run (it ends as stopped). None: no question.
+    std::function<bool(const Forecast&)> confirm_large_run;
 };
+
+/// A run that writes more than this many bytes is asked about first (confirm_large_run).
+inline constexpr double large_run_bytes = 1e9;
 
 /// The three counts a completed run shows. A valid count of 0 shows as the empty value.
 struct RunCounts {

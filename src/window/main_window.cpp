@@ -6,7 +6,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <chrono>
+#include <cmath>
 
+#include "runtime/run_error.h"
 #include "window/caption_button.h"
 #include "window/counter_box.h"
 #include "window/error_message.h"
@@ -35,6 +37,34 @@ bool ask_yes_no(QWidget* parent, const QString& question) {
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
     return box.exec() == QMessageBox::Yes;
+}
+
+// Bytes a second that a run writes, for the question's "about how long": about what the
+// solution file's writer keeps up on a local disk (make bench: output_bound).
+constexpr double bytes_per_second = 300e6;
+
+QString about_how_long(double seconds) {
+    if (seconds < 90) return QStringLiteral("約 %1 秒").arg(std::max(1.0, std::round(seconds)));
+    if (seconds < 5400) return QStringLiteral("約 %1 分鐘").arg(std::round(seconds / 60));
+    if (seconds < 48 * 3600) return QStringLiteral("約 %1 小時").arg(std::round(seconds / 3600));
+    return QStringLiteral("約 %1 天").arg(std::round(seconds / 86400));
+}
+
+bool ask_large_run(QWidget* parent, const Forecast& f) {
+    const QString patterns = QString::fromStdString(
+        f.exact && f.valid < 1e15 ? f.valid_exact.to_string() : count_words(f.valid));
+    const QString size = QString::fromStdString(size_words(f.bytes));
+    const QString question =
+        QStringLiteral("這次計算會寫入%1 %2 個有效裁切組合，解答檔%3 %4，寫入時間%5。\n要繼續嗎？")
+            .arg(f.exact ? QString() : QStringLiteral("約"), patterns,
+                 f.exact ? QStringLiteral("共") : QStringLiteral("約"), size,
+                 about_how_long(f.bytes / bytes_per_second));
+    QMessageBox box(QMessageBox::Question, window_caption, question, QMessageBox::NoButton, parent);
+    QPushButton* go_on = box.addButton(QStringLiteral("繼續"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.exec();
+    return box.clickedButton() == go_on;
 }
 
 QLabel* make_label(const QString& name, const QString& caption, const QRect& place,
@@ -91,6 +121,10 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
         return ask_yes_no(this, QStringLiteral("計算仍在進行中。要停止計算並關閉視窗嗎？\n"
                                                "停止後，原有的解答檔 MORVA.SLU 維持原狀。"));
     };
+
+    large_run_question_ = [this](const Forecast& f) { return ask_large_run(this, f); };
+    worker_.set_large_run_question(
+        [this](const Forecast& f) { return !large_run_question_ || large_run_question_(f); });
 
     connect(command1_, &QPushButton::clicked, this, &MainWindow::start_run);
     connect(&worker_, &SearchWorker::progress_polled, this, &MainWindow::show_progress);

@@ -29,6 +29,39 @@ SearchWorker::~SearchWorker() {
     wait();
 }
 
+namespace {
+
+/// The answer to a question on the window's thread; shared, so that a run that stops waiting
+/// (or a window that has gone) leaves nothing dangling.
+struct Answer {
+    std::mutex mutex;
+    std::condition_variable given;
+    std::optional<bool> go_on;
+};
+
+}  // namespace
+
+// On the run's thread: posts the question to the window's thread and waits for the answer, or
+// for a stop, which cancels the run whatever the answer will be.
+bool SearchWorker::ask_large_run(const Forecast& forecast, const RunProgress& progress) {
+    auto answer = std::make_shared<Answer>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, forecast, answer] {
+            const bool go_on = !question_ || question_(forecast);
+            std::lock_guard lock(answer->mutex);
+            answer->go_on = go_on;
+            answer->given.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(answer->mutex);
+    while (!answer->go_on) {
+        if (progress.stop_requested.load(std::memory_order_relaxed)) return false;
+        answer->given.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return *answer->go_on;
+}
+
 bool SearchWorker::start(const RunSettings& settings) {
     if (running_) return false;
     wait();
@@ -42,7 +75,13 @@ bool SearchWorker::start(const RunSettings& settings) {
     }
     try {
         progress_ = std::make_unique<RunProgress>();
-        thread_ = std::thread([this, settings, progress = progress_.get()] {
+        RunSettings asked = settings;
+        if (question_) {
+            asked.confirm_large_run = [this, progress = progress_.get()](const Forecast& f) {
+                return ask_large_run(f, *progress);
+            };
+        }
+        thread_ = std::thread([this, settings = std::move(asked), progress = progress_.get()] {
             try {
                 counts_ = run_search(settings, *progress);
             } catch (const RunError& e) {

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,11 @@ public:
     explicit SearchWorker(QObject* parent = nullptr);
     ~SearchWorker() override;
 
+    /// Asks, on the window's thread, whether a run that would write more than 1 GB goes on.
+    using LargeRunQuestion = std::function<bool(const Forecast& forecast)>;
+    /// Sets the question; without one, every run goes on.
+    void set_large_run_question(LargeRunQuestion question) { question_ = std::move(question); }
+
     /// Starts a run; false, and nothing happens, when one goes on.
     bool start(const RunSettings& settings);
     bool is_running() const { return running_; }
@@ -56,9 +62,11 @@ signals:
     void run_broke(const QString& what);
 
 private:
+    bool ask_large_run(const Forecast& forecast, const RunProgress& progress);
     void poll();
     void finish();
 
+    LargeRunQuestion question_;
     QTimer poll_timer_;
     std::unique_ptr<RunProgress> progress_;
     std::thread thread_;

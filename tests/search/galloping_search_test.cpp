@@ -12,15 +12,24 @@ TEST(GallopingSearch, FindsWherePredTurnsTrueFromAnyHint) {
     struct Case {
         std::int64_t last, turn;
     } cases[] = {
-        {0, 0},        {0, 1},          {1, 0},     {1, 1},       {1, 2},
-        {10, 0},       {10, 5},         {10, 10},   {10, 11},     {1000, 999},
-        {1000, 1},     {1 << 20, 12345}, {std::int64_t{1} << 53, std::int64_t{1} << 52},
+        {0, 0},
+        {0, 1},
+        {1, 0},
+        {1, 1},
+        {1, 2},
+        {10, 0},
+        {10, 5},
+        {10, 10},
+        {10, 11},
+        {1000, 999},
+        {1000, 1},
+        {1 << 20, 12345},
+        {std::int64_t{1} << 53, std::int64_t{1} << 52},
         {std::int64_t{1} << 53, (std::int64_t{1} << 53) + 1},
     };
     for (const Case& c : cases) {
-        for (const std::int64_t hint :
-             {std::int64_t{-5}, std::int64_t{0}, c.turn - 1, c.turn, c.turn + 1, c.last / 2,
-              c.last, c.last + 7}) {
+        for (const std::int64_t hint : {std::int64_t{-5}, std::int64_t{0}, c.turn - 1, c.turn,
+                                        c.turn + 1, c.last / 2, c.last, c.last + 7}) {
             int probes = 0;
             const std::int64_t found = first_true(
                 c.last,
@@ -51,10 +60,11 @@ TEST(GallopingSearch, AnAnswerNextToTheHintCostsAFewProbes) {
 }
 
 TEST(GallopingSearch, AnEmptyRangeHasNoProbe) {
-    EXPECT_EQ(first_true(-1, [](std::int64_t) -> bool {
-        ADD_FAILURE();
-        return true;
-    }),
+    EXPECT_EQ(first_true(-1,
+                         [](std::int64_t) -> bool {
+                             ADD_FAILURE();
+                             return true;
+                         }),
               0);
 }
 

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 
 #include "support/temp_folder.h"
 #include "window/caption_button.h"
@@ -48,7 +49,9 @@ struct Fixture {
     QList<bool> answers;  ///< what the next stop questions answer, in turn
     int questions = 0;
 
-    Fixture() {
+    /// answer_large_runs: go on with a run of more than 1 GB without the real question.
+    explicit Fixture(bool answer_large_runs = true) {
+        if (answer_large_runs) window.set_large_run_question([](const Forecast&) { return true; });
         window.set_failure_notice([this](const QString& m) { notices.append(m); });
         window.set_stop_question([this] {
             ++questions;
@@ -428,6 +431,7 @@ private Q_SLOTS:
         write_file(folder / "MORVA.SLU", previous_solution);
         write_file(folder / "TRAVONIK.CSV", "2,10,7\n2,3,abc");
         MainWindow window(settings_for_data_dir(folder.path()));
+        window.set_large_run_question([](const Forecast&) { return true; });  // its own test
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList seen;  // each box's button texts, sorted and joined
@@ -472,12 +476,55 @@ private Q_SLOTS:
         QCOMPARE(folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
     }
 
+    // A run of more than 1 GB asks first, in Chinese, with the patterns, the size and about how
+    // long; 取消 cancels it before its first line, and the old solution file stays.
+    void asks_before_a_run_of_more_than_a_gigabyte() {
+        Fixture f(false);
+        write_file(f.folder / "MORVA.SLU", previous_solution);
+        // Six stocks from 12000 to 12250 mm and a rebar list of 26 lengths: 8008904 lines, 1.08 GB.
+        std::string bars = "6,12000,12050,12100,12150,12200,12250,26";
+        for (int p : {5850, 5200, 4750, 4200, 3900, 3650, 3400, 3100, 2950, 2750, 2600, 2400, 2250,
+                      2150, 1950, 1800, 1650, 1500, 1350, 1200, 1100, 1000, 900,  800,  650,  500})
+            bars += "," + std::to_string(p);
+        write_file(f.folder / "TRAVONIK.CSV", bars);
+        f.show();
+        QString text;
+        QStringList buttons;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            poll.stop();
+            text = box->text();
+            for (QAbstractButton* b : box->buttons()) buttons.append(b->text());
+            buttons.sort();
+            if (const char* dir = std::getenv("REBARCUT_SCREENSHOT_DIR"))
+                box->grab().save(QString::fromLocal8Bit(dir) + "/large-run-question.png");
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("取消")) b->click();
+        });
+        poll.start();
+        QSignalSpy ended(&f.window, &MainWindow::run_ended);
+        QTest::mouseClick(f.button(), Qt::LeftButton);
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("繼續")}));
+        QVERIFY2(text.contains(QStringLiteral("8008904 個有效裁切組合")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("1.1 GB")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("寫入時間約")), qPrintable(text));
+        QVERIFY(f.notices.isEmpty());  // a cancelled run is no failure
+        QCOMPARE(f.solution(), previous_solution);
+        QCOMPARE(f.folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
+        QVERIFY(f.button()->isEnabled());
+    }
+
     void stops_a_run_when_destroyed() {
         TempFolder folder;
         write_file(folder / "MORVA.SLU", previous_solution);
         write_file(folder / "TRAVONIK.CSV", long_run);
         {
             MainWindow window(settings_for_data_dir(folder.path()));
+            window.set_large_run_question([](const Forecast&) { return true; });
             window.show();
             QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
             QVERIFY(window.is_running());
