@@ -26,6 +26,7 @@ test-sanitize: deps
 run: build
 	mkdir -p $(DEMO_DIR)
 	cp examples/TRAVONIK.CSV $(DEMO_DIR)/TRAVONIK.CSV
+	cp examples/ORDER.CSV examples/STOCK.CSV $(DEMO_DIR)/
 	scripts/run-demo build/release $(DEMO_DIR)
 
 bench: build

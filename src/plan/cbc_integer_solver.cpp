@@ -65,6 +65,12 @@ IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
         row_lower.push_back(-COIN_DBL_MAX);
         row_upper.push_back(static_cast<double>(problem.available[j]));
     }
+    int budget_row = -1;
+    if (!problem.budget_use.empty()) {
+        budget_row = static_cast<int>(row_lower.size());
+        row_lower.push_back(-COIN_DBL_MAX);
+        row_upper.push_back(problem.budget);
+    }
     CoinPackedMatrix matrix(true, 0, 0);
     matrix.setDimensions(static_cast<int>(row_lower.size()), 0);
     std::vector<double> col_lower, col_upper, objective;
@@ -75,6 +81,10 @@ IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
             if (problem.counts[k][i] == 0) continue;
             rows.push_back(static_cast<int>(i));
             elements.push_back(static_cast<double>(problem.counts[k][i]));
+        }
+        if (budget_row >= 0 && problem.budget_use[k] != 0.0) {
+            rows.push_back(budget_row);
+            elements.push_back(problem.budget_use[k]);
         }
         double upper = COIN_DBL_MAX;
         if (stock_row[problem.stock[k]] >= 0) {

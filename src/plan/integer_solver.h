@@ -24,6 +24,9 @@ struct IntegerProblem {
     double good_enough = 0.0;
     /// Solutions whose objective is not below cutoff are of no use (the start's objective).
     double cutoff = 0.0;
+    /// When not empty, per pattern: a budget row, sum budget_use[k] * times[k] <= budget.
+    std::vector<double> budget_use;
+    double budget = 0.0;
     double seconds = 10.0;  ///< time allowed
     const std::atomic<bool>* stop = nullptr;
 };

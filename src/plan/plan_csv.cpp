@@ -51,12 +51,7 @@ void write_plan_csv(const Plan& plan, const std::filesystem::path& path, const s
         file.write(text.data(), text.size());
         file.commit();
     } catch (const RunError& error) {
-        PlanErrorInfo e;
-        e.kind = error.info().kind == ErrorKind::cannot_open ? PlanErrorKind::cannot_open
-                                                             : PlanErrorKind::cannot_write;
-        e.file = name;
-        e.detail = english_cause(error.info());
-        throw PlanError(e);
+        throw file_error(error, name);
     }
 }
 

@@ -77,4 +77,13 @@ std::string english_message(const PlanErrorInfo& info) {
     return where(info) + what_went_wrong(info);
 }
 
+PlanError file_error(const RunError& error, const std::string& name) {
+    PlanErrorInfo e;
+    e.kind = error.info().kind == ErrorKind::cannot_open ? PlanErrorKind::cannot_open
+                                                         : PlanErrorKind::cannot_write;
+    e.file = name;
+    e.detail = english_cause(error.info());
+    return PlanError(e);
+}
+
 }  // namespace rebarcut

@@ -60,4 +60,8 @@ private:
 /// The English message of a plan error: file:row:column: what.
 std::string english_message(const PlanErrorInfo& info);
 
+/// The plan error for a file of the plan (name as the user named it) that could not be opened
+/// or written.
+PlanError file_error(const RunError& error, const std::string& name);
+
 }  // namespace rebarcut

@@ -23,12 +23,7 @@ void write_plan_files(const Plan& plan, const PlanSettings& settings, std::strin
         name = settings.report_name;
         report_file.commit();
     } catch (const RunError& error) {
-        PlanErrorInfo e;
-        e.kind = error.info().kind == ErrorKind::cannot_open ? PlanErrorKind::cannot_open
-                                                             : PlanErrorKind::cannot_write;
-        e.file = name;
-        e.detail = english_cause(error.info());
-        throw PlanError(e);
+        throw file_error(error, name);
     }
 }
 

@@ -42,7 +42,7 @@ svg .kerf { fill: #333; }
 svg .remnant { fill: #fff; }
 svg .hatch { stroke: #777; stroke-width: 1.2; }
 svg .outline { fill: none; stroke: #000; stroke-width: 1; }
-svg .cut { stroke: #000; stroke-width: 1.2; }
+svg .cut { stroke: #000; stroke-width: 1; shape-rendering: crispEdges; }
 svg .leader { stroke: #555; stroke-width: 0.8; }
 svg text.count { text-anchor: start; }
 )";
@@ -81,8 +81,8 @@ void append_hatch(std::string& out, double x0, double y0, double x1, double y1) 
     for (double k = std::ceil((x0 + y0) / spacing) * spacing; k < x1 + y1; k += spacing) {
         const double from = std::max(x0, k - y1), to = std::min(x1, k - y0);
         if (to - from < 0.3) continue;
-        path.append("M" + coordinate(from) + " " + coordinate(k - from) + "L" + coordinate(to) +
-                    " " + coordinate(k - to));
+        path.append("M").append(coordinate(from)).append(" ").append(coordinate(k - from));
+        path.append("L").append(coordinate(to)).append(" ").append(coordinate(k - to));
     }
     if (!path.empty()) out.append("<path class=\"hatch\" d=\"" + path + "\"/>\n");
 }

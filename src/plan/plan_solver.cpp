@@ -89,7 +89,8 @@ bool keeps_to(const CuttingModel& m, const Solution& s) {
 // not left to bars of their own at the end) and fills the rest of the bar with the most missing
 // length (a bounded knapsack), on the stock that holds the most length per cost; the pattern is
 // cut as many times as the missing pieces allow.
-void fill_greedily(const CuttingModel& m, Solution& s) {
+void fill_greedily(const CuttingModel& m, Solution& s,
+                   Clock::time_point deadline = Clock::time_point::max()) {
     std::vector<std::int64_t> missing = m.demand;
     const std::vector<std::int64_t> covered = covered_of(m, s);
     for (std::size_t i = 0; i < missing.size(); ++i)
@@ -112,6 +113,11 @@ void fill_greedily(const CuttingModel& m, Solution& s) {
             room[j] = left[j] != 0 && m.width[first] <= m.capacity[j]
                           ? m.capacity[j] - m.width[first]
                           : 0;
+        // Past the deadline the bar holds the longest missing piece alone, as often as it fits:
+        // worse, but it covers the order in a moment, so that a plan is always there in time.
+        if (Clock::now() >= deadline)
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (i != first) items[i].bound = 0;
         const std::vector<KnapsackFill> fills = solve_bounded_knapsack(items, room);
         std::size_t chosen = m.capacity.size();
         double best = 0.0, best_value = 0.0;
@@ -167,7 +173,8 @@ Solution merged(const Solution& s) {
 }
 
 // The relaxation's values rounded down, then filled greedily.
-Solution rounded_and_repaired(const CuttingModel& m, const Relaxation& r) {
+Solution rounded_and_repaired(const CuttingModel& m, const Relaxation& r,
+                              Clock::time_point deadline) {
     Solution s;
     std::vector<std::int64_t> used(m.capacity.size(), 0);
     for (std::size_t k = 0; k < r.patterns.size(); ++k) {
@@ -179,12 +186,12 @@ Solution rounded_and_repaired(const CuttingModel& m, const Relaxation& r) {
         s.patterns.push_back(r.patterns[k]);
         s.times.push_back(t);
     }
-    fill_greedily(m, s);
+    fill_greedily(m, s, deadline);
     return merged(s);
 }
 
 // The relaxation's values rounded up, within what is available, then filled greedily.
-Solution rounded_up(const CuttingModel& m, const Relaxation& r) {
+Solution rounded_up(const CuttingModel& m, const Relaxation& r, Clock::time_point deadline) {
     Solution s;
     std::vector<std::int64_t> used(m.capacity.size(), 0);
     for (std::size_t k = 0; k < r.patterns.size(); ++k) {
@@ -196,7 +203,7 @@ Solution rounded_up(const CuttingModel& m, const Relaxation& r) {
         s.patterns.push_back(r.patterns[k]);
         s.times.push_back(t);
     }
-    fill_greedily(m, s);
+    fill_greedily(m, s, deadline);
     return merged(s);
 }
 
@@ -260,7 +267,7 @@ Solution dived(const CuttingModel& m, const Relaxation& first, const std::vector
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
         r = solve_relaxation(rest, penalty, limits, r.patterns);
     }
-    fill_greedily(m, fixed);
+    fill_greedily(m, fixed, limits.deadline);
     return merged(fixed);
 }
 
@@ -310,6 +317,85 @@ struct Publisher {
     }
 };
 
+// No plan that covers the order has fewer bars: its pieces' widths fill the longest bars.
+std::int64_t fewest_bars(const CuttingModel& m) {
+    Wide total = 0;
+    for (std::size_t i = 0; i < m.demand.size(); ++i)
+        total += static_cast<Wide>(m.width[i]) * m.demand[i];
+    const Wide longest = *std::max_element(m.capacity.begin(), m.capacity.end());
+    return longest > 0 ? static_cast<std::int64_t>((total + longest - 1) / longest) : 0;
+}
+
+// Plans of equal cost differ in bars: with the time left, the integer step looks for the fewest
+// bars at no more than the best plan's cost, over the patterns known and those that the
+// relaxation priced for few bars (each bar's cost raised by less than one cost unit in sum)
+// adds. Only a plan that checks out and is no worse is taken.
+void fewer_bars(const CuttingModel& m, const Relaxation& r, const SolveOptions& options,
+                Clock::time_point end, SolveReport& report, Solution& best) {
+    const Score start = score_of(m, best);
+    if (start.uncovered != 0 || start.bars <= fewest_bars(m)) return;
+    const auto seconds_to = [](Clock::time_point t) {
+        return std::chrono::duration<double>(t - Clock::now()).count();
+    };
+    if (seconds_to(end) < 0.05) return;
+    const Publisher publish{options.progress};
+    publish.phase(PlanPhase::integer);
+
+    // Costs times (bars + 1) plus one per bar: the relaxation then prefers fewer bars among
+    // equally costly patterns.
+    CuttingModel weighted = m;
+    for (Units& c : weighted.cost) c = c * static_cast<Units>(start.bars + 1) + 1;
+    RelaxationLimits limits;
+    limits.deadline = Clock::now() + (end - Clock::now()) / 4;
+    limits.stop = options.progress ? &options.progress->stop_requested : nullptr;
+    std::vector<Pattern> seed = best.patterns;
+    seed.insert(seed.end(), r.patterns.begin(), r.patterns.end());
+    const Relaxation priced = solve_relaxation(weighted, penalties(weighted), limits, seed);
+    publish.check_stop();
+
+    std::vector<Pattern> columns;
+    {
+        std::map<std::pair<std::size_t, std::vector<std::int64_t>>, bool> seen;
+        const std::vector<Pattern>* const all[] = {&best.patterns, &priced.patterns, &r.patterns};
+        for (const std::vector<Pattern>* from : all)
+            for (const Pattern& p : *from)
+                if (seen.emplace(std::make_pair(p.stock, p.counts), true).second)
+                    columns.push_back(p);
+    }
+    IntegerProblem problem;
+    problem.demand = m.demand;
+    problem.available = m.available;
+    for (const Pattern& p : columns) {
+        problem.stock.push_back(p.stock);
+        problem.counts.push_back(p.counts);
+        problem.objective.push_back(1.0);
+        problem.budget_use.push_back(static_cast<double>(m.cost[p.stock]));
+    }
+    problem.budget = static_cast<double>(start.cost) + 0.5;
+    problem.start_times.assign(columns.size(), 0);
+    for (std::size_t k = 0; k < best.patterns.size(); ++k)
+        problem.start_times[k] = best.times[k];  // best's patterns come first
+    problem.good_enough = static_cast<double>(fewest_bars(m)) + 0.5;
+    problem.cutoff = static_cast<double>(start.bars) - 0.5;
+    problem.seconds = seconds_to(end);
+    problem.stop = limits.stop;
+    if (problem.seconds <= 0.0) return;
+
+    CbcIntegerSolver cbc;
+    IntegerSolver& solver = options.integer ? *options.integer : cbc;
+    report.integer_ran = true;
+    const IntegerSolution found = solver.solve(problem);
+    publish.check_stop();
+    if (!found.found || found.times.size() != columns.size()) return;
+    Solution s{columns, found.times};
+    if (!keeps_to(m, s)) return;
+    s = without_surplus(m, merged(s));
+    if (score_of(m, s) < start) {
+        best = std::move(s);
+        report.from_integer_step = true;
+    }
+}
+
 // One solve of the model: the best solution found and the relaxation's bound.
 struct ModelResult {
     Solution solution;
@@ -341,16 +427,18 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
     // Plans that never depend on the integer step: the relaxation rounded down and repaired, the
     // relaxation rounded up (few distinct patterns), the greedy plan alone and a dive. Each is
     // compared as it will be cut, with its surplus pieces taken out.
-    Solution best = without_surplus(m, rounded_and_repaired(m, r));
+    // Past this the plans without the integer step fill what is left fast and plainly.
+    const Clock::time_point plain_deadline = start + budget * 6 / 10;
+    Solution best = without_surplus(m, rounded_and_repaired(m, r, plain_deadline));
     const std::vector<Pattern> repaired_patterns = best.patterns;
     const auto consider = [&](Solution s) {
         s = without_surplus(m, s);
         if (score_of(m, s) < score_of(m, best)) best = std::move(s);
     };
-    consider(rounded_up(m, r));
+    consider(rounded_up(m, r, plain_deadline));
     {
         Solution greedy;
-        fill_greedily(m, greedy);
+        fill_greedily(m, greedy, plain_deadline);
         consider(merged(greedy));
     }
     const auto meets_bound = [&] {
@@ -360,15 +448,21 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
     // Dives that differ in the first pattern they fix, while the time allows.
     for (std::size_t skip = 0; skip < dives && !meets_bound(); ++skip) {
         RelaxationLimits dive_limits = limits;
-        dive_limits.deadline = start + budget * 6 / 10;
-        if (skip > 0 && Clock::now() >= dive_limits.deadline) break;
+        dive_limits.deadline = plain_deadline;
+        if (Clock::now() >= dive_limits.deadline) break;
         consider(dived(m, r, penalty, dive_limits, skip));
     }
     Score best_score = score_of(m, best);
     if (options.progress) options.progress->best_cost.store(static_cast<double>(best_score.cost));
 
     const Units bound = integer_bound(r.bound, step);
-    const double left = std::chrono::duration<double>(start + budget - Clock::now()).count();
+    // CBC stops a while after it is told to (its cleanup, cut passes between events), so it is
+    // told to stop a little before the end.
+    const Clock::time_point integer_end =
+        start + budget -
+        std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(std::min(0.4, std::max(0.0, options.seconds) / 10.0)));
+    const double left = std::chrono::duration<double>(integer_end - Clock::now()).count();
     const bool optimal = best_score.uncovered == 0 && best_score.cost <= bound;
     report.integer_finished = optimal;
     if ((!optimal || options.integer_always) && left > 0.0) {
@@ -445,7 +539,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
         const bool next_is_worth = best_score.cost > bound + step;
         if (!at_bound.found && (next_is_worth || !at_bound.proven)) {
             problem.cutoff = start_objective - delta / 2.0;
-            problem.seconds = std::chrono::duration<double>(start + budget - Clock::now()).count();
+            problem.seconds = std::chrono::duration<double>(integer_end - Clock::now()).count();
             if (problem.seconds > 0.0) {
                 const IntegerSolution better = solver.solve(problem);
                 publish.check_stop();
@@ -458,6 +552,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
         report.integer_seconds =
             std::chrono::duration<double>(Clock::now() - integer_start).count();
     }
+    fewer_bars(m, r, options, integer_end, report, best);
     return ModelResult{std::move(best), r.bound};
 }
 

@@ -55,12 +55,7 @@ void write_csv_table(const std::vector<std::vector<std::string>>& rows,
         file.write(text.data(), text.size());
         file.commit();
     } catch (const RunError& error) {
-        PlanErrorInfo e;
-        e.kind = error.info().kind == ErrorKind::cannot_open ? PlanErrorKind::cannot_open
-                                                             : PlanErrorKind::cannot_write;
-        e.file = name;
-        e.detail = english_cause(error.info());
-        throw PlanError(e);
+        throw file_error(error, name);
     }
 }
 

@@ -143,7 +143,8 @@ RunSettings settings_for_data_dir(const fs::path& data_dir) {
 
 namespace {
 
-RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progress) {
+RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progress,
+                               const WriteApproval& approve) {
     const BarList bars =
         read_bar_list(settings.bars_path, settings.bars_name, &progress.stop_requested);
     const double smallest = smallest_piece(bars);
@@ -164,13 +165,12 @@ RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progres
     }
     counts.forecast = forecast_run(bars.stocks, bars.pieces, smallest, settings.encoding);
     check_room(counts.forecast, file, settings.solution_name);
-    publish_forecast(counts.forecast, progress);
-    if (settings.confirm_large_run && counts.forecast.known &&
-        counts.forecast.bytes > large_run_bytes && !settings.confirm_large_run(counts.forecast)) {
+    if (approve && !approve(counts.forecast)) {
         ErrorInfo e;
         e.kind = ErrorKind::stopped;
         throw RunError(e);
     }
+    publish_forecast(counts.forecast, progress);
     progress.total.store(counts.total, std::memory_order_relaxed);
     // Release: a reader that sees the flag (acquire) sees the total stored before it.
     progress.total_known.store(true, std::memory_order_release);
@@ -205,9 +205,10 @@ RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progres
 
 }  // namespace
 
-RunCounts run_search(const RunSettings& settings, RunProgress& progress) {
+RunCounts run_search(const RunSettings& settings, RunProgress& progress,
+                     const WriteApproval& approve) {
     try {
-        return run_search_unguarded(settings, progress);
+        return run_search_unguarded(settings, progress, approve);
     } catch (const std::bad_alloc&) {
         // Whatever was being made, the run as a whole is what failed; the old file is untouched.
         ErrorInfo e;

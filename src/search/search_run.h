@@ -18,13 +18,7 @@ struct RunSettings {
     std::filesystem::path solution_path;
     std::string solution_name;
     Encoding encoding = Encoding::utf8;
-    /// Asked, from the run's thread, before a run whose forecast is more than large_run_bytes
-    /// writes its first line; false cancels the run (it ends as stopped). None: no question.
-    std::function<bool(const Forecast&)> confirm_large_run;
 };
-
-/// A run that writes more than this many bytes is asked about first (confirm_large_run).
-inline constexpr double large_run_bytes = 1e9;
 
 /// The three counts a completed run shows. A valid count of 0 shows as the empty value.
 struct RunCounts {
@@ -41,12 +35,17 @@ std::filesystem::path default_data_dir();
 /// Settings for the bar list and solution file of a data folder.
 RunSettings settings_for_data_dir(const std::filesystem::path& data_dir);
 
+/// Asked on the run's thread once the run knows what it will write and before it writes a
+/// line; false cancels the run (RunError stopped), which leaves everything as it was.
+using WriteApproval = std::function<bool(const Forecast& forecast)>;
+
 /// One search run: reads the bar list, finds every valid pattern of every stock length and puts
 /// the solution file in place of the old one. Publishes its counts to progress as it goes.
 /// Throws RunError on any failure, after which the old solution file is as it was.
 /// A run whose forecast does not fit on the disk of the solution file fails at once
-/// (disk_too_small), before anything is written.
-RunCounts run_search(const RunSettings& settings, RunProgress& progress);
+/// (disk_too_small), before anything is written; then approve (when given) is asked.
+RunCounts run_search(const RunSettings& settings, RunProgress& progress,
+                     const WriteApproval& approve = {});
 
 /// What a run would write: reads the bar list and computes the combination total and the
 /// forecast, and writes nothing. Throws RunError for the bar list's failures of those phases.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "runtime/bar_list_limits.h"
 
@@ -34,6 +35,13 @@ std::string list_name(BarListPart list) {
 }
 
 }  // namespace
+
+std::string chinese_size_words(double bytes) {
+    std::string s = size_words(bytes);
+    const std::string_view english = " bytes";
+    if (s.ends_with(english)) s.replace(s.size() - english.size(), english.size(), " 位元組");
+    return s;
+}
 
 std::string chinese_system_reason(int error_number) {
     switch (error_number) {
@@ -150,7 +158,7 @@ std::string what_went_wrong(const ErrorInfo& e) {
             std::snprintf(bytes, sizeof bytes, e.bytes < 1e6 ? "%.0f" : "%.2G", e.bytes);
             return std::string("這次計算會寫入") + (e.estimated ? "約 " : " ") + bytes +
                    " 位元組（" + count_words(e.patterns) + " 個組合），磁碟只剩 " +
-                   size_words(e.free_bytes) + " 可用";
+                   chinese_size_words(e.free_bytes) + " 可用";
         }
         case ErrorKind::out_of_memory:
             return "記憶體不足，無法完成計算";

@@ -10,6 +10,9 @@ namespace rebarcut {
 /// positions as english_message(info).
 std::string chinese_message(const ErrorInfo& info);
 
+/// size_words(bytes) with its unit in Traditional Chinese where it is a word ("位元組").
+std::string chinese_size_words(double bytes);
+
 /// The system's reason for a failed call (an errno) in Traditional Chinese; a rare one by number.
 std::string chinese_system_reason(int error_number);
 

@@ -6,13 +6,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <chrono>
-#include <cmath>
 
-#include "runtime/run_error.h"
 #include "window/caption_button.h"
 #include "window/counter_box.h"
 #include "window/error_message.h"
 #include "window/window_fonts.h"
+#include "window/write_question.h"
 
 namespace rebarcut {
 
@@ -39,30 +38,12 @@ bool ask_yes_no(QWidget* parent, const QString& question) {
     return box.exec() == QMessageBox::Yes;
 }
 
-// Bytes a second that a run writes, for the question's "about how long": about what the
-// solution file's writer keeps up on a local disk (make bench: output_bound).
-constexpr double bytes_per_second = 300e6;
-
-QString about_how_long(double seconds) {
-    if (seconds < 90) return QStringLiteral("約 %1 秒").arg(std::max(1.0, std::round(seconds)));
-    if (seconds < 5400) return QStringLiteral("約 %1 分鐘").arg(std::round(seconds / 60));
-    if (seconds < 48 * 3600) return QStringLiteral("約 %1 小時").arg(std::round(seconds / 3600));
-    return QStringLiteral("約 %1 天").arg(std::round(seconds / 86400));
-}
-
-bool ask_large_run(QWidget* parent, const Forecast& f) {
-    const QString patterns = QString::fromStdString(
-        f.exact && f.valid < 1e15 ? f.valid_exact.to_string() : count_words(f.valid));
-    const QString size = QString::fromStdString(size_words(f.bytes));
-    const QString question =
-        QStringLiteral("這次計算會寫入%1 %2 個有效裁切組合，解答檔%3 %4，寫入時間%5。\n要繼續嗎？")
-            .arg(f.exact ? QString() : QStringLiteral("約"), patterns,
-                 f.exact ? QStringLiteral("共") : QStringLiteral("約"), size,
-                 about_how_long(f.bytes / bytes_per_second));
+bool ask_go_on(QWidget* parent, const QString& question) {
     QMessageBox box(QMessageBox::Question, window_caption, question, QMessageBox::NoButton, parent);
     QPushButton* go_on = box.addButton(QStringLiteral("繼續"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == go_on;
 }
@@ -91,7 +72,7 @@ Value valid_value(std::uint64_t valid) {
 }  // namespace
 
 MainWindow::MainWindow(RunSettings settings, QWidget* parent)
-    : QWidget(parent), settings_(std::move(settings)) {
+    : QWidget(parent), settings_(std::move(settings)), ask_above_bytes_(ask_above_bytes) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(window_caption);
     // Absolute places in pixels at 96 dpi; nothing follows a change of the window's size.
@@ -122,11 +103,16 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
                                                "停止後，原有的解答檔 MORVA.SLU 維持原狀。"));
     };
 
-    large_run_question_ = [this](const Forecast& f) { return ask_large_run(this, f); };
-    worker_.set_large_run_question(
-        [this](const Forecast& f) { return !large_run_question_ || large_run_question_(f); });
+    write_question_ = [this](const Forecast& forecast) {
+        return ask_go_on(this, QString::fromStdString(write_question_text(forecast)));
+    };
 
     connect(command1_, &QPushButton::clicked, this, &MainWindow::start_run);
+    connect(&worker_, &SearchWorker::write_question, this, [this](const Forecast& forecast) {
+        // A stop asked for meanwhile (closing, a signal) has answered already.
+        const bool asked = quit_status_ < 0 && !closing_;
+        worker_.answer(asked && (!write_question_ || write_question_(forecast)));
+    });
     connect(&worker_, &SearchWorker::progress_polled, this, &MainWindow::show_progress);
     connect(&worker_, &SearchWorker::run_completed, this, [this](const RunCounts& counts) {
         show_final(counts);
@@ -164,7 +150,7 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::start_run() {
-    if (!worker_.start(settings_)) return;
+    if (!worker_.start(settings_, ask_above_bytes_)) return;
     button_had_focus_ = command1_->hasFocus();
     command1_->setEnabled(false);
 }

@@ -22,8 +22,8 @@ public:
     using FailureNotice = std::function<void(const QString& message)>;
     /// Asks whether to stop the run that goes on; true to stop.
     using StopQuestion = std::function<bool()>;
-    /// Asks whether a run that would write more than 1 GB goes on; true to go on.
-    using LargeRunQuestion = std::function<bool(const Forecast& forecast)>;
+    /// Asks whether to go on with a run that would write what forecast says; true to go on.
+    using WriteQuestion = std::function<bool(const Forecast& forecast)>;
 
     explicit MainWindow(RunSettings settings, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -32,10 +32,10 @@ public:
     void set_failure_notice(FailureNotice notice) { failure_notice_ = std::move(notice); }
     /// Replaces the question asked on closing during a run.
     void set_stop_question(StopQuestion question) { stop_question_ = std::move(question); }
-    /// Replaces the question asked before a run of more than 1 GB.
-    void set_large_run_question(LargeRunQuestion question) {
-        large_run_question_ = std::move(question);
-    }
+    /// Replaces the question asked before a run that would write much; true to go on.
+    void set_write_question(WriteQuestion question) { write_question_ = std::move(question); }
+    /// How many bytes a run may write without the write question (ask_above_bytes).
+    void set_ask_above_bytes(double bytes) { ask_above_bytes_ = bytes; }
 
     bool is_running() const { return worker_.is_running(); }
 
@@ -73,7 +73,8 @@ private:
     int quit_status_ = -1;  ///< the exit status to quit with once the run ends, -1 for none
     FailureNotice failure_notice_;
     StopQuestion stop_question_;
-    LargeRunQuestion large_run_question_;
+    WriteQuestion write_question_;
+    double ask_above_bytes_;
 };
 
 }  // namespace rebarcut

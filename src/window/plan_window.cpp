@@ -313,6 +313,28 @@ bool PlanWindow::check_and_save() {
             make_plan_input(order.rows, settings_.order_name, stock.rows, settings_.stock_name,
                             kerf);
         }
+        // Saved only once both tables and the kerf are right, and both can be written in the
+        // encoding (so that neither file is replaced when the other cannot be).
+        csv_table_text(order.file_rows(), settings_.encoding, settings_.order_name);
+        if (!stock.empty())
+            csv_table_text(stock.file_rows(), settings_.encoding, settings_.stock_name);
+        write_csv_table(order.file_rows(), settings_.order_path, settings_.order_name,
+                        settings_.encoding);
+        if (!stock.empty()) {
+            write_csv_table(stock.file_rows(), settings_.stock_path, settings_.stock_name,
+                            settings_.encoding);
+        } else if (file_exists(settings_.stock_path)) {
+            // An empty stock table is saved as no STOCK.CSV, so that the plan takes the stock
+            // lengths of the bar list, as the table's hint says.
+            std::error_code ec;
+            if (!fs::remove(settings_.stock_path, ec) && ec) {
+                PlanErrorInfo e;
+                e.kind = PlanErrorKind::cannot_write;
+                e.file = settings_.stock_name;
+                e.detail = ec.message();
+                throw PlanError(e);
+            }
+        }
     } catch (const PlanError& error) {
         // The problem stays beside the button after its message box is closed.
         const auto show_failure = [this](const QString& message) {
@@ -338,7 +360,9 @@ bool PlanWindow::check_and_save() {
                              .arg(headers[column])
                              .arg(QString::fromStdString(chinese_problem(e))));
         };
-        if (e.kind == PlanErrorKind::bad_kerf) {
+        if (e.kind == PlanErrorKind::cannot_open || e.kind == PlanErrorKind::cannot_write) {
+            show_failure(QString::fromStdString(chinese_message(e)));
+        } else if (e.kind == PlanErrorKind::bad_kerf) {
             kerf_field_->setFocus(Qt::OtherFocusReason);
             kerf_field_->selectAll();
             show_failure(QStringLiteral("鋸縫：") + QString::fromStdString(chinese_problem(e)));
@@ -357,28 +381,6 @@ bool PlanWindow::check_and_save() {
         return false;
     }
 
-    try {
-        write_csv_table(order.file_rows(), settings_.order_path, settings_.order_name,
-                        settings_.encoding);
-        if (!stock.empty()) {
-            write_csv_table(stock.file_rows(), settings_.stock_path, settings_.stock_name,
-                            settings_.encoding);
-        } else if (file_exists(settings_.stock_path)) {
-            // An empty stock table is saved as no STOCK.CSV, so that the plan takes the stock
-            // lengths of the bar list, as the table's hint says.
-            std::error_code ec;
-            if (!fs::remove(settings_.stock_path, ec) && ec) {
-                PlanErrorInfo e;
-                e.kind = PlanErrorKind::cannot_write;
-                e.file = settings_.stock_name;
-                e.detail = ec.message();
-                throw PlanError(e);
-            }
-        }
-    } catch (const PlanError& error) {
-        show_failure(QString::fromStdString(chinese_message(error.info())));
-        return false;
-    }
     settings_.kerf = kerf;
     tables_changed_ = false;
     return true;

@@ -29,40 +29,7 @@ SearchWorker::~SearchWorker() {
     wait();
 }
 
-namespace {
-
-/// The answer to a question on the window's thread; shared, so that a run that stops waiting
-/// (or a window that has gone) leaves nothing dangling.
-struct Answer {
-    std::mutex mutex;
-    std::condition_variable given;
-    std::optional<bool> go_on;
-};
-
-}  // namespace
-
-// On the run's thread: posts the question to the window's thread and waits for the answer, or
-// for a stop, which cancels the run whatever the answer will be.
-bool SearchWorker::ask_large_run(const Forecast& forecast, const RunProgress& progress) {
-    auto answer = std::make_shared<Answer>();
-    QMetaObject::invokeMethod(
-        this,
-        [this, forecast, answer] {
-            const bool go_on = !question_ || question_(forecast);
-            std::lock_guard lock(answer->mutex);
-            answer->go_on = go_on;
-            answer->given.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(answer->mutex);
-    while (!answer->go_on) {
-        if (progress.stop_requested.load(std::memory_order_relaxed)) return false;
-        answer->given.wait_for(lock, std::chrono::milliseconds(50));
-    }
-    return *answer->go_on;
-}
-
-bool SearchWorker::start(const RunSettings& settings) {
+bool SearchWorker::start(const RunSettings& settings, double ask_above_bytes) {
     if (running_) return false;
     wait();
     running_ = true;
@@ -75,15 +42,13 @@ bool SearchWorker::start(const RunSettings& settings) {
     }
     try {
         progress_ = std::make_unique<RunProgress>();
-        RunSettings asked = settings;
-        if (question_) {
-            asked.confirm_large_run = [this, progress = progress_.get()](const Forecast& f) {
-                return ask_large_run(f, *progress);
+        thread_ = std::thread([this, settings, ask_above_bytes, progress = progress_.get()] {
+            const WriteApproval approve = [&](const Forecast& forecast) {
+                return !forecast.known || !(forecast.bytes > ask_above_bytes) ||
+                       ask(forecast, *progress);
             };
-        }
-        thread_ = std::thread([this, settings = std::move(asked), progress = progress_.get()] {
             try {
-                counts_ = run_search(settings, *progress);
+                counts_ = run_search(settings, *progress, approve);
             } catch (const RunError& e) {
                 error_ = e.info();
             } catch (const std::exception& e) {
@@ -124,7 +89,35 @@ bool SearchWorker::start(const RunSettings& settings) {
 }
 
 void SearchWorker::request_stop() {
-    if (running_ && progress_) progress_->stop_requested.store(true, std::memory_order_relaxed);
+    if (!running_ || !progress_) return;
+    progress_->stop_requested.store(true, std::memory_order_relaxed);
+    // Taken so that a question being asked cannot miss the stop between its test and its wait.
+    std::lock_guard lock(question_mutex_);
+    question_answered_.notify_all();
+}
+
+void SearchWorker::answer(bool go) {
+    std::lock_guard lock(question_mutex_);
+    if (!asking_) return;
+    answer_ = go;
+    question_answered_.notify_all();
+}
+
+// On the run's thread: asks the window's thread and waits for its answer or a stop.
+bool SearchWorker::ask(const Forecast& forecast, const RunProgress& progress) {
+    {
+        std::lock_guard lock(question_mutex_);
+        asking_ = true;
+        answer_.reset();
+    }
+    // Queued to this object, so it is dropped if the worker is being destroyed (which stops).
+    QMetaObject::invokeMethod(
+        this, [this, forecast] { emit write_question(forecast); }, Qt::QueuedConnection);
+    std::unique_lock lock(question_mutex_);
+    const auto stopped = [&] { return progress.stop_requested.load(std::memory_order_relaxed); };
+    question_answered_.wait(lock, [&] { return answer_.has_value() || stopped(); });
+    asking_ = false;
+    return answer_.value_or(false) && !stopped();
 }
 
 void SearchWorker::wait() {

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,15 +39,16 @@ public:
     explicit SearchWorker(QObject* parent = nullptr);
     ~SearchWorker() override;
 
-    /// Asks, on the window's thread, whether a run that would write more than 1 GB goes on.
-    using LargeRunQuestion = std::function<bool(const Forecast& forecast)>;
-    /// Sets the question; without one, every run goes on.
-    void set_large_run_question(LargeRunQuestion question) { question_ = std::move(question); }
-
-    /// Starts a run; false, and nothing happens, when one goes on.
-    bool start(const RunSettings& settings);
+    /// Starts a run; false, and nothing happens, when one goes on. A run that would write more
+    /// than ask_above_bytes (by its forecast) waits, before its first line, for answer().
+    bool start(const RunSettings& settings,
+               double ask_above_bytes = std::numeric_limits<double>::infinity());
+    /// Answers the last write_question: the run goes on when go is true, else it ends stopped.
+    /// Does nothing when no question waits.
+    void answer(bool go);
     bool is_running() const { return running_; }
-    /// Asks the run to stop; it ends soon after with run_failed(stopped).
+    /// Asks the run to stop; it ends soon after with run_failed(stopped). A question that waits
+    /// is answered no.
     void request_stop();
     /// Blocks until the thread of the last run has ended; its end is still reported by signal.
     void wait();
@@ -55,6 +56,8 @@ public:
     bool wait_for(std::chrono::milliseconds timeout);
 
 signals:
+    /// The run would write more than it may without asking; answer() it.
+    void write_question(const rebarcut::Forecast& forecast);
     void progress_polled(const rebarcut::ProgressSnapshot& snapshot);
     void run_completed(const rebarcut::RunCounts& counts);
     void run_failed(const rebarcut::ErrorInfo& info);
@@ -62,11 +65,10 @@ signals:
     void run_broke(const QString& what);
 
 private:
-    bool ask_large_run(const Forecast& forecast, const RunProgress& progress);
     void poll();
     void finish();
+    bool ask(const Forecast& forecast, const RunProgress& progress);
 
-    LargeRunQuestion question_;
     QTimer poll_timer_;
     std::unique_ptr<RunProgress> progress_;
     std::thread thread_;
@@ -74,6 +76,11 @@ private:
     std::mutex end_mutex_;
     std::condition_variable end_signal_;
     bool thread_ended_ = true;  ///< guarded by end_mutex_
+
+    std::mutex question_mutex_;
+    std::condition_variable question_answered_;
+    bool asking_ = false;         ///< guarded by question_mutex_
+    std::optional<bool> answer_;  ///< guarded by question_mutex_
 
     // Written by the run's thread before it posts finish(), read after it on the window's thread.
     std::optional<RunCounts> counts_;

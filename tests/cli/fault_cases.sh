@@ -96,6 +96,21 @@ finish() {
     status=$?
 }
 
+# Waits until process $1 has its handler for signal $2 in place: under a loaded machine or the
+# sanitizers, start-up can take longer than any fixed pause, and a signal sent before the handler
+# would end the process by default.
+wait_for_handler() {  # pid, signal name
+    local number bits
+    number=$(kill -l "$2")
+    for _ in $(seq 200); do
+        bits=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+        [ -n "$bits" ] || return 1
+        (( (16#$bits >> (number - 1)) & 1 )) && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # A run that waits for a partner that never comes, stopped by signal $1 after a moment.
 stop_a_wait() {  # signal, expected status, what the run waits for, arguments
     local signal=$1 expected=$2 what=$3
@@ -103,6 +118,7 @@ stop_a_wait() {  # signal, expected status, what the run waits for, arguments
     start "$@"
     sleep 0.3
     kill -0 "$pid" 2>/dev/null || fail "the run did not wait for $what"
+    wait_for_handler "$pid" "$signal" || fail "the run never took SIG$signal"
     kill -s "$signal" "$pid"
     finish "it ignored SIG$signal while waiting for $what"
     expect_failure "$expected" "rebarcut: the run was stopped; the solution file was left as it was"
@@ -217,8 +233,15 @@ with open(work + ".stderr", "wb") as err:
     run = subprocess.Popen([rebarcut, "--data-dir", work, "--bars", "/dev/stdin"],
                            stdin=terminal, stdout=subprocess.DEVNULL, stderr=err)
     time.sleep(0.3)
-    if run.poll() is not None:
-        sys.exit("the run did not wait for the terminal")
+    # Signal only once the handler is in place; start-up may be slow under load.
+    for _ in range(200):
+        if run.poll() is not None:
+            sys.exit("the run did not wait for the terminal")
+        with open("/proc/%d/status" % run.pid) as status:
+            caught = next(l for l in status if l.startswith("SigCgt:")).split()[1]
+        if int(caught, 16) >> (signal.SIGINT - 1) & 1:
+            break
+        time.sleep(0.05)
     run.send_signal(signal.SIGINT)
     try:
         sys.exit(0 if run.wait(timeout=10) == 130 else "exit status %d" % run.returncode)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <random>
 
 #include "plan/csv_table.h"
 #include "plan/plan_error.h"
@@ -73,6 +75,10 @@ TEST(PlanSolver, SmallInstancesWithKnownOptimum) {
         {"one long bar available", "6000,4\n", "12000,1\n6000", "0", 3, 24000, true},
         // Equal cost either way: the fewer bars win.
         {"fewer bars at equal cost", "6000,2\n", "6000\n12000", "0", 1, 12000, true},
+        // Many plans cost the least; they differ in how many of the bars are long ones.
+        {"fewest bars among the cheapest",
+         "3200,24\n2750,40\n1850,36\n4100,18\n1200,60\n5600,12\n980,45\n2400,30\n",
+         "12000\n9000\n6000,20", "0", 49, 585000, true},
         {"the cheaper stock", "3000,4\n", "12000,,10\n6000,,4", "0", 2, 8, true},
         {"surplus becomes remnant", "3,5\n", "10", "0", 2, 20, true},
         {"same length, two marks", "4000,2,A\n4000,1,B\n", "12000", "0", 1, 12000, true},
@@ -178,9 +184,16 @@ TEST(PlanSolver, TheIntegerStepGetsTheGeneratedPatternsAndTheStart) {
     // First only a plan at the bound is sought, then one better than the start.
     EXPECT_DOUBLE_EQ(p.cutoff, p.good_enough);
     EXPECT_DOUBLE_EQ(p.good_enough, static_cast<double>(plan.lower_bound) + step / 2);
-    ASSERT_EQ(recorder.problems.size(), 2u);
+    ASSERT_GE(recorder.problems.size(), 2u);
     EXPECT_LT(recorder.problems[1].cutoff, start_objective);
     EXPECT_GT(recorder.problems[1].cutoff, start_objective - step / 2);
+    // Then, when bars may be saved, the fewest bars at no more than the plan's cost.
+    if (recorder.problems.size() == 3) {
+        const IntegerProblem& bars = recorder.problems[2];
+        EXPECT_EQ(bars.budget_use.size(), bars.counts.size());
+        EXPECT_DOUBLE_EQ(bars.budget, static_cast<double>(plan.cost) + 0.5);
+        EXPECT_DOUBLE_EQ(bars.cutoff, static_cast<double>(plan.bars) - 0.5);
+    }
 }
 
 TEST(PlanSolver, AnIntegerAnswerThatBreaksTheModelIsRefused) {
@@ -210,6 +223,88 @@ TEST(PlanSolver, CbcItselfOverTheGeneratedPatterns) {
     check_plan(in, plan);
     EXPECT_TRUE(report.integer_ran);
     EXPECT_TRUE(plan.shortage.empty());
+}
+
+// The least cost of covering the demands exactly, by trying every pattern at every state.
+Units brute_force_optimum(const std::vector<Units>& width, std::vector<std::int64_t> demand,
+                          const std::vector<Units>& capacity, const std::vector<Units>& cost,
+                          std::map<std::vector<std::int64_t>, Units>& memo) {
+    bool done = true;
+    for (std::int64_t d : demand) done = done && d == 0;
+    if (done) return 0;
+    if (const auto at = memo.find(demand); at != memo.end()) return at->second;
+    Units best = std::numeric_limits<Units>::max();
+    // Every pattern holds the first missing piece (some bar must), so try those only.
+    std::size_t first = 0;
+    while (demand[first] == 0) ++first;
+    std::vector<std::int64_t> p(demand.size(), 0);
+    for (std::size_t j = 0; j < capacity.size(); ++j) {
+        const auto walk = [&](auto&& self, std::size_t i, Units room) -> void {
+            if (i == demand.size()) {
+                if (p[first] == 0) return;
+                std::vector<std::int64_t> rest = demand;
+                for (std::size_t k = 0; k < rest.size(); ++k) rest[k] -= p[k];
+                best = std::min(best,
+                                cost[j] + brute_force_optimum(width, rest, capacity, cost, memo));
+                return;
+            }
+            for (p[i] = 0; p[i] <= demand[i] && p[i] * width[i] <= room; ++p[i])
+                self(self, i + 1, room - p[i] * width[i]);
+            p[i] = 0;
+        };
+        walk(walk, 0, capacity[j]);
+    }
+    memo[demand] = best;
+    return best;
+}
+
+// Small random orders on one or two stock lengths with a kerf: every plan keeps its promises, its
+// bound never exceeds the true optimum, and "proven optimal" is only said of an optimal plan.
+TEST(PlanSolver, TheBoundIsSoundAgainstBruteForce) {
+    std::mt19937_64 random(11);
+    int proven = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::string order, stock;
+        const int stocks = 1 + static_cast<int>(random() % 2);
+        std::vector<Units> capacity, cost;
+        const Units kerf = static_cast<Units>(random() % 3);
+        for (int j = 0; j < stocks; ++j) {
+            const Units length = 40 + static_cast<Units>(random() % 60);
+            const Units price = j == 0 ? length : 1 + static_cast<Units>(random() % 120);
+            stock += std::to_string(length) + ",," + std::to_string(price) + "\n";
+            capacity.push_back(length + kerf);
+            cost.push_back(price);
+        }
+        std::map<Units, std::int64_t> pieces;
+        const int rows = 1 + static_cast<int>(random() % 4);
+        for (int r = 0; r < rows; ++r) {
+            const Units length = 5 + static_cast<Units>(random() % 35);
+            const std::int64_t quantity = 1 + static_cast<std::int64_t>(random() % 3);
+            order += std::to_string(length) + "," + std::to_string(quantity) + "\n";
+            pieces[length] += quantity;
+        }
+        SCOPED_TRACE(order + "| " + stock + "| kerf " + std::to_string(kerf));
+        const PlanInput in = input_of(order, stock, std::to_string(kerf));
+        SolveOptions options;
+        options.seconds = 2;
+        const Plan plan = solve_plan(in, options);
+        check_plan(in, plan);
+        std::vector<Units> width;
+        std::vector<std::int64_t> demand;
+        for (const auto& [length, quantity] : pieces) {
+            width.push_back(length + kerf);
+            demand.push_back(quantity);
+        }
+        std::map<std::vector<std::int64_t>, Units> memo;
+        const Units optimum = brute_force_optimum(width, demand, capacity, cost, memo);
+        EXPECT_LE(plan.lower_bound, optimum);
+        EXPECT_GE(plan.cost, optimum);
+        if (plan.optimal) {
+            EXPECT_EQ(plan.cost, optimum);
+            ++proven;
+        }
+    }
+    EXPECT_GT(proven, 40);  // the bound is tight on most small orders
 }
 
 TEST(PlanSolver, StopsWhenAsked) {

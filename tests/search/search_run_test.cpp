@@ -356,5 +356,42 @@ TEST(SearchRun, AMissingFolderFailsClearly) {
     }
 }
 
+// The approval is asked once, with the forecast, before the first line and before any count is
+// published; a no leaves the old file and the counts as they were.
+TEST(SearchRun, AsksForApprovalBeforeItsFirstLine) {
+    for (const bool go : {false, true}) {
+        SCOPED_TRACE(go ? "approved" : "refused");
+        TempFolder folder;
+        write_file(folder / "TRAVONIK.CSV", "2,10,7,2,3,4");
+        write_file(folder / "MORVA.SLU", "previous");
+        RunProgress progress;
+        std::vector<Forecast> asked;
+        const WriteApproval approve = [&](const Forecast& forecast) {
+            asked.push_back(forecast);
+            EXPECT_FALSE(progress.total_known.load());
+            EXPECT_FALSE(progress.examined_started.load());
+            return go;
+        };
+        try {
+            const RunCounts counts =
+                run_search(settings_for_data_dir(folder.path()), progress, approve);
+            EXPECT_TRUE(go) << "no error";
+            EXPECT_EQ(counts.valid, 5u);
+            EXPECT_EQ(static_cast<double>(read_file(folder / "MORVA.SLU").size()),
+                      asked.at(0).bytes);
+        } catch (const RunError& e) {
+            EXPECT_FALSE(go) << e.what();
+            EXPECT_EQ(e.info().kind, ErrorKind::stopped);
+            EXPECT_EQ(read_file(folder / "MORVA.SLU"), "previous");
+            EXPECT_FALSE(progress.total_known.load());
+            EXPECT_EQ(progress.valid.load(), 0u);
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].exact);
+        EXPECT_EQ(asked[0].valid, 5.0);
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
+    }
+}
+
 }  // namespace
 }  // namespace rebarcut

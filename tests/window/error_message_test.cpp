@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "runtime/bar_list_limits.h"
+#include "window/write_question.h"
 
 namespace rebarcut {
 
@@ -104,6 +105,74 @@ private Q_SLOTS:
                          !(c >= QLatin1Char('a') && c <= QLatin1Char('z')),
                      qPrintable(chinese));
         }
+    }
+
+    // The disk guard's numbers as the command line gives them, and no English word (a unit of
+    // bytes included) among them.
+    void words_the_disk_guard_in_chinese_data() {
+        QTest::addColumn<double>("bytes");
+        QTest::addColumn<double>("patterns");
+        QTest::addColumn<double>("free");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a huge run") << 6.4e56 << 3.4e54 << 77e9
+                                    << "MORVA.SLU：這次計算會寫入 6.4E+56 位元組（3.4 × 10^54 "
+                                       "個組合），磁碟只剩 77 GB 可用";
+        QTest::newRow("an almost full disk") << 1234567.0 << 20000.0 << 4096.0
+                                             << "MORVA.SLU：這次計算會寫入 1.2E+06 位元組（20000 "
+                                                "個組合），磁碟只剩 4096 位元組 可用";
+        QTest::newRow("a disk past a petabyte")
+            << 6.4e56 << 3.4e54 << 2.5e15
+            << "MORVA.SLU：這次計算會寫入 6.4E+56 位元組（3.4 × 10^54 個組合），磁碟只剩 2.5E+15 "
+               "位元組 可用";
+    }
+    void words_the_disk_guard_in_chinese() {
+        QFETCH(double, bytes);
+        QFETCH(double, patterns);
+        QFETCH(double, free);
+        QFETCH(QString, message);
+        ErrorInfo info;
+        info.kind = ErrorKind::disk_too_small;
+        info.file = "MORVA.SLU";
+        info.bytes = bytes;
+        info.patterns = patterns;
+        info.free_bytes = free;
+        QCOMPARE(QString::fromStdString(chinese_message(info)), message);
+    }
+
+    // What the window asks before a run that writes much: the patterns, the GB and the time at
+    // the assumed rate, "about" where the forecast is an estimate.
+    void asks_with_patterns_gigabytes_and_time_data() {
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<double>("valid");
+        QTest::addColumn<double>("bytes");
+        QTest::addColumn<QString>("question");
+        const QString rate = QStringLiteral("（以每秒寫入約 150 MB 估算）。\n要繼續嗎？");
+        QTest::newRow("exact, seconds")
+            << true << 21444617.0 << 1462278123.0
+            << "這次計算會寫入 21444617 個有效組合，解答檔 1.5 GB，估計需要不到 1 分鐘" + rate;
+        QTest::newRow("exact, hours") << true << 1.5e9 << 2.0e12
+                                      << "這次計算會寫入 1500000000 個有效組合，解答檔 2000 "
+                                         "GB，估計需要約 4 小時" +
+                                             rate;
+        QTest::newRow("an estimate, days")
+            << false << 1.6e11 << 4.6e13
+            << "這次計算會寫入約 1.6 × 10^11 個有效組合，解答檔約 46000 GB，估計需要約 4 天" + rate;
+        QTest::newRow("an estimate, ages")
+            << false << 1.9e36 << 4.9e38
+            << "這次計算會寫入約 1.9 × 10^36 個有效組合，解答檔約 4.9E+29 GB，估計需要約 1E+23 年" +
+                   rate;
+    }
+    void asks_with_patterns_gigabytes_and_time() {
+        QFETCH(bool, exact);
+        QFETCH(double, valid);
+        QFETCH(double, bytes);
+        QFETCH(QString, question);
+        Forecast f;
+        f.known = true;
+        f.exact = exact;
+        f.valid = valid;
+        f.bytes = bytes;
+        QCOMPARE(QString::fromStdString(write_question_text(f)), question);
     }
 
     void names_the_limits_as_the_english_does() {

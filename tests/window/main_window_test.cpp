@@ -10,7 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <cstdlib>
+#include <limits>
+#include <optional>
 
 #include "support/temp_folder.h"
 #include "window/caption_button.h"
@@ -49,14 +50,14 @@ struct Fixture {
     QList<bool> answers;  ///< what the next stop questions answer, in turn
     int questions = 0;
 
-    /// answer_large_runs: go on with a run of more than 1 GB without the real question.
-    explicit Fixture(bool answer_large_runs = true) {
-        if (answer_large_runs) window.set_large_run_question([](const Forecast&) { return true; });
+    Fixture() {
         window.set_failure_notice([this](const QString& m) { notices.append(m); });
         window.set_stop_question([this] {
             ++questions;
             return answers.isEmpty() ? false : answers.takeFirst();
         });
+        // The long runs below write far more than a GB: they go on without being asked.
+        window.set_write_question([](const Forecast&) { return true; });
     }
 
     template <typename T>
@@ -431,7 +432,7 @@ private Q_SLOTS:
         write_file(folder / "MORVA.SLU", previous_solution);
         write_file(folder / "TRAVONIK.CSV", "2,10,7\n2,3,abc");
         MainWindow window(settings_for_data_dir(folder.path()));
-        window.set_large_run_question([](const Forecast&) { return true; });  // its own test
+        window.set_ask_above_bytes(std::numeric_limits<double>::infinity());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList seen;  // each box's button texts, sorted and joined
@@ -476,46 +477,131 @@ private Q_SLOTS:
         QCOMPARE(folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
     }
 
-    // A run of more than 1 GB asks first, in Chinese, with the patterns, the size and about how
-    // long; 取消 cancels it before its first line, and the old solution file stays.
-    void asks_before_a_run_of_more_than_a_gigabyte() {
-        Fixture f(false);
-        write_file(f.folder / "MORVA.SLU", previous_solution);
-        // Six stocks from 12000 to 12250 mm and a rebar list of 26 lengths: 8008904 lines, 1.08 GB.
-        std::string bars = "6,12000,12050,12100,12150,12200,12250,26";
-        for (int p : {5850, 5200, 4750, 4200, 3900, 3650, 3400, 3100, 2950, 2750, 2600, 2400, 2250,
-                      2150, 1950, 1800, 1650, 1500, 1350, 1200, 1100, 1000, 900,  800,  650,  500})
-            bars += "," + std::to_string(p);
-        write_file(f.folder / "TRAVONIK.CSV", bars);
+    // A run that would write more than the window lets it without asking waits, before its
+    // first line, for the answer: 取消 leaves the boxes and the solution file as they were.
+    void asks_before_a_run_that_writes_much() {
+        Fixture f;
+        QList<bool> go;
+        QList<Forecast> asked;
+        f.window.set_write_question([&](const Forecast& forecast) {
+            asked.append(forecast);
+            return go.isEmpty() ? false : go.takeFirst();
+        });
         f.show();
-        QString text;
+        f.run(worked_example);  // a few bytes: no question at the usual bound
+        QVERIFY(asked.isEmpty());
+
+        f.window.set_ask_above_bytes(0);
+        const std::string other = "1,10,2,3,4";  // 12 patterns, 3 valid
+        f.run(other);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked[0].exact);
+        QCOMPARE(asked[0].valid, 3.0);
+        COMPARE_BOXES(f.boxes(), (Boxes{" 18 ", " 18 ", " 5 "}));
+        QCOMPARE(f.solution(), worked_example_solution);
+        QCOMPARE(f.folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
+        QVERIFY(f.notices.isEmpty());
+
+        go = {true};
+        f.run(other);
+        QCOMPARE(asked.size(), 2);
+        COMPARE_BOXES(f.boxes(), (Boxes{" 12 ", " 12 ", " 3 "}));
+        QCOMPARE(static_cast<double>(f.solution().size()), asked[1].bytes);
+        QVERIFY(f.notices.isEmpty());
+
+        f.window.set_ask_above_bytes(asked[1].bytes);  // not more than the bound: no question
+        f.run(other);
+        QCOMPARE(asked.size(), 2);
+    }
+
+    // The question as the user sees it: in Chinese, with buttons 繼續 and 取消.
+    void asks_in_chinese_with_its_own_buttons() {
+        TempFolder folder;
+        write_file(folder / "MORVA.SLU", previous_solution);
+        write_file(folder / "TRAVONIK.CSV", worked_example);
+        MainWindow window(settings_for_data_dir(folder.path()));
+        window.set_ask_above_bytes(0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList buttons;
+        QString question, answer;
         QTimer poll;
         poll.setInterval(10);
         connect(&poll, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr || !box->isVisible()) return;
             poll.stop();
-            text = box->text();
+            question = box->text();
+            buttons.clear();
             for (QAbstractButton* b : box->buttons()) buttons.append(b->text());
             buttons.sort();
-            if (const char* dir = std::getenv("REBARCUT_SCREENSHOT_DIR"))
-                box->grab().save(QString::fromLocal8Bit(dir) + "/large-run-question.png");
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == QStringLiteral("取消")) b->click();
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == answer) b->click();
+            }
         });
-        poll.start();
-        QSignalSpy ended(&f.window, &MainWindow::run_ended);
-        QTest::mouseClick(f.button(), Qt::LeftButton);
-        QVERIFY(ended.wait(20000));
-        QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("繼續")}));
-        QVERIFY2(text.contains(QStringLiteral("8008904 個有效裁切組合")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("1.1 GB")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("寫入時間約")), qPrintable(text));
-        QVERIFY(f.notices.isEmpty());  // a cancelled run is no failure
-        QCOMPARE(f.solution(), previous_solution);
+        for (const QString& choice : {QStringLiteral("取消"), QStringLiteral("繼續")}) {
+            answer = choice;
+            question.clear();
+            poll.start();
+            QSignalSpy ended(&window, &MainWindow::run_ended);
+            QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+            QVERIFY(ended.wait(20000));
+            QCOMPARE(buttons.join(QLatin1Char(',')), QStringLiteral("取消,繼續"));
+            QVERIFY2(question.startsWith(QStringLiteral("這次計算會寫入 5 個有效組合，解答檔 0.0 "
+                                                        "GB，估計需要不到 1 分鐘")),
+                     qPrintable(question));
+            QCOMPARE(read_file(folder / "MORVA.SLU"), choice == QStringLiteral("取消")
+                                                          ? previous_solution
+                                                          : worked_example_solution);
+        }
+    }
+
+    // A stop while the question waits (the window closing, a signal) answers it: the run ends
+    // stopped and writes nothing.
+    void a_stop_answers_a_waiting_question() {
+        TempFolder folder;
+        write_file(folder / "MORVA.SLU", previous_solution);
+        write_file(folder / "TRAVONIK.CSV", worked_example);
+        SearchWorker worker;
+        bool asked = false;
+        std::optional<ErrorKind> failure;
+        connect(&worker, &SearchWorker::write_question, [&] { asked = true; });
+        connect(&worker, &SearchWorker::run_failed,
+                [&](const ErrorInfo& info) { failure = info.kind; });
+        QVERIFY(worker.start(settings_for_data_dir(folder.path()), 0));
+        QTRY_VERIFY(asked);
+        worker.request_stop();
+        QTRY_VERIFY(failure.has_value());
+        QCOMPARE(*failure, ErrorKind::stopped);
+        QCOMPARE(read_file(folder / "MORVA.SLU"), previous_solution);
+        QCOMPARE(folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
+    }
+
+    // A run that cannot fit on its disk fails at once, in Chinese, before any question.
+    void tells_of_a_run_too_big_for_the_disk() {
+        Fixture f;
+        int asked = 0;
+        f.window.set_write_question([&](const Forecast&) { return ++asked, true; });
+        f.window.set_ask_above_bytes(0);
+        f.show();
+        f.run(worked_example);
+        QCOMPARE(asked, 1);
+        std::string bars = "1,100000,30";
+        for (int piece = 100; piece < 130; ++piece) bars += "," + std::to_string(piece);
+        f.run(bars);
+        QCOMPARE(asked, 1);
+        QCOMPARE(f.notices.size(), 1);
+        const QString file = QString::fromStdString((f.folder / "MORVA.SLU").string());
+        const QString message = f.notices.front();
+        QVERIFY2(message.startsWith(file + QStringLiteral("：這次計算會寫入 6.4E+56 位元組（3.4 × "
+                                                          "10^54 個組合），磁碟只剩 ")),
+                 qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral(" 可用")), qPrintable(message));
+        QVERIFY2(!QString(message).remove(file).contains(QRegularExpression("[a-z]")),
+                 qPrintable(message));
+        COMPARE_BOXES(f.boxes(), (Boxes{" 18 ", " 18 ", " 5 "}));
+        QCOMPARE(f.solution(), worked_example_solution);
         QCOMPARE(f.folder.entries(), (std::vector<std::string>{"MORVA.SLU", "TRAVONIK.CSV"}));
-        QVERIFY(f.button()->isEnabled());
     }
 
     void stops_a_run_when_destroyed() {
@@ -524,7 +610,7 @@ private Q_SLOTS:
         write_file(folder / "TRAVONIK.CSV", long_run);
         {
             MainWindow window(settings_for_data_dir(folder.path()));
-            window.set_large_run_question([](const Forecast&) { return true; });
+            window.set_ask_above_bytes(std::numeric_limits<double>::infinity());
             window.show();
             QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
             QVERIFY(window.is_running());

@@ -322,6 +322,29 @@ private Q_SLOTS:
         QCOMPARE(f.file("PLAN.CSV"), previous_plan);
     }
 
+    void selects_a_mark_that_big5_cannot_hold() {
+        TempFolder folder;
+        PlanSettings settings = plan_settings_for_data_dir(folder.path());
+        settings.encoding = Encoding::big5;
+        PlanWindow window(settings);
+        QStringList notices;
+        window.set_failure_notice([&notices](const QString& m) { notices.append(m); });
+        window.show();
+        auto* order = window.findChild<PlanTable*>("OrderTable");
+        order->set_cells({{"6000", "2", "柱筋"}, {}, {"3000", "1", "B2 \xF0\x9F\x98\x80"}});
+        window.findChild<PlanTable*>("StockTable")->set_cells({{"12000"}});
+        window.start_run();
+        QVERIFY(!window.is_running());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].startsWith(QStringLiteral("訂單第 3 列「編號」：")),
+                 qPrintable(notices[0]));
+        QVERIFY2(notices[0].contains(QStringLiteral("無法以 Big5 編碼寫入")),
+                 qPrintable(notices[0]));
+        QCOMPARE(order->currentRow(), 2);
+        QCOMPARE(order->currentColumn(), 2);
+        QVERIFY(folder.entries().empty());
+    }
+
     void saves_the_tables_and_shows_the_plan() {
         Fixture f;
         write_file(f.folder / "PLAN.CSV", previous_plan);

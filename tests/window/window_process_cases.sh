@@ -38,13 +38,19 @@ wait_for_end() {  # pid; sets status
 }
 
 case $name in
-sigterm | sighup | sigint)
+sigterm | sighup | sigint | sigterm-at-question)
+    # The run writes, unasked; or it waits at the question of a run that writes much, its
+    # temporary file made and the header in it.
+    ask=no
+    [ "$name" = sigterm-at-question ] && ask=yes
     signal=${name#sig}
+    signal=${signal%-at-question}
     signal=${signal^^}
-    (trap '' XFSZ; ulimit -f 1048576; QT_QPA_PLATFORM=offscreen exec "$program" "$work/data") \
+    (trap '' XFSZ; ulimit -f 1048576; QT_QPA_PLATFORM=offscreen exec "$program" "$work/data" "$ask") \
         > "$work.out" 2>&1 &
     pid=$!
     wait_for_temporary "$pid" || fail "the run did not start writing: $(cat "$work.out")"
+    [ "$ask" = yes ] && sleep 0.5  # the question open by now
     kill -s "$signal" "$pid"
     wait_for_end "$pid"
     expected=$((128 + $(kill -l "$signal")))
@@ -62,7 +68,7 @@ display-lost)
     Xvfb "$display" -screen 0 640x480x24 -nolisten tcp > "$work.xvfb" 2>&1 &
     xvfb=$!
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-    (trap '' XFSZ; ulimit -f 1048576; DISPLAY=$display QT_QPA_PLATFORM=xcb exec "$program" "$work/data") \
+    (trap '' XFSZ; ulimit -f 1048576; DISPLAY=$display QT_QPA_PLATFORM=xcb exec "$program" "$work/data" no) \
         > "$work.out" 2>&1 &
     pid=$!
     wait_for_temporary "$pid" || fail "the run did not start writing: $(cat "$work.out")"

@@ -1,0 +1,84 @@
+// The printed report: laying out and writing the page of a long plan, and the label placing of a
+// bar whose labels crowd (each pair of labels is compared, so it grows with their square).
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "plan/bar_drawing.h"
+#include "plan/plan_report.h"
+#include "plan/text_width_estimate.h"
+
+namespace rebarcut::bench {
+namespace {
+
+/// One stock length, order rows of the given lengths (one mark each), and patterns cutting them.
+Plan report_plan(Units stock, const std::vector<Units>& lengths,
+                 const std::vector<std::vector<std::int64_t>>& patterns) {
+    Plan plan;
+    plan.order_file = "ORDER.CSV";
+    plan.stock.push_back({stock, -1, stock, 0});
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        plan.order.push_back({lengths[i], 0, "M" + std::to_string(i + 1), static_cast<int>(i) + 1});
+    for (const auto& counts : patterns) {
+        PlanPattern p{0, 3, counts, stock};
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            p.remnant -= counts[i] * lengths[i];
+            plan.order[i].quantity += counts[i] * p.times;
+            plan.ordered += counts[i] * p.times * lengths[i];
+        }
+        plan.bars += p.times;
+        plan.stock_used += p.times * stock;
+        plan.patterns.push_back(std::move(p));
+    }
+    plan.waste = plan.stock_used - plan.ordered;
+    plan.cost = plan.lower_bound = plan.stock_used;
+    plan.optimal = true;
+    return plan;
+}
+
+/// A bar cut into n pieces of n different rows, each narrow enough to be labelled below.
+Plan crowded_bar(int n) {
+    std::vector<Units> lengths;
+    for (int i = 0; i < n; ++i) lengths.push_back(12000 / (n + 1));
+    return report_plan(12000, lengths, {std::vector<std::int64_t>(lengths.size(), 1)});
+}
+
+/// patterns distinct bars, each two rows of an order of 24 lengths.
+Plan long_plan(int patterns) {
+    std::vector<Units> lengths;
+    for (int i = 0; i < 24; ++i) lengths.push_back(900 + 150 * i);
+    std::vector<std::vector<std::int64_t>> cuts;
+    for (int a = 0; a < 24 && static_cast<int>(cuts.size()) < patterns; ++a)
+        for (int b = a + 1; b < 24 && static_cast<int>(cuts.size()) < patterns; ++b) {
+            std::vector<std::int64_t> counts(24, 0);
+            counts[static_cast<std::size_t>(a)] =
+                12000 / (2 * lengths[static_cast<std::size_t>(a)]);
+            counts[static_cast<std::size_t>(b)] = 1;
+            cuts.push_back(counts);
+        }
+    return report_plan(12000, lengths, cuts);
+}
+
+void draw_crowded_bar(benchmark::State& state) {
+    const Plan plan = crowded_bar(static_cast<int>(state.range(0)));
+    const TextWidth width = [](std::string_view t) { return estimated_text_width(t, 12.0); };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(draw_bar(plan, plan.patterns[0], report_bar_style(), width));
+    state.SetComplexityN(state.range(0));
+}
+
+void write_long_report(benchmark::State& state) {
+    const Plan plan = long_plan(static_cast<int>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = plan_report_html(plan, "2026-01-02").size();
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+BENCHMARK(draw_crowded_bar)->Name("report/crowded_bar")->Arg(50)->Arg(300)->Arg(1000)->Complexity();
+BENCHMARK(write_long_report)->Name("report/long_plan")->Arg(250);
+BENCHMARK(draw_crowded_bar)->Name("smoke/report_crowded_bar")->Arg(50);
+
+}  // namespace
+}  // namespace rebarcut::bench
