@@ -44,14 +44,17 @@ std::optional<Field> FieldReader::next() {
     }
     int c = get();
     while (c != EOF && is_separator(c)) {
-        if (c == '\n') {
+        // A line ends at LF, at CR LF (counted once) and at a lone CR.
+        if (c == '\r' || (c == '\n' && !after_cr_)) {
             line_ = count_up(line_);
             column_ = 1;
-        } else {
+        } else if (c != '\n') {
             column_ = count_up(column_);
         }
+        after_cr_ = c == '\r';
         c = get();
     }
+    after_cr_ = false;
     if (c == EOF) return std::nullopt;
     Field field;
     field.line = line_;

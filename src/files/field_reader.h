@@ -44,6 +44,7 @@ private:
     bool at_end_ = false;
     int line_ = 1;
     int column_ = 1;
+    bool after_cr_ = false;  ///< the last separator was a CR: an LF now ends no new line
 };
 
 }  // namespace rebarcut

@@ -29,6 +29,8 @@ constexpr double two_53 = 9007199254740992.0;
 constexpr double unit_roundoff = 1.0 / two_53;  // 2^-53
 /// Memory for the count tables (two arrays of counts).
 constexpr std::size_t count_budget_bytes = std::size_t{24} << 20;
+/// Time for the count tables: words of counts times levels (each a few passes).
+constexpr double count_budget_word_steps = 6e7;
 /// Memory for the reach table's bits.
 constexpr std::size_t reach_budget_bits = std::size_t{32} << 20;  // 4 MB
 /// Memory for the reach table's jumps over levels that can only hold 0.
@@ -258,14 +260,25 @@ public:
             // The table without this level, then its running sums: below[x] counts the
             // patterns of the other levels with a used length of at most x.
             const std::int64_t span = (limit + 1) * unit;
-            for (std::int64_t x = 0; x < size; ++x) {
-                Count q = n[x];
-                if (x >= unit) q -= n[x - unit];
-                if (x >= span) q += without[x - span];
-                without[x] = q;
-            }
             std::vector<Count>& below = without;
-            for (std::int64_t x = 1; x < size; ++x) below[x] += below[x - 1];
+            if (span >= size) {
+                // No count of the level is cut by its limit within the table: the division is
+                // by 1 + z^p + ..., and its running sums are those of n over the last p entries.
+                Count running;
+                for (std::int64_t x = 0; x < size; ++x) {
+                    running += n[x];
+                    if (x >= unit) running -= n[x - unit];
+                    below[x] = running;
+                }
+            } else {
+                for (std::int64_t x = 0; x < size; ++x) {
+                    Count q = n[x];
+                    if (x >= unit) q -= n[x - unit];
+                    if (x >= span) q += without[x - span];
+                    without[x] = q;
+                }
+                for (std::int64_t x = 1; x < size; ++x) below[x] += below[x - 1];
+            }
             auto up_to = [&](std::int64_t x) {
                 return x < 0 ? Count() : below[static_cast<std::size_t>(std::min(x, size - 1))];
             };
@@ -494,8 +507,10 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
                 : bits <= 1024 ? 16
                                : 0;
         const std::size_t entry = limbs == 0 ? sizeof(double) : limbs * 8;
-        return size > 0 && static_cast<double>(size) * static_cast<double>(entry) * 2 <=
-                               static_cast<double>(count_budget_bytes);
+        // Memory, and time: about five passes over the table per level, a word at a time.
+        const double words = static_cast<double>(size) * static_cast<double>(entry / 8);
+        return size > 0 && words * 8 * 2 <= static_cast<double>(count_budget_bytes) &&
+               words * static_cast<double>(m.unit.size()) <= count_budget_word_steps;
     };
     bool coarse = false;
     const bool fine = make_model(s, act, 0.0, m);
@@ -517,6 +532,7 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
         !coarse && static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) <=
                        reach_budget_bits;
     CensusBuilder builder(s, m, reach_fits ? reach : nullptr);
+    if (coarse) limbs = 0;  // an estimate anyway: doubles serve
     switch (limbs) {
         case 1:
             builder.count<WideUInt<1>>(out, fixed);

@@ -55,20 +55,6 @@ struct CornerTerm {
     int level;
 };
 
-/// Patterns of a block: exact below 2^64, else a rounded double.
-struct BlockSize {
-    std::uint64_t exact = 1;
-    double rounded = 1.0;
-    bool overflow = false;
-
-    BlockSize times(std::uint64_t factor) const {
-        BlockSize b;
-        b.overflow = overflow || __builtin_mul_overflow(exact, factor, &b.exact);
-        b.rounded = rounded * static_cast<double>(factor);
-        return b;
-    }
-};
-
 class Enumeration {
 public:
     Enumeration(const StockLevels& s, SearchCounters& counters, PatternSink& sink,
@@ -92,7 +78,7 @@ public:
             max_tail_[a].insert(max_tail_[a].begin(),
                                 CornerTerm{s.piece[k] * static_cast<double>(s.limit[k]), k});
         }
-        block_[n] = BlockSize{};
+        block_[n] = ExactCount(1);
         for (int a = n - 1; a >= 0; --a) {
             block_[a] = block_[a + 1].times(static_cast<std::uint64_t>(s.limit[active_[a]]) + 1);
         }
@@ -130,13 +116,12 @@ private:
         sink_.valid_pattern(counters_.next_valid(), counts_, remnant, s_.stock);
     }
 
-    void skip(const BlockSize& block, std::uint64_t times) {
+    void skip(const ExactCount& block, std::uint64_t times) {
         if (times == 0) return;
-        const BlockSize b = block.times(times);
-        if (b.overflow) {
-            counters_.examine_block(b.rounded);
+        if (times == 1) {
+            counters_.examine_block(block);
         } else {
-            counters_.examine_block(b.exact);
+            counters_.examine_block(block.times(times));
         }
     }
 
@@ -186,12 +171,14 @@ private:
     /// A level of a whole-number list, where the reach table is exact: left is the units left
     /// below the top of the window, and every count tried leads to a valid pattern.
     void exact_level(int a, const GroupedSum& sum, std::int64_t left) {
-        if (reach_->has_next_levels() && !block_[a].overflow) {
+        if (reach_->has_next_levels()) {
             // Jump over the levels that can only hold 0 here: of their patterns, only those of
             // all zeros can complete.
             const int b = reach_->next_level(a, left);
             if (b > a) {
-                counters_.examine_block(block_[a].exact - block_[b].exact);
+                ExactCount jumped = block_[a];
+                jumped.subtract(block_[b]);
+                counters_.examine_block(jumped);
                 if (b == static_cast<int>(active_.size())) {
                     counters_.examine_one();
                     report(s_.stock - sum.used());
@@ -238,10 +225,10 @@ private:
             return;
         }
         const bool deepest = a + 1 == static_cast<int>(active_.size());
-        const BlockSize& deeper = block_[a + 1];
-        if (!deepest && !deeper.overflow && deeper.exact <= sweep_most_deeper_patterns &&
+        const ExactCount& deeper = block_[a + 1];
+        if (!deepest && deeper.fits_u64() && deeper.low() <= sweep_most_deeper_patterns &&
             static_cast<std::uint64_t>(hi - lo + 1) / sweep_counts_per_deeper_pattern >
-                deeper.exact) {
+                deeper.low()) {
             skip(block_[a + 1], static_cast<std::uint64_t>(last - (hi - lo)));
             sweep_level(a, sum, lo, hi);
             return;
@@ -348,12 +335,9 @@ private:
         }
         for (int b = a; b < levels; ++b) counts_[active_[b]] = 0;
         // Every other pattern of the swept counts was proven invalid by its interval search.
-        const BlockSize swept = block_[a + 1].times(static_cast<std::uint64_t>(hi - lo + 1));
-        if (swept.overflow) {
-            counters_.examine_block(swept.rounded - static_cast<double>(found));
-        } else {
-            counters_.examine_block(swept.exact - found);
-        }
+        ExactCount swept = block_[a + 1].times(static_cast<std::uint64_t>(hi - lo + 1));
+        swept.subtract(ExactCount(found));
+        counters_.examine_block(swept);
     }
 
     const StockLevels& s_;
@@ -363,7 +347,7 @@ private:
     std::vector<std::int64_t> counts_;
     std::vector<int> active_;  // levels with a limit above 0; the others hold count 0 only
     std::vector<std::vector<CornerTerm>> max_tail_;  // greatest corner of levels a.. on
-    std::vector<BlockSize> block_;                   // patterns of levels a.. on
+    std::vector<ExactCount> block_;                  // patterns of levels a.. on
     std::vector<std::pair<std::int64_t, std::int64_t>> last_feasible_;  // search hints
 };
 

@@ -23,7 +23,7 @@ public:
         examined_.add(n);
         if (--until_checkpoint_ == 0) checkpoint();
     }
-    void examine_block(double n) {
+    void examine_block(const ExactCount& n) {
         examined_.add(n);
         if (--until_checkpoint_ == 0) checkpoint();
     }
@@ -31,6 +31,7 @@ public:
     std::uint64_t next_valid() { return ++valid_; }
 
     double examined() const { return examined_.value(); }
+    ExactCount examined_exact() const { return examined_.exact(); }
     std::uint64_t valid() const { return valid_; }
 
     /// Publishes the counts and throws RunError(stopped) when a stop was asked for.

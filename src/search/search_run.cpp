@@ -33,7 +33,16 @@ double smallest_piece(const BarList& bars) {
 }
 
 // Sum over the stocks of the product over all pieces of (limit + 1), in this order.
+// The failure comes where the phase meets it, stock by stock and piece by piece: a product or
+// sum that overflows fails there, before a quotient of a later stock is tried.
 double combination_total(const BarList& bars) {
+    auto overflow = [](std::size_t i, std::size_t j) {
+        ErrorInfo e;
+        e.kind = ErrorKind::total_not_finite;
+        e.stock_position = static_cast<int>(i + 1);
+        e.piece_position = static_cast<int>(j);
+        throw RunError(e);
+    };
     double total = 0.0;
     for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
         double product = 1.0;
@@ -41,13 +50,10 @@ double combination_total(const BarList& bars) {
             const double limit = piece_limit(bars.stocks[i], bars.pieces[j],
                                              static_cast<int>(i + 1), static_cast<int>(j + 1));
             product = product * (limit + 1.0);
+            if (!std::isfinite(product)) overflow(i, j + 1);
         }
         total = total + product;
-    }
-    if (!std::isfinite(total)) {
-        ErrorInfo e;
-        e.kind = ErrorKind::total_not_finite;
-        throw RunError(e);
+        if (!std::isfinite(total)) overflow(i, 0);
     }
     return total;
 }

@@ -88,6 +88,27 @@ TEST(BarList, RemembersWhereEachLengthStands) {
     EXPECT_EQ(bars.piece_places[1].column, 3);
 }
 
+TEST(BarList, EveryLineEndCountsOnceForPositions) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int line, column;  // of the second piece length
+    } cases[] = {
+        {"LF", "1\n10\n2\n3\n 4", 5, 2},
+        {"CR LF counts once", "1\r\n10\r\n2\r\n3\r\n 4", 5, 2},
+        {"a lone CR ends a line", "1\r10\r2\r3\r 4", 5, 2},
+        {"CR, then LF apart", "1\r\r\n\n10,2,3, 4", 4, 9},
+        {"LF CR is two line ends", "1\n\r10 2 3 4", 3, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BarList bars = read_text(c.text);
+        ASSERT_EQ(bars.piece_places.size(), 2u);
+        EXPECT_EQ(bars.piece_places[1].line, c.line);
+        EXPECT_EQ(bars.piece_places[1].column, c.column);
+    }
+}
+
 struct ErrorCase {
     const char* name;
     std::string text;

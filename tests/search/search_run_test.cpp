@@ -55,6 +55,77 @@ std::string sixty_pieces() {
     return s;
 }
 
+// Stock, fifty pieces of 5 (none fits) and a 51st piece that only sets the smallest.
+std::string fifty_fives_and(const std::string& stock, const std::string& last) {
+    std::string s = "1," + stock + ",51";
+    for (int i = 0; i < 50; ++i) s += ",5";
+    return s + "," + last;
+}
+std::string fifty_fives_header(const std::string& last) {
+    std::string s = "組合編號:";
+    for (int i = 0; i < 50; ++i) s += " 5 :";
+    return s + " " + last + " :殘料長度:供給尺寸\r\n";
+}
+
+// Stock 14050, fifty pieces 1000 to 5900 in steps of 100 and a 1 at position 51: no pattern is
+// valid, and the examined count is 163618657849389238940860416000000000, far past 2^64.
+TEST(SearchRun, TheExaminedCountIsExactPastTwoToTheSixtyFour) {
+    std::string bars = "1,14050,51";
+    for (int p = 1000; p <= 5900; p += 100) bars += "," + std::to_string(p);
+    bars += ",1";
+    const Outcome outcome = run_in_folder(bars);
+    EXPECT_EQ(outcome.counts.examined, 163618657849389238940860416000000000.0);
+    EXPECT_EQ(print_form(outcome.counts.examined), " 1.63618657849389E+35 ");
+    EXPECT_EQ(outcome.counts.valid, 0u);
+    EXPECT_TRUE(outcome.counts.forecast.exact);
+    EXPECT_EQ(outcome.counts.forecast.valid, 0.0);
+}
+
+std::string repeated(const std::string& field, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += "," + field;
+    return s;
+}
+
+// Every failure is the first that the phases meet in their order: the combination total, stock
+// by stock and piece by piece, before any stock's levels, then the levels stock by stock.
+TEST(SearchRun, FailuresComeInTheOrderOfThePhases) {
+    struct Case {
+        const char* name;
+        std::string bars;
+        ErrorKind kind;
+        int stock, piece;
+    } cases[] = {
+        {"the total of stock 1 overflows before the quotient of stock 2",
+         "2,1,1e300,60" + repeated("2e-10", 60), ErrorKind::total_not_finite, 1, 32},
+        {"a zero piece before a later piece's quotient", "2,1e300,1,3,1e-300,0,1",
+         ErrorKind::quotient_not_finite, 1, 1},
+        {"a zero piece of stock 1 before anything of stock 2", "2,1,1e300,2,0,1e-300",
+         ErrorKind::zero_piece, 0, 1},
+        {"the sum of two stocks' products overflows", "2,1.5e308,1.5e308,1,1",
+         ErrorKind::total_not_finite, 2, 0},
+        {"the total before any stock's levels", "3,1e16,1.5e308,1.5e308,1,1",
+         ErrorKind::total_not_finite, 3, 0},
+        {"stock 1's levels before stock 2's", "2,1e16,1e17,1,1", ErrorKind::limit_too_large, 1, 1},
+        {"a used length beyond the range at stock 1", "2,1.7e308,1,2,1e308,9e307",
+         ErrorKind::used_not_finite, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        write_file(folder / "TRAVONIK.CSV", c.bars);
+        RunProgress progress;
+        try {
+            run_search(settings_for_data_dir(folder.path()), progress);
+            ADD_FAILURE() << "the run did not fail";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.info().kind, c.kind) << e.what();
+            if (c.stock > 0) EXPECT_EQ(e.info().stock_position, c.stock) << e.what();
+            EXPECT_EQ(e.info().piece_position, c.piece) << e.what();
+        }
+    }
+}
+
 TEST(SearchRun, TableOfBarLists) {
     const RunCase cases[] = {
         {"worked example", "2,10,7,2,3,4", 18, 18, 5,
@@ -87,6 +158,17 @@ TEST(SearchRun, TableOfBarLists) {
         {"fractional multiples", "2,12.5,7.05,3,2.35,0.1,1.2", 0, 0, 0, ""},
         {"the valid count runs on across stocks", "3,7,7,8,2,3,4", 0, 0, 0, ""},
         {"sixty pieces: 51 to 60 are never enumerated", sixty_pieces(), 2, 1, 0, ""},
+        {"stock 1.5, fifty pieces of 5 and a 51st of 1.5: a remnant equal to the smallest",
+         fifty_fives_and("1.5", "1.5"), 2, 1, 0, fifty_fives_header("1.5")},
+        {"stock 1.5, fifty pieces of 5 and a 51st of 2: the remnant is valid",
+         fifty_fives_and("1.5", "2"), 1, 1, 1,
+         fifty_fives_header("2") + "組合 1 :" +
+             [] {
+                 std::string cells;
+                 for (int i = 0; i < 50; ++i) cells += " 0 :";
+                 return cells;
+             }() +
+             ": 1.5 : 1.5 \r\n"},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
