@@ -71,7 +71,10 @@ std::string fifty_fives_header(const std::string& last) {
 // valid, and the examined count is 163618657849389238940860416000000000, far past 2^64.
 TEST(SearchRun, TheExaminedCountIsExactPastTwoToTheSixtyFour) {
     std::string bars = "1,14050,51";
-    for (int p = 1000; p <= 5900; p += 100) bars += "," + std::to_string(p);
+    for (int p = 1000; p <= 5900; p += 100) {
+        bars += ',';
+        bars += std::to_string(p);
+    }
     bars += ",1";
     const Outcome outcome = run_in_folder(bars);
     EXPECT_EQ(outcome.counts.examined, 163618657849389238940860416000000000.0);
@@ -120,7 +123,9 @@ TEST(SearchRun, FailuresComeInTheOrderOfThePhases) {
             ADD_FAILURE() << "the run did not fail";
         } catch (const RunError& e) {
             EXPECT_EQ(e.info().kind, c.kind) << e.what();
-            if (c.stock > 0) EXPECT_EQ(e.info().stock_position, c.stock) << e.what();
+            if (c.stock > 0) {
+                EXPECT_EQ(e.info().stock_position, c.stock) << e.what();
+            }
             EXPECT_EQ(e.info().piece_position, c.piece) << e.what();
         }
     }
