@@ -1,6 +1,5 @@
 #include "plan/plan_csv.h"
 
-#include "files/replacing_file.h"
 #include "plan/plan_error.h"
 #include "plan/table_file.h"
 #include "plan/text_encoding.h"
@@ -41,18 +40,6 @@ std::string plan_csv_text(const Plan& plan, Encoding encoding, const std::string
     e.file = file;
     e.detail = "Big5";
     throw PlanError(e);
-}
-
-void write_plan_csv(const Plan& plan, const std::filesystem::path& path, const std::string& name,
-                    Encoding encoding) {
-    const std::string text = plan_csv_text(plan, encoding, name);
-    try {
-        ReplacingFile file(path, name);
-        file.write(text.data(), text.size());
-        file.commit();
-    } catch (const RunError& error) {
-        throw file_error(error, name);
-    }
 }
 
 }  // namespace rebarcut

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "files/solution_writer.h"
@@ -13,9 +12,5 @@ namespace rebarcut {
 /// UTF-8 with a byte order mark, or Big5. Throws PlanError cannot_encode for a mark that Big5
 /// cannot hold; file names the plan file in that message.
 std::string plan_csv_text(const Plan& plan, Encoding encoding, const std::string& file);
-
-/// Puts PLAN.CSV in place of the old file (atomically). Throws PlanError.
-void write_plan_csv(const Plan& plan, const std::filesystem::path& path, const std::string& name,
-                    Encoding encoding);
 
 }  // namespace rebarcut

@@ -178,13 +178,15 @@ Solution merged(const Solution& s) {
     return out;
 }
 
-// The relaxation's values rounded down, then filled greedily.
-Solution rounded_and_repaired(const CuttingModel& m, const Relaxation& r,
-                              Clock::time_point deadline) {
+// The relaxation's values rounded by round (down or up), within what is available, then filled
+// greedily.
+template <class Round>
+Solution rounded_and_filled(const CuttingModel& m, const Relaxation& r, Clock::time_point deadline,
+                            Round round) {
     Solution s;
     std::vector<std::int64_t> used(m.capacity.size(), 0);
     for (std::size_t k = 0; k < r.patterns.size(); ++k) {
-        std::int64_t t = static_cast<std::int64_t>(std::floor(r.times[k] + 1e-9));
+        std::int64_t t = round(r.times[k]);
         const std::size_t j = r.patterns[k].stock;
         if (m.available[j] >= 0) t = std::min(t, m.available[j] - used[j]);
         if (t <= 0) continue;
@@ -196,21 +198,15 @@ Solution rounded_and_repaired(const CuttingModel& m, const Relaxation& r,
     return merged(s);
 }
 
-// The relaxation's values rounded up, within what is available, then filled greedily.
+Solution rounded_and_repaired(const CuttingModel& m, const Relaxation& r,
+                              Clock::time_point deadline) {
+    return rounded_and_filled(
+        m, r, deadline, [](double x) { return static_cast<std::int64_t>(std::floor(x + 1e-9)); });
+}
+
 Solution rounded_up(const CuttingModel& m, const Relaxation& r, Clock::time_point deadline) {
-    Solution s;
-    std::vector<std::int64_t> used(m.capacity.size(), 0);
-    for (std::size_t k = 0; k < r.patterns.size(); ++k) {
-        std::int64_t t = static_cast<std::int64_t>(std::ceil(r.times[k] - 1e-9));
-        const std::size_t j = r.patterns[k].stock;
-        if (m.available[j] >= 0) t = std::min(t, m.available[j] - used[j]);
-        if (t <= 0) continue;
-        used[j] += t;
-        s.patterns.push_back(r.patterns[k]);
-        s.times.push_back(t);
-    }
-    fill_greedily(m, s, deadline);
-    return merged(s);
+    return rounded_and_filled(
+        m, r, deadline, [](double x) { return static_cast<std::int64_t>(std::ceil(x - 1e-9)); });
 }
 
 [[noreturn]] void stopped() {
