@@ -88,13 +88,10 @@ std::string what_went_wrong(const ErrorInfo& e) {
             return "cannot write: " + cause(e);
         case ErrorKind::stopped:
             return "the run was stopped; the solution file was left as it was";
-        case ErrorKind::disk_too_small: {
-            char bytes[32];
-            std::snprintf(bytes, sizeof bytes, e.bytes < 1e6 ? "%.0f" : "%.2G", e.bytes);
-            return std::string("this run would write ") + (e.estimated ? "about " : "") + bytes +
-                   " bytes (" + count_words(e.patterns) + " patterns); the disk has " +
-                   size_words(e.free_bytes) + " free";
-        }
+        case ErrorKind::disk_too_small:
+            return std::string("this run would write ") + (e.estimated ? "about " : "") +
+                   byte_digits(e.bytes) + " bytes (" + count_words(e.patterns) +
+                   " patterns); the disk has " + size_words(e.free_bytes) + " free";
         case ErrorKind::out_of_memory:
             return "there is not enough memory for the run";
         case ErrorKind::cannot_start:
@@ -119,6 +116,12 @@ std::string count_words(double n) {
     std::snprintf(buf, sizeof buf, "%.1f", mantissa);
     if (std::string(buf) == "10.0") return "1.0 \u00D7 10^" + std::to_string(exponent + 1);
     return std::string(buf) + " \u00D7 10^" + std::to_string(exponent);
+}
+
+std::string byte_digits(double bytes) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, bytes < 1e6 ? "%.0f" : "%.2G", bytes);
+    return digits;
 }
 
 std::string size_words(double bytes) {

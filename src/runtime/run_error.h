@@ -52,7 +52,7 @@ struct ErrorInfo {
     BarListPart list = BarListPart::stock_list;  ///< for ends_early: the list that ends early
     int error_number = 0;                     ///< the errno of the failed system call, 0 when none
     FileProblem problem = FileProblem::none;  ///< our own cause, when error_number is 0
-    std::string folder;  ///< the folder that failed, when it is not the one the name shows
+    std::string folder;       ///< the folder that failed, when it is not the one the name shows
     double bytes = 0.0;       ///< for disk_too_small: the bytes the run would write
     double patterns = 0.0;    ///< for disk_too_small: the valid patterns it would write
     bool estimated = false;   ///< for disk_too_small: bytes and patterns are estimates
@@ -63,6 +63,8 @@ struct ErrorInfo {
 std::string count_words(double n);
 /// A size in bytes for a message: "182 GB", "3.5 MB", "900 bytes".
 std::string size_words(double bytes);
+/// A number of bytes as digits: whole below a million, else "6.4E+56".
+std::string byte_digits(double bytes);
 
 /// The exception a search run throws; what() is the English message.
 class RunError : public std::runtime_error {

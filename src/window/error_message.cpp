@@ -153,13 +153,10 @@ std::string what_went_wrong(const ErrorInfo& e) {
             return "無法寫入：" + cause(e);
         case ErrorKind::stopped:
             return "計算已停止，解答檔維持原狀";
-        case ErrorKind::disk_too_small: {
-            char bytes[32];
-            std::snprintf(bytes, sizeof bytes, e.bytes < 1e6 ? "%.0f" : "%.2G", e.bytes);
-            return std::string("這次計算會寫入") + (e.estimated ? "約 " : " ") + bytes +
-                   " 位元組（" + count_words(e.patterns) + " 個組合），磁碟只剩 " +
-                   chinese_size_words(e.free_bytes) + " 可用";
-        }
+        case ErrorKind::disk_too_small:
+            return std::string("這次計算會寫入") + (e.estimated ? "約 " : " ") +
+                   byte_digits(e.bytes) + " 位元組（" + count_words(e.patterns) +
+                   " 個組合），磁碟只剩 " + chinese_size_words(e.free_bytes) + " 可用";
         case ErrorKind::out_of_memory:
             return "記憶體不足，無法完成計算";
         case ErrorKind::cannot_start:
