@@ -78,6 +78,9 @@ char* put_remnant_cell(char* out, double remnant, PrintFormCache& forms) {
     return out;
 }
 
+// The line's start is copied in steps of this many bytes.
+constexpr std::size_t line_step = 32;
+
 // Below this the serial's print form is its plain digits (the double form takes over at 1E+15).
 constexpr std::uint64_t plain_serial_limit = 1000000000000000ULL;
 
@@ -105,7 +108,7 @@ void SolutionWriter::hand_over() {
     // The buffer belongs to the writer from here on, also when this throws (and then none is left
     // to hand over again).
     char* const filled = buffer_;
-    buffer_ = end_ = limit_ = nullptr;
+    buffer_ = end_ = limit_ = last_line_ = nullptr;
     if (filled != nullptr) output_.hand_over(filled, size);
     flushed_ += size;
     buffer_ = output_.take_buffer();
@@ -138,60 +141,96 @@ void SolutionWriter::write_header(std::span<const double> pieces) {
     put("\r\n");
 }
 
-char* SolutionWriter::put_serial_cell(char* out, std::uint64_t serial) {
-    if (serial >= plain_serial_limit) {
-        serial_size_ = 0;
-        out = write_print_form(out, serial);
-        *out++ = ':';
-        return out;
-    }
-    // Serials run on by one: stepping the digits of the last one beats formatting anew.
-    if (serial_size_ > 0 && serial == serial_ + 1) {
-        int i = serial_size_ - 1;
-        while (i >= 0 && serial_digits_[i] == '9') serial_digits_[i--] = '0';
-        if (i >= 0) {
-            ++serial_digits_[i];
-        } else {
-            std::memmove(serial_digits_ + 1, serial_digits_,
-                         static_cast<std::size_t>(serial_size_));
-            serial_digits_[0] = '1';
-            ++serial_size_;
-        }
-    } else {
-        serial_size_ = static_cast<int>(
-            std::to_chars(serial_digits_, serial_digits_ + sizeof serial_digits_, serial).ptr -
-            serial_digits_);
-    }
-    serial_ = serial;
-    *out++ = ' ';
-    std::memcpy(out, serial_digits_, sizeof serial_digits_);
-    out += serial_size_;
-    *out++ = ' ';
+char* SolutionWriter::put_whole_line(char* out, std::uint64_t serial,
+                                     std::span<const std::int64_t> counts,
+                                     std::size_t piece_count) {
+    char* const line = out;
+    std::memcpy(out, combination_.data(), combination_.size());
+    out += combination_.size();
+    out = write_print_form(out, serial);
     *out++ = ':';
+    counts_begin_ = static_cast<std::size_t>(out - line);
+    // The plain form is a blank, the digits, a blank and the ':'.
+    serial_size_ =
+        serial < plain_serial_limit ? static_cast<int>(counts_begin_ - combination_.size()) - 3 : 0;
+    const std::size_t n = counts.size();
+    shown_counts_.assign(counts.begin(), counts.end());
+    cell_ends_.resize(n);
+    shown_piece_count_ = piece_count;
+    for (std::size_t i = 0; i < n; ++i) {
+        out = put_whole_cell(out, static_cast<std::uint64_t>(counts[i]));
+        cell_ends_[i] = static_cast<std::size_t>(out - line);
+    }
     return out;
 }
 
 void SolutionWriter::write_line(std::uint64_t serial, std::span<const std::int64_t> counts,
                                 std::size_t piece_count, double remnant, double stock) {
     if (!has_cached_stock_ || std::memcmp(&stock, &cached_stock_, sizeof stock) != 0) {
-        cached_stock_form_ = print_form(stock);
+        cached_stock_size_ = static_cast<std::size_t>(write_print_form(cached_stock_form_, stock) -
+                                                      cached_stock_form_);
         cached_stock_ = stock;
         has_cached_stock_ = true;
     }
     make_room(longest_line);
-    char* out = end_;
-    std::memcpy(out, combination_.data(), combination_.size());
-    out += combination_.size();
-    out = put_serial_cell(out, serial);
-    for (std::int64_t count : counts) out = put_whole_cell(out, static_cast<std::uint64_t>(count));
+    char* const line = end_;
+    char* out = nullptr;
+    const std::size_t n = counts.size();
+    if (last_line_ != nullptr && serial == serial_ + 1 && serial_size_ > 0 &&
+        serial < plain_serial_limit && n == shown_counts_.size() &&
+        piece_count == shown_piece_count_) {
+        out = put_from_last_line(line, counts);
+    }
+    if (out == nullptr) out = put_whole_line(line, serial, counts, piece_count);
+    serial_ = serial;
+    last_line_ = line;
     // Positions past the enumerated ones hold the empty value, which prints as nothing.
-    for (std::size_t p = counts.size(); p < piece_count; ++p) *out++ = ':';
+    for (std::size_t p = n; p < piece_count; ++p) *out++ = ':';
     out = put_remnant_cell(out, remnant, remnant_forms_);
-    std::memcpy(out, cached_stock_form_.data(), cached_stock_form_.size());
-    out += cached_stock_form_.size();
+    // The whole form's room at once: a fixed-size copy is faster than one of the form's size.
+    std::memcpy(out, cached_stock_form_, sizeof cached_stock_form_);
+    out += cached_stock_size_;
     *out++ = '\r';
     *out++ = '\n';
     end_ = out;
+}
+
+char* SolutionWriter::put_from_last_line(char* line, std::span<const std::int64_t> counts) {
+    // The first group of four counts that holds a change, found without a branch per count (where
+    // the change falls varies from line to line); the group's unchanged cells are rewritten too.
+    const std::size_t n = counts.size();
+    const std::int64_t* const now = counts.data();
+    std::int64_t* const shown = shown_counts_.data();
+    std::size_t first = 0;
+    for (; first + 4 <= n; first += 4) {
+        const std::int64_t change =
+            (now[first] ^ shown[first]) | (now[first + 1] ^ shown[first + 1]) |
+            (now[first + 2] ^ shown[first + 2]) | (now[first + 3] ^ shown[first + 3]);
+        if (change != 0) break;
+    }
+    const std::size_t kept = first > 0 ? cell_ends_[first - 1] : counts_begin_;
+    // The kept start in fixed-size steps, with no call to memcpy. The last step may read on into
+    // this line's own bytes; what it copies of them lands past the kept part, where the rest of
+    // the line is written over it.
+    const char* const last = last_line_;
+    for (std::size_t at = 0; at < kept; at += line_step) {
+        char step[line_step];
+        std::memcpy(step, last + at, line_step);
+        std::memcpy(line + at, step, line_step);
+    }
+    // Serials run on by one: stepping the digits of the last one beats formatting anew.
+    char* const digits = line + combination_.size() + 1;
+    int i = serial_size_ - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i < 0) return nullptr;  // a new digit moves every cell: the line is written whole
+    ++digits[i];
+    char* out = line + kept;
+    for (std::size_t k = first; k < n; ++k) {
+        out = put_whole_cell(out, static_cast<std::uint64_t>(now[k]));
+        cell_ends_[k] = static_cast<std::size_t>(out - line);
+        shown[k] = now[k];
+    }
+    return out;
 }
 
 }  // namespace rebarcut

@@ -38,7 +38,22 @@ namespace rebarcut {
 // modelled in units of a power of ten, and the window is widened by a bound on every rounding of
 // the products, additions and subtraction (2^-53 of their magnitude each) and on each length's
 // distance from its units; a count whose completions all miss the widened window is still proven
-// invalid, and the corner proof keeps the rest honest.
+// invalid, but one whose completions hit it may lead to none: its hits may lie in the margin
+// only (an exact fit whose rounded remnant is below 0, a remnant equal to the smallest piece in
+// decimals that rounds below it, or above).
+//
+// The widened table still drives the search on its own, as the exact one does. A count, or a
+// run of levels jumped over at 0, is skipped only on the table's false answer, which is a
+// proof. A true answer only tries it, and what the exact path cannot do here is write the
+// patterns it reaches unseen: each one, at the deepest level or after a jump to the end, is
+// examined by its own remnant, computed in the one summation order, and written when that lies
+// in [0, smallest). So the patterns written are exactly the valid ones, whatever the rounding,
+// and the counts skipped and examined add up to every pattern once. The cost over the exact
+// path is the patterns whose completions fall in the margin only; for everyday decimal lists
+// the bound is a tiny fraction of a unit, so the margin adds one remnant value, the smallest piece
+// itself, to the valid ones (eleven for ten with multiples of 2.35 over a smallest piece of 23.5),
+// and exact fits are tried as before, some of them rounding below 0. Where the widened window is
+// more than about twice the valid one, the corner proof leads instead.
 
 namespace {
 
@@ -102,8 +117,12 @@ public:
             skip(block_[0], 1);
             return;
         }
-        if (reach_ != nullptr && reach_->exact()) {
-            exact_level(0, GroupedSum{}, top);
+        if (reach_ != nullptr && reach_leads()) {
+            if (reach_->exact()) {
+                reach_level<false>(0, GroupedSum{}, top);
+            } else {
+                reach_level<true>(0, GroupedSum{}, top);
+            }
         } else {
             level(0, GroupedSum{}, top);
         }
@@ -168,9 +187,34 @@ private:
         return interval;
     }
 
-    /// A level of a whole-number list, where the reach table is exact: left is the units left
-    /// below the top of the window, and every count tried leads to a valid pattern.
-    void exact_level(int a, const GroupedSum& sum, std::int64_t left) {
+    /// Whether the reach table alone drives the search. An exact table always does. A widened
+    /// one does while its window is at most about twice the valid window: the counts it tries in
+    /// vain are those whose completions all fall in the widened margin, a few more per line.
+    /// Wider margins are left to the corner proof.
+    bool reach_leads() const {
+        if (reach_->exact()) return true;
+        const double unit_length =
+            s_.piece[active_[0]] / static_cast<double>(reach_->unit_piece(0));
+        const double window = static_cast<double>(reach_->most_rest(depth()) + 1);
+        return window <= 2 * (s_.smallest / unit_length) + 2;
+    }
+
+    int depth() const { return static_cast<int>(active_.size()); }
+
+    /// A pattern that the reach table leaves in its window. It is valid for certain with an
+    /// exact table; with a widened one (checked) its own remnant decides.
+    template <bool checked>
+    void reach_leaf(double remnant) {
+        counters_.examine_one();
+        if (!checked || is_valid(remnant)) report(remnant);
+    }
+
+    /// A level searched by the reach table alone: left is the units left below the top of the
+    /// window. Only the table's false answers skip counts; a true one tries the count, so every
+    /// count skipped is proven invalid and every pattern reached is examined by its remnant.
+    /// With an exact table every count tried leads to a valid pattern, unchecked.
+    template <bool checked>
+    void reach_level(int a, const GroupedSum& sum, std::int64_t left) {
         if (reach_->has_next_levels()) {
             // Jump over the levels that can only hold 0 here: of their patterns, only those of
             // all zeros can complete.
@@ -179,9 +223,8 @@ private:
                 ExactCount jumped = block_[a];
                 jumped.subtract(block_[b]);
                 counters_.examine_block(jumped);
-                if (b == static_cast<int>(active_.size())) {
-                    counters_.examine_one();
-                    report(s_.stock - sum.used());
+                if (b == depth()) {
+                    reach_leaf<checked>(s_.stock - sum.used());
                     return;
                 }
                 a = b;
@@ -196,20 +239,19 @@ private:
         std::int64_t c = left > most ? (left - most + unit - 1) / unit : 0;
         std::int64_t rest = left - c * unit;
         std::uint64_t tried = 0;
-        if (a + 1 == static_cast<int>(active_.size())) {
-            // The deepest level: every count left in the window makes a valid pattern.
+        if (a + 1 == depth()) {
+            // The deepest level: every count left in the window is examined.
             for (; c <= last && rest >= 0; ++c, rest -= unit) {
                 ++tried;
                 counts_[k] = c;
-                counters_.examine_one();
-                report(s_.stock - with_count(sum, k, c).used());
+                reach_leaf<checked>(s_.stock - with_count(sum, k, c).used());
             }
         } else {
             for (; c <= last && rest >= 0; ++c, rest -= unit) {
                 if (!reach_->can_complete(a + 1, rest)) continue;
                 ++tried;
                 counts_[k] = c;
-                exact_level(a + 1, with_count(sum, k, c), rest);
+                reach_level<checked>(a + 1, with_count(sum, k, c), rest);
             }
         }
         counts_[k] = 0;

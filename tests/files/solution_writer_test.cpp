@@ -105,6 +105,119 @@ TEST(SolutionWriter, CellShortcutsGiveThePrintForm) {
     EXPECT_EQ(read_file(folder / "MORVA.SLU"), expected);
 }
 
+// One line formatted from scratch, cell by cell, as the file's rules say.
+std::string direct_line(std::string_view combination, std::uint64_t serial,
+                        const std::vector<std::int64_t>& counts, std::size_t piece_count,
+                        double remnant, double stock) {
+    std::string line(combination);
+    line += print_form(static_cast<double>(serial)) + ":";
+    for (std::int64_t count : counts) line += print_form(static_cast<double>(count)) + ":";
+    for (std::size_t p = counts.size(); p < piece_count; ++p) line += ":";
+    return line + print_form(remnant) + ":" + print_form(stock) + "\r\n";
+}
+
+struct Line {
+    std::uint64_t serial;
+    std::vector<std::int64_t> counts;
+    double remnant, stock;
+};
+
+// Lines in the order a search gives them: an odometer over per-level values, so the last counts
+// change on every line and a carry rewrites many levels at once; cell widths change across the
+// table's edge and up to the double form past 10^15.
+std::vector<Line> odometer_lines(std::uint64_t first_serial, std::size_t levels, double stock) {
+    const std::vector<std::int64_t> wide{
+        0, 9, 10, 999, 1000, 999999999999999, 1000000000000000, 123456789012345678};
+    const std::vector<std::int64_t> narrow{0, 1, 99, 100};
+    const double remnants[] = {0, -0.0, 0.5, 2.35, 999, 999.75, 1000, 1e15, 1e20, 4.7e-5};
+    std::vector<std::size_t> at(levels, 0);
+    auto values = [&](std::size_t level) -> const std::vector<std::int64_t>& {
+        return level % 3 == 0 ? wide : narrow;
+    };
+    std::vector<Line> lines;
+    for (std::uint64_t serial = first_serial;; ++serial) {
+        Line line{serial, {}, remnants[serial % std::size(remnants)], stock};
+        for (std::size_t k = 0; k < levels; ++k) line.counts.push_back(values(k)[at[k]]);
+        lines.push_back(std::move(line));
+        std::size_t k = levels;
+        while (k > 0 && ++at[k - 1] == values(k - 1).size()) at[--k] = 0;
+        if (k == 0) return lines;
+    }
+}
+
+// Lines whose counts change from a level picked at random on: every group of cells gets
+// changed at each of its positions, and some lines go back to the counts of the line before last.
+std::vector<Line> walk_lines(std::uint64_t first_serial, std::size_t levels, std::size_t count) {
+    const std::int64_t values[] = {0, 3, 9, 10, 99, 100, 999, 1000, 1000000000000000};
+    std::uint64_t seed = 2463534242;
+    auto next = [&](std::uint64_t below) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed % below;
+    };
+    std::vector<Line> lines{{first_serial, std::vector<std::int64_t>(levels, 0), 0, 10800}};
+    while (lines.size() < count) {
+        Line line = lines.back();
+        ++line.serial;
+        if (lines.size() >= 2 && next(4) == 0) {
+            line.counts = lines[lines.size() - 2].counts;
+        } else {
+            for (std::size_t k = next(levels); k < levels; ++k) {
+                line.counts[k] = values[next(std::size(values))];
+            }
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+TEST(SolutionWriter, LinesRewrittenFromTheirFirstChangedCountMatchDirectFormatting) {
+    std::vector<Line> lines = odometer_lines(1, 5, 10800);  // serials 1 to 4096: 9→10, 99→100
+    // Other stocks whose lines repeat the last counts.
+    for (std::uint64_t s = 0; s < 6; ++s) {
+        lines.push_back({lines.back().serial + 1, lines.back().counts, 0.25, s < 3 ? 12.5 : 1e16});
+    }
+    for (Line& line : walk_lines(lines.back().serial + 1, 11, 5000)) lines.push_back(line);
+    for (Line& line : odometer_lines(lines.back().serial + 1, 4, 2.35)) lines.push_back(line);
+    // Serials across 10^15, then one that jumps back to few digits; a run with no enumerated
+    // positions at all; all positions enumerated.
+    for (Line& line : odometer_lines(999999999999990, 3, 7)) lines.push_back(line);
+    lines.push_back({42, {}, -0.0, 7});
+    lines.push_back({43, {}, 3, 7});
+    for (Line& line : walk_lines(44, 12, 300)) lines.push_back(line);
+
+    const std::size_t piece_count = 12;
+    for (Encoding encoding : {Encoding::utf8, Encoding::big5}) {
+        const std::string_view combination =
+            encoding == Encoding::utf8 ? "組合" : "\xB2\xD5\xA6\x58";
+        TempFolder folder;
+        std::string expected;
+        {
+            ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
+            SolutionWriter writer(file, encoding);
+            for (const Line& line : lines) {
+                writer.write_line(line.serial, line.counts, piece_count, line.remnant, line.stock);
+                expected += direct_line(combination, line.serial, line.counts, piece_count,
+                                        line.remnant, line.stock);
+            }
+            writer.flush();
+            EXPECT_EQ(writer.bytes_written(), expected.size());
+            file.commit();
+        }
+        const std::string text = read_file(folder / "MORVA.SLU");
+        ASSERT_EQ(text.size(), expected.size());
+        // The first differing line, rather than two files' worth of text.
+        std::size_t line_start = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != expected[i]) {
+                const std::size_t end = expected.find('\n', i);
+                FAIL() << "first difference in: " << expected.substr(line_start, end - line_start)
+                       << "\nwritten: " << text.substr(line_start, end - line_start);
+            }
+            if (text[i] == '\n') line_start = i + 1;
+        }
+    }
+}
+
 TEST(SolutionWriter, AFailedWriteReachesTheFormattingSide) {
     // The file is written on another thread; its failure must surface where lines are written,
     // while lines are still coming (with more buffers' worth than circulate) or at the flush.

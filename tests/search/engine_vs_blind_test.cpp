@@ -1,6 +1,7 @@
 // The engine against the literal blind search, on thousands of small random bar lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -239,6 +240,58 @@ TEST(EngineVsBlind, ListShapesThatCrawledGiveTheBlindResult) {
                 const StockLevels levels =
                     stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
                 const ReachTable reach = reach_table(levels);
+                enumerate_patterns(levels, counters, sink, with_reach ? &reach : nullptr);
+            }
+            ASSERT_EQ(counters.examined(), blind.examined) << with_reach;
+            ASSERT_EQ(sink.patterns.size(), blind.patterns.size()) << with_reach;
+            for (std::size_t j = 0; j < sink.patterns.size(); ++j) {
+                ASSERT_EQ(sink.patterns[j].counts, blind.patterns[j].counts) << "pattern " << j;
+                ASSERT_TRUE(same_bits(sink.patterns[j].remnant, blind.patterns[j].remnant));
+            }
+        }
+    }
+}
+
+std::vector<double> multiples(double unit, std::vector<int> counts) {
+    std::vector<double> lengths;
+    for (int c : counts) lengths.push_back(c * unit);
+    return lengths;
+}
+
+// Lists on a decimal grid where rounding moves patterns across the window's edges: an exact fit
+// whose rounded remnant falls below 0, a remnant that equals the smallest piece in decimals but
+// rounds below it. The reach table, widened by a bound on every rounding, then drives the search
+// and the remnant of each pattern it reaches decides; each list is compared with and without it.
+TEST(EngineVsBlind, RemnantsThatRoundingMovesAcrossTheWindowsEdgesGiveTheBlindResult) {
+    const std::vector<std::pair<const char*, BarLengths>> lists{
+        {"metres with two decimals", {{0.29}, {0.28, 0.2, 0.19, 0.11, 0.05}}},
+        {"multiples of 2.35 as typed", {{180.95}, {63.45, 51.7, 49.35, 14.1}}},
+        {"multiples of 2.35 as products", {multiples(2.35, {40}), multiples(2.35, {17, 11, 9, 6})}},
+        {"multiples of 0.37 as products",
+         {multiples(0.37, {49}), multiples(0.37, {27, 16, 13, 11, 9})}},
+        {"multiples of 0.3", {{19.2}, {7.8, 6.6, 5.4, 3.3, 0.6}}},
+        {"multiples of 0.05", {{2.05}, {0.9, 0.85, 0.5, 0.2}}},
+        {"0.37 first among long ones", {{9.2}, {0.37, 4.75, 1.35, 1.1}}},
+        {"0.3 first among long ones", {{7.2}, {0.3, 4.75, 2.4, 0.5}}},
+    };
+    for (const auto& [name, bars] : lists) {
+        SCOPED_TRACE(std::string(name) + ": " + bar_list_text(bars));
+        const BlindResult blind = testing::blind_search(bars.stocks, bars.pieces);
+        double smallest = 1e20;
+        for (double p : bars.pieces) smallest = p < smallest ? p : smallest;
+        // The list has a valid remnant that only rounding puts below the smallest piece.
+        EXPECT_TRUE(
+            std::any_of(blind.patterns.begin(), blind.patterns.end(),
+                        [&](const BlindPattern& p) { return p.remnant > smallest - 1e-9; }));
+        for (const bool with_reach : {true, false}) {
+            RunProgress progress;
+            SearchCounters counters(progress);
+            RecordingSink sink;
+            for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
+                const StockLevels levels =
+                    stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
+                const ReachTable reach = reach_table(levels);
+                ASSERT_TRUE(reach.built() && !reach.exact());
                 enumerate_patterns(levels, counters, sink, with_reach ? &reach : nullptr);
             }
             ASSERT_EQ(counters.examined(), blind.examined) << with_reach;
