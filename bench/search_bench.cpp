@@ -301,7 +301,7 @@ const std::vector<NamedCase>& cases() {
         {"full/rebar_list", rebar_list, BarCase{std::vector<double>(5, 2500), rebar_pieces}},
         {"full/rebar_list_null", rebar_list, {}, Output::null_device},
         // The rebar list in units of 2.35 mm/50: the same lines, but every remnant has a fraction.
-        // Against rebar_list_null it shows what printing fractional remnants costs.
+        // Against rebar_list_null it shows what fractional lengths cost a line, search and print.
         {"full/fractional_null", rescaled(rebar_list, 50, 2.35), {}, Output::null_device},
         {"full/realistic", realistic, BarCase{std::vector<double>(5, 2500), realistic.pieces}},
         {"full/realistic_null", realistic, {}, Output::null_device},
