@@ -164,37 +164,6 @@ char* SolutionWriter::put_whole_line(char* out, std::uint64_t serial,
     return out;
 }
 
-void SolutionWriter::write_line(std::uint64_t serial, std::span<const std::int64_t> counts,
-                                std::size_t piece_count, double remnant, double stock) {
-    if (!has_cached_stock_ || std::memcmp(&stock, &cached_stock_, sizeof stock) != 0) {
-        cached_stock_size_ = static_cast<std::size_t>(write_print_form(cached_stock_form_, stock) -
-                                                      cached_stock_form_);
-        cached_stock_ = stock;
-        has_cached_stock_ = true;
-    }
-    make_room(longest_line);
-    char* const line = end_;
-    char* out = nullptr;
-    const std::size_t n = counts.size();
-    if (last_line_ != nullptr && serial == serial_ + 1 && serial_size_ > 0 &&
-        serial < plain_serial_limit && n == shown_counts_.size() &&
-        piece_count == shown_piece_count_) {
-        out = put_from_last_line(line, counts);
-    }
-    if (out == nullptr) out = put_whole_line(line, serial, counts, piece_count);
-    serial_ = serial;
-    last_line_ = line;
-    // Positions past the enumerated ones hold the empty value, which prints as nothing.
-    for (std::size_t p = n; p < piece_count; ++p) *out++ = ':';
-    out = put_remnant_cell(out, remnant, remnant_forms_);
-    // The whole form's room at once: a fixed-size copy is faster than one of the form's size.
-    std::memcpy(out, cached_stock_form_, sizeof cached_stock_form_);
-    out += cached_stock_size_;
-    *out++ = '\r';
-    *out++ = '\n';
-    end_ = out;
-}
-
 char* SolutionWriter::put_from_last_line(char* line, std::span<const std::int64_t> counts) {
     // The first group of four counts that holds a change, found without a branch per count (where
     // the change falls varies from line to line); the group's unchanged cells are rewritten too.
@@ -225,12 +194,45 @@ char* SolutionWriter::put_from_last_line(char* line, std::span<const std::int64_
     if (i < 0) return nullptr;  // a new digit moves every cell: the line is written whole
     ++digits[i];
     char* out = line + kept;
+    std::size_t* const ends = cell_ends_.data();
     for (std::size_t k = first; k < n; ++k) {
-        out = put_whole_cell(out, static_cast<std::uint64_t>(now[k]));
-        cell_ends_[k] = static_cast<std::size_t>(out - line);
-        shown[k] = now[k];
+        const std::int64_t count = now[k];
+        out = put_whole_cell(out, static_cast<std::uint64_t>(count));
+        ends[k] = static_cast<std::size_t>(out - line);
+        shown[k] = count;
     }
     return out;
+}
+
+void SolutionWriter::write_line(std::uint64_t serial, std::span<const std::int64_t> counts,
+                                std::size_t piece_count, double remnant, double stock) {
+    if (!has_cached_stock_ || std::memcmp(&stock, &cached_stock_, sizeof stock) != 0) {
+        cached_stock_size_ = static_cast<std::size_t>(write_print_form(cached_stock_form_, stock) -
+                                                      cached_stock_form_);
+        cached_stock_ = stock;
+        has_cached_stock_ = true;
+    }
+    make_room(longest_line);
+    char* const line = end_;
+    char* out = nullptr;
+    const std::size_t n = counts.size();
+    if (last_line_ != nullptr && serial == serial_ + 1 && serial_size_ > 0 &&
+        serial < plain_serial_limit && n == shown_counts_.size() &&
+        piece_count == shown_piece_count_) {
+        out = put_from_last_line(line, counts);
+    }
+    if (out == nullptr) out = put_whole_line(line, serial, counts, piece_count);
+    serial_ = serial;
+    last_line_ = line;
+    // Positions past the enumerated ones hold the empty value, which prints as nothing.
+    for (std::size_t p = n; p < piece_count; ++p) *out++ = ':';
+    out = put_remnant_cell(out, remnant, remnant_forms_);
+    // The whole form's room at once: a fixed-size copy is faster than one of the form's size.
+    std::memcpy(out, cached_stock_form_, sizeof cached_stock_form_);
+    out += cached_stock_size_;
+    *out++ = '\r';
+    *out++ = '\n';
+    end_ = out;
 }
 
 }  // namespace rebarcut

@@ -46,7 +46,7 @@ private:
     void put(std::string_view text);
     char* put_whole_line(char* out, std::uint64_t serial, std::span<const std::int64_t> counts,
                          std::size_t piece_count);
-    char* put_from_last_line(char* line, std::span<const std::int64_t> counts);
+    inline char* put_from_last_line(char* line, std::span<const std::int64_t> counts);
 
     std::string_view combination_number_, combination_, remnant_length_, supply_size_;
     BackgroundWriter output_;

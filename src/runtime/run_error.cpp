@@ -89,9 +89,15 @@ std::string what_went_wrong(const ErrorInfo& e) {
         case ErrorKind::stopped:
             return "the run was stopped; the solution file was left as it was";
         case ErrorKind::disk_too_small:
-            return std::string("this run would write ") + (e.estimated ? "about " : "") +
-                   byte_digits(e.bytes) + " bytes (" + count_words(e.patterns) +
-                   " patterns); the disk has " + size_words(e.free_bytes) + " free";
+            if (e.estimated) {
+                return "this run would write about " + byte_digits(e.bytes) + " bytes (about " +
+                       count_words(e.patterns) + " patterns), at least " +
+                       byte_digits(e.bytes_at_least) + "; the disk has " +
+                       size_words(e.free_bytes) + " free";
+            }
+            return "this run would write " + byte_digits(e.bytes) + " bytes (" +
+                   count_words(e.patterns) + " patterns); the disk has " +
+                   size_words(e.free_bytes) + " free";
         case ErrorKind::out_of_memory:
             return "there is not enough memory for the run";
         case ErrorKind::cannot_start:

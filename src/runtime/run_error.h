@@ -52,11 +52,12 @@ struct ErrorInfo {
     BarListPart list = BarListPart::stock_list;  ///< for ends_early: the list that ends early
     int error_number = 0;                     ///< the errno of the failed system call, 0 when none
     FileProblem problem = FileProblem::none;  ///< our own cause, when error_number is 0
-    std::string folder;       ///< the folder that failed, when it is not the one the name shows
-    double bytes = 0.0;       ///< for disk_too_small: the bytes the run would write
-    double patterns = 0.0;    ///< for disk_too_small: the valid patterns it would write
-    bool estimated = false;   ///< for disk_too_small: bytes and patterns are estimates
-    double free_bytes = 0.0;  ///< for disk_too_small: the free space of the disk
+    std::string folder;           ///< the folder that failed, when it is not the one the name shows
+    double bytes = 0.0;           ///< for disk_too_small: the bytes the run would write
+    double patterns = 0.0;        ///< for disk_too_small: the valid patterns it would write
+    bool estimated = false;       ///< for disk_too_small: bytes and patterns are estimates
+    double bytes_at_least = 0.0;  ///< for disk_too_small: the bytes the run writes for certain
+    double free_bytes = 0.0;      ///< for disk_too_small: the free space of the disk
 };
 
 /// A count for a message: plain digits below a million, else "3.4 × 10^54".

@@ -1,8 +1,11 @@
 #include "search/census.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <utility>
 
 #include "runtime/print_form.h"
 
@@ -13,12 +16,35 @@ namespace rebarcut {
 // table N into N'(x) = N(x) + N(x - p) + ... + N(x - L p), done in place by a running sum along
 // x - p, x - 2p, ... and one subtraction. The valid count is the sum of N over the valid window.
 //
-// The bytes of the lines follow from the same table: the digits of a level's counts are summed
-// over the valid patterns by taking that level out again (dividing the table's generating
-// function by 1 + z^p + ... + z^(Lp), an exact power-series division since it starts with 1)
-// and weighting each used length of the other levels by the cell widths of the counts that
-// complete it into the window. Counts wrap modulo the width chosen from a bound of the largest
-// count, so negative intermediate values of the division still end exact.
+// A level whose limit does not bind within the table ((L + 1) p beyond the window's top, always
+// so for a whole-number list, where L = floor(stock / piece)) needs no subtraction: its factor
+// is 1 / (1 - z^p). The bytes of its count cells then follow from N alone: the valid patterns
+// whose count at that level is at least c are, by taking c pieces away, exactly the patterns
+// whose used length lies in the window shifted down by c p (adding c pieces back never passes
+// the limit, since the used length stays at most the window's top). A count of d digits takes
+// d + 3 bytes, so the level's cells are 4 bytes a valid pattern plus one byte for each of the
+// windows shifted by 10 p, 100 p, ...: a few lookups in the running sums of N. A level whose
+// limit binds is taken out of the table again by an exact power-series division (by
+// 1 + z^p + ... + z^(Lp), which starts with 1), and its counts summed the same way over the
+// table without it. Counts wrap modulo the width chosen from a bound of the largest count, so
+// differences of running sums and negative intermediate values still end exact.
+//
+// The smallest piece, when it is an enumerated level of a whole-number list, is not counted at
+// all: the remnant window [0, s) is as wide as its piece s, so every pattern of the other levels
+// with used length u <= stock completes in exactly one way, with floor((stock - u) / s) pieces of
+// it (within its limit floor(stock / s)), and none with u > stock does. The valid count is then
+// the number of patterns of the other levels up to the stock, on a grid of their own greatest
+// common divisor, which for rebar lists in steps of 50 or 500 is a small table; the eliminated
+// level's count and the remnant both follow from u.
+//
+// Estimates come with a proven lower bound, for the disk guard. Sums of non-negative doubles
+// err by at most a factor (1 +- 2^-53) an addition; a value reached through d of them is within
+// (1 +- 2^-53)^d of the truth, and d stays below levels + 2 * entries < 2^31 here, so a table
+// without subtractions is within 2^-22 and the bound takes off 2^-20. On a decimal grid the
+// window shrunk by the bound on every rounding holds only valid patterns; on a coarse grid with
+// the smallest piece eliminated, the other pieces rounded up to the grid can only use more, so
+// their patterns up to the stock are valid, and rounded down (limits dropped) only more patterns
+// fit: a lower and an upper bound. Elsewhere the lower bound is 0.
 //
 // Built from the last level to the first, the table after level a tells which used lengths
 // levels a, a + 1, ... can add: the reach table of the search, one bit per used length.
@@ -27,7 +53,7 @@ namespace {
 
 constexpr double two_53 = 9007199254740992.0;
 constexpr double unit_roundoff = 1.0 / two_53;  // 2^-53
-/// Memory for the count tables (two arrays of counts).
+/// Memory for the count table (and a second one when a level's limit binds).
 constexpr std::size_t count_budget_bytes = std::size_t{24} << 20;
 /// Time for the count tables: words of counts times levels (each a few passes).
 constexpr double count_budget_word_steps = 6e7;
@@ -37,6 +63,10 @@ constexpr std::size_t reach_budget_bits = std::size_t{32} << 20;  // 4 MB
 constexpr double next_level_budget_bytes = 4 << 20;
 /// Units of the stock on the grid of an estimate when no finer grid fits.
 constexpr double coarse_grid_units = 1 << 16;
+/// Units of the stock on the grids of an estimate's bounds.
+constexpr std::int64_t bound_grid_units = std::int64_t{1} << 20;
+/// Taken off (or added to) a sum of non-negative doubles to make it a bound.
+constexpr double double_sum_margin = 1.0 / (1 << 20);
 /// Decimal scalings tried for a list that is not whole.
 constexpr int most_decimals = 6;
 
@@ -49,7 +79,11 @@ struct Model {
     std::vector<std::int64_t> unit, limit;          ///< per active level, in units of common
     std::int64_t narrow_low = 0, narrow_high = -1;  ///< valid window of used / common
     std::int64_t wide_low = 0, wide_high = -1;      ///< the window widened by every rounding
+    std::int64_t shrunk_low = 0, shrunk_high = -1;  ///< narrowed by it: only valid patterns
     double smallest_units = 0.0;
+    int eliminated = -1;                ///< active level counted from the others' used length
+    std::int64_t eliminated_piece = 0;  ///< its piece, a whole length
+    std::int64_t eliminated_limit = 0;
 };
 
 bool is_whole(double x) { return std::floor(x) == x; }
@@ -77,8 +111,10 @@ Active active_levels(const StockLevels& s) {
 }
 
 /// The grid model, or nothing when no grid fits (a length that is not a short decimal, or sums
-/// too long for whole units).
-bool make_model(const StockLevels& s, const Active& act, double coarse_units, Model& m) {
+/// too long for whole units). With eliminate, the smallest piece of a whole-number list is left
+/// out of the levels when it is one of them.
+bool make_model(const StockLevels& s, const Active& act, double coarse_units, bool eliminate,
+                Model& m) {
     const std::size_t n = act.piece.size();
     double longest = s.stock;  // the stock and every length it holds
     for (std::size_t a = 0; a < n; ++a)
@@ -111,6 +147,29 @@ bool make_model(const StockLevels& s, const Active& act, double coarse_units, Mo
         m.scale = 1.0;
         m.stock = static_cast<std::int64_t>(s.stock);
         for (std::size_t a = 0; a < n; ++a) units[a] = static_cast<std::int64_t>(act.piece[a]);
+        if (eliminate) {
+            for (std::size_t a = 0; a < n && m.eliminated < 0; ++a) {
+                if (act.piece[a] == s.smallest) m.eliminated = static_cast<int>(a);
+            }
+        }
+        if (m.eliminated >= 0) {
+            const auto e = static_cast<std::size_t>(m.eliminated);
+            m.eliminated_piece = units[e];
+            m.eliminated_limit = act.limit[e];
+            units.erase(units.begin() + static_cast<std::ptrdiff_t>(e));
+            m.limit = act.limit;
+            m.limit.erase(m.limit.begin() + static_cast<std::ptrdiff_t>(e));
+            std::int64_t common = 0;
+            for (std::int64_t u : units) common = std::gcd(common, u);
+            m.common = common > 0 ? common : std::max<std::int64_t>(1, m.stock);
+            m.unit.resize(units.size());
+            for (std::size_t a = 0; a < units.size(); ++a) m.unit[a] = units[a] / m.common;
+            // Every pattern of the other levels up to the stock completes once.
+            m.narrow_low = m.wide_low = m.shrunk_low = 0;
+            m.narrow_high = m.wide_high = m.shrunk_high = m.stock / m.common;
+            m.smallest_units = s.smallest;
+            return true;
+        }
     } else {
         int d = 0;
         bool found = false;
@@ -170,6 +229,21 @@ bool make_model(const StockLevels& s, const Active& act, double coarse_units, Mo
     m.narrow_low = std::max<std::int64_t>(0, ceil_div(narrow_bottom, common));
     m.wide_high = floor_div(wide_top, common);
     m.wide_low = std::max<std::int64_t>(0, ceil_div(wide_bottom, common));
+    if (m.exact) {
+        m.shrunk_low = m.narrow_low;
+        m.shrunk_high = m.narrow_high;
+    } else if (coarse_units <= 0) {
+        // Model remnants r with error <= r and r + error < smallest (less a rounding of it) are
+        // valid whatever the roundings do.
+        const auto low_remnant = static_cast<std::int64_t>(std::ceil(error));
+        const double below = smallest * (1 - 4 * unit_roundoff) - error;
+        const std::int64_t high_remnant =
+            std::min(m.stock, static_cast<std::int64_t>(std::ceil(below)) - 1);
+        if (high_remnant >= low_remnant) {
+            m.shrunk_high = floor_div(m.stock - low_remnant, common);
+            m.shrunk_low = std::max<std::int64_t>(0, ceil_div(m.stock - high_remnant, common));
+        }
+    }
     return true;
 }
 
@@ -210,12 +284,33 @@ std::uint64_t fixed_line_bytes(const StockLevels& s, std::size_t piece_count, En
            print_form(s.stock).size() + 2;
 }
 
+/// Adds a level to the table; true when its limit binds within it (a subtraction was made).
 template <class Count>
-void add_level(std::vector<Count>& n, std::int64_t unit, std::int64_t limit) {
+bool add_level(std::vector<Count>& n, std::int64_t unit, std::int64_t limit) {
     const auto size = static_cast<std::int64_t>(n.size());
     for (std::int64_t x = unit; x < size; ++x) n[x] += n[x - unit];
     const std::int64_t span = (limit + 1) * unit;
     for (std::int64_t x = size - 1; x >= span; --x) n[x] -= n[x - span];
+    return span < size;
+}
+
+/// Patterns of pieces of these units, any count of each, with a used length of at most top
+/// units: a sum of non-negative doubles, within a factor 1 +- 2^-22 of the truth for tables below
+/// 2^30 entries (see the top of this file).
+double patterns_up_to(std::vector<std::int64_t> units, std::int64_t top) {
+    std::int64_t common = 0;
+    for (std::int64_t u : units) common = std::gcd(common, u);
+    if (common == 0) return top >= 0 ? 1.0 : 0.0;
+    top /= common;
+    std::vector<double> n(static_cast<std::size_t>(top) + 1, 0.0);
+    n[0] = 1.0;
+    for (std::int64_t& u : units) {
+        u /= common;
+        for (std::int64_t x = u; x <= top; ++x) n[x] += n[x - u];
+    }
+    double total = 0.0;
+    for (double v : n) total += v;
+    return total;
 }
 
 }  // namespace
@@ -232,65 +327,86 @@ public:
         std::vector<Count> n(static_cast<std::size_t>(size));
         n[0] = Count(1);
         if (reach_ != nullptr) start_reach(levels, size);
+        bool subtracted = false;
         for (std::size_t a = levels; a-- > 0;) {
-            add_level(n, m_.unit[a], m_.limit[a]);
+            subtracted = add_level(n, m_.unit[a], m_.limit[a]) || subtracted;
             if (reach_ != nullptr) fill_reach_row(n, static_cast<int>(a));
         }
         if (reach_ != nullptr)
             fill_next_levels(levels, size, (static_cast<std::size_t>(size) + 63) / 64);
 
-        Count valid;
-        for (std::int64_t x = m_.narrow_low; x <= m_.narrow_high && x < size; ++x) valid += n[x];
+        auto window_sum = [&](std::int64_t low, std::int64_t high) {
+            Count sum;
+            for (std::int64_t x = std::max<std::int64_t>(low, 0); x <= high && x < size; ++x)
+                sum += n[x];
+            return sum;
+        };
+        const Count valid = window_sum(m_.narrow_low, m_.narrow_high);
+        const Count valid_low = m_.exact ? valid : window_sum(m_.shrunk_low, m_.shrunk_high);
 
-        // Remnant cells.
+        // Remnant cells, and the eliminated level's count cells: both follow from the used
+        // length. Summed by their width, so each entry costs an addition, not a product.
         Count bytes;
         bytes.add_product(valid, fixed_bytes);
-        for (std::int64_t x = m_.narrow_low; x <= m_.narrow_high && x < size; ++x) {
-            if (!n[x].is_zero()) bytes.add_product(n[x], remnant_cell(x));
+        {
+            std::array<Count, 64> by_width{};
+            const std::int64_t low = std::max<std::int64_t>(m_.narrow_low, 0);
+            const std::int64_t high = std::min(m_.narrow_high, size - 1);
+            if (m_.eliminated >= 0 && low <= high) {
+                // rest = stock - x common = count * piece + remnant, stepped down without division.
+                const std::int64_t piece = m_.eliminated_piece;
+                const std::int64_t step_count = m_.common / piece, step_rest = m_.common % piece;
+                std::int64_t rest = m_.stock - low * m_.common;
+                std::int64_t count = rest / piece, remnant = rest % piece;
+                for (std::int64_t x = low; x <= high; ++x) {
+                    const std::uint64_t width =
+                        decimal_digits(static_cast<std::uint64_t>(count)) +
+                        decimal_digits(static_cast<std::uint64_t>(remnant)) + 6;
+                    by_width[width] += n[x];
+                    count -= step_count;
+                    remnant -= step_rest;
+                    if (remnant < 0) {
+                        remnant += piece;
+                        --count;
+                    }
+                }
+            } else {
+                for (std::int64_t x = low; x <= high; ++x) {
+                    if (!n[x].is_zero()) by_width[remnant_cell(x)] += n[x];
+                }
+            }
+            for (std::size_t w = 0; w < by_width.size(); ++w) bytes.add_product(by_width[w], w);
         }
-        // Count cells: four bytes a level while its counts stay below 10.
-        std::vector<Count> without;
+        // Count cells: four bytes a level while its counts stay below 10. Levels whose limit
+        // binds first, while the table is as counted; then the others from its running sums.
+        std::vector<std::size_t> free_levels;
         for (std::size_t a = 0; a < levels; ++a) {
             const std::int64_t unit = m_.unit[a], limit = m_.limit[a];
             if (limit < 10) {
                 bytes.add_product(valid, 4);
-                continue;
-            }
-            if (without.empty()) without.resize(n.size());
-            // The table without this level, then its running sums: below[x] counts the
-            // patterns of the other levels with a used length of at most x.
-            const std::int64_t span = (limit + 1) * unit;
-            std::vector<Count>& below = without;
-            if (span >= size) {
-                // No count of the level is cut by its limit within the table: the division is
-                // by 1 + z^p + ..., and its running sums are those of n over the last p entries.
-                Count running;
-                for (std::int64_t x = 0; x < size; ++x) {
-                    running += n[x];
-                    if (x >= unit) running -= n[x - unit];
-                    below[x] = running;
-                }
+            } else if ((limit + 1) * unit > m_.narrow_high) {
+                free_levels.push_back(a);
             } else {
-                for (std::int64_t x = 0; x < size; ++x) {
-                    Count q = n[x];
-                    if (x >= unit) q -= n[x - unit];
-                    if (x >= span) q += without[x - span];
-                    without[x] = q;
-                }
-                for (std::int64_t x = 1; x < size; ++x) below[x] += below[x - 1];
-            }
-            auto up_to = [&](std::int64_t x) {
-                return x < 0 ? Count() : below[static_cast<std::size_t>(std::min(x, size - 1))];
-            };
-            for (std::int64_t c = 0; c <= limit; ++c) {
-                const std::int64_t high = m_.narrow_high - c * unit;
-                if (high < 0) break;
-                Count completing = up_to(high);
-                completing -= up_to(m_.narrow_low - c * unit - 1);
-                bytes.add_product(completing, decimal_digits(static_cast<std::uint64_t>(c)) + 3);
+                bound_level_cells(n, unit, limit, bytes);
             }
         }
-        store(out, valid, bytes);
+        if (!free_levels.empty()) {
+            for (std::int64_t x = 1; x < size; ++x) n[x] += n[x - 1];
+            auto up_to = [&](std::int64_t x) {
+                return x < 0 ? Count() : n[static_cast<std::size_t>(std::min(x, size - 1))];
+            };
+            for (std::size_t a : free_levels) {
+                const std::int64_t unit = m_.unit[a], limit = m_.limit[a];
+                bytes.add_product(valid, 4);
+                for (std::int64_t c = 10; c <= limit; c *= 10) {
+                    // Valid patterns with a count of at least c: one more byte each.
+                    Count at_least = up_to(m_.narrow_high - c * unit);
+                    at_least -= up_to(m_.narrow_low - c * unit - 1);
+                    bytes += at_least;
+                }
+            }
+        }
+        store(out, valid, bytes, valid_low, subtracted);
     }
 
     /// The reach table alone, from bits instead of counts: a used length is reachable by levels
@@ -366,16 +482,50 @@ public:
 
 private:
     template <int Limbs>
-    static void store(StockCensus& out, const WideUInt<Limbs>& valid,
-                      const WideUInt<Limbs>& bytes) {
+    static void store(StockCensus& out, const WideUInt<Limbs>& valid, const WideUInt<Limbs>& bytes,
+                      const WideUInt<Limbs>& valid_low, bool) {
         out.valid = valid.template resized<16>();
         out.bytes = bytes.template resized<16>();
         out.valid_about = valid.to_double();
         out.bytes_about = bytes.to_double();
+        // The nearest double may be above the count; the next one down is not.
+        const double low = valid_low.to_double();
+        out.valid_at_least = low > 0 ? std::nextafter(low, 0.0) : 0.0;
     }
-    static void store(StockCensus& out, const ApproxCount& valid, const ApproxCount& bytes) {
+    static void store(StockCensus& out, const ApproxCount& valid, const ApproxCount& bytes,
+                      const ApproxCount& valid_low, bool subtracted) {
         out.valid_about = valid.to_double();
         out.bytes_about = bytes.to_double();
+        // A difference of doubles has no relative bound.
+        out.valid_at_least = subtracted ? 0.0 : valid_low.to_double() * (1 - double_sum_margin);
+    }
+
+    /// Count cells of a level whose limit binds, from the table without it.
+    template <class Count>
+    void bound_level_cells(const std::vector<Count>& n, std::int64_t unit, std::int64_t limit,
+                           Count& bytes) {
+        const auto size = static_cast<std::int64_t>(n.size());
+        // The table without this level, then its running sums: below[x] counts the patterns of
+        // the other levels with a used length of at most x.
+        std::vector<Count> below(n.size());
+        const std::int64_t span = (limit + 1) * unit;
+        for (std::int64_t x = 0; x < size; ++x) {
+            Count q = n[x];
+            if (x >= unit) q -= n[x - unit];
+            if (x >= span) q += below[x - span];
+            below[x] = q;
+        }
+        for (std::int64_t x = 1; x < size; ++x) below[x] += below[x - 1];
+        auto up_to = [&](std::int64_t x) {
+            return x < 0 ? Count() : below[static_cast<std::size_t>(std::min(x, size - 1))];
+        };
+        for (std::int64_t c = 0; c <= limit; ++c) {
+            const std::int64_t high = m_.narrow_high - c * unit;
+            if (high < 0) break;
+            Count completing = up_to(high);
+            completing -= up_to(m_.narrow_low - c * unit - 1);
+            bytes.add_product(completing, decimal_digits(static_cast<std::uint64_t>(c)) + 3);
+        }
     }
 
     std::uint64_t remnant_cell(std::int64_t x) const {
@@ -473,6 +623,88 @@ double count_bound_bits(const Model& m) {
 
 }  // namespace
 
+namespace {
+
+/// Words of a count that holds the table's counts and bytes exactly, or 0 past 1024 bits.
+int count_limbs(const Model& m) {
+    const double bits = count_bound_bits(m) + 16;  // bytes: below 2^16 a line
+    return bits <= 64     ? 1
+           : bits <= 128  ? 2
+           : bits <= 256  ? 4
+           : bits <= 512  ? 8
+           : bits <= 1024 ? 16
+                          : 0;
+}
+
+/// Whether the count table of the model fits the budgets, with entries of this many bytes.
+bool table_fits(const Model& m, std::size_t entry_bytes) {
+    const double size = static_cast<double>(m.wide_high + 1);
+    bool binds = false;  // a second table for the division by a binding level
+    for (std::size_t a = 0; a < m.unit.size(); ++a)
+        binds = binds || (m.limit[a] >= 10 && (m.limit[a] + 1) * m.unit[a] <= m.narrow_high);
+    const double words = size * static_cast<double>(entry_bytes / 8);
+    return size > 0 && words * 8 * (binds ? 2 : 1) <= static_cast<double>(count_budget_bytes) &&
+           words * static_cast<double>(std::max<std::size_t>(m.unit.size(), 1)) <=
+               count_budget_word_steps;
+}
+
+/// Bounds on the valid patterns of a whole-number list whose smallest piece is an enumerated
+/// level, on a grid of bound_grid_units over the stock: the other pieces rounded up give a lower
+/// bound, rounded down (when none rounds to 0) an upper one; infinity when there is none.
+std::pair<double, double> eliminated_bounds(const StockLevels& s, const Active& act) {
+    const auto stock = static_cast<std::int64_t>(s.stock);
+    const std::int64_t grid =
+        std::max<std::int64_t>(1, (stock + bound_grid_units - 1) / bound_grid_units);
+    std::vector<std::int64_t> up, down;
+    bool skipped = false;
+    for (std::size_t a = 0; a < act.piece.size(); ++a) {
+        const auto piece = static_cast<std::int64_t>(act.piece[a]);
+        if (!skipped && act.piece[a] == s.smallest) {
+            skipped = true;
+            continue;
+        }
+        up.push_back((piece + grid - 1) / grid);
+        down.push_back(piece / grid);
+    }
+    const std::int64_t top = stock / grid;
+    const double low = patterns_up_to(up, top) * (1 - double_sum_margin);
+    const bool bounded = std::find(down.begin(), down.end(), 0) == down.end();
+    const double high = bounded ? patterns_up_to(down, top) * (1 + double_sum_margin)
+                                : std::numeric_limits<double>::infinity();
+    return {low, high};
+}
+
+/// The smallest bytes of a line: a count cell is at least 4 bytes, so is a remnant cell.
+double least_line_bytes(std::uint64_t fixed, std::size_t active) {
+    return static_cast<double>(fixed + 4 * active + 4);
+}
+
+template <class Builder>
+bool count_with(Builder& builder, int limbs, StockCensus& out, std::uint64_t fixed) {
+    switch (limbs) {
+        case 1:
+            builder.template count<WideUInt<1>>(out, fixed);
+            return true;
+        case 2:
+            builder.template count<WideUInt<2>>(out, fixed);
+            return true;
+        case 4:
+            builder.template count<WideUInt<4>>(out, fixed);
+            return true;
+        case 8:
+            builder.template count<WideUInt<8>>(out, fixed);
+            return true;
+        case 16:
+            builder.template count<WideUInt<16>>(out, fixed);
+            return true;
+        default:
+            builder.template count<ApproxCount>(out, fixed);
+            return false;
+    }
+}
+
+}  // namespace
+
 StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding encoding,
                         ReachTable* reach) {
     StockCensus out;
@@ -483,6 +715,7 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
         return out;  // nothing examined, or [0, smallest) empty
     const Active act = active_levels(s);
     const std::uint64_t fixed = fixed_line_bytes(s, piece_count, encoding, act.piece.size());
+    const double least_line = least_line_bytes(fixed, act.piece.size());
     if (act.piece.empty()) {
         // One pattern, of no pieces.
         const double remnant = s.stock - 0.0;
@@ -491,72 +724,73 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
             out.bytes = fixed + print_form(remnant).size() + 1;
             out.valid_about = 1;
             out.bytes_about = out.bytes.to_double();
+            out.valid_at_least = 1;
+            out.bytes_at_least = out.bytes_about;
         }
         return out;
     }
     // With a positive smallest piece every enumerated piece is positive, and so is the stock.
+    // The reach table comes from the table of all levels, so a caller that wants it gets no
+    // elimination of the smallest piece.
     Model m;
-    std::size_t limbs = 0;
-    auto fits = [&] {
-        const std::int64_t size = m.wide_high + 1;
-        const double bits = count_bound_bits(m) + 16;
-        limbs = bits <= 64     ? 1
-                : bits <= 128  ? 2
-                : bits <= 256  ? 4
-                : bits <= 512  ? 8
-                : bits <= 1024 ? 16
-                               : 0;
-        const std::size_t entry = limbs == 0 ? sizeof(double) : limbs * 8;
-        // Memory, and time: about five passes over the table per level, a word at a time.
-        const double words = static_cast<double>(size) * static_cast<double>(entry / 8);
-        return size > 0 && words * 8 * 2 <= static_cast<double>(count_budget_bytes) &&
-               words * static_cast<double>(m.unit.size()) <= count_budget_word_steps;
-    };
-    bool coarse = false;
-    const bool fine = make_model(s, act, 0.0, m);
-    if (fine && !fits()) {
+    const bool fine = make_model(s, act, 0.0, reach == nullptr, m);
+    const int limbs = fine ? count_limbs(m) : 0;
+    const bool wide_fits = fine && limbs > 0 && table_fits(m, static_cast<std::size_t>(limbs) * 8);
+    const bool doubles_fit = fine && !wide_fits && table_fits(m, sizeof(double));
+    if (fine && !wide_fits && reach != nullptr &&
+        static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) <=
+            reach_budget_bits) {
         // Too many counts to keep, but the bits of the reach table may still fit.
-        if (reach != nullptr &&
-            static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) <=
-                reach_budget_bits) {
-            CensusBuilder(s, m, reach).reach_only();
+        CensusBuilder(s, m, reach).reach_only();
+    }
+    if (wide_fits || doubles_fit) {
+        const bool reach_fits = wide_fits && static_cast<double>(m.wide_high + 1) *
+                                                     static_cast<double>(m.unit.size()) <=
+                                                 reach_budget_bits;
+        CensusBuilder builder(s, m, reach_fits ? reach : nullptr);
+        const bool wide = count_with(builder, wide_fits ? limbs : 0, out, fixed);
+        out.exact = wide && m.exact;
+        if (out.exact && m.eliminated >= 0) out.method = "exact, smallest piece eliminated";
+        if (!out.exact) out.method = m.exact ? "doubles" : "decimal grid";
+        if (out.exact) {
+            out.valid_at_most = out.valid_about;
+            out.bytes_at_least = out.bytes_about;
+        } else {
+            // Counted in doubles on the exact grid (no limit binds there): within the margin.
+            if (m.exact) out.valid_at_most = out.valid_about * (1 + double_sum_margin);
+            out.bytes_at_least = out.valid_at_least * least_line;
         }
+        return out;
     }
-    if (!fine || !fits()) {
-        coarse = true;
-        m = Model{};
-        make_model(s, act, coarse_grid_units, m);
-        fits();
+    // An estimate on a coarse grid, each length rounded to it.
+    Model coarse;
+    make_model(s, act, coarse_grid_units, false, coarse);
+    CensusBuilder(s, coarse, nullptr).count<ApproxCount>(out, fixed);
+    out.exact = false;
+    out.method = "coarse grid";
+    out.valid_at_least = 0.0;
+    if (fine && m.eliminated >= 0) {
+        // Bounds from the smallest piece's elimination. The estimate: the patterns of the other
+        // pieces up to the stock are nearly the volume of their simplex, each count's cell
+        // centred on it, (stock + sum p / 2)^k / (k! prod p); kept within the bounds.
+        const auto [low, high] = eliminated_bounds(s, act);
+        double log_volume = 0.0, half_sum = 0.0;
+        int k = 0;
+        for (std::size_t a = 0; a < act.piece.size(); ++a) {
+            if (static_cast<int>(a) == m.eliminated) continue;
+            log_volume -= std::log(act.piece[a]);
+            half_sum += act.piece[a] / 2;
+            ++k;
+        }
+        log_volume += k * std::log(s.stock + half_sum) - std::lgamma(k + 1.0);
+        const double estimate = std::clamp(std::exp(log_volume), low, std::max(low, high));
+        if (out.valid_about > 0) out.bytes_about *= estimate / out.valid_about;
+        out.valid_about = estimate;
+        out.valid_at_least = low;
+        out.valid_at_most = high;
     }
-    const bool reach_fits =
-        !coarse && static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) <=
-                       reach_budget_bits;
-    CensusBuilder builder(s, m, reach_fits ? reach : nullptr);
-    if (coarse) limbs = 0;  // an estimate anyway: doubles serve
-    switch (limbs) {
-        case 1:
-            builder.count<WideUInt<1>>(out, fixed);
-            break;
-        case 2:
-            builder.count<WideUInt<2>>(out, fixed);
-            break;
-        case 4:
-            builder.count<WideUInt<4>>(out, fixed);
-            break;
-        case 8:
-            builder.count<WideUInt<8>>(out, fixed);
-            break;
-        case 16:
-            builder.count<WideUInt<16>>(out, fixed);
-            break;
-        default:
-            builder.count<ApproxCount>(out, fixed);
-            out.exact = false;
-    }
-    if (!m.exact) {
-        out.exact = false;
-        out.method = coarse ? "coarse grid" : "decimal grid";
-    }
+    out.bytes_at_least = out.valid_at_least * least_line;
+    out.bytes_about = std::max(out.bytes_about, out.bytes_at_least);
     return out;
 }
 
@@ -565,7 +799,7 @@ ReachTable reach_table(const StockLevels& s) {
     if (!s.has_patterns || !(s.smallest > 0)) return reach;
     const Active act = active_levels(s);
     Model m;
-    if (act.piece.empty() || !make_model(s, act, 0.0, m)) return reach;
+    if (act.piece.empty() || !make_model(s, act, 0.0, false, m)) return reach;
     if (static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) >
         reach_budget_bits)
         return reach;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "files/solution_writer.h"
@@ -71,6 +72,9 @@ struct StockCensus {
     CensusCount bytes;  ///< bytes of its solution lines, without the serial numbers' cells
     double valid_about = 0.0;
     double bytes_about = 0.0;
+    double valid_at_least = 0.0;  ///< proven: the run writes at least this many lines
+    double bytes_at_least = 0.0;  ///< and at least these bytes (without the serials' cells)
+    double valid_at_most = std::numeric_limits<double>::infinity();  ///< proven, when finite
     const char* method = "";  ///< how it was found, for messages and tests
 };
 

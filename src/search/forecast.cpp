@@ -1,5 +1,7 @@
 #include "search/forecast.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "runtime/print_form.h"
@@ -31,6 +33,7 @@ Forecast forecast_run(const std::vector<double>& stocks, const std::vector<doubl
     const std::uint64_t header = header_bytes(pieces, encoding);
     CensusCount valid, bytes = header;
     double valid_about = 0.0, bytes_about = static_cast<double>(header);
+    double valid_low = 0.0, bytes_low = static_cast<double>(header);
     for (std::size_t i = 0; i < stocks.size(); ++i) {
         StockLevels levels;
         try {
@@ -46,6 +49,8 @@ Forecast forecast_run(const std::vector<double>& stocks, const std::vector<doubl
         f.exact = f.exact && c.exact;
         valid_about += c.valid_about;
         bytes_about += c.bytes_about;
+        valid_low += c.valid_at_least;
+        bytes_low += c.bytes_at_least;
     }
     if (f.exact) {
         f.valid_exact = valid;
@@ -54,6 +59,7 @@ Forecast forecast_run(const std::vector<double>& stocks, const std::vector<doubl
             bytes += serial_cell_bytes(0, static_cast<std::uint64_t>(f.valid));
             f.bytes_exact = bytes;
             f.bytes = bytes.to_double();
+            f.valid_at_least = f.valid;
             f.bytes_at_least = f.bytes;
             return f;
         }
@@ -64,14 +70,23 @@ Forecast forecast_run(const std::vector<double>& stocks, const std::vector<doubl
         const double plain = static_cast<double>(
             serial_cell_bytes(0, static_cast<std::uint64_t>(plain_serials) - 1));
         f.bytes = bytes.to_double() + plain + 23 * rest;
+        f.valid_at_least = f.valid;
         f.bytes_at_least = bytes.to_double() + plain + 8 * rest;
         return f;
     }
+    // Serial cells of 10^15 and more: at most 23 bytes, at least 8.
+    auto serial_bytes = [](double lines, double past_plain) {
+        const double plain = std::floor(std::min(lines, plain_serials - 1));
+        return static_cast<double>(serial_cell_bytes(0, static_cast<std::uint64_t>(plain))) +
+               (lines - plain) * past_plain;
+    };
     f.valid = valid_about;
-    const double plain = std::min(valid_about, plain_serials - 1);
-    f.bytes = bytes_about +
-              static_cast<double>(serial_cell_bytes(0, static_cast<std::uint64_t>(plain))) +
-              (valid_about - plain) * 23;
+    f.bytes = bytes_about + serial_bytes(valid_about, 23);
+    f.valid_at_least = std::floor(valid_low);
+    f.bytes_at_least = bytes_low + serial_bytes(f.valid_at_least, 8);
+    // An estimate never below what is proven.
+    f.valid = std::max(f.valid, f.valid_at_least);
+    f.bytes = std::max(f.bytes, f.bytes_at_least);
     return f;
 }
 

@@ -16,7 +16,8 @@ struct Forecast {
                          ///< 10^15 lines; else both are estimates
     double valid = 0.0;  ///< the double nearest the count
     double bytes = 0.0;
-    double bytes_at_least = 0.0;           ///< when exact: a bound the run reaches for certain
+    double valid_at_least = 0.0;  ///< proven bounds the run reaches for certain, exact or not
+    double bytes_at_least = 0.0;
     CensusCount valid_exact, bytes_exact;  ///< when exact; bytes_exact when bytes_exact_known
     bool bytes_exact_known = true;
 };

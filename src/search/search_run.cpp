@@ -98,10 +98,10 @@ std::optional<double> free_space(const ReplacingFile& file) {
 
 // A run that cannot fit on its disk fails before it writes anything. The old solution file
 // stays until the new one is in place, so the free space now is what the run has. An estimate
-// is no proof (roundings at the edges of the window can empty it), so only an exact forecast is
-// held against the disk.
+// is no proof (roundings at the edges of the window can empty it), so what is held against the
+// disk is the bytes the run writes for certain: an exact forecast's, an estimate's lower bound.
 void check_room(const Forecast& forecast, const ReplacingFile& file, const std::string& name) {
-    if (!forecast.known || !forecast.exact) return;
+    if (!forecast.known) return;
     const std::optional<double> room = free_space(file);
     if (!room || forecast.bytes_at_least <= *room) return;
     ErrorInfo e;
@@ -110,6 +110,7 @@ void check_room(const Forecast& forecast, const ReplacingFile& file, const std::
     e.bytes = forecast.bytes;
     e.patterns = forecast.valid;
     e.estimated = !forecast.exact;
+    e.bytes_at_least = forecast.bytes_at_least;
     e.free_bytes = *room;
     throw RunError(e);
 }

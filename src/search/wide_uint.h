@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 namespace rebarcut {
 
 /// The compiler's 128-bit unsigned integer (GCC and Clang), for carries and products of words.
@@ -21,7 +25,18 @@ struct WideUInt {
     WideUInt() = default;
     WideUInt(std::uint64_t n) { limb[0] = n; }  // NOLINT: a small number converts implicitly
 
+    // The census adds these by the million: on x86-64 one add-with-carry chain, unrolled (about
+    // twice as fast as carries in bools; bench/forecast_bench.cpp).
     WideUInt& operator+=(const WideUInt& b) {
+#if defined(__x86_64__)
+        unsigned char carry = 0;
+#pragma GCC unroll 16
+        for (int i = 0; i < Limbs; ++i) {
+            unsigned long long s;
+            carry = _addcarry_u64(carry, limb[i], b.limb[i], &s);
+            limb[i] = s;
+        }
+#else
         bool carry = false;
         for (int i = 0; i < Limbs; ++i) {
             std::uint64_t s;
@@ -30,9 +45,19 @@ struct WideUInt {
             limb[i] = s;
             carry = c1 || c2;
         }
+#endif
         return *this;
     }
     WideUInt& operator-=(const WideUInt& b) {
+#if defined(__x86_64__)
+        unsigned char borrow = 0;
+#pragma GCC unroll 16
+        for (int i = 0; i < Limbs; ++i) {
+            unsigned long long d;
+            borrow = _subborrow_u64(borrow, limb[i], b.limb[i], &d);
+            limb[i] = d;
+        }
+#else
         bool borrow = false;
         for (int i = 0; i < Limbs; ++i) {
             std::uint64_t d;
@@ -41,6 +66,7 @@ struct WideUInt {
             limb[i] = d;
             borrow = b1 || b2;
         }
+#endif
         return *this;
     }
     /// this += a * m.

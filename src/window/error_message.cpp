@@ -154,9 +154,15 @@ std::string what_went_wrong(const ErrorInfo& e) {
         case ErrorKind::stopped:
             return "計算已停止，解答檔維持原狀";
         case ErrorKind::disk_too_small:
-            return std::string("這次計算會寫入") + (e.estimated ? "約 " : " ") +
-                   byte_digits(e.bytes) + " 位元組（" + count_words(e.patterns) +
-                   " 個組合），磁碟只剩 " + chinese_size_words(e.free_bytes) + " 可用";
+            if (e.estimated) {
+                return "這次計算會寫入約 " + byte_digits(e.bytes) + " 位元組（約 " +
+                       count_words(e.patterns) + " 個組合），至少 " +
+                       byte_digits(e.bytes_at_least) + " 位元組，磁碟只剩 " +
+                       chinese_size_words(e.free_bytes) + " 可用";
+            }
+            return "這次計算會寫入 " + byte_digits(e.bytes) + " 位元組（" +
+                   count_words(e.patterns) + " 個組合），磁碟只剩 " +
+                   chinese_size_words(e.free_bytes) + " 可用";
         case ErrorKind::out_of_memory:
             return "記憶體不足，無法完成計算";
         case ErrorKind::cannot_start:

@@ -37,8 +37,8 @@ wait_for_temporary() {
 }
 
 # Ten pieces a hair over 1 in a stock of 100: about 4e12 valid patterns, far more than any run
-# finishes. For lengths that are not whole the forecast is an estimate, which the disk guard does
-# not hold against the disk, so the run starts writing.
+# finishes. Lengths on no short decimal grid make the forecast an estimate whose proven lower bound
+# is 0, so the disk guard lets the run start writing.
 write_long_run() {
     local p=1.0000000001
     printf '1,100,10,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n' $p $p $p $p $p $p $p $p $p $p \

@@ -168,11 +168,20 @@ TEST(EngineVsBlind, ThousandsOfRandomBarListsGiveTheBlindPatternsAndCounts) {
             }
             const std::uint64_t valid_before = counters.valid();
             enumerate_patterns(levels, counters, sink, seed % 2 == 0 ? &reach : nullptr);
+            const auto valid = static_cast<double>(counters.valid() - valid_before);
             if (census.exact) {
-                ASSERT_EQ(census.valid.to_double(),
-                          static_cast<double>(counters.valid() - valid_before))
-                    << "stock " << i + 1;
+                ASSERT_EQ(census.valid.to_double(), valid) << "stock " << i + 1;
             }
+            // Without a reach table to fill, the census may leave the smallest piece out; exact
+            // or not, it never promises more lines than the run writes.
+            const StockCensus alone =
+                take_census(levels, bars.pieces.size(), Encoding::utf8, nullptr);
+            if (alone.exact) {
+                ASSERT_EQ(alone.valid.to_double(), valid) << "stock " << i + 1;
+                if (census.exact) ASSERT_TRUE(alone.bytes == census.bytes) << "stock " << i + 1;
+            }
+            ASSERT_LE(alone.valid_at_least, valid) << "stock " << i + 1;
+            ASSERT_LE(census.valid_at_least, valid) << "stock " << i + 1;
         }
         ASSERT_EQ(counters.examined(), blind.examined);
         ASSERT_EQ(static_cast<double>(counters.valid()), blind.valid);

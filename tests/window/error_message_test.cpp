@@ -113,22 +113,28 @@ private Q_SLOTS:
         QTest::addColumn<double>("bytes");
         QTest::addColumn<double>("patterns");
         QTest::addColumn<double>("free");
+        QTest::addColumn<double>("at_least");  ///< 0: an exact forecast
         QTest::addColumn<QString>("message");
-        QTest::newRow("a huge run") << 6.4e56 << 3.4e54 << 77e9
+        QTest::newRow("a huge run") << 6.4e56 << 3.4e54 << 77e9 << 0.0
                                     << "MORVA.SLU：這次計算會寫入 6.4E+56 位元組（3.4 × 10^54 "
                                        "個組合），磁碟只剩 77 GB 可用";
-        QTest::newRow("an almost full disk") << 1234567.0 << 20000.0 << 4096.0
+        QTest::newRow("an almost full disk") << 1234567.0 << 20000.0 << 4096.0 << 0.0
                                              << "MORVA.SLU：這次計算會寫入 1.2E+06 位元組（20000 "
                                                 "個組合），磁碟只剩 4096 位元組 可用";
         QTest::newRow("a disk past a petabyte")
-            << 6.4e56 << 3.4e54 << 2.5e15
+            << 6.4e56 << 3.4e54 << 2.5e15 << 0.0
             << "MORVA.SLU：這次計算會寫入 6.4E+56 位元組（3.4 × 10^54 個組合），磁碟只剩 2.5E+15 "
                "位元組 可用";
+        QTest::newRow("an estimate, refused on its proven lower bound")
+            << 5.2e143 << 2.1e141 << 75e9 << 1e137
+            << "MORVA.SLU：這次計算會寫入約 5.2E+143 位元組（約 2.1 × 10^141 個組合），至少 1E+137 "
+               "位元組，磁碟只剩 75 GB 可用";
     }
     void words_the_disk_guard_in_chinese() {
         QFETCH(double, bytes);
         QFETCH(double, patterns);
         QFETCH(double, free);
+        QFETCH(double, at_least);
         QFETCH(QString, message);
         ErrorInfo info;
         info.kind = ErrorKind::disk_too_small;
@@ -136,6 +142,8 @@ private Q_SLOTS:
         info.bytes = bytes;
         info.patterns = patterns;
         info.free_bytes = free;
+        info.estimated = at_least > 0;
+        info.bytes_at_least = at_least;
         QCOMPARE(QString::fromStdString(chinese_message(info)), message);
     }
 

@@ -11,8 +11,8 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 rm -rf "$work" && mkdir -p "$work/data"
 printf '%s' "$previous" > "$work/data/MORVA.SLU"
-# Runs for hours: a run to end from outside. Lengths that are not whole make the forecast an
-# estimate, which the disk guard does not hold against the disk, so the run starts writing.
+# Runs for hours: a run to end from outside. Lengths on no short decimal grid make the forecast an
+# estimate whose proven lower bound is 0, so the disk guard lets the run start writing.
 p=1.0000000001
 printf '1,100,10,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n' $p $p $p $p $p $p $p $p $p $p \
     > "$work/data/TRAVONIK.CSV"
