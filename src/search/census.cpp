@@ -450,9 +450,9 @@ public:
         if constexpr (Limbs == Final) {
             return n;
         } else {
-            std::vector<WideUInt<2 * Limbs>> wider(n.size());
-            for (std::size_t x = 0; x < n.size(); ++x)
-                wider[x] = n[x].template resized<2 * Limbs>();
+            std::vector<WideUInt<2 * Limbs>> wider;
+            wider.reserve(n.size());  // not cleared first: every entry is written
+            for (const WideUInt<Limbs>& v : n) wider.push_back(v.template resized<2 * Limbs>());
             std::vector<WideUInt<Limbs>>().swap(n);
             return staged<2 * Limbs, Final>(std::move(wider), next, subtracted);
         }
