@@ -37,8 +37,9 @@ wait_for_temporary() {
 }
 
 # Ten pieces a hair over 1 in a stock of 100: about 4e12 valid patterns, far more than any run
-# finishes. Lengths on no short decimal grid make the forecast an estimate whose proven lower bound
-# is 0, so the disk guard lets the run start writing.
+# finishes. Lengths a hair over a whole number make the forecast an estimate whose window, shrunk
+# by the rounding margin, holds no pattern: its proven lower bound is 0, so the disk guard lets the
+# run start writing.
 write_long_run() {
     local p=1.0000000001
     printf '1,100,10,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n' $p $p $p $p $p $p $p $p $p $p \

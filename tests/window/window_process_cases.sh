@@ -11,8 +11,9 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 rm -rf "$work" && mkdir -p "$work/data"
 printf '%s' "$previous" > "$work/data/MORVA.SLU"
-# Runs for hours: a run to end from outside. Lengths on no short decimal grid make the forecast an
-# estimate whose proven lower bound is 0, so the disk guard lets the run start writing.
+# Runs for hours: a run to end from outside. Lengths a hair over a whole number make the forecast
+# an estimate whose window, shrunk by the rounding margin, holds no pattern: its proven lower bound
+# is 0, so the disk guard lets the run start writing.
 p=1.0000000001
 printf '1,100,10,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n' $p $p $p $p $p $p $p $p $p $p \
     > "$work/data/TRAVONIK.CSV"
