@@ -49,6 +49,8 @@ const std::vector<ForecastCase>& cases() {
         {"forecast/thirty_pieces_stock_1e8", {1e8}, from(100, 30, 1)},
         // Fifty pieces of no common step in a stock of 10^6: the widest exact table.
         {"forecast/fifty_pieces_stock_1e6", {1e6}, from(1001, 50, 7)},
+        // About the most work an exact table takes: 49 levels over 20 MB of 512-bit counts.
+        {"forecast/widest_exact", {300000}, from(100, 50, 1)},
         // Lengths with two decimals: counted in hundredths, with the rounding margin.
         {"forecast/decimal_metres", {12, 11.5, 9}, {0.37, 1.25, 2.4, 3.15, 4.05, 5.5}},
     };

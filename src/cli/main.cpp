@@ -186,8 +186,16 @@ void print_forecast(const RunCounts& counts) {
             std::printf("bytes: about %.2G (serial numbers past 10^15 vary in width)\n", f.bytes);
         }
     } else {
-        std::printf("valid patterns: about %s\n", count_words(f.valid).c_str());
-        std::printf("bytes: about %.2G (%s)\n", f.bytes, size_words(f.bytes).c_str());
+        // With the proven lower bound, which the disk guard holds against the disk.
+        if (f.valid_at_least >= 1) {
+            std::printf("valid patterns: about %s (at least %s)\n", count_words(f.valid).c_str(),
+                        count_words(f.valid_at_least).c_str());
+        } else {
+            std::printf("valid patterns: about %s (no lower bound)\n",
+                        count_words(f.valid).c_str());
+        }
+        std::printf("bytes: about %.2G (%s; at least %s)\n", f.bytes, size_words(f.bytes).c_str(),
+                    size_words(f.bytes_at_least).c_str());
     }
 }
 

@@ -54,16 +54,15 @@ namespace {
 constexpr double two_53 = 9007199254740992.0;
 constexpr double unit_roundoff = 1.0 / two_53;  // 2^-53
 /// Memory for the count table (and a second one when a level's limit binds).
-constexpr std::size_t count_budget_bytes = std::size_t{24} << 20;
-/// Time for the count tables: words of counts times levels (each a few passes).
-constexpr double count_budget_word_steps = 6e7;
+constexpr std::size_t count_budget_bytes = std::size_t{20} << 20;
 /// Memory for the reach table's bits.
 constexpr std::size_t reach_budget_bits = std::size_t{32} << 20;  // 4 MB
 /// Memory for the reach table's jumps over levels that can only hold 0.
 constexpr double next_level_budget_bytes = 4 << 20;
-/// Units of the stock on the grid of an estimate when no finer grid fits.
+/// Units of the stock on the grid of an estimate when no finer grid fits (fewer when the work
+/// left is short).
 constexpr double coarse_grid_units = 1 << 16;
-/// Units of the stock on the grids of an estimate's bounds.
+/// Units of the stock on the grids of an estimate's bounds (fewer when the work left is short).
 constexpr std::int64_t bound_grid_units = std::int64_t{1} << 20;
 /// Taken off (or added to) a sum of non-negative doubles to make it a bound.
 constexpr double double_sum_margin = 1.0 / (1 << 20);
@@ -288,9 +287,10 @@ std::uint64_t fixed_line_bytes(const StockLevels& s, std::size_t piece_count, En
 template <class Count>
 bool add_level(std::vector<Count>& n, std::int64_t unit, std::int64_t limit) {
     const auto size = static_cast<std::int64_t>(n.size());
-    for (std::int64_t x = unit; x < size; ++x) n[x] += n[x - unit];
+    Count* const d = n.data();  // the compiler keeps a pointer in a register, not the vector's
+    for (std::int64_t x = unit; x < size; ++x) d[x] += d[x - unit];
     const std::int64_t span = (limit + 1) * unit;
-    for (std::int64_t x = size - 1; x >= span; --x) n[x] -= n[x - span];
+    for (std::int64_t x = size - 1; x >= span; --x) d[x] -= d[x - span];
     return span < size;
 }
 
@@ -313,6 +313,25 @@ double patterns_up_to(std::vector<std::int64_t> units, std::int64_t top) {
     return total;
 }
 
+/// log2 of a bound on the patterns of the levels from first on whose used length stays within
+/// the table: every entry of the table after those levels is at most this.
+double count_bound_bits(const Model& m, std::size_t first = 0) {
+    double product_bits = 0.0;
+    std::int64_t smallest_unit = INT64_MAX;
+    for (std::size_t a = first; a < m.unit.size(); ++a) {
+        product_bits += std::log2(static_cast<double>(m.limit[a]) + 1.0);
+        smallest_unit = std::min(smallest_unit, m.unit[a]);
+    }
+    if (first >= m.unit.size()) return 0.0;
+    // Patterns with sum of counts at most c over n levels: C(c + n, n).
+    const double c =
+        std::floor(static_cast<double>(m.wide_high) / static_cast<double>(smallest_unit));
+    const double n = static_cast<double>(m.unit.size() - first);
+    const double simplex_bits =
+        (std::lgamma(c + n + 1) - std::lgamma(c + 1) - std::lgamma(n + 1)) / std::log(2.0);
+    return std::min(product_bits, simplex_bits);
+}
+
 }  // namespace
 
 class CensusBuilder {
@@ -324,14 +343,10 @@ public:
     void count(StockCensus& out, std::uint64_t fixed_bytes) {
         const std::size_t levels = m_.unit.size();
         const std::int64_t size = m_.wide_high + 1;
-        std::vector<Count> n(static_cast<std::size_t>(size));
-        n[0] = Count(1);
         if (reach_ != nullptr) start_reach(levels, size);
         bool subtracted = false;
-        for (std::size_t a = levels; a-- > 0;) {
-            subtracted = add_level(n, m_.unit[a], m_.limit[a]) || subtracted;
-            if (reach_ != nullptr) fill_reach_row(n, static_cast<int>(a));
-        }
+        std::size_t next = levels;  // levels left to add, the last first
+        std::vector<Count> n = table(next, subtracted, static_cast<Count*>(nullptr));
         if (reach_ != nullptr)
             fill_next_levels(levels, size, (static_cast<std::size_t>(size) + 63) / 64);
 
@@ -407,6 +422,52 @@ public:
             }
         }
         store(out, valid, bytes, valid_low, subtracted);
+    }
+
+    /// The table after every level, in doubles.
+    std::vector<ApproxCount> table(std::size_t& next, bool& subtracted, ApproxCount*) {
+        std::vector<ApproxCount> n(static_cast<std::size_t>(m_.wide_high + 1));
+        n[0] = ApproxCount(1);
+        add_levels(n, next, subtracted, true);
+        return n;
+    }
+
+    /// The table after every level, in wide counts. The first levels' counts are small: they
+    /// are added in narrower words while their bound fits (a third less work for thirty pieces
+    /// in a stock of 10^5), then widened. Narrow words wrap as wide ones do, and every entry
+    /// after a level is at most the bound, so the widened entries are exact.
+    template <int Final>
+    std::vector<WideUInt<Final>> table(std::size_t& next, bool& subtracted, WideUInt<Final>*) {
+        std::vector<WideUInt<1>> n(static_cast<std::size_t>(m_.wide_high + 1));
+        n[0] = WideUInt<1>(1);
+        return staged<1, Final>(std::move(n), next, subtracted);
+    }
+
+    template <int Limbs, int Final>
+    std::vector<WideUInt<Final>> staged(std::vector<WideUInt<Limbs>> n, std::size_t& next,
+                                        bool& subtracted) {
+        add_levels(n, next, subtracted, Limbs == Final);
+        if constexpr (Limbs == Final) {
+            return n;
+        } else {
+            std::vector<WideUInt<2 * Limbs>> wider;
+            wider.reserve(n.size());  // not cleared first: every entry is written
+            for (const WideUInt<Limbs>& v : n) wider.push_back(v.template resized<2 * Limbs>());
+            std::vector<WideUInt<Limbs>>().swap(n);
+            return staged<2 * Limbs, Final>(std::move(wider), next, subtracted);
+        }
+    }
+
+    /// Adds the levels before next, the last first, while a count of the table holds their
+    /// counts (all of them when last is set).
+    template <class Count>
+    void add_levels(std::vector<Count>& n, std::size_t& next, bool& subtracted, bool last) {
+        constexpr double bits = 8.0 * sizeof(Count);
+        while (next > 0 && (last || count_bound_bits(m_, next - 1) + 2 <= bits)) {
+            --next;
+            subtracted = add_level(n, m_.unit[next], m_.limit[next]) || subtracted;
+            if (reach_ != nullptr) fill_reach_row(n, static_cast<int>(next));
+        }
     }
 
     /// The reach table alone, from bits instead of counts: a used length is reachable by levels
@@ -604,27 +665,6 @@ private:
 
 namespace {
 
-/// log2 of a bound on the patterns of levels whose used length stays within the table.
-double count_bound_bits(const Model& m) {
-    double product_bits = 0.0;
-    std::int64_t smallest_unit = INT64_MAX;
-    for (std::size_t a = 0; a < m.unit.size(); ++a) {
-        product_bits += std::log2(static_cast<double>(m.limit[a]) + 1.0);
-        smallest_unit = std::min(smallest_unit, m.unit[a]);
-    }
-    // Patterns with sum of counts at most c over n levels: C(c + n, n).
-    const double c =
-        std::floor(static_cast<double>(m.wide_high) / static_cast<double>(smallest_unit));
-    const double n = static_cast<double>(m.unit.size());
-    const double simplex_bits =
-        (std::lgamma(c + n + 1) - std::lgamma(c + 1) - std::lgamma(n + 1)) / std::log(2.0);
-    return std::min(product_bits, simplex_bits);
-}
-
-}  // namespace
-
-namespace {
-
 /// Words of a count that holds the table's counts and bytes exactly, or 0 past 1024 bits.
 int count_limbs(const Model& m) {
     const double bits = count_bound_bits(m) + 16;  // bytes: below 2^16 a line
@@ -636,25 +676,30 @@ int count_limbs(const Model& m) {
                           : 0;
 }
 
+/// Words of counts times levels of a table of the model, with entries of this many bytes.
+double table_work(const Model& m, std::size_t entry_bytes) {
+    return static_cast<double>(m.wide_high + 1) * static_cast<double>(entry_bytes / 8) *
+           static_cast<double>(std::max<std::size_t>(m.unit.size(), 1));
+}
+
 /// Whether the count table of the model fits the budgets, with entries of this many bytes.
-bool table_fits(const Model& m, std::size_t entry_bytes) {
+bool table_fits(const Model& m, std::size_t entry_bytes, double work_left) {
     const double size = static_cast<double>(m.wide_high + 1);
     bool binds = false;  // a second table for the division by a binding level
     for (std::size_t a = 0; a < m.unit.size(); ++a)
         binds = binds || (m.limit[a] >= 10 && (m.limit[a] + 1) * m.unit[a] <= m.narrow_high);
     const double words = size * static_cast<double>(entry_bytes / 8);
     return size > 0 && words * 8 * (binds ? 2 : 1) <= static_cast<double>(count_budget_bytes) &&
-           words * static_cast<double>(std::max<std::size_t>(m.unit.size(), 1)) <=
-               count_budget_word_steps;
+           table_work(m, entry_bytes) <= work_left;
 }
 
 /// Bounds on the valid patterns of a whole-number list whose smallest piece is an enumerated
 /// level, on a grid of bound_grid_units over the stock: the other pieces rounded up give a lower
 /// bound, rounded down (when none rounds to 0) an upper one; infinity when there is none.
-std::pair<double, double> eliminated_bounds(const StockLevels& s, const Active& act) {
+std::pair<double, double> eliminated_bounds(const StockLevels& s, const Active& act,
+                                            std::int64_t grid_units) {
     const auto stock = static_cast<std::int64_t>(s.stock);
-    const std::int64_t grid =
-        std::max<std::int64_t>(1, (stock + bound_grid_units - 1) / bound_grid_units);
+    const std::int64_t grid = std::max<std::int64_t>(1, (stock + grid_units - 1) / grid_units);
     std::vector<std::int64_t> up, down;
     bool skipped = false;
     for (std::size_t a = 0; a < act.piece.size(); ++a) {
@@ -706,7 +751,7 @@ bool count_with(Builder& builder, int limbs, StockCensus& out, std::uint64_t fix
 }  // namespace
 
 StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding encoding,
-                        ReachTable* reach) {
+                        ReachTable* reach, double* work_left) {
     StockCensus out;
     if (reach != nullptr) *reach = ReachTable{};
     out.exact = true;
@@ -735,8 +780,12 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
     Model m;
     const bool fine = make_model(s, act, 0.0, reach == nullptr, m);
     const int limbs = fine ? count_limbs(m) : 0;
-    const bool wide_fits = fine && limbs > 0 && table_fits(m, static_cast<std::size_t>(limbs) * 8);
-    const bool doubles_fit = fine && !wide_fits && table_fits(m, sizeof(double));
+    double own_work = census_work_budget;
+    double& left = work_left != nullptr ? *work_left : own_work;
+    const auto wide_entry = static_cast<std::size_t>(limbs) * 8;
+    const bool wide_fits = fine && limbs > 0 && table_fits(m, wide_entry, left);
+    const bool doubles_fit = fine && !wide_fits && table_fits(m, sizeof(double), left);
+    if (wide_fits || doubles_fit) left -= table_work(m, wide_fits ? wide_entry : sizeof(double));
     if (fine && !wide_fits && reach != nullptr &&
         static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) <=
             reach_budget_bits) {
@@ -764,7 +813,11 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
     }
     // An estimate on a coarse grid, each length rounded to it.
     Model coarse;
-    make_model(s, act, coarse_grid_units, false, coarse);
+    const double levels = static_cast<double>(std::max<std::size_t>(act.piece.size(), 1));
+    const double coarse_units =
+        std::clamp(std::floor(left / (2 * levels)), 4096.0, coarse_grid_units);
+    left -= 2 * levels * coarse_units;
+    make_model(s, act, coarse_units, false, coarse);
     CensusBuilder(s, coarse, nullptr).count<ApproxCount>(out, fixed);
     out.exact = false;
     out.method = "coarse grid";
@@ -773,7 +826,11 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
         // Bounds from the smallest piece's elimination. The estimate: the patterns of the other
         // pieces up to the stock are nearly the volume of their simplex, each count's cell
         // centred on it, (stock + sum p / 2)^k / (k! prod p); kept within the bounds.
-        const auto [low, high] = eliminated_bounds(s, act);
+        // Two tables of doubles over the other levels, on as fine a grid as the work left allows.
+        const auto grid_units = static_cast<std::int64_t>(
+            std::clamp(left / (2 * levels), 1024.0, static_cast<double>(bound_grid_units)));
+        left -= 2 * levels * static_cast<double>(grid_units);
+        const auto [low, high] = eliminated_bounds(s, act, grid_units);
         double log_volume = 0.0, half_sum = 0.0;
         int k = 0;
         for (std::size_t a = 0; a < act.piece.size(); ++a) {

@@ -78,11 +78,16 @@ struct StockCensus {
     const char* method = "";  ///< how it was found, for messages and tests
 };
 
+/// Work of a forecast's tables, in word additions (a few tenths of a second), for all its stock
+/// lengths together.
+inline constexpr double census_work_budget = 1.5e8;
+
 /// The census of one stock length: its valid patterns and their bytes, exact for a whole-number
-/// list whose table fits the memory budget. piece_count is the length of the piece list. Fills
-/// reach (when not null) with the table for the search.
+/// list whose table fits the memory budget and the work left (work_left, taken from as the
+/// tables are counted; a budget of its own when null). piece_count is the length of the piece
+/// list. Fills reach (when not null) with the table for the search.
 StockCensus take_census(const StockLevels& levels, std::size_t piece_count, Encoding encoding,
-                        ReachTable* reach);
+                        ReachTable* reach, double* work_left = nullptr);
 
 /// The reach table alone, from a table of bits: the same table as take_census fills, in less
 /// memory and time. Not built (built() is false) when no grid fits or it would be too large.

@@ -34,6 +34,7 @@ Forecast forecast_run(const std::vector<double>& stocks, const std::vector<doubl
     CensusCount valid, bytes = header;
     double valid_about = 0.0, bytes_about = static_cast<double>(header);
     double valid_low = 0.0, bytes_low = static_cast<double>(header);
+    double work_left = census_work_budget;  // shared: fifty stock lengths take no longer than one
     for (std::size_t i = 0; i < stocks.size(); ++i) {
         StockLevels levels;
         try {
@@ -41,7 +42,7 @@ Forecast forecast_run(const std::vector<double>& stocks, const std::vector<doubl
         } catch (const RunError&) {
             break;  // the run fails here, after the lines before
         }
-        const StockCensus c = take_census(levels, pieces.size(), encoding, nullptr);
+        const StockCensus c = take_census(levels, pieces.size(), encoding, nullptr, &work_left);
         if (f.exact && c.exact) {
             valid += c.valid;
             bytes += c.bytes;

@@ -20,7 +20,9 @@ __extension__ typedef unsigned __int128 uint128;
 template <int Limbs>
 struct WideUInt {
     static_assert(Limbs >= 1);
-    std::array<std::uint64_t, Limbs> limb{};  ///< least significant first
+    /// Least significant first; unsigned long long, the add-with-carry intrinsics' own type, so
+    /// they write each word in place.
+    std::array<unsigned long long, Limbs> limb{};
 
     WideUInt() = default;
     WideUInt(std::uint64_t n) { limb[0] = n; }  // NOLINT: a small number converts implicitly
@@ -28,14 +30,14 @@ struct WideUInt {
     // The census adds these by the million: on x86-64 one add-with-carry chain, unrolled (about
     // twice as fast as carries in bools; bench/forecast_bench.cpp).
     WideUInt& operator+=(const WideUInt& b) {
+        if constexpr (Limbs == 1) {
+            limb[0] += b.limb[0];
+            return *this;
+        }
 #if defined(__x86_64__)
         unsigned char carry = 0;
 #pragma GCC unroll 16
-        for (int i = 0; i < Limbs; ++i) {
-            unsigned long long s;
-            carry = _addcarry_u64(carry, limb[i], b.limb[i], &s);
-            limb[i] = s;
-        }
+        for (int i = 0; i < Limbs; ++i) carry = _addcarry_u64(carry, limb[i], b.limb[i], &limb[i]);
 #else
         bool carry = false;
         for (int i = 0; i < Limbs; ++i) {
@@ -49,14 +51,15 @@ struct WideUInt {
         return *this;
     }
     WideUInt& operator-=(const WideUInt& b) {
+        if constexpr (Limbs == 1) {
+            limb[0] -= b.limb[0];
+            return *this;
+        }
 #if defined(__x86_64__)
         unsigned char borrow = 0;
 #pragma GCC unroll 16
-        for (int i = 0; i < Limbs; ++i) {
-            unsigned long long d;
-            borrow = _subborrow_u64(borrow, limb[i], b.limb[i], &d);
-            limb[i] = d;
-        }
+        for (int i = 0; i < Limbs; ++i)
+            borrow = _subborrow_u64(borrow, limb[i], b.limb[i], &limb[i]);
 #else
         bool borrow = false;
         for (int i = 0; i < Limbs; ++i) {

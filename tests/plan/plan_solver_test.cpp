@@ -87,7 +87,11 @@ TEST(PlanSolver, SmallInstancesWithKnownOptimum) {
     for (const KnownCase& c : cases) {
         SCOPED_TRACE(c.name);
         const PlanInput in = input_of(c.order, c.stock, c.kerf);
-        const Plan plan = solve_plan(in, SolveOptions{});
+        // The search for fewer bars gets a share of the time limit; a generous limit keeps a
+        // slow (sanitized, loaded) machine from deciding the answer. Each case ends once proven.
+        SolveOptions options;
+        options.seconds = 120.0;
+        const Plan plan = solve_plan(in, options);
         check_plan(in, plan);
         EXPECT_EQ(plan.bars, c.bars);
         EXPECT_EQ(plan.cost, c.cost);

@@ -135,18 +135,25 @@ TEST(Census, EstimatesLieWithinTheirBounds) {
         const char* name;
         double stock;
         std::vector<double> pieces;
+        const char* method;
         double least_at_least;  ///< the lower bound is at least this
+        double spread;          ///< the upper bound over the lower is at most this
     };
     const Case cases[] = {
-        {"thirty near-equal pieces in 10^8", 1e8, from(100, 30, 1), 1e120},
-        {"fifty pieces of no common step in 10^8", 1e8, from(1001, 50, 7), 1e100},
+        {"thirty near-equal pieces in 10^8", 1e8, from(100, 30, 1), "coarse grid", 1e120, 1e10},
+        {"fifty pieces of no common step in 10^8", 1e8, from(1001, 50, 7), "coarse grid", 1e100,
+         1e20},
+        // Counts of 560 bits: wide ones would take 128 MB, doubles 8. Within a hair both ways.
+        {"fifty short pieces in 2^20", 1048576, from(1, 50, 1), "doubles", 1e160,
+         1 + 1.0 / (1 << 18)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const StockLevels levels = stock_levels(1, c.stock, c.pieces, smallest_of(c.pieces));
         const StockCensus census = take_census(levels, c.pieces.size(), Encoding::utf8, nullptr);
         EXPECT_FALSE(census.exact);
-        EXPECT_STREQ(census.method, "coarse grid");
+        EXPECT_STREQ(census.method, c.method);
+        EXPECT_LE(census.valid_at_most, census.valid_at_least * c.spread);
         EXPECT_GE(census.valid_at_least, c.least_at_least);
         EXPECT_LE(census.valid_at_least, census.valid_about);
         EXPECT_LE(census.valid_about, census.valid_at_most);
