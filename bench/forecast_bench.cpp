@@ -45,10 +45,12 @@ const std::vector<ForecastCase>& cases() {
         // Fifty pieces 1000 to 5900 and the smallest at position 51, not enumerated: no
         // elimination, a table in units of 100.
         {"forecast/smallest_past_50", {1e6}, with_last(from(1000, 50, 100), 1)},
+        // The same in a stock of 10^9: an estimate, its lower bound from a sub-box.
+        {"forecast/past_50_stock_1e9", {1e9}, with_last(from(1000, 50, 100), 1)},
         // Thirty near-equal pieces in a stock of 10^8: beyond every exact table, an estimate.
-        {"forecast/thirty_pieces_stock_1e8", {1e8}, from(100, 30, 1)},
-        // Fifty pieces of no common step in a stock of 10^6: the widest exact table.
-        {"forecast/fifty_pieces_stock_1e6", {1e6}, from(1001, 50, 7)},
+        {"forecast/thirty_stock_1e8", {1e8}, from(100, 30, 1)},
+        // Fifty pieces 1001 to 1344 in a stock of 10^6: the others' table in units of 7.
+        {"forecast/fifty_stock_1e6", {1e6}, from(1001, 50, 7)},
         // About the most work an exact table takes: 49 levels over 20 MB of 512-bit counts.
         {"forecast/widest_exact", {300000}, from(100, 50, 1)},
         // Lengths with two decimals: counted in hundredths, with the rounding margin.

@@ -44,7 +44,10 @@ namespace rebarcut {
 // window shrunk by the bound on every rounding holds only valid patterns; on a coarse grid with
 // the smallest piece eliminated, the other pieces rounded up to the grid can only use more, so
 // their patterns up to the stock are valid, and rounded down (limits dropped) only more patterns
-// fit: a lower and an upper bound. Elsewhere the lower bound is 0.
+// fit: a lower and an upper bound. A whole-number list whose smallest piece is not enumerated
+// gets the count of a sub-box: the other levels' counts in multiples of k, each pattern of them
+// completed (at most once, the remnant window being no wider than any piece) by as many of the
+// smallest enumerated piece as fit. Elsewhere the lower bound is 0.
 //
 // Built from the last level to the first, the table after level a tells which used lengths
 // levels a, a + 1, ... can add: the reach table of the search, one bit per used length.
@@ -846,9 +849,58 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
         out.valid_at_least = low;
         out.valid_at_most = high;
     }
+    if (fine && m.eliminated < 0) {
+        const double levels_count = static_cast<double>(act.piece.size());
+        const double entries = std::clamp(std::floor(left / levels_count), 1024.0,
+                                          static_cast<double>(bound_grid_units));
+        left -= levels_count * entries;
+        out.valid_at_least = sub_box_valid_at_least(s, static_cast<std::int64_t>(entries));
+    }
     out.bytes_at_least = out.valid_at_least * least_line;
     out.bytes_about = std::max(out.bytes_about, out.bytes_at_least);
     return out;
+}
+
+double sub_box_valid_at_least(const StockLevels& s, std::int64_t entries) {
+    if (!s.has_patterns || !(s.smallest > 0) || !is_whole(s.stock) || s.stock >= two_53) return 0;
+    const Active act = active_levels(s);
+    if (act.piece.empty()) return s.stock < s.smallest ? 1.0 : 0.0;
+    uint128 longest = 0;  // every used length below 2^53: the run's sums are exact
+    for (std::size_t a = 0; a < act.piece.size(); ++a) {
+        if (!is_whole(act.piece[a]) || act.piece[a] >= two_53) return 0;
+        longest += static_cast<uint128>(act.piece[a]) * static_cast<uint128>(act.limit[a]);
+    }
+    if (longest >= (static_cast<uint128>(1) << 53)) return 0;
+    // The level that completes: the smallest enumerated piece.
+    const auto first = std::min_element(act.piece.begin(), act.piece.end()) - act.piece.begin();
+    const auto completing = static_cast<std::int64_t>(act.piece[static_cast<std::size_t>(first)]);
+    std::vector<std::int64_t> others;
+    std::int64_t common = 0;
+    for (std::size_t a = 0; a < act.piece.size(); ++a) {
+        if (static_cast<std::ptrdiff_t>(a) == first) continue;
+        others.push_back(static_cast<std::int64_t>(act.piece[a]));
+        common = std::gcd(common, others.back());
+    }
+    const auto stock = static_cast<std::int64_t>(s.stock);
+    if (common == 0) common = std::max<std::int64_t>(1, stock);
+    // Counts of the other levels in multiples of k, so that the table has at most entries.
+    const std::int64_t k = std::max<std::int64_t>(
+        1, (stock / common + entries - 1) / std::max<std::int64_t>(entries, 1));
+    const std::int64_t step = k * common;  // used length of the other levels: j * step
+    const std::int64_t top = stock / step;
+    std::vector<double> n(static_cast<std::size_t>(top) + 1, 0.0);
+    n[0] = 1.0;
+    for (std::int64_t piece : others) {
+        const std::int64_t unit = piece / common;
+        for (std::int64_t j = unit; j <= top; ++j) n[j] += n[j - unit];
+    }
+    double total = 0.0;
+    for (std::int64_t j = 0; j <= top; ++j) {
+        // The smallest enumerated piece fills what is left but a remnant below it.
+        const std::int64_t remnant = (stock - j * step) % completing;
+        if (static_cast<double>(remnant) < s.smallest) total += n[j];
+    }
+    return total * (1 - double_sum_margin);
 }
 
 ReachTable reach_table(const StockLevels& s) {

@@ -89,6 +89,13 @@ inline constexpr double census_work_budget = 1.5e8;
 StockCensus take_census(const StockLevels& levels, std::size_t piece_count, Encoding encoding,
                         ReachTable* reach, double* work_left = nullptr);
 
+/// A proven lower bound on the valid patterns of a whole-number stock: the patterns whose counts,
+/// but for the smallest enumerated piece's, are multiples of k, k as small as lets their table
+/// hold at most entries entries; with k = 1 the count itself (in doubles: within 2^-20). Each
+/// such pattern's used length of the other levels completes in at most one way, with as many of
+/// the smallest enumerated piece as fit, when that leaves a remnant below the smallest piece.
+double sub_box_valid_at_least(const StockLevels& levels, std::int64_t entries);
+
 /// The reach table alone, from a table of bits: the same table as take_census fills, in less
 /// memory and time. Not built (built() is false) when no grid fits or it would be too large.
 ReachTable reach_table(const StockLevels& levels);

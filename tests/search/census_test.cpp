@@ -161,6 +161,43 @@ TEST(Census, EstimatesLieWithinTheirBounds) {
     }
 }
 
+// The sub-box bound: with counts in multiples of 1 it is the count itself (in doubles), with
+// coarser multiples fewer patterns but never more than the run writes.
+TEST(Census, TheSubBoxBoundIsTheCountOnTheFullBoxAndBelowItElsewhere) {
+    const auto filled = [](std::vector<double> pieces, double filler, double last) {
+        while (pieces.size() < 50) pieces.push_back(filler);
+        pieces.push_back(last);
+        return pieces;
+    };
+    const ForecastCase cases[] = {
+        {"the smallest piece past position 50", {2000}, filled(from(300, 10, 50), 5000, 7), ""},
+        {"the smallest piece at 51, the window as wide as the pieces' step",
+         {2100},
+         filled(from(2000, 10, 10), 3000, 1999),
+         ""},
+        {"the smallest piece enumerated", {250}, {3, 1, 7}, ""},
+        {"the smallest piece not first", {1000}, {301, 457, 89, 233}, ""},
+        {"one piece", {1000}, {7}, ""},
+        {"even pieces, an odd stock, remnants below 1: none valid",
+         {21},
+         filled({2, 4, 6, 8, 10}, 1000, 1),
+         ""},
+    };
+    for (const ForecastCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StockLevels levels = stock_levels(1, c.stocks[0], c.pieces, smallest_of(c.pieces));
+        const StockCensus census = take_census(levels, c.pieces.size(), Encoding::utf8, nullptr);
+        ASSERT_TRUE(census.exact);
+        const double valid = census.valid.to_double();
+        const double full = sub_box_valid_at_least(levels, 1 << 20);
+        EXPECT_LE(full, valid);
+        EXPECT_GE(full, valid * (1 - 1e-5));
+        for (const std::int64_t entries : {1, 3, 16, 100}) {
+            EXPECT_LE(sub_box_valid_at_least(levels, entries), valid) << entries;
+        }
+    }
+}
+
 // A run whose estimate's lower bound cannot fit on the disk fails before it writes anything,
 // with the estimate and the bound in the message; an estimate whose bound is 0 (lengths on no
 // short decimal grid) leaves the run to the disk.
@@ -168,6 +205,13 @@ TEST(Census, TheDiskGuardRefusesOnALowerBound) {
     const std::vector<std::pair<const char*, std::string>> lists{
         {"whole lengths, coarse grid", bar_list_text({1e8}, from(100, 30, 1))},
         {"lengths in tenths", bar_list_text({3000.5}, from(10.5, 30, 1))},
+        {"whole lengths, the smallest past position 50",
+         bar_list_text({1e9},
+                       [] {
+                           std::vector<double> pieces = from(1000, 50, 100);
+                           pieces.push_back(1);
+                           return pieces;
+                       }())},
     };
     for (const auto& [name, text] : lists) {
         SCOPED_TRACE(name);
