@@ -178,9 +178,9 @@ char* SolutionWriter::put_from_last_line(char* line, std::span<const std::int64_
         if (change != 0) break;
     }
     const std::size_t kept = first > 0 ? cell_ends_[first - 1] : counts_begin_;
-    // The kept start in fixed-size steps, with no call to memcpy. The last step may read on into
-    // this line's own bytes; what it copies of them lands past the kept part, where the rest of
-    // the line is written over it.
+    // The kept start in fixed-size steps, which compile to plain moves. The last step may read on
+    // into this line's own bytes (the buffer keeps room for a whole line); what it copies of them
+    // lands past the kept part, where the rest of the line is written over it.
     const char* const last = last_line_;
     for (std::size_t at = 0; at < kept; at += line_step) {
         char step[line_step];
