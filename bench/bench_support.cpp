@@ -120,4 +120,20 @@ std::optional<BlindRun> run_blind(const BarCase& bars, double limit_seconds) {
     return outcome;
 }
 
+std::vector<double> from(double first, int count, double step) {
+    std::vector<double> list;
+    for (int i = 0; i < count; ++i) list.push_back(first + i * step);
+    return list;
+}
+
+std::vector<double> with_first(double first, std::vector<double> pieces) {
+    pieces.insert(pieces.begin(), first);
+    return pieces;
+}
+
+std::vector<double> with_last(std::vector<double> pieces, double last) {
+    pieces.push_back(last);
+    return pieces;
+}
+
 }  // namespace rebarcut::bench

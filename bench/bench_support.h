@@ -14,6 +14,13 @@ struct BarCase {
     std::vector<double> pieces;
 };
 
+/// count lengths from first on, step apart.
+std::vector<double> from(double first, int count, double step);
+/// The pieces with one more length put first.
+std::vector<double> with_first(double first, std::vector<double> pieces);
+/// The pieces with one more length put last.
+std::vector<double> with_last(std::vector<double> pieces, double last);
+
 /// A fresh folder under REBARCUT_BENCH_DIR, or the system's temporary folder, removed at the end.
 /// Benchmarks write real files there, so syncing and renaming are part of what they measure.
 std::filesystem::path scratch_base();

@@ -17,20 +17,6 @@ struct ForecastCase {
     std::vector<double> stocks, pieces;
 };
 
-std::vector<double> from(double first, int count, double step) {
-    std::vector<double> list;
-    for (int i = 0; i < count; ++i) list.push_back(first + i * step);
-    return list;
-}
-std::vector<double> with_first(double first, std::vector<double> pieces) {
-    pieces.insert(pieces.begin(), first);
-    return pieces;
-}
-std::vector<double> with_last(std::vector<double> pieces, double last) {
-    pieces.push_back(last);
-    return pieces;
-}
-
 const std::vector<ForecastCase>& cases() {
     static const std::vector<ForecastCase> list{
         // One stock of 100000 and thirty pieces 100 to 129: 3.4 × 10^54 valid patterns.

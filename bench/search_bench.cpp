@@ -235,19 +235,6 @@ std::vector<double> filled(std::vector<double> pieces, double filler, std::size_
     while (pieces.size() < until) pieces.push_back(filler);
     return pieces;
 }
-std::vector<double> with_first(double first, std::vector<double> pieces) {
-    pieces.insert(pieces.begin(), first);
-    return pieces;
-}
-std::vector<double> with_last(std::vector<double> pieces, double last) {
-    pieces.push_back(last);
-    return pieces;
-}
-std::vector<double> from(double first, int count, double step) {
-    std::vector<double> list;
-    for (int i = 0; i < count; ++i) list.push_back(first + i * step);
-    return list;
-}
 const std::vector<double> past_50_pieces = with_last(steps(1000, 5900, 100), 1);
 const std::vector<double> step_pieces = with_last(filled(steps(3000, 8700, 300), 200000, 50), 150);
 const std::vector<double> parity_pieces = with_last(filled(steps(2, 20, 2), 100000, 50), 1);

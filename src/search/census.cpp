@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -297,6 +298,18 @@ bool add_level(std::vector<Count>& n, std::int64_t unit, std::int64_t limit) {
     return span < size;
 }
 
+/// Patterns of the levels from first on (each unit positive, the last counted in closed form)
+/// with a used length of at most rest units.
+double patterns_one_by_one(const std::vector<std::int64_t>& units, std::size_t first,
+                           std::int64_t rest) {
+    const std::int64_t unit = units[first];
+    if (first + 1 == units.size()) return static_cast<double>(rest / unit + 1);
+    double total = 0.0;
+    for (std::int64_t left = rest; left >= 0; left -= unit)
+        total += patterns_one_by_one(units, first + 1, left);
+    return total;
+}
+
 /// Patterns of pieces of these units, any count of each, with a used length of at most top
 /// units: a sum of non-negative doubles, within a factor 1 +- 2^-22 of the truth for tables below
 /// 2^30 entries (see the top of this file).
@@ -305,10 +318,18 @@ double patterns_up_to(std::vector<std::int64_t> units, std::int64_t top) {
     for (std::int64_t u : units) common = std::gcd(common, u);
     if (common == 0) return top >= 0 ? 1.0 : 0.0;
     top /= common;
+    for (std::int64_t& u : units) u /= common;
+    // A few long pieces in a long stock have far fewer patterns than the table has entries:
+    // count those one by one (every term a whole number, each sum exact below 2^53).
+    std::sort(units.begin(), units.end(), std::greater<>());
+    double nodes = 1.0;
+    for (std::size_t a = 0; a + 1 < units.size() && units.back() > 0; ++a)
+        nodes *= static_cast<double>(top / units[a] + 1);
+    if (units.back() > 0 && nodes <= std::min(static_cast<double>(top), 1e6))
+        return patterns_one_by_one(units, 0, top);
     std::vector<double> n(static_cast<std::size_t>(top) + 1, 0.0);
     n[0] = 1.0;
-    for (std::int64_t& u : units) {
-        u /= common;
+    for (const std::int64_t u : units) {
         for (std::int64_t x = u; x <= top; ++x) n[x] += n[x - u];
     }
     double total = 0.0;

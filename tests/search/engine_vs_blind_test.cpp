@@ -178,7 +178,9 @@ TEST(EngineVsBlind, ThousandsOfRandomBarListsGiveTheBlindPatternsAndCounts) {
                 take_census(levels, bars.pieces.size(), Encoding::utf8, nullptr);
             if (alone.exact) {
                 ASSERT_EQ(alone.valid.to_double(), valid) << "stock " << i + 1;
-                if (census.exact) ASSERT_TRUE(alone.bytes == census.bytes) << "stock " << i + 1;
+                if (census.exact) {
+                    ASSERT_TRUE(alone.bytes == census.bytes) << "stock " << i + 1;
+                }
             }
             ASSERT_LE(alone.valid_at_least, valid) << "stock " << i + 1;
             ASSERT_LE(census.valid_at_least, valid) << "stock " << i + 1;
@@ -208,6 +210,39 @@ std::vector<double> filled(std::vector<double> pieces, double filler, std::size_
 // ones, the smallest piece past position 50, long pieces on a common step that the window
 // cannot hit, near-equal pieces, the parity of an odd stock with even pieces, a piece of 1
 // among pieces that fit once. Each is compared with and without the census's reach table.
+double smallest_piece(const BarLengths& bars) {
+    return *std::min_element(bars.pieces.begin(), bars.pieces.end());
+}
+
+/// Which reach table the lists of a test must get.
+enum class Reach { any, widened };
+
+/// Runs the engine over every stock of bars, with the reach table and without, and compares
+/// the examined count and every pattern with the blind search's.
+void expect_blind_patterns(const BarLengths& bars, const BlindResult& blind, Reach kind) {
+    const double smallest = smallest_piece(bars);
+    for (const bool with_reach : {true, false}) {
+        RunProgress progress;
+        SearchCounters counters(progress);
+        RecordingSink sink;
+        for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
+            const StockLevels levels =
+                stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
+            const ReachTable reach = reach_table(levels);
+            if (kind == Reach::widened) {
+                ASSERT_TRUE(reach.built() && !reach.exact());
+            }
+            enumerate_patterns(levels, counters, sink, with_reach ? &reach : nullptr);
+        }
+        ASSERT_EQ(counters.examined(), blind.examined) << with_reach;
+        ASSERT_EQ(sink.patterns.size(), blind.patterns.size()) << with_reach;
+        for (std::size_t j = 0; j < sink.patterns.size(); ++j) {
+            ASSERT_EQ(sink.patterns[j].counts, blind.patterns[j].counts) << "pattern " << j;
+            ASSERT_TRUE(same_bits(sink.patterns[j].remnant, blind.patterns[j].remnant));
+        }
+    }
+}
+
 TEST(EngineVsBlind, ListShapesThatCrawledGiveTheBlindResult) {
     const std::vector<std::pair<const char*, BarLengths>> shapes{
         {"tiny 1 first", {{60, 47}, {1, 25, 20, 15, 10}}},
@@ -229,26 +264,7 @@ TEST(EngineVsBlind, ListShapesThatCrawledGiveTheBlindResult) {
         }
         SCOPED_TRACE(std::string(name) + ": " + bar_list_text(bars));
         ASSERT_LT(blind_patterns(bars), 3e6);
-        const BlindResult blind = testing::blind_search(bars.stocks, bars.pieces);
-        double smallest = 1e20;
-        for (double p : bars.pieces) smallest = p < smallest ? p : smallest;
-        for (const bool with_reach : {true, false}) {
-            RunProgress progress;
-            SearchCounters counters(progress);
-            RecordingSink sink;
-            for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
-                const StockLevels levels =
-                    stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
-                const ReachTable reach = reach_table(levels);
-                enumerate_patterns(levels, counters, sink, with_reach ? &reach : nullptr);
-            }
-            ASSERT_EQ(counters.examined(), blind.examined) << with_reach;
-            ASSERT_EQ(sink.patterns.size(), blind.patterns.size()) << with_reach;
-            for (std::size_t j = 0; j < sink.patterns.size(); ++j) {
-                ASSERT_EQ(sink.patterns[j].counts, blind.patterns[j].counts) << "pattern " << j;
-                ASSERT_TRUE(same_bits(sink.patterns[j].remnant, blind.patterns[j].remnant));
-            }
-        }
+        expect_blind_patterns(bars, testing::blind_search(bars.stocks, bars.pieces), Reach::any);
     }
 }
 
@@ -277,30 +293,12 @@ TEST(EngineVsBlind, RemnantsThatRoundingMovesAcrossTheWindowsEdgesGiveTheBlindRe
     for (const auto& [name, bars] : lists) {
         SCOPED_TRACE(std::string(name) + ": " + bar_list_text(bars));
         const BlindResult blind = testing::blind_search(bars.stocks, bars.pieces);
-        double smallest = 1e20;
-        for (double p : bars.pieces) smallest = p < smallest ? p : smallest;
+        const double smallest = smallest_piece(bars);
         // The list has a valid remnant that only rounding puts below the smallest piece.
         EXPECT_TRUE(
             std::any_of(blind.patterns.begin(), blind.patterns.end(),
                         [&](const BlindPattern& p) { return p.remnant > smallest - 1e-9; }));
-        for (const bool with_reach : {true, false}) {
-            RunProgress progress;
-            SearchCounters counters(progress);
-            RecordingSink sink;
-            for (std::size_t i = 0; i < bars.stocks.size(); ++i) {
-                const StockLevels levels =
-                    stock_levels(static_cast<int>(i + 1), bars.stocks[i], bars.pieces, smallest);
-                const ReachTable reach = reach_table(levels);
-                ASSERT_TRUE(reach.built() && !reach.exact());
-                enumerate_patterns(levels, counters, sink, with_reach ? &reach : nullptr);
-            }
-            ASSERT_EQ(counters.examined(), blind.examined) << with_reach;
-            ASSERT_EQ(sink.patterns.size(), blind.patterns.size()) << with_reach;
-            for (std::size_t j = 0; j < sink.patterns.size(); ++j) {
-                ASSERT_EQ(sink.patterns[j].counts, blind.patterns[j].counts) << "pattern " << j;
-                ASSERT_TRUE(same_bits(sink.patterns[j].remnant, blind.patterns[j].remnant));
-            }
-        }
+        expect_blind_patterns(bars, blind, Reach::widened);
     }
 }
 
