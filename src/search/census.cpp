@@ -50,6 +50,14 @@ namespace rebarcut {
 // completed (at most once, the remnant window being no wider than any piece) by as many of the
 // smallest enumerated piece as fit. Elsewhere the lower bound is 0.
 //
+// A whole-number list whose table is too large but whose levels, all but the one of the most
+// counts, have few count choices (a few long pieces in a long stock) is counted one pattern of
+// them at a time. Every piece is at least the smallest, so the remaining level's counts step the
+// remnant by at least the window's width: at most one of them, floor((stock - u) / piece), leaves
+// it in the window.
+// Each sum is a whole number below 2^53, as exact as the run's own, so the count and the bytes
+// are exact.
+//
 // Built from the last level to the first, the table after level a tells which used lengths
 // levels a, a + 1, ... can add: the reach table of the search, one bit per used length.
 
@@ -743,6 +751,82 @@ std::pair<double, double> eliminated_bounds(const StockLevels& s, const Active& 
     return {low, high};
 }
 
+/// Most patterns of the levels before the last that a census counts one by one.
+constexpr double one_by_one_most_nodes = 1 << 20;
+
+/// Whether every used length of the levels is a whole number below 2^53, as is the stock.
+bool whole_sums(const StockLevels& s, const Active& act) {
+    const auto whole = [](double x) { return std::floor(x) == x; };
+    if (!whole(s.stock)) return false;
+    double most = 0.0;  // every product and sum here is far from 2^53's rounding, or refused
+    for (std::size_t a = 0; a < act.piece.size(); ++a) {
+        if (!whole(act.piece[a])) return false;
+        most += act.piece[a] * static_cast<double>(act.limit[a]);
+    }
+    return most < two_53 / 2;
+}
+
+/// Patterns of all levels but the one of the most counts, at most: the nodes of a count one by
+/// one, which takes that level last, in closed form.
+double nodes_one_by_one(const Active& act) {
+    double nodes = 1.0, most = 1.0;
+    for (const std::int64_t limit : act.limit) {
+        nodes *= static_cast<double>(limit) + 1.0;
+        most = std::max(most, static_cast<double>(limit) + 1.0);
+    }
+    return nodes / most;
+}
+
+/// The exact census of a whole-number list, one pattern of all levels but one at a
+/// time (see the top of this file).
+class OneByOneCensus {
+public:
+    OneByOneCensus(const StockLevels& s, const Active& act, std::uint64_t fixed)
+        : s_(s), fixed_(fixed), stock_(static_cast<std::int64_t>(s.stock)) {
+        // The order of the levels changes no count: the one of the most counts goes last.
+        std::vector<std::size_t> order(act.piece.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return act.limit[x] < act.limit[y]; });
+        for (const std::size_t a : order) {
+            piece_.push_back(static_cast<std::int64_t>(act.piece[a]));
+            limit_.push_back(act.limit[a]);
+        }
+    }
+
+    void count(StockCensus& out) {
+        visit(0, 0, 0);
+        out.valid = valid_;
+        out.bytes = bytes_;
+    }
+
+private:
+    static std::uint64_t cell(std::int64_t value) {
+        return print_form(static_cast<double>(value)).size() + 1;
+    }
+
+    void visit(std::size_t a, std::int64_t used, std::uint64_t cells) {
+        const std::int64_t left = stock_ - used;
+        if (a + 1 == piece_.size()) {
+            const std::int64_t c = std::min(left / piece_[a], limit_[a]);
+            const std::int64_t remnant = left - c * piece_[a];
+            if (static_cast<double>(remnant) < s_.smallest) {
+                ++valid_;
+                bytes_ += fixed_ + cells + cell(c) + cell(remnant);
+            }
+            return;
+        }
+        for (std::int64_t c = 0; c <= limit_[a] && c * piece_[a] <= left; ++c)
+            visit(a + 1, used + c * piece_[a], cells + cell(c));
+    }
+
+    const StockLevels& s_;
+    const std::uint64_t fixed_;
+    const std::int64_t stock_;
+    std::vector<std::int64_t> piece_, limit_;
+    std::uint64_t valid_ = 0, bytes_ = 0;
+};
+
 /// The smallest bytes of a line: a count cell is at least 4 bytes, so is a remnant cell.
 double least_line_bytes(std::uint64_t fixed, std::size_t active) {
     return static_cast<double>(fixed + 4 * active + 4);
@@ -833,6 +917,17 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
             if (m.exact) out.valid_at_most = out.valid_about * (1 + double_sum_margin);
             out.bytes_at_least = out.valid_at_least * least_line;
         }
+        return out;
+    }
+    if (whole_sums(s, act) && nodes_one_by_one(act) <= std::min(one_by_one_most_nodes, left)) {
+        left -= nodes_one_by_one(act);
+        OneByOneCensus(s, act, fixed).count(out);
+        out.exact = true;
+        out.method = "exact, counted one by one";
+        out.valid_about = out.valid.to_double();
+        out.bytes_about = out.bytes.to_double();
+        out.valid_at_least = out.valid_at_most = out.valid_about;
+        out.bytes_at_least = out.bytes_about;
         return out;
     }
     // An estimate on a coarse grid, each length rounded to it.

@@ -72,12 +72,16 @@ TEST(Census, ForecastsAreTheRunsCountsAndBytes) {
          smallest_at_51,
          "exact"},
         {"stock shorter than the smallest piece", {5}, {7, 9}, "exact"},
-        // The pieces besides the 1 have few patterns but no common divisor: they are counted
-        // one by one for the bounds, not in a table of the stock's 10^7 units.
+        // The pieces besides the 1 have few patterns but no common divisor: a table would have
+        // the stock's 10^7 units.
         {"a piece of 1 among five long ones in 10^7",
          {1e7},
          {1, 1538461, 1538561, 1538661, 1538761, 1538861},
-         "coarse grid"},
+         "exact, counted one by one"},
+        {"five long pieces, the smallest of them last, in 10^7",
+         {1e7, 9999999},
+         {1538861, 1538761, 1538661, 1538561, 1538461},
+         "exact, counted one by one"},
         {"lengths in tenths", {120.5, 99.5}, {10.5, 12, 7.5, 33.3}, "decimal grid"},
         {"lengths in hundredths", {12, 9}, {0.37, 1.25, 2.4, 3.15}, "decimal grid"},
     };
