@@ -753,6 +753,8 @@ std::pair<double, double> eliminated_bounds(const StockLevels& s, const Active& 
 
 /// Most patterns of the levels before the last that a census counts one by one.
 constexpr double one_by_one_most_nodes = 1 << 20;
+/// A pattern counted one by one costs about as much as this many word additions of a table.
+constexpr double one_by_one_node_work = 16;
 
 /// Whether every used length of the levels is a whole number below 2^53, as is the stock.
 bool whole_sums(const StockLevels& s, const Active& act) {
@@ -767,14 +769,22 @@ bool whole_sums(const StockLevels& s, const Active& act) {
 }
 
 /// Patterns of all levels but the one of the most counts, at most: the nodes of a count one by
-/// one, which takes that level last, in closed form.
-double nodes_one_by_one(const Active& act) {
-    double nodes = 1.0, most = 1.0;
-    for (const std::int64_t limit : act.limit) {
-        nodes *= static_cast<double>(limit) + 1.0;
-        most = std::max(most, static_cast<double>(limit) + 1.0);
+/// one, which takes that level last, in closed form. Both the box of their limits and the simplex
+/// of their sums up to the stock (C(c + n, n) with c the most pieces that fit) bound them.
+double nodes_one_by_one(const StockLevels& s, const Active& act) {
+    const std::size_t last = static_cast<std::size_t>(
+        std::max_element(act.limit.begin(), act.limit.end()) - act.limit.begin());
+    double box = 1.0, shortest = s.stock;
+    for (std::size_t a = 0; a < act.piece.size(); ++a) {
+        if (a == last) continue;
+        box *= static_cast<double>(act.limit[a]) + 1.0;
+        shortest = std::min(shortest, act.piece[a]);
     }
-    return nodes / most;
+    const double n = static_cast<double>(act.piece.size() - 1);
+    const double c = std::floor(s.stock / shortest);
+    const double simplex =
+        std::exp(std::lgamma(c + n + 1) - std::lgamma(c + 1) - std::lgamma(n + 1));
+    return std::min(box, simplex);
 }
 
 /// The exact census of a whole-number list, one pattern of all levels but one at a
@@ -802,6 +812,9 @@ public:
 
 private:
     static std::uint64_t cell(std::int64_t value) {
+        // Plain digits below 10^15; the print form itself (which allocates) only past them.
+        if (value < 1'000'000'000'000'000)
+            return decimal_digits(static_cast<std::uint64_t>(value)) + 3;
         return print_form(static_cast<double>(value)).size() + 1;
     }
 
@@ -919,8 +932,11 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
         }
         return out;
     }
-    if (whole_sums(s, act) && nodes_one_by_one(act) <= std::min(one_by_one_most_nodes, left)) {
-        left -= nodes_one_by_one(act);
+    const double one_by_one_nodes = nodes_one_by_one(s, act);
+    const double one_by_one_work = one_by_one_nodes * one_by_one_node_work;
+    if (whole_sums(s, act) && one_by_one_nodes <= one_by_one_most_nodes &&
+        one_by_one_work <= left) {
+        left -= one_by_one_work;
         OneByOneCensus(s, act, fixed).count(out);
         out.exact = true;
         out.method = "exact, counted one by one";
