@@ -368,8 +368,7 @@ double count_bound_bits(const Model& m, std::size_t first = 0) {
 
 class CensusBuilder {
 public:
-    CensusBuilder(const StockLevels& s, const Model& m, ReachTable* reach)
-        : s_(s), m_(m), reach_(reach) {}
+    CensusBuilder(const Model& m, ReachTable* reach) : m_(m), reach_(reach) {}
 
     template <class Count>
     void count(StockCensus& out, std::uint64_t fixed_bytes) {
@@ -690,7 +689,6 @@ private:
                   reach_->bits_.begin() + static_cast<std::ptrdiff_t>(a * reach_->row_bits_ / 64));
     }
 
-    const StockLevels& s_;
     const Model& m_;
     ReachTable* reach_;
 };
@@ -911,13 +909,13 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
         static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) <=
             reach_budget_bits) {
         // Too many counts to keep, but the bits of the reach table may still fit.
-        CensusBuilder(s, m, reach).reach_only();
+        CensusBuilder(m, reach).reach_only();
     }
     if (wide_fits || doubles_fit) {
         const bool reach_fits = wide_fits && static_cast<double>(m.wide_high + 1) *
                                                      static_cast<double>(m.unit.size()) <=
                                                  reach_budget_bits;
-        CensusBuilder builder(s, m, reach_fits ? reach : nullptr);
+        CensusBuilder builder(m, reach_fits ? reach : nullptr);
         const bool wide = count_with(builder, wide_fits ? limbs : 0, out, fixed);
         out.exact = wide && m.exact;
         if (out.exact && m.eliminated >= 0) out.method = "exact, smallest piece eliminated";
@@ -953,7 +951,7 @@ StockCensus take_census(const StockLevels& s, std::size_t piece_count, Encoding 
         std::clamp(std::floor(left / (2 * levels)), 4096.0, coarse_grid_units);
     left -= 2 * levels * coarse_units;
     make_model(s, act, coarse_units, false, coarse);
-    CensusBuilder(s, coarse, nullptr).count<ApproxCount>(out, fixed);
+    CensusBuilder(coarse, nullptr).count<ApproxCount>(out, fixed);
     out.exact = false;
     out.method = "coarse grid";
     out.valid_at_least = 0.0;
@@ -1044,7 +1042,7 @@ ReachTable reach_table(const StockLevels& s) {
     if (static_cast<double>(m.wide_high + 1) * static_cast<double>(m.unit.size()) >
         reach_budget_bits)
         return reach;
-    CensusBuilder(s, m, &reach).reach_only();
+    CensusBuilder(m, &reach).reach_only();
     return reach;
 }
 
