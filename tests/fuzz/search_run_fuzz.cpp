@@ -15,6 +15,7 @@
 #include "runtime/run_error.h"
 #include "search/blind_enumerator.h"
 #include "search/search_run.h"
+#include "search/stock_levels.h"
 #include "support/temp_folder.h"
 
 using namespace rebarcut;
@@ -29,13 +30,16 @@ constexpr double most_patterns_run_through = 20000;
 const std::string previous = "previous solution\r\n";
 
 // The patterns the enumeration examines: per stock, the product of (limit + 1) over the first 50
-// pieces, 0 when a limit is below 0. Not finite when a division is.
+// pieces, 0 when a limit is below 0. Not finite when a division is, or a limit is too large.
 double patterns_of(const BarList& bars) {
     double total = 0;
     for (double stock : bars.stocks) {
         double product = 1;
         for (std::size_t k = 0; k < bars.pieces.size() && k < 50; ++k) {
             const double limit = std::floor(stock / bars.pieces[k]);
+            // The run refuses a limit too large to count where it meets it, before any later
+            // negative limit that would have left nothing to examine.
+            if (limit >= max_countable_limit) return INFINITY;
             if (limit < 0) {
                 product = 0;
                 break;
