@@ -240,6 +240,8 @@ const std::vector<double> step_pieces = with_last(filled(steps(3000, 8700, 300),
 const std::vector<double> parity_pieces = with_last(filled(steps(2, 20, 2), 100000, 50), 1);
 const std::vector<double> cliff_pieces = with_first(1, from(6e7, 13, 1000));
 const std::vector<double> cliff_6_pieces = with_first(1, from(1538461, 5, 100));
+// A piece of 1 first in a stock too long for a reach table, the others of no common step.
+const std::vector<double> no_reach_pieces{1, 9541, 100000001};
 
 void add_families(std::vector<NamedCase>& list) {
     const std::vector<double> two_stocks{1500, 2500};
@@ -273,6 +275,10 @@ void add_families(std::vector<NamedCase>& list) {
     list.push_back({"family/sweep_cliff_limit_6",
                     {{1e7}, cliff_6_pieces},
                     BarCase{{1e4}, cliff_6_pieces},
+                    Output::null_device});
+    list.push_back({"family/tiny_first_no_reach",
+                    {{1e9}, no_reach_pieces},
+                    BarCase{{2e5}, no_reach_pieces},
                     Output::null_device});
 }
 

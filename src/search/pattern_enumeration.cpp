@@ -295,11 +295,9 @@ private:
         skip(block_[a + 1], static_cast<std::uint64_t>(last + 1) - tried);
     }
 
-    /// A pattern of the levels after the swept one, with the counts where it is valid.
-    struct DeeperPattern {
-        std::vector<std::int64_t> counts;   // of the levels after the swept one
-        std::vector<CornerTerm> terms;      // their non-zero products
-        std::int64_t first = 0, last = -1;  // counts of the swept level that make it valid
+    /// The counts of the swept level that make one deeper pattern valid.
+    struct ValidSpan {
+        std::int64_t first = 0, last = -1;
     };
 
     // For a level with a huge range of counts (a stock of 10^9 and a piece of 1) and few
@@ -311,34 +309,42 @@ private:
     // follows the deeper patterns and the valid ones.
     void sweep_level(int a, const GroupedSum& sum, std::int64_t lo, std::int64_t hi) {
         const int k = active_[a];
-        std::vector<DeeperPattern> alive;
-        DeeperPattern d;
+        // The live deeper patterns: their spans, and their counts side by side in one array (a
+        // vector each would cost several times the memory; their products are made again).
+        std::vector<ValidSpan> alive;
+        std::vector<std::int64_t> alive_counts;
         const int first_deeper = a + 1, levels = static_cast<int>(active_.size());
-        d.counts.assign(levels - first_deeper, 0);
+        const auto width = static_cast<std::size_t>(levels - first_deeper);
+        std::vector<std::int64_t> counts(width, 0);
+        std::vector<CornerTerm> terms;  // the non-zero products of counts, in level order
         // The deeper patterns in their order. A deeper count whose least completion (the swept
         // count at lo, the levels after it at 0) leaves a negative remnant proves its whole box
         // invalid, and so are the greater counts of its level.
         const GroupedSum at_lo = with_count(sum, k, lo);
         auto collect = [&](auto& self, int b) -> void {
             if (b == levels) {
-                std::tie(d.first, d.last) = valid_interval(sum, k, lo, hi - lo, d.terms, d.terms);
-                if (d.first <= d.last) alive.push_back(d);
+                ValidSpan span;
+                std::tie(span.first, span.last) = valid_interval(sum, k, lo, hi - lo, terms, terms);
+                if (span.first <= span.last) {
+                    alive.push_back(span);
+                    alive_counts.insert(alive_counts.end(), counts.begin(), counts.end());
+                }
                 return;
             }
             const int kb = active_[b];
             for (std::int64_t c = 0; c <= s_.limit[kb]; ++c) {
                 if (c != 0) {
-                    d.terms.push_back({s_.piece[kb] * static_cast<double>(c), kb});
-                    if (!(s_.stock - complete(at_lo, d.terms) >= 0)) {
-                        d.terms.pop_back();
+                    terms.push_back({s_.piece[kb] * static_cast<double>(c), kb});
+                    if (!(s_.stock - complete(at_lo, terms) >= 0)) {
+                        terms.pop_back();
                         break;
                     }
                 }
-                d.counts[b - first_deeper] = c;
+                counts[static_cast<std::size_t>(b - first_deeper)] = c;
                 self(self, b + 1);
-                if (c != 0) d.terms.pop_back();
+                if (c != 0) terms.pop_back();
             }
-            d.counts[b - first_deeper] = 0;
+            counts[static_cast<std::size_t>(b - first_deeper)] = 0;
         };
         collect(collect, first_deeper);
 
@@ -362,12 +368,19 @@ private:
             counts_[k] = c;
             const GroupedSum with_c = with_count(sum, k, c);
             for (std::size_t i : holding) {
-                const DeeperPattern& p = alive[i];
-                for (int b = first_deeper; b < levels; ++b)
-                    counts_[active_[b]] = p.counts[b - first_deeper];
+                // The same products, in the same order, as when the pattern was collected.
+                terms.clear();
+                for (int b = first_deeper; b < levels; ++b) {
+                    const int kb = active_[b];
+                    const std::int64_t count =
+                        alive_counts[i * width + static_cast<std::size_t>(b - first_deeper)];
+                    counts_[kb] = count;
+                    if (count != 0)
+                        terms.push_back({s_.piece[kb] * static_cast<double>(count), kb});
+                }
                 counters_.examine_one();
                 ++found;
-                report(s_.stock - complete(with_c, p.terms));
+                report(s_.stock - complete(with_c, terms));
             }
             ++c;
             while (!endings.empty() && endings.top().first < c) {
