@@ -344,6 +344,19 @@ double length_bound(const CuttingModel& m) {
     return out;
 }
 
+/// The integer problem over these patterns: the order's demand and the stock's limits, with no
+/// objective yet.
+IntegerProblem problem_over(const CuttingModel& m, const std::vector<Pattern>& columns) {
+    IntegerProblem problem;
+    problem.demand = m.demand;
+    problem.available = m.available;
+    for (const Pattern& p : columns) {
+        problem.stock.push_back(p.stock);
+        problem.counts.push_back(p.counts);
+    }
+    return problem;
+}
+
 // No plan that covers the order has fewer bars: its pieces' widths fill the longest bars.
 std::int64_t fewest_bars(const CuttingModel& m) {
     Wide total = 0;
@@ -400,12 +413,8 @@ void fewer_bars(const CuttingModel& m, const Relaxation& r, const SolveOptions& 
                 if (seen.emplace(std::make_pair(p.stock, p.counts), true).second)
                     columns.push_back(p);
     }
-    IntegerProblem problem;
-    problem.demand = m.demand;
-    problem.available = m.available;
+    IntegerProblem problem = problem_over(m, columns);
     for (const Pattern& p : columns) {
-        problem.stock.push_back(p.stock);
-        problem.counts.push_back(p.counts);
         problem.objective.push_back(1.0);
         problem.budget_use.push_back(static_cast<double>(m.cost[p.stock]));
     }
@@ -524,14 +533,9 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
             static_cast<double>(best_score.cost / std::max<Units>(cheapest, 1)) + 1.0;
         const double delta = static_cast<double>(step) / (2.0 * (bars_at_most + 1.0));
 
-        IntegerProblem problem;
-        problem.demand = m.demand;
-        problem.available = m.available;
-        for (const Pattern& p : columns) {
-            problem.stock.push_back(p.stock);
-            problem.counts.push_back(p.counts);
+        IntegerProblem problem = problem_over(m, columns);
+        for (const Pattern& p : columns)
             problem.objective.push_back(static_cast<double>(m.cost[p.stock]) + delta);
-        }
         problem.penalty = penalty;
         problem.start_times.assign(columns.size(), 0);
         for (std::size_t k = 0; k < best.patterns.size(); ++k) {

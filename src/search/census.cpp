@@ -121,6 +121,23 @@ Active active_levels(const StockLevels& s) {
     return a;
 }
 
+/// Whether the stock and every length are whole numbers and every used length stays below 2^53,
+/// so that every rounded sum of the run is exact.
+bool whole_sums(const StockLevels& s, const Active& act) {
+    if (!is_whole(s.stock) || s.stock >= two_53) return false;
+    uint128 total = 0;
+    for (std::size_t a = 0; a < act.piece.size(); ++a) {
+        if (!is_whole(act.piece[a]) || act.piece[a] >= two_53) return false;
+        total += static_cast<uint128>(act.piece[a]) * static_cast<uint128>(act.limit[a]);
+    }
+    return total < (static_cast<uint128>(1) << 53);
+}
+
+/// ln C(c + n, n): the patterns of n levels whose counts add up to at most c.
+double log_simplex_patterns(double c, double n) {
+    return std::lgamma(c + n + 1) - std::lgamma(c + 1) - std::lgamma(n + 1);
+}
+
 /// The grid model, or nothing when no grid fits (a length that is not a short decimal, or sums
 /// too long for whole units). With eliminate, the smallest piece of a whole-number list is left
 /// out of the levels when it is one of them.
@@ -134,14 +151,7 @@ bool make_model(const StockLevels& s, const Active& act, double coarse_units, bo
     for (std::size_t a = 0; a < n; ++a)
         total += act.piece[a] * static_cast<double>(act.limit[a]) * (1 + 4 * unit_roundoff);
 
-    bool whole = is_whole(s.stock) && s.stock < two_53;
-    uint128 exact_total = 0;
-    for (std::size_t a = 0; a < n && whole; ++a) {
-        whole = is_whole(act.piece[a]) && act.piece[a] < two_53;
-        if (whole)
-            exact_total += static_cast<uint128>(act.piece[a]) * static_cast<uint128>(act.limit[a]);
-    }
-    whole = whole && exact_total < (static_cast<uint128>(1) << 53);
+    const bool whole = whole_sums(s, act);
 
     double error = 0.0;  // bound on |remnant in units - model remnant|
     std::vector<std::int64_t> units(n);
@@ -359,8 +369,7 @@ double count_bound_bits(const Model& m, std::size_t first = 0) {
     const double c =
         std::floor(static_cast<double>(m.wide_high) / static_cast<double>(smallest_unit));
     const double n = static_cast<double>(m.unit.size() - first);
-    const double simplex_bits =
-        (std::lgamma(c + n + 1) - std::lgamma(c + 1) - std::lgamma(n + 1)) / std::log(2.0);
+    const double simplex_bits = log_simplex_patterns(c, n) / std::log(2.0);
     return std::min(product_bits, simplex_bits);
 }
 
@@ -754,18 +763,6 @@ constexpr double one_by_one_most_nodes = 1 << 20;
 /// A pattern counted one by one costs about as much as this many word additions of a table.
 constexpr double one_by_one_node_work = 16;
 
-/// Whether every used length of the levels is a whole number below 2^53, as is the stock.
-bool whole_sums(const StockLevels& s, const Active& act) {
-    const auto whole = [](double x) { return std::floor(x) == x; };
-    if (!whole(s.stock)) return false;
-    double most = 0.0;  // every product and sum here is far from 2^53's rounding, or refused
-    for (std::size_t a = 0; a < act.piece.size(); ++a) {
-        if (!whole(act.piece[a])) return false;
-        most += act.piece[a] * static_cast<double>(act.limit[a]);
-    }
-    return most < two_53 / 2;
-}
-
 /// Patterns of all levels but the one of the most counts, at most: the nodes of a count one by
 /// one, which takes that level last, in closed form. Both the box of their limits and the simplex
 /// of their sums up to the stock (C(c + n, n) with c the most pieces that fit) bound them.
@@ -780,9 +777,7 @@ double nodes_one_by_one(const StockLevels& s, const Active& act) {
     }
     const double n = static_cast<double>(act.piece.size() - 1);
     const double c = std::floor(s.stock / shortest);
-    const double simplex =
-        std::exp(std::lgamma(c + n + 1) - std::lgamma(c + 1) - std::lgamma(n + 1));
-    return std::min(box, simplex);
+    return std::min(box, std::exp(log_simplex_patterns(c, n)));
 }
 
 /// The exact census of a whole-number list, one pattern of all levels but one at a

@@ -115,6 +115,18 @@ void check_room(const Forecast& forecast, const ReplacingFile& file, const std::
     throw RunError(e);
 }
 
+/// What is known before the first line: the combination total and the forecast.
+RunCounts counts_before_run(const BarList& bars, double smallest, const RunSettings& settings) {
+    RunCounts counts;
+    try {
+        counts.total = combination_total(bars);
+    } catch (const RunError& error) {
+        rethrow_for_bar_list(error, bars, settings.bars_name);
+    }
+    counts.forecast = forecast_run(bars.stocks, bars.pieces, smallest, settings.encoding);
+    return counts;
+}
+
 void publish_forecast(const Forecast& forecast, RunProgress& progress) {
     if (!forecast.known) return;
     progress.forecast_valid.store(forecast.valid, std::memory_order_relaxed);
@@ -158,13 +170,7 @@ RunCounts run_search_unguarded(const RunSettings& settings, RunProgress& progres
     writer.write_header(bars.pieces);
     writer.flush();
 
-    RunCounts counts;
-    try {
-        counts.total = combination_total(bars);
-    } catch (const RunError& error) {
-        rethrow_for_bar_list(error, bars, settings.bars_name);
-    }
-    counts.forecast = forecast_run(bars.stocks, bars.pieces, smallest, settings.encoding);
+    RunCounts counts = counts_before_run(bars, smallest, settings);
     check_room(counts.forecast, file, settings.solution_name);
     if (approve && !approve(counts.forecast)) {
         ErrorInfo e;
@@ -226,15 +232,7 @@ RunCounts run_search(const RunSettings& settings, RunProgress& progress,
 
 RunCounts forecast_search(const RunSettings& settings) {
     const BarList bars = read_bar_list(settings.bars_path, settings.bars_name);
-    const double smallest = smallest_piece(bars);
-    RunCounts counts;
-    try {
-        counts.total = combination_total(bars);
-    } catch (const RunError& error) {
-        rethrow_for_bar_list(error, bars, settings.bars_name);
-    }
-    counts.forecast = forecast_run(bars.stocks, bars.pieces, smallest, settings.encoding);
-    return counts;
+    return counts_before_run(bars, smallest_piece(bars), settings);
 }
 
 }  // namespace rebarcut

@@ -138,6 +138,10 @@ bool same_bits(double a, double b) {
 
 constexpr double blind_budget = 3e4;  // patterns per case, to keep the blind side quick
 
+double smallest_piece(const BarLengths& bars) {
+    return *std::min_element(bars.pieces.begin(), bars.pieces.end());
+}
+
 double blind_patterns(const BarLengths& bars) {
     return testing::blind_work(bars.stocks, bars.pieces);
 }
@@ -151,8 +155,7 @@ TEST(EngineVsBlind, ThousandsOfRandomBarListsGiveTheBlindPatternsAndCounts) {
         const BlindResult blind = testing::blind_search(bars.stocks, bars.pieces);
         if (blind.failed) continue;
         SCOPED_TRACE(trace_of(seed, bars));
-        double smallest = 1e20;
-        for (double p : bars.pieces) smallest = p < smallest ? p : smallest;
+        const double smallest = smallest_piece(bars);
         RunProgress progress;
         SearchCounters counters(progress);
         RecordingSink sink;
@@ -210,10 +213,6 @@ std::vector<double> filled(std::vector<double> pieces, double filler, std::size_
 // ones, the smallest piece past position 50, long pieces on a common step that the window
 // cannot hit, near-equal pieces, the parity of an odd stock with even pieces, a piece of 1
 // among pieces that fit once. Each is compared with and without the census's reach table.
-double smallest_piece(const BarLengths& bars) {
-    return *std::min_element(bars.pieces.begin(), bars.pieces.end());
-}
-
 /// Which reach table the lists of a test must get.
 enum class Reach { any, widened };
 
