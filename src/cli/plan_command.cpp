@@ -7,9 +7,9 @@
 #include <future>
 #include <string>
 
-#include "plan/plan_error.h"
-#include "plan/plan_json.h"
-#include "plan/run_plan.h"
+#include "order/plan_error.h"
+#include "report/plan_json.h"
+#include "report/run_plan.h"
 #include "search/search_run.h"
 
 namespace rebarcut {

@@ -1,12 +1,12 @@
-#include "plan/csv_table.h"
+#include "order/csv_table.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "plan/plan_error.h"
-#include "plan/text_encoding.h"
+#include "order/plan_error.h"
+#include "order/text_encoding.h"
 
 namespace rebarcut {
 

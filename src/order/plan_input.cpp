@@ -1,4 +1,4 @@
-#include "plan/plan_input.h"
+#include "order/plan_input.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "files/bar_list.h"
-#include "plan/exact_decimal.h"
-#include "plan/plan_error.h"
-#include "plan/wide_int.h"
+#include "order/exact_decimal.h"
+#include "order/plan_error.h"
+#include "order/wide_int.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {

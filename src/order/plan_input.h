@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "plan/csv_table.h"
-#include "plan/plan.h"
-#include "plan/plan_settings.h"
+#include "order/csv_table.h"
+#include "order/order.h"
+#include "order/plan_settings.h"
 
 namespace rebarcut {
 

@@ -1,8 +1,8 @@
-#include "plan/plan_csv.h"
+#include "report/plan_csv.h"
 
-#include "plan/plan_error.h"
-#include "plan/table_file.h"
-#include "plan/text_encoding.h"
+#include "order/plan_error.h"
+#include "order/table_file.h"
+#include "order/text_encoding.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {
@@ -19,7 +19,12 @@ std::string plan_csv_text(const Plan& plan, Encoding encoding, const std::string
     for (const PlanPattern& p : plan.patterns) {
         text += std::to_string(++number) + ',' + std::to_string(p.times) + ',' +
                 plain_decimal(plan.stock[p.stock].length, plan.decimals);
-        for (std::int64_t c : p.counts) text += ',' + std::to_string(c);
+        std::size_t next = 0;  // the next of the pattern's pieces, by order row
+        for (std::size_t r = 0; r < plan.order.size(); ++r) {
+            std::int64_t count = 0;
+            if (next < p.pieces.size() && p.pieces[next].order == r) count = p.pieces[next++].count;
+            text += ',' + std::to_string(count);
+        }
         text += ',' + plain_decimal(p.remnant, plan.decimals) + "\r\n";
     }
     if (encoding == Encoding::utf8) return "\xEF\xBB\xBF" + text;

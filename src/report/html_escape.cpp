@@ -1,6 +1,6 @@
-#include "plan/html_escape.h"
+#include "report/html_escape.h"
 
-#include "plan/bar_drawing.h"
+#include "report/bar_drawing.h"
 
 namespace rebarcut {
 

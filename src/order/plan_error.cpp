@@ -1,4 +1,4 @@
-#include "plan/plan_error.h"
+#include "order/plan_error.h"
 
 namespace rebarcut {
 

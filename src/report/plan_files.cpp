@@ -1,9 +1,9 @@
-#include "plan/plan_files.h"
+#include "report/plan_files.h"
 
 #include "files/replacing_file.h"
-#include "plan/plan_csv.h"
-#include "plan/plan_error.h"
-#include "plan/plan_report.h"
+#include "report/plan_csv.h"
+#include "order/plan_error.h"
+#include "report/plan_report.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {

@@ -1,8 +1,8 @@
-#include "plan/exact_decimal.h"
+#include "order/exact_decimal.h"
 
 #include <cctype>
 
-#include "plan/csv_table.h"
+#include "order/csv_table.h"
 
 namespace rebarcut {
 

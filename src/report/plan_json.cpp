@@ -1,4 +1,4 @@
-#include "plan/plan_json.h"
+#include "report/plan_json.h"
 
 #include <charconv>
 #include <cstdio>
@@ -50,13 +50,12 @@ std::string plan_json(const Plan& plan, const std::string& plan_file,
         j += "{\"stock\": " + length(plan.stock[p.stock].length);
         j += ", \"times\": " + std::to_string(p.times) + ", \"pieces\": [";
         bool first = true;
-        for (std::size_t r = 0; r < p.counts.size(); ++r) {
-            if (p.counts[r] == 0) continue;
+        for (const PatternPiece& piece : p.pieces) {
             if (!first) j += ", ";
             first = false;
-            j += "{\"length\": " + length(plan.order[r].length) +
-                 ", \"mark\": " + json_text(plan.order[r].mark) +
-                 ", \"count\": " + std::to_string(p.counts[r]) + "}";
+            j += "{\"length\": " + length(plan.order[piece.order].length) +
+                 ", \"mark\": " + json_text(plan.order[piece.order].mark) +
+                 ", \"count\": " + std::to_string(piece.count) + "}";
         }
         j += "], \"remnant\": " + length(p.remnant) + "}";
     }

@@ -1,8 +1,8 @@
-#include "plan/text_width_estimate.h"
+#include "report/text_width_estimate.h"
 
 #include <string>
 
-#include "plan/bar_drawing.h"
+#include "report/bar_drawing.h"
 
 namespace rebarcut {
 

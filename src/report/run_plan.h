@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plan/plan.h"
-#include "plan/plan_settings.h"
+#include "order/plan_settings.h"
 
 namespace rebarcut {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "plan/plan.h"
-#include "plan/plan_settings.h"
+#include "order/plan_settings.h"
 
 namespace rebarcut {
 

@@ -1,8 +1,8 @@
-#include "plan/table_file.h"
+#include "order/table_file.h"
 
 #include "files/replacing_file.h"
-#include "plan/plan_error.h"
-#include "plan/text_encoding.h"
+#include "order/plan_error.h"
+#include "order/text_encoding.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "plan/csv_table.h"
-#include "plan/plan_csv.h"
-#include "plan/plan_error.h"
-#include "plan/plan_json.h"
-#include "plan/run_plan.h"
+#include "order/csv_table.h"
+#include "order/plan_error.h"
+#include "report/plan_csv.h"
+#include "report/plan_json.h"
+#include "report/run_plan.h"
 #include "support/temp_folder.h"
 
 namespace rebarcut {
@@ -21,7 +21,7 @@ Plan sample_plan() {
     plan.cost_decimals = 1;
     plan.order = {{60000, 3, "B6, top", 2}, {24505, 2, "\xE6\xA2\x81", 3}};
     plan.stock = {{120000, -1, 120000, 1}};
-    plan.patterns = {{0, 1, {2, 0}, 0}, {0, 1, {1, 2}, 10990}};
+    plan.patterns = {{0, 1, {{0, 2}}, 0}, {0, 1, {{0, 1}, {1, 2}}, 10990}};
     plan.shortage = {};
     plan.bars = 2;
     plan.stock_used = 240000;

@@ -5,8 +5,8 @@
 #include <exception>
 #include <filesystem>
 
-#include "plan/plan_fixtures.h"
-#include "plan/plan_report.h"
+#include "report/plan_fixtures.h"
+#include "report/plan_report.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,11 +1,11 @@
-#include "plan/text_encoding.h"
+#include "order/text_encoding.h"
 
 #include <iconv.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "plan/plan_error.h"
+#include "order/plan_error.h"
 
 namespace rebarcut {
 

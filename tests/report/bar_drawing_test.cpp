@@ -1,12 +1,12 @@
-#include "plan/bar_drawing.h"
+#include "report/bar_drawing.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "plan/plan_fixtures.h"
-#include "plan/plan_report.h"
-#include "plan/text_width_estimate.h"
+#include "report/plan_fixtures.h"
+#include "report/plan_report.h"
+#include "report/text_width_estimate.h"
 
 namespace rebarcut {
 namespace {
@@ -75,7 +75,7 @@ void expect_sound(const Plan& plan, const PlanPattern& p, const BarDrawing& d,
         }
     }
     std::int64_t pieces = 0, drawn = 0;
-    for (std::int64_t c : p.counts) pieces += c;
+    for (const PatternPiece& piece : p.pieces) pieces += piece.count;
     for (const BarSegment& s : d.segments)
         if (s.kind == SegmentKind::piece) drawn += s.count;
     EXPECT_EQ(drawn, pieces);

@@ -11,7 +11,7 @@
 // Crowded labels make that a staircase, one line per label. Turned upright a box is only a line
 // wide and holds fewer leaders, so the same placing is tried upright when the lines pass 4 and
 // kept if shorter. Past BarStyle::max_below_height the labels are listed in rows, in bar order.
-#include "plan/bar_drawing.h"
+#include "report/bar_drawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,8 +88,9 @@ Units longest_stock(const Plan& plan, const PlanPattern& pattern) {
 std::vector<std::pair<std::size_t, std::int64_t>> runs_of(const Plan& plan,
                                                           const PlanPattern& pattern) {
     std::vector<std::pair<std::size_t, std::int64_t>> runs;
-    for (std::size_t i = 0; i < pattern.counts.size() && i < plan.order.size(); ++i)
-        if (pattern.counts[i] > 0) runs.emplace_back(i, pattern.counts[i]);
+    for (const PatternPiece& piece : pattern.pieces)
+        if (piece.order < plan.order.size() && piece.count > 0)
+            runs.emplace_back(piece.order, piece.count);
     std::stable_sort(runs.begin(), runs.end(), [&](const auto& a, const auto& b) {
         return plan.order[a.first].length > plan.order[b.first].length;
     });

@@ -1,10 +1,10 @@
-#include "plan/plan_report.h"
+#include "report/plan_report.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "plan/html_escape.h"
-#include "plan/plan_fixtures.h"
+#include "report/html_escape.h"
+#include "report/plan_fixtures.h"
 #include "runtime/run_error.h"
 #include "support/temp_folder.h"
 

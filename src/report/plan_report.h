@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "plan/bar_drawing.h"
+#include "report/bar_drawing.h"
 #include "plan/plan.h"
 
 namespace rebarcut {

@@ -1,10 +1,10 @@
-#include "plan/plan_input.h"
+#include "order/plan_input.h"
 
 #include <gtest/gtest.h>
 
-#include "plan/csv_table.h"
-#include "plan/exact_decimal.h"
-#include "plan/plan_error.h"
+#include "order/csv_table.h"
+#include "order/exact_decimal.h"
+#include "order/plan_error.h"
 #include "support/temp_folder.h"
 
 namespace rebarcut {

@@ -1,4 +1,4 @@
-#include "plan/plan_fixtures.h"
+#include "report/plan_fixtures.h"
 
 namespace rebarcut::testing {
 
@@ -15,15 +15,14 @@ Plan fixture_plan(const std::vector<std::pair<Units, std::string>>& order,
     for (std::size_t i = 0; i < stock.size(); ++i)
         plan.stock.push_back({stock[i], -1, stock[i], 0});
     for (const FixturePattern& f : patterns) {
-        PlanPattern p{f.stock, f.times, f.counts, 0};
-        p.counts.resize(order.size(), 0);
+        PlanPattern p{f.stock, f.times, pieces_of_counts(f.counts), 0};
         Units used = 0;
         std::int64_t pieces = 0;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            used += p.counts[i] * order[i].first;
-            pieces += p.counts[i];
-            plan.order[i].quantity += p.counts[i] * p.times;
-            plan.ordered += p.counts[i] * p.times * order[i].first;
+        for (const PatternPiece& piece : p.pieces) {
+            used += piece.count * order[piece.order].first;
+            pieces += piece.count;
+            plan.order[piece.order].quantity += piece.count * p.times;
+            plan.ordered += piece.count * p.times * order[piece.order].first;
         }
         used += (pieces > 0 ? pieces - 1 : 0) * kerf;
         p.remnant = stock[f.stock] - used;  // the last cut's kerf included, as the solver has it

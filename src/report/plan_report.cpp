@@ -1,4 +1,4 @@
-#include "plan/plan_report.h"
+#include "report/plan_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "files/replacing_file.h"
-#include "plan/html_escape.h"
-#include "plan/text_width_estimate.h"
+#include "report/html_escape.h"
+#include "report/text_width_estimate.h"
 
 namespace rebarcut {
 

@@ -1,9 +1,9 @@
-#include "plan/run_plan.h"
+#include "report/run_plan.h"
 
-#include "plan/plan_error.h"
-#include "plan/plan_files.h"
-#include "plan/plan_input.h"
-#include "plan/plan_report.h"
+#include "order/plan_error.h"
+#include "report/plan_files.h"
+#include "order/plan_input.h"
+#include "report/plan_report.h"
 #include "plan/plan_solver.h"
 
 namespace rebarcut {

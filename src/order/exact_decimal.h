@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "plan/plan.h"
+#include "order/order.h"
 
 namespace rebarcut {
 
