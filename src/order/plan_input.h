@@ -19,6 +19,8 @@ struct PlanInput {
     Units kerf = 0;
     std::vector<OrderRow> order;
     std::vector<StockRow> stock;
+    /// The names of the order's columns that OrderRow::extra holds, as the header wrote them.
+    std::vector<std::string> extra_columns;
 };
 
 /// Most decimals a length, kerf or cost may have.
