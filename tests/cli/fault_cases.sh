@@ -354,7 +354,7 @@ file-size-limit)
 cpu-time-limit)
     # The CPU time limit's SIGXCPU ends the process by default: the run stops instead.
     write_long_run
-    run bash -c 'trap "" XFSZ; ulimit -f 1048576; ulimit -S -t 1; exec "$@"' limit
+    run bash -c 'trap "" XFSZ; ulimit -f 8388608; ulimit -S -t 1; exec "$@"' limit
     expect_failure 152 "rebarcut: the run was stopped; the solution file was left as it was"
     expect_previous_file
     ;;
