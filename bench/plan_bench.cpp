@@ -78,7 +78,7 @@ void solve_case(benchmark::State& state, const PlanCase& c) {
     state.counters["relaxation_s"] = report.relaxation_seconds;
     state.counters["integer_s"] = report.integer_seconds;
     state.counters["patterns"] = static_cast<double>(report.patterns);
-    state.counters["from_integer"] = report.from_integer_step ? 1 : 0;
+    state.counters["from_integer"] = report.source == PlanSource::integer ? 1 : 0;
 }
 
 PlanCase chvatal() {

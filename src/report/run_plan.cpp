@@ -1,5 +1,8 @@
 #include "report/run_plan.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "order/plan_error.h"
 #include "report/plan_files.h"
 #include "order/plan_input.h"
@@ -25,15 +28,19 @@ PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
 }
 
 PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
+    // The time limit covers the reading too: the solve ends by the limit from the run's start.
+    const auto started = std::chrono::steady_clock::now();
     progress.phase.store(PlanPhase::reading);
     const PlanInput input = read_plan_input(settings);
     SolveOptions options;
     options.seconds = settings.time_limit;
+    options.deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(
+                                         std::clamp(settings.time_limit, 0.0, 1e9)));
     options.progress = &progress;
     SolveReport report;
     PlanOutcome outcome;
     outcome.plan = solve_plan(input, options, &report);
-    outcome.integer_finished = report.integer_finished;
     if (progress.stop_requested.load()) {
         PlanErrorInfo e;
         e.kind = PlanErrorKind::stopped;

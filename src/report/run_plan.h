@@ -10,7 +10,6 @@ struct PlanOutcome {
     Plan plan;
     std::string plan_file;          ///< as PlanSettings::plan_name
     std::string report_file;        ///< as PlanSettings::report_name
-    bool integer_finished = false;  ///< the integer step ended by itself, not by the time limit
 };
 
 /// One plan run: reads the order and the stock, finds the plan and puts PLAN.CSV and PLAN.HTML in
