@@ -7,6 +7,7 @@
 // state in globals (coin-or/Cbc issue 332: concurrent CbcMain1 calls fail without it), and some
 // cut generators keep statics (Cgl issue 63, the zero-half cuts). So one mutex lets one CBC run at
 // a time in this process; a caller waits for its turn no longer than its own deadline.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <coin/CbcEventHandler.hpp>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "plan/cbc_mip.h"
 #include "plan/integer_solver.h"
 
 namespace rebarcut {
@@ -35,16 +37,21 @@ std::timed_mutex& cbc_turn() {
 }
 
 // Stops the branch and bound when asked to, at the deadline, and once a solution below
-// good_enough is in hand.
+// good_enough is in hand. CBC keeps a copy of it, so what it did is told through a flag of the
+// caller's: a search cut short proves nothing, whatever status CBC then reports (stopped in its
+// root, it may call the problem infeasible).
 class StopHandler : public CbcEventHandler {
 public:
-    StopHandler(const std::atomic<bool>* stop, double good_enough, Clock::time_point deadline)
-        : stop_(stop), good_enough_(good_enough), deadline_(deadline) {}
+    StopHandler(const std::atomic<bool>* stop, double good_enough, Clock::time_point deadline,
+                bool* interrupted)
+        : stop_(stop), good_enough_(good_enough), deadline_(deadline), interrupted_(interrupted) {}
     CbcEventHandler* clone() const override { return new StopHandler(*this); }
     CbcAction event(CbcEvent which) override {
-        if (stop_ && stop_->load(std::memory_order_relaxed)) return stop;
         // CBC's own limit is checked between nodes only; this one also between its cut passes.
-        if (Clock::now() >= deadline_) return stop;
+        if ((stop_ && stop_->load(std::memory_order_relaxed)) || Clock::now() >= deadline_) {
+            *interrupted_ = true;
+            return stop;
+        }
         if ((which == solution || which == heuristicSolution) && model_ &&
             model_->getObjValue() < good_enough_)
             return stop;
@@ -55,6 +62,7 @@ private:
     const std::atomic<bool>* stop_;
     double good_enough_;
     Clock::time_point deadline_;
+    bool* interrupted_;
 };
 
 int no_callback(CbcModel*, int) { return 0; }
@@ -67,86 +75,36 @@ std::string number(double x) {
 
 }  // namespace
 
-IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
-    IntegerSolution out;
+MipResult solve_mip_by_cbc(const MipProblem& problem) {
+    MipResult out;
     const Clock::time_point deadline = problem.deadline - wind_down;
     std::unique_lock turn(cbc_turn(), std::defer_lock);
     if (!turn.try_lock_until(deadline)) return out;
 
-    const std::size_t demands = problem.demand.size();
-    const std::size_t patterns = problem.columns.size();
-    const std::size_t shorts = problem.penalty.size();
-    const std::size_t stocks = problem.available.size();
-
-    // Rows: demands (>= demand), then limited stocks (<= available), then the budget.
-    std::vector<int> stock_row(stocks, -1);
-    std::vector<double> row_lower, row_upper;
-    for (std::size_t i = 0; i < demands; ++i) {
-        row_lower.push_back(static_cast<double>(problem.demand[i]));
-        row_upper.push_back(COIN_DBL_MAX);
-    }
-    for (std::size_t j = 0; j < stocks; ++j) {
-        if (problem.available[j] < 0) continue;
-        stock_row[j] = static_cast<int>(row_lower.size());
-        row_lower.push_back(-COIN_DBL_MAX);
-        row_upper.push_back(static_cast<double>(problem.available[j]));
-    }
-    int budget_row = -1;
-    if (problem.has_budget) {
-        budget_row = static_cast<int>(row_lower.size());
-        row_lower.push_back(-COIN_DBL_MAX);
-        row_upper.push_back(problem.budget);
-    }
     CoinPackedMatrix matrix(true, 0, 0);
-    matrix.setDimensions(static_cast<int>(row_lower.size()), 0);
-    std::vector<double> col_lower, col_upper, objective, start;
-    std::vector<int> rows;
-    std::vector<double> elements;
-    for (const IntegerColumn& column : problem.columns) {
-        rows.clear();
-        elements.clear();
-        for (const PieceCount& c : column.pieces) {
-            rows.push_back(static_cast<int>(c.demand));
-            elements.push_back(static_cast<double>(c.count));
-        }
-        if (budget_row >= 0 && column.budget_use != 0.0) {
-            rows.push_back(budget_row);
-            elements.push_back(column.budget_use);
-        }
-        double upper = COIN_DBL_MAX;
-        if (stock_row[column.stock] >= 0) {
-            rows.push_back(stock_row[column.stock]);
-            elements.push_back(1.0);
-            upper = static_cast<double>(problem.available[column.stock]);
-        }
-        matrix.appendCol(static_cast<int>(rows.size()), rows.data(), elements.data());
-        col_lower.push_back(0.0);
-        col_upper.push_back(upper);
+    matrix.setDimensions(static_cast<int>(problem.row_lower.size()), 0);
+    std::vector<double> col_lower(problem.columns.size(), 0.0), col_upper, objective;
+    for (const MipColumn& column : problem.columns) {
+        matrix.appendCol(static_cast<int>(column.rows.size()), column.rows.data(),
+                         column.elements.data());
+        col_upper.push_back(std::min(column.upper, COIN_DBL_MAX));
         objective.push_back(column.objective);
-        start.push_back(static_cast<double>(column.start));
     }
-    for (std::size_t i = 0; i < shorts; ++i) {
-        const int row = static_cast<int>(i);
-        const double one = 1.0;
-        matrix.appendCol(1, &row, &one);
-        col_lower.push_back(0.0);
-        col_upper.push_back(static_cast<double>(problem.demand[i]));
-        objective.push_back(problem.penalty[i]);
-        start.push_back(i < problem.start_short.size()
-                            ? static_cast<double>(problem.start_short[i])
-                            : static_cast<double>(problem.demand[i]));
-    }
+    std::vector<double> row_lower = problem.row_lower, row_upper = problem.row_upper;
+    for (double& x : row_lower) x = std::max(x, -COIN_DBL_MAX);
+    for (double& x : row_upper) x = std::min(x, COIN_DBL_MAX);
 
     OsiClpSolverInterface solver;
     solver.messageHandler()->setLogLevel(0);
     solver.loadProblem(matrix, col_lower.data(), col_upper.data(), objective.data(),
                        row_lower.data(), row_upper.data());
     std::vector<std::pair<std::string, double>> mip_start;
-    for (std::size_t c = 0; c < patterns + shorts; ++c) {
+    for (std::size_t c = 0; c < problem.columns.size(); ++c) {
         solver.setInteger(static_cast<int>(c));
-        const std::string name = "x" + std::to_string(c);
+        std::string name = "x";
+        name += std::to_string(c);  // not "x" + ...: GCC 12 warns falsely of an overlap
         solver.setColName(static_cast<int>(c), name);
-        if (start[c] != 0.0) mip_start.emplace_back(name, start[c]);
+        if (problem.columns[c].start != 0.0) mip_start.emplace_back(name, problem.columns[c].start);
     }
 
     CbcModel model(solver);
@@ -156,25 +114,93 @@ IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
     CbcMain0(model, data);
     model.messageHandler()->setLogLevel(0);
     // The start: the driver carries it through its presolve to the branch and bound.
-    model.setMIPStart(mip_start);
-    StopHandler handler(problem.stop, problem.good_enough, deadline);
+    if (!mip_start.empty()) model.setMIPStart(mip_start);
+    bool interrupted = false;
+    StopHandler handler(problem.stop, problem.good_enough, deadline, &interrupted);
     model.passInEventHandler(&handler);
     const double seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
     if (!(seconds > 0.0)) return out;
     const std::string seconds_text = number(seconds);
-    const std::string cutoff = number(problem.cutoff);
+    const std::string cutoff = number(std::min(problem.cutoff, 1e100));
     const char* argv[] = {"rebarcut", "-log",         "0",      "-sec", seconds_text.c_str(),
                           "-cutoff",  cutoff.c_str(), "-solve", "-quit"};
     CbcMain1(static_cast<int>(std::size(argv)), argv, model, no_callback, data);
 
     const double* best = model.bestSolution();
+    const bool finished = !interrupted && model.status() == 0;
     if (best == nullptr || !(model.getObjValue() < problem.cutoff)) {
-        out.proven = model.isProvenOptimal() || model.isProvenInfeasible();
+        out.proven = finished && (model.isProvenOptimal() || model.isProvenInfeasible());
         return out;
     }
     out.found = true;
-    out.proven = model.isProvenOptimal();
-    for (std::size_t k = 0; k < patterns; ++k) out.times.push_back(std::llround(best[k]));
+    out.proven = finished && model.isProvenOptimal();
+    out.values.assign(best, best + problem.columns.size());
+    return out;
+}
+
+IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
+    const std::size_t demands = problem.demand.size();
+    const std::size_t stocks = problem.available.size();
+    MipProblem mip;
+    // Rows: demands (>= demand), then limited stocks (<= available), then the budget.
+    std::vector<int> stock_row(stocks, -1);
+    for (std::size_t i = 0; i < demands; ++i) {
+        mip.row_lower.push_back(static_cast<double>(problem.demand[i]));
+        mip.row_upper.push_back(COIN_DBL_MAX);
+    }
+    for (std::size_t j = 0; j < stocks; ++j) {
+        if (problem.available[j] < 0) continue;
+        stock_row[j] = static_cast<int>(mip.row_lower.size());
+        mip.row_lower.push_back(-COIN_DBL_MAX);
+        mip.row_upper.push_back(static_cast<double>(problem.available[j]));
+    }
+    int budget_row = -1;
+    if (problem.has_budget) {
+        budget_row = static_cast<int>(mip.row_lower.size());
+        mip.row_lower.push_back(-COIN_DBL_MAX);
+        mip.row_upper.push_back(problem.budget);
+    }
+    for (const IntegerColumn& column : problem.columns) {
+        MipColumn c;
+        for (const PieceCount& piece : column.pieces) {
+            c.rows.push_back(static_cast<int>(piece.demand));
+            c.elements.push_back(static_cast<double>(piece.count));
+        }
+        if (budget_row >= 0 && column.budget_use != 0.0) {
+            c.rows.push_back(budget_row);
+            c.elements.push_back(column.budget_use);
+        }
+        if (stock_row[column.stock] >= 0) {
+            c.rows.push_back(stock_row[column.stock]);
+            c.elements.push_back(1.0);
+            c.upper = static_cast<double>(problem.available[column.stock]);
+        }
+        c.objective = column.objective;
+        c.start = static_cast<double>(column.start);
+        mip.columns.push_back(std::move(c));
+    }
+    for (std::size_t i = 0; i < problem.penalty.size(); ++i) {
+        MipColumn c;
+        c.rows = {static_cast<int>(i)};
+        c.elements = {1.0};
+        c.upper = static_cast<double>(problem.demand[i]);
+        c.objective = problem.penalty[i];
+        c.start = i < problem.start_short.size() ? static_cast<double>(problem.start_short[i])
+                                                 : static_cast<double>(problem.demand[i]);
+        mip.columns.push_back(std::move(c));
+    }
+    mip.cutoff = problem.cutoff;
+    mip.good_enough = problem.good_enough;
+    mip.deadline = problem.deadline;
+    mip.stop = problem.stop;
+
+    const MipResult found = solve_mip_by_cbc(mip);
+    IntegerSolution out;
+    out.found = found.found;
+    out.proven = found.proven;
+    if (found.found)
+        for (std::size_t k = 0; k < problem.columns.size(); ++k)
+            out.times.push_back(std::llround(found.values[k]));
     return out;
 }
 

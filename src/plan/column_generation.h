@@ -16,6 +16,9 @@ struct Relaxation {
     /// last duals, made safe against rounding; see the top of column_generation.cpp.
     double bound = 0.0;
     bool optimal = false;  ///< the generation ended because no column could improve the program
+    /// The generation ended because more columns could not raise the bound rounded up to a
+    /// multiple of the cost step (the program's value rounds up to it already).
+    bool bound_is_final = false;
     int rounds = 0;
 };
 

@@ -35,6 +35,7 @@
 
 #include "order/plan_error.h"
 #include "order/wide_int.h"
+#include "plan/arc_flow.h"
 #include "plan/column_generation.h"
 #include "plan/greedy_fill.h"
 #include "plan/model_solution.h"
@@ -75,6 +76,12 @@ struct Budget {
         return std::chrono::duration_cast<Clock::duration>((end - start) * fraction);
     }
     Clock::time_point relaxation_end() const { return start + share(relaxation_share); }
+    // The dive (relaxations of what is left, again and again) may use half of what is left
+    // before the integer step's end: it often lands on the bound, and CBC then need not run.
+    Clock::time_point dive_end() const {
+        const Clock::time_point now = Clock::now();
+        return now < integer_end() ? now + (integer_end() - now) / 2 : now;
+    }
     Clock::time_point integer_end() const { return end - share(fewer_bars_share); }
     double seconds_left() const {
         return std::chrono::duration<double>(end - Clock::now()).count();
@@ -225,6 +232,51 @@ Solution rounded_up(const CuttingModel& m, const PatternSet& patterns, const Rel
     return s;
 }
 
+// Rounds the relaxation by diving: the bars that the relaxation cuts whole are fixed, or, when
+// it cuts none whole, one bar of its largest pattern; then the relaxation of what is left is
+// solved again (pricing new patterns into the set) until the order is covered or the deadline
+// passes; the greedy fills what is left then.
+Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& first,
+               const RelaxationLimits& limits) {
+    Solution fixed;
+    CuttingModel rest = m;
+    Relaxation r = first;
+    const auto fix = [&](const Pattern& p, std::int64_t bars) {
+        if (rest.stocks[p.stock].available >= 0)
+            bars = std::min(bars, rest.stocks[p.stock].available);
+        bool helps = false;
+        for (const PieceCount& c : p.pieces) helps = helps || rest.demands[c.demand].pieces > 0;
+        if (!helps || bars <= 0) return false;
+        for (const PieceCount& c : p.pieces)
+            rest.demands[c.demand].pieces =
+                std::max<std::int64_t>(0, rest.demands[c.demand].pieces - c.count * bars);
+        if (rest.stocks[p.stock].available >= 0) rest.stocks[p.stock].available -= bars;
+        fixed.cuts.push_back({p, bars});
+        return true;
+    };
+    for (;;) {
+        bool any = false;
+        for (std::size_t k = 0; k < r.times.size(); ++k) {
+            const double whole = std::floor(r.times[k] + 1e-9);
+            if (whole >= 1.0) any = fix(patterns[k], static_cast<std::int64_t>(whole)) || any;
+        }
+        if (!any) {
+            std::size_t largest = r.times.size();
+            for (std::size_t k = 0; k < r.times.size(); ++k)
+                if (r.times[k] > 1e-9 && (largest == r.times.size() || r.times[k] > r.times[largest]))
+                    largest = k;
+            if (largest < r.times.size()) any = fix(patterns[largest], 1);
+        }
+        bool done = true;
+        for (const Demand& d : rest.demands) done = done && d.pieces == 0;
+        if (!any || done || Clock::now() >= limits.deadline) break;
+        if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
+        r = solve_relaxation(rest, penalties(rest), limits, patterns);
+    }
+    fill_decreasing(m, fixed, FitRule::first_fit, cheapest_per_length(m));
+    return fixed;
+}
+
 // The integer problem over every pattern of the set: the order's demand and the stock's limits,
 // with the best plan as the start and no objective yet.
 IntegerProblem problem_over(const CuttingModel& m, const PatternSet& patterns,
@@ -266,54 +318,161 @@ struct SolveContext {
     IntegerSolver& solver;
 };
 
-// The integer step over every pattern met, from the best plan; see the top of the file.
-void integer_step(SolveContext& c, Units bound) {
-    const Score start = c.best.score();
+// The per-bar term of the integer objectives: small enough that no plan at most as costly as
+// the best one gains a cost step by it; see the top of the file.
+double per_bar_term(const SolveContext& c) {
     Units cheapest = c.m.stocks.front().cost;
     for (const StockLength& s : c.m.stocks) cheapest = std::min(cheapest, s.cost);
     const double bars_at_most =
-        static_cast<double>(start.cost / std::max<Units>(cheapest, 1)) + 1.0;
-    const double delta = static_cast<double>(c.step) / (2.0 * (bars_at_most + 1.0));
+        static_cast<double>(c.best.score().cost / std::max<Units>(cheapest, 1)) + 1.0;
+    return static_cast<double>(c.step) / (2.0 * (bars_at_most + 1.0));
+}
 
+// The best plan's value in the integer objectives: cost plus delta a bar, penalties uncovered.
+double objective_of_best(const SolveContext& c, double delta) {
+    double value = 0.0;
+    for (const CutPattern& cut : c.best.solution().cuts)
+        value += (static_cast<double>(c.m.stocks[cut.pattern.stock].cost) + delta) *
+                 static_cast<double>(cut.times);
+    const std::vector<std::int64_t> covered = covered_of(c.m, c.best.solution());
+    for (std::size_t i = 0; i < c.penalty.size(); ++i)
+        value += c.penalty[i] *
+                 static_cast<double>(std::max<std::int64_t>(0, c.m.demands[i].pieces - covered[i]));
+    return value;
+}
+
+// Where the capacity is small enough, the integer steps use the arc-flow model (every pattern at
+// once); elsewhere the patterns met so far.
+enum class IntegerModel { arc_flow, patterns };
+
+// Penalties of uncovered pieces for the search of a covering plan: the model's, or the pieces'
+// widths where the stock is unlimited (any positive weights would do: a covering plan is 0).
+std::vector<double> cover_penalties(const SolveContext& c) {
+    if (!c.penalty.empty()) return c.penalty;
+    std::vector<double> p;
+    for (const Demand& d : c.m.demands) p.push_back(static_cast<double>(d.width));
+    return p;
+}
+
+// What an integer step gave: whether it ran, and whether it finished its search.
+struct StepOutcome {
+    bool ran = false;
+    bool proven = false;
+};
+
+// A plan at the bound, sought as a covering problem: bars costing at most the bound, uncovered
+// pieces at a penalty, so that a plan covering the order is optimal (objective 0) and a search
+// that ends without one has shown that none exists. This is what finds the plans that cut exactly
+// the stock available, where the search for the cheapest plan wanders.
+StepOutcome cover_at_bound(SolveContext& c, Units bound, Clock::time_point deadline,
+                           IntegerModel model) {
+    const std::vector<double> penalty = cover_penalties(c);
+    // In cost steps, so that one stock length makes the budget a count of bars.
+    const double budget = static_cast<double>(bound / c.step) + 0.5;
+    StepOutcome outcome;
+    c.publish.phase(PlanPhase::integer);
+    if (model == IntegerModel::arc_flow) {
+        ArcFlowRequest request;
+        request.penalty = penalty;
+        request.cost_weight = 0.0;
+        request.has_budget = true;
+        request.budget = budget;
+        request.budget_unit = static_cast<double>(c.step);
+        request.good_enough = 0.5;  // every penalty is at least one unit
+        request.deadline = deadline;
+        request.stop = c.stop;
+        const ArcFlowResult found = solve_arc_flow(c.m, request);
+        c.publish.check_stop();
+        outcome = {found.built, found.proven};
+        if (found.solution) c.best.update_solution(*found.solution, PlanSource::integer);
+        return outcome;
+    }
+    IntegerProblem problem = problem_over(c.m, c.patterns, Solution{}, c.stop);
+    for (IntegerColumn& column : problem.columns)
+        column.budget_use = static_cast<double>(c.m.stocks[column.stock].cost / c.step);
+    problem.has_budget = true;
+    problem.budget = budget;
+    problem.penalty = penalty;
+    problem.start_short.clear();  // the start covers nothing: every piece at its penalty
+    problem.good_enough = 0.5;
+    problem.cutoff = 1e300;
+    problem.deadline = deadline;
+    const IntegerSolution found = c.solver.solve(problem);
+    c.publish.check_stop();
+    if (const std::optional<Solution> s = solution_of(problem, found))
+        c.best.update_solution(*s, PlanSource::integer);
+    return {true, found.proven};
+}
+
+// Any plan better than the best: cost plus the per-bar term, uncovered pieces at the model's
+// penalty, below the best plan's value; started from the best plan.
+StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline,
+                        IntegerModel model) {
+    const double delta = per_bar_term(c);
+    const double cutoff = objective_of_best(c, delta) - delta / 2.0;
+    const double good_enough = static_cast<double>(bound) + static_cast<double>(c.step) / 2.0;
+    c.publish.phase(PlanPhase::integer);
+    if (model == IntegerModel::arc_flow) {
+        ArcFlowRequest request;
+        request.penalty = c.penalty;
+        request.per_bar = delta;
+        request.cutoff = cutoff;
+        request.good_enough = good_enough;
+        request.start = &c.best.solution();
+        request.deadline = deadline;
+        request.stop = c.stop;
+        const ArcFlowResult found = solve_arc_flow(c.m, request);
+        c.publish.check_stop();
+        if (found.solution) c.best.update_solution(*found.solution, PlanSource::integer);
+        return {found.built, found.proven};
+    }
     IntegerProblem problem = problem_over(c.m, c.patterns, c.best.solution(), c.stop);
     for (IntegerColumn& column : problem.columns)
         column.objective = static_cast<double>(c.m.stocks[column.stock].cost) + delta;
     problem.penalty = c.penalty;
-    double start_objective = 0.0;
-    for (const IntegerColumn& column : problem.columns)
-        start_objective += column.objective * static_cast<double>(column.start);
     const std::vector<std::int64_t> covered = covered_of(c.m, c.best.solution());
-    for (std::size_t i = 0; i < c.penalty.size(); ++i) {
+    for (std::size_t i = 0; i < c.penalty.size(); ++i)
         problem.start_short.push_back(
             std::max<std::int64_t>(0, c.m.demands[i].pieces - covered[i]));
-        start_objective += c.penalty[i] * static_cast<double>(problem.start_short.back());
-    }
-    problem.good_enough = static_cast<double>(bound) + static_cast<double>(c.step) / 2.0;
-    problem.deadline = c.budget.integer_end();
-
-    c.publish.phase(PlanPhase::integer);
-    c.report.integer_ran = true;
-    const Clock::time_point began = Clock::now();
-    const auto take = [&](const IntegerSolution& found) {
-        if (const std::optional<Solution> s = solution_of(problem, found))
-            c.best.update_solution(*s, PlanSource::integer);
-    };
-    // First only a plan that meets the bound (covering the order) is sought: so tight a cutoff
-    // prunes most of the search, and such a plan is often there. Half the time is for that.
-    problem.cutoff = problem.good_enough;
-    const Clock::time_point integer_end = problem.deadline;
-    problem.deadline = Clock::now() + (integer_end - Clock::now()) / 2;
-    const IntegerSolution at_bound = c.solver.solve(problem);
+    problem.good_enough = good_enough;
+    problem.cutoff = cutoff;
+    problem.deadline = deadline;
+    const IntegerSolution found = c.solver.solve(problem);
     c.publish.check_stop();
-    take(at_bound);
-    const bool better_is_possible = c.best.score().uncovered > 0 ||
-                                    c.best.score().cost > static_cast<Wide>(bound) + c.step;
-    if (!at_bound.found && (better_is_possible || !at_bound.proven)) {
-        // Then any plan better than the start.
-        problem.cutoff = start_objective - delta / 2.0;
-        problem.deadline = integer_end;
-        if (Clock::now() < problem.deadline) take(c.solver.solve(problem));
-        c.publish.check_stop();
+    if (const std::optional<Solution> s = solution_of(problem, found))
+        c.best.update_solution(*s, PlanSource::integer);
+    return {true, found.proven};
+}
+
+// The integer steps: half of their time for a plan at the bound, the rest for any better plan;
+// each by the arc-flow model where it can be built, else over the patterns met.
+void integer_steps(SolveContext& c, Units bound, bool always) {
+    const auto meets_bound = [&] {
+        return c.best.score().uncovered == 0 &&
+               c.best.score().cost <= static_cast<Wide>(bound);
+    };
+    const Clock::time_point end = c.budget.integer_end();
+    if ((meets_bound() && !always) || Clock::now() >= end) return;
+    const Clock::time_point began = Clock::now();
+    c.report.integer_ran = true;
+    IntegerModel model = IntegerModel::arc_flow;
+    bool none_at_bound = false;
+    if (!meets_bound()) {
+        const Clock::time_point half = began + (end - began) / 2;
+        StepOutcome at_bound = cover_at_bound(c, bound, half, model);
+        if (!at_bound.ran) {
+            model = IntegerModel::patterns;
+            at_bound = cover_at_bound(c, bound, half, model);
+        }
+        none_at_bound = at_bound.proven && !meets_bound() && model == IntegerModel::arc_flow;
+    }
+    // A plan one cost step above the bound is the best when none at the bound exists.
+    const bool better_is_possible =
+        !none_at_bound || c.best.score().uncovered > 0 ||
+        c.best.score().cost > static_cast<Wide>(bound) + c.step;
+    if ((!meets_bound() && better_is_possible) || always) {
+        StepOutcome better = better_plan(c, bound, end, model);
+        if (!better.ran) better_plan(c, bound, end, IntegerModel::patterns);
     }
     c.report.integer_seconds = std::chrono::duration<double>(Clock::now() - began).count();
 }
@@ -413,13 +572,17 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     const auto meets_bound = [&] {
         return best.score().uncovered == 0 && best.score().cost <= static_cast<Wide>(bound);
     };
+    // Cheap, and even at the bound they may cut fewer distinct patterns.
+    best.update_solution(residual(m, patterns, r, FitRule::first_fit), PlanSource::residual);
+    best.update_solution(residual(m, patterns, r, FitRule::best_fit), PlanSource::residual);
+    best.update_solution(rounded_up(m, patterns, r), PlanSource::residual);
     if (!meets_bound()) {
-        best.update_solution(residual(m, patterns, r, FitRule::first_fit), PlanSource::residual);
-        best.update_solution(residual(m, patterns, r, FitRule::best_fit), PlanSource::residual);
-        best.update_solution(rounded_up(m, patterns, r), PlanSource::residual);
+        publish.phase(PlanPhase::relaxing);
+        RelaxationLimits dive_limits{budget.dive_end(), stop};
+        best.update_solution(dived(m, patterns, r, dive_limits), PlanSource::residual);
+        publish.check_stop();
     }
-    if ((!meets_bound() || options.integer_always) && Clock::now() < budget.integer_end())
-        integer_step(c, bound);
+    integer_steps(c, bound, options.integer_always);
     fewer_bars(c);
     report.patterns = patterns.size();
     publish.patterns(patterns.size());

@@ -172,8 +172,14 @@ TEST(PlanSolver, TheIntegerStepStartsFromTheBestPlanKnown) {
     options.integer_always = true;
     const Plan plan = solve_plan(in, options);
     check_plan(in, plan);
-    ASSERT_FALSE(recorder.problems.empty());
-    const IntegerProblem& p = recorder.problems.front();
+    // The search for any better plan is the one started from the best plan.
+    const auto started = std::find_if(
+        recorder.problems.begin(), recorder.problems.end(), [](const IntegerProblem& p) {
+            return std::any_of(p.columns.begin(), p.columns.end(),
+                               [](const IntegerColumn& c) { return c.start > 0; });
+        });
+    ASSERT_NE(started, recorder.problems.end());
+    const IntegerProblem& p = *started;
     EXPECT_EQ(p.demand, (std::vector<std::int64_t>{97, 610, 395, 211}));
     EXPECT_EQ(p.available, (std::vector<std::int64_t>{500, -1}));
     const std::vector<Units> widths{45, 36, 31, 14}, capacity{100, 90};
