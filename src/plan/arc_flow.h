@@ -34,8 +34,9 @@ struct ArcFlowResult {
 /// Solves the model as an arc-flow program (Valerio de Carvalho) over the lengths a bar can reach,
 /// pieces placed longest first, by CBC. Unlike the integer step over generated patterns it sees
 /// every pattern at once, so it proves optima the patterns cannot; its size grows with the
-/// capacity in units (after the widths' common divisor), so it is built only below max_arcs.
+/// capacity in units (after the widths' common divisor), so it is built only below max_arcs:
+/// beyond some 10^5 arcs CBC's root alone outlasts the time, and no stop request reaches it there.
 ArcFlowResult solve_arc_flow(const CuttingModel& model, const ArcFlowRequest& request,
-                             std::size_t max_arcs = 250000);
+                             std::size_t max_arcs = 60000);
 
 }  // namespace rebarcut

@@ -122,9 +122,11 @@ MipResult solve_mip_by_cbc(const MipProblem& problem) {
     if (!(seconds > 0.0)) return out;
     const std::string seconds_text = number(seconds);
     const std::string cutoff = number(std::min(problem.cutoff, 1e100));
-    const char* argv[] = {"rebarcut", "-log",         "0",      "-sec", seconds_text.c_str(),
-                          "-cutoff",  cutoff.c_str(), "-solve", "-quit"};
-    CbcMain1(static_cast<int>(std::size(argv)), argv, model, no_callback, data);
+    std::vector<const char*> argv{"rebarcut", "-log", "0", "-sec", seconds_text.c_str(), "-cutoff",
+                                  cutoff.c_str()};
+    if (!problem.preprocess) argv.insert(argv.end(), {"-preprocess", "off"});
+    argv.insert(argv.end(), {"-solve", "-quit"});
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), model, no_callback, data);
 
     const double* best = model.bestSolution();
     const bool finished = !interrupted && model.status() == 0;

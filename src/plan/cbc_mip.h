@@ -23,6 +23,9 @@ struct MipProblem {
     double good_enough = -1e300;  ///< a solution below it is optimal: the search may stop
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* stop = nullptr;
+    /// CBC's preprocessing; off for programs it has been seen to crash on (rows that fix every
+    /// variable: CglPreProcess then fails inside its initial solve).
+    bool preprocess = true;
 };
 
 /// What CBC found.

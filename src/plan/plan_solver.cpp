@@ -36,6 +36,7 @@
 #include "order/plan_error.h"
 #include "order/wide_int.h"
 #include "plan/arc_flow.h"
+#include "plan/cbc_mip.h"
 #include "plan/column_generation.h"
 #include "plan/greedy_fill.h"
 #include "plan/model_solution.h"
@@ -526,6 +527,91 @@ void fewer_bars(SolveContext& c) {
         c.best.update_solution(*s, PlanSource::fewer_bars);
 }
 
+// Plans of equal cost and bars differ in distinct patterns, each a setting of the shears: with
+// time left, and where the patterns met are few enough, CBC looks for the fewest patterns at no
+// more cost and bars than the best plan (a pattern counts once it is cut at all).
+void fewest_patterns(SolveContext& c) {
+    constexpr std::size_t most_columns = 3000;  // two variables each: beyond, CBC rarely ends
+    const Score first = c.best.score();
+    if (first.uncovered != 0 || first.distinct <= 1 || c.patterns.size() > most_columns) return;
+    const Clock::time_point end =
+        std::min(c.budget.end, Clock::now() + c.budget.share(Budget::fewer_bars_share));
+    if (std::chrono::duration<double>(end - Clock::now()).count() < 0.05) return;
+
+    // Pieces cut exactly as ordered: surplus taken out afterwards would split patterns again.
+    MipProblem mip;
+    for (const Demand& d : c.m.demands) {
+        mip.row_lower.push_back(static_cast<double>(d.pieces));
+        mip.row_upper.push_back(static_cast<double>(d.pieces));
+    }
+    std::vector<int> stock_row(c.m.stocks.size(), -1);
+    for (std::size_t j = 0; j < c.m.stocks.size(); ++j)
+        if (c.m.stocks[j].available >= 0) {
+            stock_row[j] = static_cast<int>(mip.row_lower.size());
+            mip.row_lower.push_back(-1e300);
+            mip.row_upper.push_back(static_cast<double>(c.m.stocks[j].available));
+        }
+    const int cost_row = static_cast<int>(mip.row_lower.size());
+    mip.row_lower.push_back(-1e300);
+    mip.row_upper.push_back(static_cast<double>(first.cost / c.step) + 0.5);
+    const int bars_row = cost_row + 1;
+    mip.row_lower.push_back(-1e300);
+    mip.row_upper.push_back(static_cast<double>(first.bars) + 0.5);
+    std::map<Pattern, std::int64_t> start;
+    for (const CutPattern& cut : c.best.solution().cuts) start[cut.pattern] += cut.times;
+    const std::size_t n = c.patterns.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const Pattern& p = c.patterns[k];
+        // Bars beyond what its most wanted piece needs never help.
+        std::int64_t most = 0;
+        for (const PieceCount& piece : p.pieces)
+            most = std::max(most, (c.m.demands[piece.demand].pieces + piece.count - 1) / piece.count);
+        MipColumn x;
+        for (const PieceCount& piece : p.pieces) {
+            x.rows.push_back(static_cast<int>(piece.demand));
+            x.elements.push_back(static_cast<double>(piece.count));
+        }
+        if (stock_row[p.stock] >= 0) {
+            x.rows.push_back(stock_row[p.stock]);
+            x.elements.push_back(1.0);
+        }
+        x.rows.push_back(cost_row);
+        x.elements.push_back(static_cast<double>(c.m.stocks[p.stock].cost / c.step));
+        x.rows.push_back(bars_row);
+        x.elements.push_back(1.0);
+        // Its link to the pattern's "used" variable: x <= most * used.
+        x.rows.push_back(static_cast<int>(mip.row_lower.size()));
+        x.elements.push_back(1.0);
+        x.upper = static_cast<double>(most);
+        const auto at = start.find(p);
+        x.start = at == start.end() ? 0.0 : static_cast<double>(at->second);
+        MipColumn used;
+        used.rows = {static_cast<int>(mip.row_lower.size())};
+        used.elements = {-static_cast<double>(most)};
+        used.upper = 1.0;
+        used.objective = 1.0;
+        used.start = x.start > 0.0 ? 1.0 : 0.0;
+        mip.row_lower.push_back(-1e300);
+        mip.row_upper.push_back(0.0);
+        mip.columns.push_back(std::move(x));
+        mip.columns.push_back(std::move(used));
+    }
+    mip.cutoff = static_cast<double>(first.distinct) - 0.5;
+    mip.preprocess = false;
+    mip.deadline = end;
+    mip.stop = c.stop;
+    c.publish.phase(PlanPhase::integer);
+    const MipResult found = solve_mip_by_cbc(mip);
+    c.publish.check_stop();
+    if (!found.found) return;
+    Solution s;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int64_t times = std::llround(found.values[2 * k]);
+        if (times > 0) s.cuts.push_back({c.patterns[k], times});
+    }
+    c.best.update_solution(std::move(s), PlanSource::fewer_bars);
+}
+
 // One solve of the model: the best solution found and the bound.
 struct ModelResult {
     Solution solution;
@@ -584,6 +670,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     }
     integer_steps(c, bound, options.integer_always);
     fewer_bars(c);
+    fewest_patterns(c);
     report.patterns = patterns.size();
     publish.patterns(patterns.size());
     return ModelResult{best.solution(), best.source(), lower};
