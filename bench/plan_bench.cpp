@@ -122,13 +122,21 @@ void solve_case(benchmark::State& state, const PlanCase& c) {
     state.counters["peak_MB"] = peak_memory_mb();
 }
 
-PlanCase chvatal() { return {"chvatal", {{100}}, {{45, 97}, {36, 610}, {31, 395}, {14, 211}}, 0, 10, 453}; }
+PlanCase chvatal() {
+    return {"chvatal", {{100}}, {{45, 97}, {36, 610}, {31, 395}, {14, 211}}, 0, 10, 453};
+}
 
 // A floor slab's bars in millimetres, sheared from 12 m stock.
 PlanCase rebar_order() {
     return {"rebar_order",
             {{12000}},
-            {{5800, 40}, {4200, 64}, {3650, 52}, {2900, 80}, {2450, 96}, {1800, 120}, {1250, 150},
+            {{5800, 40},
+             {4200, 64},
+             {3650, 52},
+             {2900, 80},
+             {2450, 96},
+             {1800, 120},
+             {1250, 150},
              {850, 200}},
             0,
             10,

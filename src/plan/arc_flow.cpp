@@ -152,8 +152,8 @@ ArcFlowResult solve_arc_flow(const CuttingModel& model, const ArcFlowRequest& re
                    (loss ? 1 : 0);
         };
         for (std::size_t k = 0; k < arcs.size(); ++k)
-            arc_at.emplace(key(arcs[k].from, arcs[k].loss ? static_cast<std::size_t>(arcs[k].to)
-                                                          : arcs[k].demand,
+            arc_at.emplace(key(arcs[k].from,
+                               arcs[k].loss ? static_cast<std::size_t>(arcs[k].to) : arcs[k].demand,
                                arcs[k].loss),
                            k);
         std::vector<double> start(mip.columns.size(), 0.0);

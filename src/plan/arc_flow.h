@@ -17,8 +17,8 @@ struct ArcFlowRequest {
     bool has_budget = false;      ///< when set, the bars' cost / budget_unit is at most budget
     double budget = 0.0;
     double budget_unit = 1.0;
-    double cutoff = 1e300;        ///< only solutions below this objective are of use
-    double good_enough = -1e300;  ///< a solution below this is optimal
+    double cutoff = 1e300;            ///< only solutions below this objective are of use
+    double good_enough = -1e300;      ///< a solution below this is optimal
     const Solution* start = nullptr;  ///< a solution to start from, or none
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* stop = nullptr;
@@ -26,8 +26,8 @@ struct ArcFlowRequest {
 
 /// What it gave.
 struct ArcFlowResult {
-    bool built = false;               ///< the model was small enough to build
-    bool proven = false;              ///< CBC finished: nothing better exists than what it gave
+    bool built = false;                ///< the model was small enough to build
+    bool proven = false;               ///< CBC finished: nothing better exists than what it gave
     std::optional<Solution> solution;  ///< a solution below the cutoff, when found
 };
 

@@ -38,9 +38,7 @@ constexpr std::uint64_t nodes_between_clock_reads = 1024;
 
 using Clock = std::chrono::steady_clock;
 
-double inflation(std::size_t terms) {
-    return 1.0 + rounding_allowance(static_cast<double>(terms));
-}
+double inflation(std::size_t terms) { return 1.0 + rounding_allowance(static_cast<double>(terms)); }
 
 struct Part {
     std::size_t item;

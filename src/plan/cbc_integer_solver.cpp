@@ -81,15 +81,23 @@ MipResult solve_mip_by_cbc(const MipProblem& problem) {
     std::unique_lock turn(cbc_turn(), std::defer_lock);
     if (!turn.try_lock_until(deadline)) return out;
 
-    CoinPackedMatrix matrix(true, 0, 0);
-    matrix.setDimensions(static_cast<int>(problem.row_lower.size()), 0);
-    std::vector<double> col_lower(problem.columns.size(), 0.0), col_upper, objective;
+    // The matrix built in one piece: appending columns one by one copies it each time.
+    std::vector<double> col_lower(problem.columns.size(), 0.0), col_upper, objective, elements;
+    std::vector<int> indices, lengths;
+    std::vector<CoinBigIndex> starts;
     for (const MipColumn& column : problem.columns) {
-        matrix.appendCol(static_cast<int>(column.rows.size()), column.rows.data(),
-                         column.elements.data());
+        starts.push_back(static_cast<CoinBigIndex>(indices.size()));
+        lengths.push_back(static_cast<int>(column.rows.size()));
+        indices.insert(indices.end(), column.rows.begin(), column.rows.end());
+        elements.insert(elements.end(), column.elements.begin(), column.elements.end());
         col_upper.push_back(std::min(column.upper, COIN_DBL_MAX));
         objective.push_back(column.objective);
     }
+    starts.push_back(static_cast<CoinBigIndex>(indices.size()));
+    const CoinPackedMatrix matrix(true, static_cast<int>(problem.row_lower.size()),
+                                  static_cast<int>(problem.columns.size()),
+                                  static_cast<CoinBigIndex>(indices.size()), elements.data(),
+                                  indices.data(), starts.data(), lengths.data());
     std::vector<double> row_lower = problem.row_lower, row_upper = problem.row_upper;
     for (double& x : row_lower) x = std::max(x, -COIN_DBL_MAX);
     for (double& x : row_upper) x = std::min(x, COIN_DBL_MAX);
@@ -98,13 +106,18 @@ MipResult solve_mip_by_cbc(const MipProblem& problem) {
     solver.messageHandler()->setLogLevel(0);
     solver.loadProblem(matrix, col_lower.data(), col_upper.data(), objective.data(),
                        row_lower.data(), row_upper.data());
+    // CBC looks at the clock between nodes and cut passes only; a large root program would run
+    // on past the deadline, so CLP itself is limited too.
+    const double root_seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
+    solver.getModelPtr()->setMaximumWallSeconds(std::max(0.01, root_seconds));
+    // The start by the columns' default names ("C0000012"): setting names of our own costs time
+    // that grows with the square of the columns.
     std::vector<std::pair<std::string, double>> mip_start;
     for (std::size_t c = 0; c < problem.columns.size(); ++c) {
         solver.setInteger(static_cast<int>(c));
-        std::string name = "x";
-        name += std::to_string(c);  // not "x" + ...: GCC 12 warns falsely of an overlap
-        solver.setColName(static_cast<int>(c), name);
-        if (problem.columns[c].start != 0.0) mip_start.emplace_back(name, problem.columns[c].start);
+        if (problem.columns[c].start != 0.0)
+            mip_start.emplace_back(solver.getColName(static_cast<int>(c)),
+                                   problem.columns[c].start);
     }
 
     CbcModel model(solver);
@@ -122,8 +135,8 @@ MipResult solve_mip_by_cbc(const MipProblem& problem) {
     if (!(seconds > 0.0)) return out;
     const std::string seconds_text = number(seconds);
     const std::string cutoff = number(std::min(problem.cutoff, 1e100));
-    std::vector<const char*> argv{"rebarcut", "-log", "0", "-sec", seconds_text.c_str(), "-cutoff",
-                                  cutoff.c_str()};
+    std::vector<const char*> argv{"rebarcut",           "-log",    "0",           "-sec",
+                                  seconds_text.c_str(), "-cutoff", cutoff.c_str()};
     if (!problem.preprocess) argv.insert(argv.end(), {"-preprocess", "off"});
     argv.insert(argv.end(), {"-solve", "-quit"});
     CbcMain1(static_cast<int>(argv.size()), argv.data(), model, no_callback, data);

@@ -19,7 +19,7 @@ struct MipColumn {
 struct MipProblem {
     std::vector<double> row_lower, row_upper;
     std::vector<MipColumn> columns;
-    double cutoff = 1e300;       ///< solutions not below it are of no use
+    double cutoff = 1e300;        ///< solutions not below it are of no use
     double good_enough = -1e300;  ///< a solution below it is optimal: the search may stop
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* stop = nullptr;

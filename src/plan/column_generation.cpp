@@ -14,8 +14,11 @@
 // the knapsack's upper_bound (exact fits, value error bounded there), pick theta = min(1, min_j
 // cost_j / (V_j + mu_j)), and round every step of the bound's arithmetic downwards by a factor
 // that covers the rounding of each operation. So the bound is sound whatever the duals are, and
-// it is the relaxation's optimum when the duals are optimal. The stopping rule (a tolerance on
-// the reduced cost) then only decides how tight the bound is, never whether it holds.
+// it is the relaxation's optimum when the duals are optimal. The bound is taken from every dual
+// vector priced, the smoothed ones (the best bound's duals mixed with the program's) included,
+// since the argument holds for any duals. The stopping rules (a tolerance on the reduced cost,
+// the deadline, a bound that proves a known plan) then only decide how tight the bound is, never
+// whether it holds.
 #include "plan/column_generation.h"
 
 #include <algorithm>
@@ -23,8 +26,8 @@
 #include <coin/ClpSimplex.hpp>
 #include <limits>
 
-#include "plan/bounded_knapsack.h"
 #include "order/plan_error.h"
+#include "plan/bounded_knapsack.h"
 #include "plan/rounding.h"
 
 namespace rebarcut {
@@ -142,7 +145,8 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
     const auto add_pattern = [&](std::size_t stock, const std::vector<std::int64_t>& counts) {
         Pattern p{stock, {}};
         for (std::size_t i = 0; i < counts.size(); ++i)
-            if (counts[i] > 0) p.pieces.push_back({i, std::min(counts[i], model.demands[i].pieces)});
+            if (counts[i] > 0)
+                p.pieces.push_back({i, std::min(counts[i], model.demands[i].pieces)});
         if (p.pieces.empty()) return false;
         const std::size_t before = patterns.size();
         patterns.add(std::move(p));
@@ -198,13 +202,13 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         for (const bool smoothed : {true, false}) {
             if (smoothed && pi_center.empty()) continue;
             for (std::size_t i = 0; i < demands; ++i) {
-                pi[i] = smoothed ? smoothing * pi_center[i] + (1.0 - smoothing) * pi_lp[i]
-                                 : pi_lp[i];
+                pi[i] =
+                    smoothed ? smoothing * pi_center[i] + (1.0 - smoothing) * pi_lp[i] : pi_lp[i];
                 items[i].value = pi[i];
             }
             for (std::size_t j = 0; j < stocks; ++j)
-                mu[j] = smoothed ? smoothing * mu_center[j] + (1.0 - smoothing) * mu_lp[j]
-                                 : mu_lp[j];
+                mu[j] =
+                    smoothed ? smoothing * mu_center[j] + (1.0 - smoothing) * mu_lp[j] : mu_lp[j];
             const std::vector<KnapsackFill> fills =
                 solve_bounded_knapsack(items, capacities, knapsack_limits);
             const double bound = farley_bound(model, pi, mu, fills);
@@ -232,12 +236,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
             result.optimal = all_exact;
             break;
         }
-        // The program's value only falls towards the bound from here, so once both round up to
-        // the same multiple of the cost step no more columns can raise the whole-number bound.
-        if (integer_bound(result.bound, step) >= integer_bound(lp.objectiveValue(), step)) {
-            result.bound_is_final = true;
-            break;
-        }
+        if (static_cast<double>(integer_bound(result.bound, step)) >= limits.enough) break;
         if (std::chrono::steady_clock::now() >= limits.deadline) {
             lp.primal();
             break;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <vector>
 
 #include "plan/cutting_model.h"
@@ -16,9 +17,6 @@ struct Relaxation {
     /// last duals, made safe against rounding; see the top of column_generation.cpp.
     double bound = 0.0;
     bool optimal = false;  ///< the generation ended because no column could improve the program
-    /// The generation ended because more columns could not raise the bound rounded up to a
-    /// multiple of the cost step (the program's value rounds up to it already).
-    bool bound_is_final = false;
     int rounds = 0;
 };
 
@@ -26,6 +24,9 @@ struct Relaxation {
 struct RelaxationLimits {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* stop = nullptr;  ///< when set, the run throws PlanError stopped
+    /// The generation also ends once the bound, rounded up to the cost step, reaches this: a plan
+    /// of that cost is known, and a higher bound would prove nothing more.
+    double enough = std::numeric_limits<double>::infinity();
 };
 
 /// Solves the relaxation min cost*x + penalty*s, patterns*x + s >= demand, bars of a stock <=

@@ -1,7 +1,10 @@
 #include "plan/greedy_fill.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+
+#include "plan/bounded_knapsack.h"
 
 namespace rebarcut {
 
@@ -112,8 +115,9 @@ void fill_decreasing(const CuttingModel& model, Solution& solution, FitRule rule
         for (std::size_t g = 0; g < open.size(); ++g)
             if (open[g].room >= width) candidates.push_back(g);
         if (rule == FitRule::best_fit)
-            std::stable_sort(candidates.begin(), candidates.end(),
-                             [&](std::size_t a, std::size_t b) { return open[a].room < open[b].room; });
+            std::stable_sort(
+                candidates.begin(), candidates.end(),
+                [&](std::size_t a, std::size_t b) { return open[a].room < open[b].room; });
         for (std::size_t g : candidates) {
             if (q == 0) break;
             place(open, g, i, width, q);
@@ -157,6 +161,78 @@ void fill_decreasing(const CuttingModel& model, Solution& solution, FitRule rule
     }
 }
 
+void fill_by_knapsack(const CuttingModel& model, Solution& solution,
+                      std::chrono::steady_clock::time_point deadline) {
+    const std::size_t demands = model.demands.size();
+    std::vector<std::int64_t> missing(demands);
+    const std::vector<std::int64_t> covered = covered_of(model, solution);
+    for (std::size_t i = 0; i < demands; ++i)
+        missing[i] = std::max<std::int64_t>(0, model.demands[i].pieces - covered[i]);
+    std::vector<std::int64_t> bars_left(model.stocks.size());
+    for (std::size_t j = 0; j < bars_left.size(); ++j) bars_left[j] = model.stocks[j].available;
+    for (const CutPattern& cut : solution.cuts)
+        if (bars_left[cut.pattern.stock] >= 0) bars_left[cut.pattern.stock] -= cut.times;
+    // One knapsack a bar over every missing length: for a rest of many lengths that is slower
+    // than the time allows, and first-fit decreasing does nearly as well there.
+    constexpr std::size_t most_lengths = 300;
+    if (std::count_if(missing.begin(), missing.end(), [](std::int64_t q) { return q > 0; }) >
+        static_cast<std::ptrdiff_t>(most_lengths)) {
+        fill_decreasing(model, solution, FitRule::first_fit, cheapest_per_length(model));
+        return;
+    }
+    std::vector<KnapsackItem> items(demands);
+    std::vector<bool> nowhere(demands, false);  // no stock left holds this piece
+    std::vector<Units> room(model.stocks.size());
+    KnapsackLimits limits;
+    limits.deadline = deadline;
+    for (;;) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            fill_decreasing(model, solution, FitRule::first_fit, cheapest_per_length(model));
+            return;
+        }
+        std::size_t first = 0;  // the longest missing piece
+        while (first < demands && (missing[first] == 0 || nowhere[first])) ++first;
+        if (first == demands) return;  // what is missing stays uncovered
+        const Units width = model.demands[first].width;
+        for (std::size_t i = 0; i < demands; ++i)
+            items[i] = {model.demands[i].width, missing[i] - (i == first ? 1 : 0),
+                        static_cast<double>(model.demands[i].length)};
+        for (std::size_t j = 0; j < room.size(); ++j)
+            room[j] = bars_left[j] != 0 && width <= model.stocks[j].capacity
+                          ? model.stocks[j].capacity - width
+                          : 0;
+        const std::vector<KnapsackFill> fills = solve_bounded_knapsack(items, room, limits);
+        std::size_t chosen = model.stocks.size();
+        double best_rate = 0.0, best_value = 0.0;
+        for (std::size_t j = 0; j < fills.size(); ++j) {
+            if (bars_left[j] == 0 || width > model.stocks[j].capacity) continue;
+            const double value = fills[j].value + static_cast<double>(model.demands[first].length);
+            const double rate = value / static_cast<double>(model.stocks[j].cost);
+            if (chosen == model.stocks.size() || rate > best_rate ||
+                (rate == best_rate && value > best_value)) {
+                chosen = j;
+                best_rate = rate;
+                best_value = value;
+            }
+        }
+        if (chosen == model.stocks.size()) {
+            nowhere[first] = true;
+            continue;
+        }
+        std::vector<std::int64_t> counts = fills[chosen].counts;
+        counts[first] += 1;
+        Pattern p = pattern_of(chosen, counts);
+        std::int64_t times = std::numeric_limits<std::int64_t>::max();
+        for (const PieceCount& c : p.pieces) times = std::min(times, missing[c.demand] / c.count);
+        if (bars_left[chosen] >= 0) times = std::min(times, bars_left[chosen]);
+        times = std::max<std::int64_t>(times, 1);
+        for (const PieceCount& c : p.pieces)
+            missing[c.demand] = std::max<std::int64_t>(0, missing[c.demand] - c.count * times);
+        if (bars_left[chosen] >= 0) bars_left[chosen] -= times;
+        solution.cuts.push_back({std::move(p), times});
+    }
+}
+
 std::vector<Solution> greedy_plans(const CuttingModel& model,
                                    std::chrono::steady_clock::time_point deadline) {
     std::vector<std::vector<std::size_t>> rankings{cheapest_per_length(model)};
@@ -170,13 +246,17 @@ std::vector<Solution> greedy_plans(const CuttingModel& model,
     std::vector<Solution> plans;
     for (const std::vector<std::size_t>& ranking : rankings)
         for (FitRule rule : {FitRule::first_fit, FitRule::best_fit}) {
-            if (!plans.empty() && plans.size() >= 2 &&
-                std::chrono::steady_clock::now() >= deadline)
+            if (!plans.empty() && plans.size() >= 2 && std::chrono::steady_clock::now() >= deadline)
                 return plans;
             Solution s;
             fill_decreasing(model, s, rule, ranking);
             plans.push_back(merged(s));
         }
+    if (std::chrono::steady_clock::now() < deadline) {
+        Solution s;
+        fill_by_knapsack(model, s, deadline);
+        plans.push_back(merged(s));
+    }
     return plans;
 }
 

@@ -22,6 +22,14 @@ enum class FitRule {
 void fill_decreasing(const CuttingModel& model, Solution& solution, FitRule rule,
                      const std::vector<std::size_t>& ranking);
 
+/// Adds bars to a solution as fill_decreasing does, but each new bar holds the longest missing
+/// piece and, beside it, the most missing length that fits (a bounded knapsack), on the stock
+/// that holds the most length per cost, cut as often as the missing pieces allow. Better than the
+/// decreasing rules on a small rest, slow on a large one: past the deadline the rest is filled
+/// first-fit decreasing.
+void fill_by_knapsack(const CuttingModel& model, Solution& solution,
+                      std::chrono::steady_clock::time_point deadline);
+
 /// The stocks from the lowest cost per length (ties: the longer first).
 std::vector<std::size_t> cheapest_per_length(const CuttingModel& model);
 

@@ -50,7 +50,7 @@ struct Plan {
     Units stock_used = 0;   ///< total length of the bars cut, scaled by decimals
     Units ordered = 0;      ///< total length of the pieces ordered, scaled by decimals
     Units waste = 0;  ///< stock_used - the length of the pieces cut, scaled (kerf counts as waste)
-    Units cost = 0;         ///< the plan's objective, scaled by cost_decimals
+    Units cost = 0;   ///< the plan's objective, scaled by cost_decimals
     Units lower_bound = 0;  ///< no plan for the covered part costs less, scaled by cost_decimals
     bool optimal = false;   ///< cost == lower_bound
     double seconds = 0.0;   ///< time the solver took

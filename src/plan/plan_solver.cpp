@@ -1,17 +1,18 @@
 // From an order and a stock to a plan. Every source of plans hands what it finds to one keeper,
 // which takes a plan only when it keeps to the model and beats the best so far; so no plan
 // returned is worse than any source's, the greedy ones included. The sources, in the order of
-// the time budget:
+// the time budget (Budget below names its phases):
 // - greedy: first-fit and best-fit decreasing over every stock length, in cost terms and within
 //   what is available (milliseconds, whatever the time limit);
 // - the relaxation by column generation (the bound, and the patterns), started from the greedy
 //   plans' patterns;
-// - residual: the relaxation's whole part fixed, the rest filled by the greedy;
-// - the integer step (CBC) over every pattern met, started from the best plan: first asked for a
-//   plan at the bound, then for any better one; with limited stock it also looks for a plan that
-//   covers more, so a shortage is only reported when none was found;
-// - fewer bars: with what is left, CBC once more for the fewest bars at no more than the best
-//   plan's cost.
+// - residual: the relaxation's whole part fixed and the rest filled by the greedy, the relaxation
+//   rounded up, and a dive (fix what the relaxation cuts whole, solve the rest's relaxation again);
+// - the integer steps (CBC), by the arc-flow model where the capacity is small and over every
+//   pattern met elsewhere: first a plan at the bound, sought as a covering problem (which finds
+//   the plans that need exactly the stock available, so a shortage is only reported when none was
+//   found), then any better plan, started from the best one;
+// - fewer bars, then fewer distinct patterns, at no more than the best plan's cost.
 //
 // The bound is the relaxation's, or the pieces' total width at the cheapest rate per length when
 // that is higher (it holds even when the generation was cut short). It is sound whatever the
@@ -196,10 +197,13 @@ std::int64_t fewest_bars(const CuttingModel& m) {
     return longest > 0 ? static_cast<std::int64_t>((total + longest - 1) / longest) : 0;
 }
 
+// How the rest of a rounded relaxation is filled.
+enum class Repair { first_fit, best_fit, knapsack };
+
 // The relaxation's values rounded down (the whole part kept, within what is available), the
-// rest filled by a decreasing greedy.
+// rest filled by a greedy.
 Solution residual(const CuttingModel& m, const PatternSet& patterns, const Relaxation& r,
-                  FitRule rule) {
+                  Repair repair, Clock::time_point deadline) {
     Solution s;
     std::vector<std::int64_t> used(m.stocks.size(), 0);
     for (std::size_t k = 0; k < r.times.size(); ++k) {
@@ -212,7 +216,11 @@ Solution residual(const CuttingModel& m, const PatternSet& patterns, const Relax
     }
     // Surplus first, so that the greedy fills only what is really missing.
     s = without_surplus(m, s);
-    fill_decreasing(m, s, rule, cheapest_per_length(m));
+    if (repair == Repair::knapsack)
+        fill_by_knapsack(m, s, deadline);
+    else
+        fill_decreasing(m, s, repair == Repair::first_fit ? FitRule::first_fit : FitRule::best_fit,
+                        cheapest_per_length(m));
     return s;
 }
 
@@ -264,7 +272,8 @@ Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& fi
         if (!any) {
             std::size_t largest = r.times.size();
             for (std::size_t k = 0; k < r.times.size(); ++k)
-                if (r.times[k] > 1e-9 && (largest == r.times.size() || r.times[k] > r.times[largest]))
+                if (r.times[k] > 1e-9 &&
+                    (largest == r.times.size() || r.times[k] > r.times[largest]))
                     largest = k;
             if (largest < r.times.size()) any = fix(patterns[largest], 1);
         }
@@ -274,7 +283,7 @@ Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& fi
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
         r = solve_relaxation(rest, penalties(rest), limits, patterns);
     }
-    fill_decreasing(m, fixed, FitRule::first_fit, cheapest_per_length(m));
+    fill_by_knapsack(m, fixed, limits.deadline);
     return fixed;
 }
 
@@ -289,7 +298,8 @@ IntegerProblem problem_over(const CuttingModel& m, const PatternSet& patterns,
         problem.columns.push_back({patterns[k].stock, patterns[k].pieces, 0.0, 0.0, 0});
     std::map<Pattern, std::size_t> index;
     for (std::size_t k = 0; k < patterns.size(); ++k) index.emplace(patterns[k], k);
-    for (const CutPattern& cut : start.cuts) problem.columns[index.at(cut.pattern)].start += cut.times;
+    for (const CutPattern& cut : start.cuts)
+        problem.columns[index.at(cut.pattern)].start += cut.times;
     problem.stop = stop;
     return problem;
 }
@@ -445,34 +455,54 @@ StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline
     return {true, found.proven};
 }
 
-// The integer steps: half of their time for a plan at the bound, the rest for any better plan;
-// each by the arc-flow model where it can be built, else over the patterns met.
+// A plan at the bound over the patterns met: the objective of the best-plan search, but only a
+// plan that meets the bound is of use, so tight a cutoff that CBC prunes most of its search.
+StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point deadline) {
+    const double delta = per_bar_term(c);
+    IntegerProblem problem = problem_over(c.m, c.patterns, c.best.solution(), c.stop);
+    for (IntegerColumn& column : problem.columns)
+        column.objective = static_cast<double>(c.m.stocks[column.stock].cost) + delta;
+    problem.penalty = c.penalty;
+    const std::vector<std::int64_t> covered = covered_of(c.m, c.best.solution());
+    for (std::size_t i = 0; i < c.penalty.size(); ++i)
+        problem.start_short.push_back(
+            std::max<std::int64_t>(0, c.m.demands[i].pieces - covered[i]));
+    problem.good_enough = static_cast<double>(bound) + static_cast<double>(c.step) / 2.0;
+    problem.cutoff = problem.good_enough;
+    problem.deadline = deadline;
+    c.publish.phase(PlanPhase::integer);
+    const IntegerSolution found = c.solver.solve(problem);
+    c.publish.check_stop();
+    if (const std::optional<Solution> s = solution_of(problem, found))
+        c.best.update_solution(*s, PlanSource::integer);
+    return {true, found.proven};
+}
+
+// The integer steps, each in a share of the time up to the integer phase's end: a plan at the
+// bound among the patterns met (cheap, and often there); a plan at the bound as a covering problem
+// by the arc-flow model, or by the patterns where that cannot be built; then any better plan.
 void integer_steps(SolveContext& c, Units bound, bool always) {
     const auto meets_bound = [&] {
-        return c.best.score().uncovered == 0 &&
-               c.best.score().cost <= static_cast<Wide>(bound);
+        return c.best.score().uncovered == 0 && c.best.score().cost <= static_cast<Wide>(bound);
     };
     const Clock::time_point end = c.budget.integer_end();
     if ((meets_bound() && !always) || Clock::now() >= end) return;
     const Clock::time_point began = Clock::now();
+    const auto by = [&](double share) {
+        return began + std::chrono::duration_cast<Clock::duration>((end - began) * share);
+    };
     c.report.integer_ran = true;
     IntegerModel model = IntegerModel::arc_flow;
-    bool none_at_bound = false;
+    if (!meets_bound()) patterns_at_bound(c, bound, by(0.25));
     if (!meets_bound()) {
-        const Clock::time_point half = began + (end - began) / 2;
-        StepOutcome at_bound = cover_at_bound(c, bound, half, model);
+        const StepOutcome at_bound = cover_at_bound(c, bound, by(0.5), model);
         if (!at_bound.ran) {
             model = IntegerModel::patterns;
-            at_bound = cover_at_bound(c, bound, half, model);
+            cover_at_bound(c, bound, by(0.5), model);
         }
-        none_at_bound = at_bound.proven && !meets_bound() && model == IntegerModel::arc_flow;
     }
-    // A plan one cost step above the bound is the best when none at the bound exists.
-    const bool better_is_possible =
-        !none_at_bound || c.best.score().uncovered > 0 ||
-        c.best.score().cost > static_cast<Wide>(bound) + c.step;
-    if ((!meets_bound() && better_is_possible) || always) {
-        StepOutcome better = better_plan(c, bound, end, model);
+    if (!meets_bound() || always) {
+        const StepOutcome better = better_plan(c, bound, end, model);
         if (!better.ran) better_plan(c, bound, end, IntegerModel::patterns);
     }
     c.report.integer_seconds = std::chrono::duration<double>(Clock::now() - began).count();
@@ -504,7 +534,7 @@ void fewer_bars(SolveContext& c) {
     const Relaxation priced = solve_relaxation(weighted, penalties(weighted), limits, c.patterns);
     c.publish.check_stop();
     // Its roundings first: cheap, and often already the fewest bars.
-    c.best.update_solution(residual(c.m, c.patterns, priced, FitRule::first_fit),
+    c.best.update_solution(residual(c.m, c.patterns, priced, Repair::first_fit, end),
                            PlanSource::fewer_bars);
     c.best.update_solution(rounded_up(c.m, c.patterns, priced), PlanSource::fewer_bars);
     const Score start = c.best.score();
@@ -531,11 +561,12 @@ void fewer_bars(SolveContext& c) {
 // time left, and where the patterns met are few enough, CBC looks for the fewest patterns at no
 // more cost and bars than the best plan (a pattern counts once it is cut at all).
 void fewest_patterns(SolveContext& c) {
-    constexpr std::size_t most_columns = 3000;  // two variables each: beyond, CBC rarely ends
+    constexpr std::size_t most_columns = 500;  // two variables each: beyond, CBC rarely ends
+    // A tie-break, so a fixed small time: it should not make a plan found in a moment wait.
+    constexpr Clock::duration most_time = std::chrono::milliseconds(200);
     const Score first = c.best.score();
     if (first.uncovered != 0 || first.distinct <= 1 || c.patterns.size() > most_columns) return;
-    const Clock::time_point end =
-        std::min(c.budget.end, Clock::now() + c.budget.share(Budget::fewer_bars_share));
+    const Clock::time_point end = std::min(c.budget.end, Clock::now() + most_time);
     if (std::chrono::duration<double>(end - Clock::now()).count() < 0.05) return;
 
     // Pieces cut exactly as ordered: surplus taken out afterwards would split patterns again.
@@ -565,7 +596,8 @@ void fewest_patterns(SolveContext& c) {
         // Bars beyond what its most wanted piece needs never help.
         std::int64_t most = 0;
         for (const PieceCount& piece : p.pieces)
-            most = std::max(most, (c.m.demands[piece.demand].pieces + piece.count - 1) / piece.count);
+            most =
+                std::max(most, (c.m.demands[piece.demand].pieces + piece.count - 1) / piece.count);
         MipColumn x;
         for (const PieceCount& piece : p.pieces) {
             x.rows.push_back(static_cast<int>(piece.demand));
@@ -627,8 +659,17 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     PatternSet patterns;
     BestPlan best(m, patterns, publish);
     CbcIntegerSolver cbc;
-    SolveContext c{m,    options, budget, publish, penalty, stop,
-                   step, patterns, best,  report,  options.integer ? *options.integer : cbc};
+    SolveContext c{m,
+                   options,
+                   budget,
+                   publish,
+                   penalty,
+                   stop,
+                   step,
+                   patterns,
+                   best,
+                   report,
+                   options.integer ? *options.integer : cbc};
 
     // Greedy plans: from the first milliseconds, whatever the time limit.
     for (Solution& s : greedy_plans(m, budget.relaxation_end()))
@@ -643,6 +684,8 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     RelaxationLimits limits;
     limits.deadline = budget.relaxation_end();
     limits.stop = stop;
+    if (!options.integer_always && best.score().uncovered == 0)
+        limits.enough = static_cast<double>(best.score().cost);
     const Clock::time_point relaxation_start = Clock::now();
     const Relaxation r = solve_relaxation(m, penalty, limits, patterns);
     report.relaxation_seconds =
@@ -659,8 +702,9 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         return best.score().uncovered == 0 && best.score().cost <= static_cast<Wide>(bound);
     };
     // Cheap, and even at the bound they may cut fewer distinct patterns.
-    best.update_solution(residual(m, patterns, r, FitRule::first_fit), PlanSource::residual);
-    best.update_solution(residual(m, patterns, r, FitRule::best_fit), PlanSource::residual);
+    for (const Repair repair : {Repair::first_fit, Repair::best_fit, Repair::knapsack})
+        best.update_solution(residual(m, patterns, r, repair, budget.dive_end()),
+                             PlanSource::residual);
     best.update_solution(rounded_up(m, patterns, r), PlanSource::residual);
     if (!meets_bound()) {
         publish.phase(PlanPhase::relaxing);
@@ -720,8 +764,7 @@ std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingMode
         std::int64_t times;
         std::vector<PatternPiece> rows;
     };
-    std::map<std::pair<std::size_t, std::vector<std::pair<std::size_t, std::int64_t>>>,
-             std::size_t>
+    std::map<std::pair<std::size_t, std::vector<std::pair<std::size_t, std::int64_t>>>, std::size_t>
         seen;
     std::vector<PlanPattern> out;
     for (const CutPattern& cut : s.cuts) {
@@ -760,12 +803,12 @@ std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingMode
             }
             parts = std::move(next);
         }
-        const Units remnant =
-            remnant_of(m.stocks[cut.pattern.stock].capacity, used_width(m, cut.pattern),
-                       input.kerf);
+        const Units remnant = remnant_of(m.stocks[cut.pattern.stock].capacity,
+                                         used_width(m, cut.pattern), input.kerf);
         for (Part& part : parts) {
-            std::sort(part.rows.begin(), part.rows.end(),
-                      [](const PatternPiece& x, const PatternPiece& y) { return x.order < y.order; });
+            std::sort(
+                part.rows.begin(), part.rows.end(),
+                [](const PatternPiece& x, const PatternPiece& y) { return x.order < y.order; });
             std::vector<std::pair<std::size_t, std::int64_t>> key;
             for (const PatternPiece& p : part.rows) key.emplace_back(p.order, p.count);
             const auto [at, added] =

@@ -33,7 +33,7 @@ struct SolveReport {
     PlanSource source = PlanSource::greedy;  ///< where the plan returned was found
     double relaxation_seconds = 0.0;         ///< spent on the column generation
     double integer_seconds = 0.0;            ///< spent in the integer step
-    Units greedy_cost = 0;  ///< the cost of the best greedy plan, for comparison
+    Units greedy_cost = 0;                   ///< the cost of the best greedy plan, for comparison
     std::int64_t greedy_bars = 0;
 };
 

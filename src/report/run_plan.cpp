@@ -4,10 +4,10 @@
 #include <chrono>
 
 #include "order/plan_error.h"
-#include "report/plan_files.h"
 #include "order/plan_input.h"
-#include "report/plan_report.h"
 #include "plan/plan_solver.h"
+#include "report/plan_files.h"
+#include "report/plan_report.h"
 
 namespace rebarcut {
 
@@ -34,9 +34,9 @@ PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
     const PlanInput input = read_plan_input(settings);
     SolveOptions options;
     options.seconds = settings.time_limit;
-    options.deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     std::chrono::duration<double>(
-                                         std::clamp(settings.time_limit, 0.0, 1e9)));
+    options.deadline =
+        started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(std::clamp(settings.time_limit, 0.0, 1e9)));
     options.progress = &progress;
     SolveReport report;
     PlanOutcome outcome;

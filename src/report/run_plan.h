@@ -1,15 +1,15 @@
 #pragma once
 
-#include "plan/plan.h"
 #include "order/plan_settings.h"
+#include "plan/plan.h"
 
 namespace rebarcut {
 
 /// What a completed plan run gives: the plan, and the files it wrote.
 struct PlanOutcome {
     Plan plan;
-    std::string plan_file;          ///< as PlanSettings::plan_name
-    std::string report_file;        ///< as PlanSettings::report_name
+    std::string plan_file;    ///< as PlanSettings::plan_name
+    std::string report_file;  ///< as PlanSettings::report_name
 };
 
 /// One plan run: reads the order and the stock, finds the plan and puts PLAN.CSV and PLAN.HTML in

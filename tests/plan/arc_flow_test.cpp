@@ -29,8 +29,7 @@ TEST(ArcFlow, ProvesAnOptimumFirstFitMisses) {
 TEST(ArcFlow, KeepsToLimitedStockAndChoosesTheCheaper) {
     // Pieces 6, 6, 4, 4. One bar of 12 is available (cost 12, two pieces); bars of 6 (cost 5)
     // hold one piece each: four short bars (20) beat the long one and two short (22).
-    const CuttingModel m =
-        model_of({{6, 2}, {4, 2}}, {{12, 1, 12}, {6, -1, 5}});
+    const CuttingModel m = model_of({{6, 2}, {4, 2}}, {{12, 1, 12}, {6, -1, 5}});
     ArcFlowRequest request;
     const ArcFlowResult r = solve_arc_flow(m, request);
     ASSERT_TRUE(r.solution.has_value());

@@ -43,7 +43,8 @@ void expect_covers(const IntegerProblem& problem, const IntegerSolution& s) {
     ASSERT_EQ(s.times.size(), problem.columns.size());
     for (std::size_t k = 0; k < s.times.size(); ++k) {
         EXPECT_GE(s.times[k], 0);
-        for (const PieceCount& c : problem.columns[k].pieces) covered[c.demand] += c.count * s.times[k];
+        for (const PieceCount& c : problem.columns[k].pieces)
+            covered[c.demand] += c.count * s.times[k];
     }
     for (std::size_t i = 0; i < covered.size(); ++i) EXPECT_GE(covered[i], problem.demand[i]);
 }
@@ -63,8 +64,9 @@ TEST(CbcIntegerSolver, StartsFromTheStartAndHonoursTheCutoff) {
     // A start of one column per piece kind, as many bars as each needs: 97/2, 610/2, 395/3,
     // 211/7 rounded up.
     for (IntegerColumn& c : problem.columns)
-        if (c.pieces.size() == 1) c.start = (problem.demand[c.pieces[0].demand] + c.pieces[0].count - 1) /
-                                            c.pieces[0].count;
+        if (c.pieces.size() == 1)
+            c.start =
+                (problem.demand[c.pieces[0].demand] + c.pieces[0].count - 1) / c.pieces[0].count;
     CbcIntegerSolver cbc;
     problem.cutoff = 452.5;  // no solution below the optimum: nothing found, and that is proven
     const IntegerSolution none = cbc.solve(problem);

@@ -163,9 +163,10 @@ public:
 
 TEST(PlanSolver, TheIntegerStepStartsFromTheBestPlanKnown) {
     // Two stock lengths, one limited: the start the integer step gets is a plan that covers the
-    // order within the stock, among patterns that fit, and costs what the plan returned costs
-    // (the recorder finds nothing better).
-    const PlanInput in = input_of("45,97\n36,610\n31,395\n14,211\n", "100,500\n90");
+    // order within the stock, among patterns that fit. Lengths in units too fine for the arc-flow
+    // model, so that every integer step goes to the solver given.
+    const PlanInput in =
+        input_of("450001,97\n360001,610\n310001,395\n140001,211\n", "1000004,500\n900004");
     RecordingSolver recorder;
     SolveOptions options;
     options.integer = &recorder;
@@ -182,7 +183,7 @@ TEST(PlanSolver, TheIntegerStepStartsFromTheBestPlanKnown) {
     const IntegerProblem& p = *started;
     EXPECT_EQ(p.demand, (std::vector<std::int64_t>{97, 610, 395, 211}));
     EXPECT_EQ(p.available, (std::vector<std::int64_t>{500, -1}));
-    const std::vector<Units> widths{45, 36, 31, 14}, capacity{100, 90};
+    const std::vector<Units> widths{450001, 360001, 310001, 140001}, capacity{1000004, 900004};
     std::vector<std::int64_t> covered(4, 0);
     std::int64_t long_bars = 0;
     Units start_cost = 0;
@@ -198,7 +199,9 @@ TEST(PlanSolver, TheIntegerStepStartsFromTheBestPlanKnown) {
     }
     for (std::size_t i = 0; i < 4; ++i) EXPECT_GE(covered[i], p.demand[i]);
     EXPECT_LE(long_bars, 500);
-    EXPECT_EQ(start_cost, plan.cost);
+    // The plan returned is never worse than the start (later sources may still improve on it).
+    EXPECT_GE(start_cost, plan.cost);
+    EXPECT_GT(start_cost, 0);
 }
 
 TEST(PlanSolver, AnIntegerAnswerThatBreaksTheModelIsRefused) {
