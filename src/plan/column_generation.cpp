@@ -14,11 +14,9 @@
 // the knapsack's upper_bound (exact fits, value error bounded there), pick theta = min(1, min_j
 // cost_j / (V_j + mu_j)), and round every step of the bound's arithmetic downwards by a factor
 // that covers the rounding of each operation. So the bound is sound whatever the duals are, and
-// it is the relaxation's optimum when the duals are optimal. The bound is taken from every dual
-// vector priced, the smoothed ones (the best bound's duals mixed with the program's) included,
-// since the argument holds for any duals. The stopping rules (a tolerance on the reduced cost,
-// the deadline, a bound that proves a known plan) then only decide how tight the bound is, never
-// whether it holds.
+// it is the relaxation's optimum when the duals are optimal. The stopping rules (a tolerance on the
+// reduced cost, the deadline, a bound that proves a known plan or that more columns cannot raise
+// when rounded up) then only decide how tight the bound is, never whether it holds.
 #include "plan/column_generation.h"
 
 #include <algorithm>
@@ -35,7 +33,6 @@ namespace rebarcut {
 namespace {
 
 constexpr double improving = 1e-9;  // relative reduced cost a new pattern must beat
-constexpr double smoothing = 0.5;   // weight of the stability center in the pricing duals
 
 [[noreturn]] void stopped() {
     PlanErrorInfo e;
@@ -173,14 +170,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
     for (const StockLength& s : model.stocks) capacities.push_back(s.capacity);
     KnapsackLimits knapsack_limits;
     knapsack_limits.deadline = limits.deadline;
-    // The program's duals, the stability center (the duals of the best bound so far) and the
-    // duals that price: the center and the program's mixed (Wentges smoothing), which damps the
-    // duals' swings that make a plain generation tail off; the program's own when the mix finds
-    // no column. Every priced dual vector gives a sound bound, so the mix only helps the bound.
-    std::vector<double> pi_lp(demands), mu_lp(stocks, 0.0), pi_center, mu_center;
     std::vector<double> pi(demands), mu(stocks, 0.0);
-    double center_bound = -1.0;
-    std::vector<std::int64_t> counts;
     for (;;) {
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
         lp.primal();
@@ -192,44 +182,23 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         ++result.rounds;
         const double* duals = lp.dualRowSolution();
         for (std::size_t i = 0; i < demands; ++i) {
-            pi_lp[i] = std::max(0.0, duals[i]);
-            if (!penalty.empty()) pi_lp[i] = std::min(pi_lp[i], penalty[i]);
+            pi[i] = std::max(0.0, duals[i]);
+            if (!penalty.empty()) pi[i] = std::min(pi[i], penalty[i]);
+            items[i].value = pi[i];
         }
         for (std::size_t j = 0; j < stocks; ++j)
-            mu_lp[j] = stock_row[j] >= 0 ? std::min(0.0, duals[stock_row[j]]) : 0.0;
+            mu[j] = stock_row[j] >= 0 ? std::min(0.0, duals[stock_row[j]]) : 0.0;
+        const std::vector<KnapsackFill> fills =
+            solve_bounded_knapsack(items, capacities, knapsack_limits);
+        result.bound = std::max(result.bound, farley_bound(model, pi, mu, fills));
 
         bool added = false, all_exact = true;
-        for (const bool smoothed : {true, false}) {
-            if (smoothed && pi_center.empty()) continue;
-            for (std::size_t i = 0; i < demands; ++i) {
-                pi[i] =
-                    smoothed ? smoothing * pi_center[i] + (1.0 - smoothing) * pi_lp[i] : pi_lp[i];
-                items[i].value = pi[i];
-            }
-            for (std::size_t j = 0; j < stocks; ++j)
-                mu[j] =
-                    smoothed ? smoothing * mu_center[j] + (1.0 - smoothing) * mu_lp[j] : mu_lp[j];
-            const std::vector<KnapsackFill> fills =
-                solve_bounded_knapsack(items, capacities, knapsack_limits);
-            const double bound = farley_bound(model, pi, mu, fills);
-            result.bound = std::max(result.bound, bound);
-            if (bound > center_bound) {
-                center_bound = bound;
-                pi_center = pi;
-                mu_center = mu;
-            }
-            for (std::size_t j = 0; j < stocks; ++j) {
-                if (model.stocks[j].available == 0) continue;
-                all_exact = all_exact && fills[j].exact;
-                // A column is added when it improves the program at its own duals.
-                double value = 0.0;
-                for (std::size_t i = 0; i < demands; ++i)
-                    value += static_cast<double>(fills[j].counts[i]) * pi_lp[i];
-                const double cost = static_cast<double>(model.stocks[j].cost);
-                if (value - mu_lp[j] > cost * (1.0 + improving))
-                    added = add_pattern(j, fills[j].counts) || added;
-            }
-            if (added) break;
+        for (std::size_t j = 0; j < stocks; ++j) {
+            if (model.stocks[j].available == 0) continue;
+            all_exact = all_exact && fills[j].exact;
+            const double cost = static_cast<double>(model.stocks[j].cost);
+            if (fills[j].value - mu[j] > cost * (1.0 + improving))
+                added = add_pattern(j, fills[j].counts) || added;
         }
         add_new_columns();
         if (!added) {
@@ -237,6 +206,9 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
             break;
         }
         if (static_cast<double>(integer_bound(result.bound, step)) >= limits.enough) break;
+        // The program's value only falls towards the bound from here, so once both round up to
+        // the same multiple of the cost step no more columns can raise the whole-number bound.
+        if (integer_bound(result.bound, step) >= integer_bound(lp.objectiveValue(), step)) break;
         if (std::chrono::steady_clock::now() >= limits.deadline) {
             lp.primal();
             break;

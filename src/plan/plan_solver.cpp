@@ -244,9 +244,9 @@ Solution rounded_up(const CuttingModel& m, const PatternSet& patterns, const Rel
 // Rounds the relaxation by diving: the bars that the relaxation cuts whole are fixed, or, when
 // it cuts none whole, one bar of its largest pattern; then the relaxation of what is left is
 // solved again (pricing new patterns into the set) until the order is covered or the deadline
-// passes; the greedy fills what is left then.
+// passes. What it fixed is returned; the caller fills the rest.
 Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& first,
-               const RelaxationLimits& limits) {
+               const RelaxationLimits& limits, std::size_t skip) {
     Solution fixed;
     CuttingModel rest = m;
     Relaxation r = first;
@@ -270,12 +270,17 @@ Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& fi
             if (whole >= 1.0) any = fix(patterns[k], static_cast<std::int64_t>(whole)) || any;
         }
         if (!any) {
-            std::size_t largest = r.times.size();
+            // The largest fractional pattern; the first time, a dive may pass over the largest
+            // few, so that dives differ.
+            std::vector<std::size_t> order;
             for (std::size_t k = 0; k < r.times.size(); ++k)
-                if (r.times[k] > 1e-9 &&
-                    (largest == r.times.size() || r.times[k] > r.times[largest]))
-                    largest = k;
-            if (largest < r.times.size()) any = fix(patterns[largest], 1);
+                if (r.times[k] > 1e-9) order.push_back(k);
+            std::sort(order.begin(), order.end(),
+                      [&](std::size_t a, std::size_t b) { return r.times[a] > r.times[b]; });
+            for (std::size_t n = std::min(skip, order.size() > 0 ? order.size() - 1 : 0);
+                 n < order.size() && !any; ++n)
+                any = fix(patterns[order[n]], 1);
+            skip = 0;
         }
         bool done = true;
         for (const Demand& d : rest.demands) done = done && d.pieces == 0;
@@ -283,7 +288,6 @@ Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& fi
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
         r = solve_relaxation(rest, penalties(rest), limits, patterns);
     }
-    fill_by_knapsack(m, fixed, limits.deadline);
     return fixed;
 }
 
@@ -562,8 +566,13 @@ void fewer_bars(SolveContext& c) {
 // more cost and bars than the best plan (a pattern counts once it is cut at all).
 void fewest_patterns(SolveContext& c) {
     constexpr std::size_t most_columns = 500;  // two variables each: beyond, CBC rarely ends
-    // A tie-break, so a fixed small time: it should not make a plan found in a moment wait.
-    constexpr Clock::duration most_time = std::chrono::milliseconds(200);
+    // A tie-break, so a short time: it should not make a plan found in a moment wait. A small
+    // program ends in milliseconds, but gets longer, so that a slow or loaded machine still
+    // finishes it and the plan does not depend on the machine.
+    constexpr std::size_t small_program = 50;
+    const Clock::duration most_time = c.patterns.size() <= small_program
+                                          ? Clock::duration(std::chrono::seconds(2))
+                                          : Clock::duration(std::chrono::milliseconds(200));
     const Score first = c.best.score();
     if (first.uncovered != 0 || first.distinct <= 1 || c.patterns.size() > most_columns) return;
     const Clock::time_point end = std::min(c.budget.end, Clock::now() + most_time);
@@ -709,7 +718,23 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     if (!meets_bound()) {
         publish.phase(PlanPhase::relaxing);
         RelaxationLimits dive_limits{budget.dive_end(), stop};
-        best.update_solution(dived(m, patterns, r, dive_limits), PlanSource::residual);
+        // Dives that differ in the first pattern they fix, while the time allows.
+        constexpr std::size_t dives = 8;
+        for (std::size_t skip = 0; skip < dives && !meets_bound(); ++skip) {
+            if (skip > 0 && Clock::now() >= dive_limits.deadline) break;
+            const Solution fixed = dived(m, patterns, r, dive_limits, skip);
+            // The rest by each repair: which suits depends on what the dive left.
+            for (const Repair repair : {Repair::first_fit, Repair::best_fit, Repair::knapsack}) {
+                Solution s = fixed;
+                if (repair == Repair::knapsack)
+                    fill_by_knapsack(m, s, budget.integer_end());
+                else
+                    fill_decreasing(
+                        m, s, repair == Repair::first_fit ? FitRule::first_fit : FitRule::best_fit,
+                        cheapest_per_length(m));
+                best.update_solution(std::move(s), PlanSource::residual);
+            }
+        }
         publish.check_stop();
     }
     integer_steps(c, bound, options.integer_always);
