@@ -35,10 +35,45 @@ std::vector<std::vector<std::string>> PlanTable::cells() const {
     return rows;
 }
 
+void PlanTable::set_titles(const QStringList& titles) {
+    setColumnCount(std::max(columnCount(), static_cast<int>(titles.size())));
+    for (int c = 0; c < columnCount(); ++c) {
+        const QString title = c < titles.size() ? titles[c] : QString();
+        setHorizontalHeaderItem(c, new QTableWidgetItem(title));
+    }
+    int used = 0;  // columns beyond the titles that hold nothing go
+    for (int c = 0; c < columnCount(); ++c) {
+        for (int r = 0; r < rowCount() && used <= c; ++r) {
+            const QTableWidgetItem* cell = item(r, c);
+            if (cell && !cell->text().isEmpty()) used = c + 1;
+        }
+    }
+    setColumnCount(std::max(used, static_cast<int>(titles.size())));
+}
+
+QStringList PlanTable::titles() const {
+    QStringList out;
+    for (int c = 0; c < columnCount(); ++c) {
+        const QTableWidgetItem* title = horizontalHeaderItem(c);
+        out << (title ? title->text() : QString());
+    }
+    return out;
+}
+
+void PlanTable::widen_to(int columns) {
+    if (columns <= columnCount()) return;
+    const int old = columnCount();
+    setColumnCount(columns);
+    for (int c = old; c < columns; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+}
+
 void PlanTable::set_cells(const std::vector<std::vector<std::string>>& rows) {
     {
         const QSignalBlocker quiet(this);
         clearContents();
+        std::size_t widest = 0;
+        for (const auto& row : rows) widest = std::max(widest, row.size());
+        widen_to(static_cast<int>(widest));
         setRowCount(static_cast<int>(rows.size()));
         for (int r = 0; r < rowCount(); ++r) {
             for (int c = 0; c < columnCount(); ++c) {
@@ -84,9 +119,12 @@ void PlanTable::paste_text(const QString& text) {
     {
         const QSignalBlocker quiet(this);
         if (rowCount() < top + rows.size()) setRowCount(top + static_cast<int>(rows.size()));
+        qsizetype wide = 0;
+        for (const QStringList& row : rows) wide = std::max(wide, row.size());
+        widen_to(left + static_cast<int>(wide));
         for (int r = 0; r < rows.size(); ++r) {
             const QStringList& row = rows[r];
-            for (int c = 0; c < row.size() && left + c < columnCount(); ++c) {
+            for (int c = 0; c < row.size(); ++c) {
                 set_text(top + r, left + c, row[c].trimmed());
             }
         }
