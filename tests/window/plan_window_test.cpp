@@ -92,13 +92,12 @@ struct Fixture {
     bool exists(const char* name) { return std::filesystem::exists(folder / name); }
 };
 
-// The rows that hold something, as the table shows them.
+// The rows that hold something, as the table shows them, up to their last cell that does.
 Rows filled(const PlanTable* table) {
     Rows out;
-    for (const auto& row : table->cells()) {
-        bool blank = true;
-        for (const auto& cell : row) blank = blank && cell.empty();
-        if (!blank) out.push_back(row);
+    for (auto row : table->cells()) {
+        while (!row.empty() && row.back().empty()) row.pop_back();
+        if (!row.empty()) out.push_back(row);
     }
     return out;
 }
@@ -144,9 +143,13 @@ private Q_SLOTS:
             bom + "長度,數量,編號\r\n6000,2,B1\r\n\r\n\"2,5\"\r\n3000,4,\"B \"\"2\"\"\",extra\r\n");
         write_file(f.folder / "STOCK.CSV", "12000\n9000;5;8\n");
         f.open();
+        // Every cell is shown: one beyond the header's columns gets a column without a title.
         QCOMPARE(filled(f.order()),
-                 (Rows{{"6000", "2", "B1"}, {"2,5", "", ""}, {"3000", "4", "B \"2\""}}));
-        QCOMPARE(filled(f.stock()), (Rows{{"12000", "", ""}, {"9000;5;8", "", ""}}));
+                 (Rows{{"6000", "2", "B1"}, {"2,5"}, {"3000", "4", "B \"2\"", "extra"}}));
+        QCOMPARE(f.order()->titles(), (QStringList{"長度", "數量", "編號", ""}));
+        QCOMPARE(filled(f.stock()), (Rows{{"12000"}, {"9000;5;8"}}));
+        // A stock without a header gets the new table's columns.
+        QCOMPARE(f.stock()->titles(), (QStringList{"長度", "可用支數", "單價", "號數", "單位重"}));
         // Room to type below what was loaded.
         QVERIFY(f.order()->rowCount() >= 12);
         QVERIFY(f.status().isEmpty());
@@ -192,22 +195,24 @@ private Q_SLOTS:
         order->set_cells({{"1000", "1", "A"}, {}});
         order->setCurrentCell(1, 0);
         QApplication::clipboard()->setText(
-            QStringLiteral("6000\t2\tB1\tignored\r\n3000\t4\tB2 箍筋\r\n2500\t1\r\n"));
+            QStringLiteral("6000\t2\tB1\tD13\r\n3000\t4\tB2 箍筋\r\n2500\t1\r\n"));
         QTest::keySequence(order, QKeySequence::Paste);
         QCOMPARE(filled(order), (Rows{{"1000", "1", "A"},
-                                      {"6000", "2", "B1"},
+                                      {"6000", "2", "B1", "D13"},
                                       {"3000", "4", "B2 箍筋"},
-                                      {"2500", "1", ""}}));
-        // Into the middle column, past the last row: rows are added, extra columns dropped.
+                                      {"2500", "1"}}));
+        // Into the middle column, past the last row and the last column: rows are added, and a
+        // column without a title, since nothing pasted is dropped.
         order->setCurrentCell(3, 1);
-        order->paste_text(QStringLiteral("7\tC\tx\n8\tD\n9\n"));
+        order->paste_text(QStringLiteral("7\tC\tx\ty\n8\tD\n9\n"));
         QCOMPARE(order->rowCount(), 6);
+        QCOMPARE(order->columnCount(), 5);
         QCOMPARE(filled(order), (Rows{{"1000", "1", "A"},
-                                      {"6000", "2", "B1"},
+                                      {"6000", "2", "B1", "D13"},
                                       {"3000", "4", "B2 箍筋"},
-                                      {"2500", "7", "C"},
+                                      {"2500", "7", "C", "x", "y"},
                                       {"", "8", "D"},
-                                      {"", "9", ""}}));
+                                      {"", "9"}}));
     }
 
     void goes_down_a_row_on_enter() {
@@ -223,7 +228,7 @@ private Q_SLOTS:
         QTRY_COMPARE(order->currentRow(), 1);
         QCOMPARE(order->currentColumn(), 1);
         QCOMPARE(order->rowCount(), 2);  // a row added at the end
-        QCOMPARE(filled(order), (Rows{{"6000", "5", ""}}));
+        QCOMPARE(filled(order), (Rows{{"6000", "5"}}));
     }
 
     void adds_and_removes_rows() {
@@ -238,7 +243,7 @@ private Q_SLOTS:
         stock->clearSelection();
         stock->setRangeSelected(QTableWidgetSelectionRange(2, 0, 3, 1), true);
         stock->remove_selected_rows();
-        QCOMPARE(filled(stock), (Rows{{"12000", "", ""}}));
+        QCOMPARE(filled(stock), (Rows{{"12000"}}));
         QCOMPARE(stock->rowCount(), 2);
         // The buttons do the same.
         QTest::mouseClick(f.control<QPushButton>("StockAdd"), Qt::LeftButton);
@@ -355,8 +360,9 @@ private Q_SLOTS:
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
         // Saved as the reader reads them: a header, the rows that hold something, CR LF.
         QCOMPARE(f.file("ORDER.CSV"),
-                 bom + "長度,數量,編號\r\n6000,4,B1\r\n4000,3,\"B2, 彎\"\r\n3000,2\r\n");
-        QCOMPARE(f.file("STOCK.CSV"), bom + "長度,可用支數,單價\r\n12000\r\n6000,10\r\n");
+                 bom + "長度,數量,編號,號數\r\n6000,4,B1\r\n4000,3,\"B2, 彎\"\r\n3000,2\r\n");
+        QCOMPARE(f.file("STOCK.CSV"),
+                 bom + "長度,可用支數,單價,號數,單位重\r\n12000\r\n6000,10\r\n");
         // 4 x 6000 + 3 x 4000 + 2 x 3000 = 42000: four bars of 12000, none wasted... but one
         // of 4000 and a 3000 leave 5000: the plan says what it found.
         const PlanOutcome& outcome = *f.window->outcome();
@@ -401,7 +407,7 @@ private Q_SLOTS:
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
         // The quantity's editor is still open when the button is clicked.
         f.run();
-        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n5000,3\r\n");
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n5000,3\r\n");
         QCOMPARE(f.window->outcome()->plan.bars, 2);
     }
 
@@ -592,7 +598,7 @@ private Q_SLOTS:
         QVERIFY(!f.window->tables_changed());
         QVERIFY(!f.window->is_running());
         QCOMPARE(f.folder.entries(), (std::vector<std::string>{"ORDER.CSV", "STOCK.CSV"}));
-        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n6000,2\r\n");
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,2\r\n");
     }
 
     void asks_before_closing_with_changed_tables() {
@@ -618,14 +624,14 @@ private Q_SLOTS:
         f.order()->set_cells({{"6000", "2"}});
         f.answers = {PlanWindow::UnsavedAnswer::save};
         QVERIFY(f.window->close());
-        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n6000,2\r\n");
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,2\r\n");
         // Closing without saving leaves the files as they were.
         f.open();
         f.show();
         f.order()->set_cells({{"7000", "1"}});
         f.answers = {PlanWindow::UnsavedAnswer::discard};
         QVERIFY(f.window->close());
-        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n6000,2\r\n");
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,2\r\n");
         QCOMPARE(f.questions, 4);
     }
 
