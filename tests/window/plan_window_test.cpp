@@ -17,6 +17,7 @@
 #include <random>
 #include <thread>
 
+#include "runtime/text_conversion.h"
 #include "support/temp_folder.h"
 #include "window/pasted_cells.h"
 #include "window/plan_drawing.h"
@@ -633,6 +634,131 @@ private Q_SLOTS:
         QVERIFY(f.window->close());
         QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,2\r\n");
         QCOMPARE(f.questions, 4);
+    }
+
+    // A schedule as a Traditional-Chinese desktop's spreadsheet saves it: Big5, its own column
+    // order, a bar size and remarks. Every column is shown, and saved as it was, in Big5.
+    void keeps_a_shops_order_as_it_was() {
+        Fixture f;
+        const std::string order = *encode_text(
+            "編號,號數,長度,數量,備註\r\nB1 柱主筋,D13,3450,24, 轉角 兩支 \r\nB2,D10,2750,40,\r\n",
+            Encoding::big5);
+        write_file(f.folder / "ORDER.CSV", order);
+        write_file(f.folder / "STOCK.CSV", "12000\n");
+        f.open();
+        QCOMPARE(f.order()->titles(), (QStringList{"編號", "號數", "長度", "數量", "備註"}));
+        QCOMPARE(filled(f.order()), (Rows{{"B1 柱主筋", "D13", "3450", "24", " 轉角 兩支 "},
+                                          {"B2", "D10", "2750", "40"}}));
+        QVERIFY2(f.status().contains(QStringLiteral("Big5")), qPrintable(f.status()));
+        f.show();
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        // Saved in Big5, with the remark exactly as typed (an empty last cell needs no comma);
+        // the plan has both rows.
+        QCOMPARE(f.file("ORDER.CSV"), order.substr(0, order.size() - 3) + "\r\n");
+        QCOMPARE(f.window->outcome()->plan.ordered, 3450 * 24 + 2750 * 40);
+        QCOMPARE(f.window->outcome()->plan.order[0].size, std::string("D13"));
+    }
+
+    // Rows that today's window dropped or rewrote: a first row it took for a header, a semicolon
+    // file with decimal commas (saved with its own separator, so that they stay decimals).
+    void keeps_first_rows_and_decimal_commas() {
+        Fixture f;
+        write_file(f.folder / "ORDER.CSV", "３４５０,24,B1\r\n2750,40,B2\r\n");
+        write_file(f.folder / "STOCK.CSV", "長度;單價\r\n12000;1,5\r\n");
+        f.open();
+        QCOMPARE(filled(f.order()), (Rows{{"３４５０", "24", "B1"}, {"2750", "40", "B2"}}));
+        f.show();
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        QCOMPARE(f.file("ORDER.CSV"),
+                 bom + "長度,數量,編號,號數\r\n３４５０,24,B1\r\n2750,40,B2\r\n");
+        // A cell with a comma is quoted, so that no reader takes the comma for the separator.
+        QCOMPARE(f.file("STOCK.CSV"), bom + "長度;單價\r\n12000;\"1,5\"\r\n");
+        QCOMPARE(f.window->outcome()->plan.ordered, 3450 * 24 + 2750 * 40);
+    }
+
+    // The window's checks are the reader's, worded in Chinese, with what to write.
+    void refuses_what_the_reader_refuses_data() {
+        QTest::addColumn<Rows>("order");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unit")
+            << Rows{{"3450mm", "24", "B1"}} << 0 << 0
+            << "訂單第 1 列「長度」：「3450mm」不是數字；請只寫數字，不加單位（3450）";
+        QTest::newRow("letter O") << Rows{{"6OOO", "24"}} << 0 << 0
+                                  << "「6OOO」不是數字；其中的英文字母 O 應該是數字 0（6000）";
+        QTest::newRow("thousands")
+            << Rows{{"3,450", "24"}} << 0 << 0 << "請不要加千位分隔符號（3450）";
+        QTest::newRow("nan") << Rows{{"nan", "24"}} << 0 << 0 << "請寫成一般的十進位數字";
+        QTest::newRow("a cell beyond the columns")
+            << Rows{{"1200", "40", "B1", "", " 2F"}} << 0 << 4
+            << "訂單第 1 列「第 5 欄」：「2F」超出了標題列所列的 4 欄；含逗號的編號須加上引號：\""
+               "B1,, 2F\"";
+    }
+    void refuses_what_the_reader_refuses() {
+        QFETCH(Rows, order);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, message);
+        Fixture f;
+        f.show();
+        f.order()->set_cells(order);
+        f.stock()->set_cells({{"12000"}});
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QVERIFY(!f.window->is_running());
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices[0].contains(message), qPrintable(f.notices[0]));
+        QCOMPARE(f.order()->currentRow(), row);
+        QCOMPARE(f.order()->currentColumn(), column);
+        QVERIFY(f.folder.entries().empty());
+    }
+
+    // A file the reader cannot read is shown as a problem, and never saved over.
+    void never_saves_over_a_table_it_cannot_read() {
+        Fixture f;
+        const std::string order = "3450,24,B1\r\n2750,40,\"B2 彎鉤\r\n1850,36,S1\r\n";
+        write_file(f.folder / "ORDER.CSV", order);
+        f.open();
+        QVERIFY2(f.status().contains(QStringLiteral("第 2 列第 3 欄")), qPrintable(f.status()));
+        QVERIFY2(f.status().contains(QStringLiteral("引號")), qPrintable(f.status()));
+        f.show();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QVERIFY(!f.window->is_running());
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices[0].contains(QStringLiteral("不會儲存")), qPrintable(f.notices[0]));
+        QCOMPARE(f.file("ORDER.CSV"), order);
+        QVERIFY(!f.exists("STOCK.CSV"));
+    }
+
+    // Metres among millimetres: the window asks, 仍要計算 plans the lengths as typed.
+    void asks_about_metres_among_millimetres() {
+        Fixture f;
+        QStringList asked;
+        QList<bool> answers{false, true};
+        f.window->set_mixed_units_question([&](const QString& message) {
+            asked << message;
+            return answers.takeFirst();
+        });
+        f.show();
+        f.order()->set_cells({{"3450", "24", "B1"}, {"2.875", "40", "B2"}, {"1200", "120", "S1"}});
+        f.stock()->set_cells({{"12000"}});
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QVERIFY(!f.window->is_running());
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains(QStringLiteral("2.875 看來是公尺")), qPrintable(asked[0]));
+        QVERIFY2(asked[0].contains(QStringLiteral("2875")), qPrintable(asked[0]));
+        QVERIFY2(!has_english(asked[0]), qPrintable(asked[0]));
+        QCOMPARE(f.order()->currentRow(), 1);
+        QVERIFY(f.folder.entries().empty());  // 取消: nothing saved, nothing run
+        f.run();
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        QCOMPARE(f.window->outcome()->plan.order[1].length, 2875);  // 2.875 at three decimals
+        QCOMPARE(f.window->outcome()->plan.decimals, 3);
     }
 
     void leaves_a_stuck_run_behind_when_destroyed() {
