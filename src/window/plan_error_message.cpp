@@ -36,7 +36,7 @@ std::string hint(const PlanErrorInfo& e) {
         case PlanHint::decimal_point:
             return "；小數點請用句點（" + e.suggestion + "）";
         case PlanHint::zero_not_letter_o:
-            return "；其中的英文字母 O 應該是數字 0（" + e.suggestion + "）";
+            return "；其中的「O」是英文字母，應該是數字 0（" + e.suggestion + "）";
         case PlanHint::save_as_utf8:
             return "；請將檔案另存為 UTF-8 編碼";
         case PlanHint::quote_the_mark:
@@ -131,7 +131,7 @@ std::string chinese_problem(const PlanErrorInfo& e) {
         case PlanErrorKind::bad_kerf:
             return cell + "不是鋸縫寬度（須為 0 或更大的數字，小數至多 6 位）";
         case PlanErrorKind::mixed_units:
-            return e.field + " 看來是公尺，而訂單的其他長度是公釐（長度的中位數是 " + e.median +
+            return cell + "看來是公尺，而訂單的其他長度是公釐（長度的中位數是 " + e.median +
                    "）；請寫成 " + e.suggestion;
         case PlanErrorKind::piece_too_long:
             return "裁切長度" + cell + (e.mark.empty() ? "" : "（" + e.mark + "）") +

@@ -688,7 +688,7 @@ private Q_SLOTS:
             << Rows{{"3450mm", "24", "B1"}} << 0 << 0
             << "訂單第 1 列「長度」：「3450mm」不是數字；請只寫數字，不加單位（3450）";
         QTest::newRow("letter O") << Rows{{"6OOO", "24"}} << 0 << 0
-                                  << "「6OOO」不是數字；其中的英文字母 O 應該是數字 0（6000）";
+                                  << "「6OOO」不是數字；其中的「O」是英文字母，應該是數字 0（6000）";
         QTest::newRow("thousands")
             << Rows{{"3,450", "24"}} << 0 << 0 << "請不要加千位分隔符號（3450）";
         QTest::newRow("nan") << Rows{{"nan", "24"}} << 0 << 0 << "請寫成一般的十進位數字";
@@ -749,7 +749,7 @@ private Q_SLOTS:
         QTest::mouseClick(f.plan_button(), Qt::LeftButton);
         QVERIFY(!f.window->is_running());
         QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked[0].contains(QStringLiteral("2.875 看來是公尺")), qPrintable(asked[0]));
+        QVERIFY2(asked[0].contains(QStringLiteral("「2.875」看來是公尺")), qPrintable(asked[0]));
         QVERIFY2(asked[0].contains(QStringLiteral("2875")), qPrintable(asked[0]));
         QVERIFY2(!has_english(asked[0]), qPrintable(asked[0]));
         QCOMPARE(f.order()->currentRow(), 1);
