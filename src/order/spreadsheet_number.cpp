@@ -10,8 +10,8 @@ namespace rebarcut {
 
 namespace {
 
-// The cell with full-width digits, signs and point as ASCII, and ideographic spaces at its ends
-// dropped (an IME leaves them there).
+// The cell with full-width digits, signs and point as ASCII, and ideographic and no-break spaces
+// at its ends dropped (an IME or a spreadsheet leaves them there).
 std::string ascii_form(std::string_view cell) {
     std::string out;
     while (!cell.empty()) {
@@ -29,7 +29,7 @@ std::string ascii_form(std::string_view cell) {
             out += '+';
         } else if (c.code == U'\uFF0D') {
             out += '-';
-        } else if (c.code == U'\u3000') {
+        } else if (c.code == U'\u3000' || c.code == U'\u00A0') {
             out += ' ';
         } else {
             out.append(cell.substr(0, c.size));

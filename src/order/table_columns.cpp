@@ -59,9 +59,20 @@ int TableLayout::index_of(TableColumn role) const {
 }
 
 TableColumn column_named(std::string_view name, TableKind kind) {
-    const std::string key = lower_ascii(trimmed(name));
-    for (const Names& n : names_of(kind))
-        if (std::find(n.names.begin(), n.names.end(), key) != n.names.end()) return n.role;
+    std::string key = lower_ascii(trimmed(name));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Names& n : names_of(kind))
+            if (std::find(n.names.begin(), n.names.end(), key) != n.names.end()) return n.role;
+        // A unit after the name, as in 長度(mm) or 長度（公分）, names the same column.
+        for (const auto& [open, close] :
+             {std::pair<std::string_view, std::string_view>{"(", ")"}, {"\uFF08", "\uFF09"}}) {
+            const std::size_t at = key.rfind(open);
+            if (at != std::string::npos && at > 0 && key.ends_with(close)) {
+                key = std::string(trimmed(std::string_view(key).substr(0, at)));
+                break;
+            }
+        }
+    }
     return TableColumn::none;
 }
 

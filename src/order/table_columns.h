@@ -22,8 +22,8 @@ struct TableLayout {
     int index_of(TableColumn role) const;
 };
 
-/// The role a header cell's name gives its column (matched trimmed and case-insensitively), or
-/// none for a name the plan does not know.
+/// The role a header cell's name gives its column (matched trimmed and case-insensitively, a unit
+/// in brackets after it allowed: 長度(mm)), or none for a name the plan does not know.
 TableColumn column_named(std::string_view name, TableKind kind);
 
 /// The names a header may give the column, the first the one the window writes.

@@ -297,9 +297,20 @@ void PlanWindow::load_tables() {
                                     "%1 不是 UTF-8 編碼，已以 Big5 讀取，儲存時也用 Big5。")
                                     .arg(QString::fromStdString(name));
                 }
-                // The reader's own rule tells whether the first row names the columns.
+                // The reader's own rule tells whether the first row names the columns. A first
+                // row the reader would refuse as a header (3450mm,24支 or names it does not
+                // know) is shown as a row, where it can be put right; titles cannot be typed.
                 std::size_t first = 0;
-                if (!file.rows.empty() && is_header_row(file.rows[0], kind)) {
+                bool header = !file.rows.empty() && is_header_row(file.rows[0], kind);
+                if (header) {
+                    try {
+                        table_layout(file.rows, kind, name);
+                    } catch (const PlanError& e) {
+                        problems << QString::fromStdString(chinese_message(e.info()));
+                        header = false;
+                    }
+                }
+                if (header) {
                     titles.clear();
                     for (const std::string& cell : file.rows[0].cells)
                         titles << QString::fromStdString(cell);

@@ -294,6 +294,8 @@ TEST(PlanInput, ColumnsByNameInAnyOrder) {
     EXPECT_EQ(in.stock[1].cost, 900);
     EXPECT_EQ(error_of("3450,2", "長度,單位重\n12000,0\n"),
               "STOCK.CSV:2:2: \"0\" is not a unit mass (kilograms per metre, a number above 0)");
+    // A unit in brackets after a name; a no-break space after a number.
+    EXPECT_EQ(input_of("長度(mm),數量（支）\n3450\xC2\xA0,2\n").order[0].length, 3450);
     // English names, any case; without a header the old three columns.
     EXPECT_EQ(input_of("LENGTH,Quantity,Mark,Bar Size\n3450,2,B1,D10\n").order[0].size, "D10");
     EXPECT_EQ(input_of("3450,2,B1\n").order[0].mark, "B1");

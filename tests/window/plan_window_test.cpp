@@ -678,6 +678,24 @@ private Q_SLOTS:
         QCOMPARE(f.window->outcome()->plan.ordered, 3450 * 24 + 2750 * 40);
     }
 
+    // A first row that is no good header (numbers typed badly, names the plan does not know) is
+    // shown as a row to put right, since a column's title cannot be typed.
+    void shows_a_bad_first_row_as_a_row() {
+        Fixture f;
+        write_file(f.folder / "ORDER.CSV", "3450mm,24支,B1\r\n2750,40,B2\r\n");
+        f.open();
+        QCOMPARE(f.order()->titles(), (QStringList{"長度", "數量", "編號", "號數"}));
+        QCOMPARE(filled(f.order()), (Rows{{"3450mm", "24支", "B1"}, {"2750", "40", "B2"}}));
+        QVERIFY2(f.status().contains(QStringLiteral("「3450mm」不是數字")), qPrintable(f.status()));
+        f.show();
+        f.order()->item(0, 0)->setText(QStringLiteral("3450"));
+        f.order()->item(0, 1)->setText(QStringLiteral("24"));
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n3450,24,B1\r\n2750,40,B2\r\n");
+    }
+
     // The window's checks are the reader's, worded in Chinese, with what to write.
     void refuses_what_the_reader_refuses_data() {
         QTest::addColumn<Rows>("order");
@@ -687,8 +705,9 @@ private Q_SLOTS:
         QTest::newRow("unit")
             << Rows{{"3450mm", "24", "B1"}} << 0 << 0
             << "訂單第 1 列「長度」：「3450mm」不是數字；請只寫數字，不加單位（3450）";
-        QTest::newRow("letter O") << Rows{{"6OOO", "24"}} << 0 << 0
-                                  << "「6OOO」不是數字；其中的「O」是英文字母，應該是數字 0（6000）";
+        QTest::newRow("letter O")
+            << Rows{{"6OOO", "24"}} << 0 << 0
+            << "「6OOO」不是數字；其中的「O」是英文字母，應該是數字 0（6000）";
         QTest::newRow("thousands")
             << Rows{{"3,450", "24"}} << 0 << 0 << "請不要加千位分隔符號（3450）";
         QTest::newRow("nan") << Rows{{"nan", "24"}} << 0 << 0 << "請寫成一般的十進位數字";
