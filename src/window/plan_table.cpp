@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -20,6 +21,22 @@ PlanTable::PlanTable(const QStringList& headers, QWidget* parent) : QTableWidget
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setTabKeyNavigation(true);
     connect(this, &QTableWidget::itemChanged, this, [this] { emit edited(); });
+    // A column the plan should read under another name (a header's typo, an untitled column)
+    // is renamed here rather than in the file.
+    horizontalHeader()->setToolTip(QStringLiteral("雙擊欄名可以改名"));
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
+        bool ok = false;
+        const QString title =
+            QInputDialog::getText(this, QStringLiteral("欄名"), QStringLiteral("這一欄的名稱："),
+                                  QLineEdit::Normal, titles().value(column), &ok);
+        if (ok) rename_column(column, title.trimmed());
+    });
+}
+
+void PlanTable::rename_column(int column, const QString& title) {
+    if (column < 0 || column >= columnCount()) return;
+    setHorizontalHeaderItem(column, new QTableWidgetItem(title));
+    emit edited();
 }
 
 std::vector<std::vector<std::string>> PlanTable::cells() const {

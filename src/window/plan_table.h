@@ -24,6 +24,9 @@ public:
     void set_titles(const QStringList& titles);
     /// The column titles, "" for a column without one.
     QStringList titles() const;
+    /// Gives a column a new title (the name the file's header row holds for it). A double click
+    /// on a title asks for it.
+    void rename_column(int column, const QString& title);
     /// Whether every cell of a row is blank.
     bool row_blank(int row) const;
 

@@ -696,6 +696,21 @@ private Q_SLOTS:
         QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n3450,24,B1\r\n2750,40,B2\r\n");
     }
 
+    // A column named with a typo is read once it is renamed in the window; the file's header then
+    // says the new name.
+    void renames_a_column() {
+        Fixture f;
+        write_file(f.folder / "ORDER.CSV", "長度,數量,鋼筋號\r\n3450,24,D13\r\n");
+        write_file(f.folder / "STOCK.CSV", "12000\r\n");
+        f.open();
+        f.show();
+        f.order()->rename_column(2, QStringLiteral("號數"));
+        QVERIFY(f.window->tables_changed());
+        f.run();
+        QCOMPARE(f.window->outcome()->plan.order[0].size, std::string("D13"));
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,號數\r\n3450,24,D13\r\n");
+    }
+
     // The window's checks are the reader's, worded in Chinese, with what to write.
     void refuses_what_the_reader_refuses_data() {
         QTest::addColumn<Rows>("order");
