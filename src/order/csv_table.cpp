@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "order/plan_error.h"
 #include "order/spreadsheet_number.h"
@@ -36,6 +37,15 @@ char choose_separator(std::string_view text) {
     if (semicolon > comma && semicolon >= tab) return ';';
     if (tab > comma && tab > semicolon) return '\t';
     return ',';
+}
+
+// Excel may write "sep=;" as the first line to name the separator; the line is no row.
+std::optional<char> named_separator(std::string_view text) {
+    if (!text.starts_with("sep=") || text.size() < 5) return std::nullopt;
+    if (text.size() > 5 && text[5] != '\r' && text[5] != '\n') return std::nullopt;
+    const char c = text[4];
+    if (c != ',' && c != ';' && c != '\t') return std::nullopt;
+    return c;
 }
 
 bool blank_row(const CsvRow& row) {
@@ -94,14 +104,27 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+char table_separator(std::string_view text) {
+    return named_separator(text).value_or(choose_separator(text));
+}
+
 std::vector<CsvRow> parse_csv_table(std::string_view text, const std::string& name) {
-    const char separator = choose_separator(text);
+    const char separator = table_separator(text);
+    int line = 1;
+    if (named_separator(text)) {
+        const std::size_t end = text.find_first_of("\r\n");
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+        if (text.starts_with("\r\n"))
+            text.remove_prefix(2);
+        else if (!text.empty())
+            text.remove_prefix(1);
+        line = 2;
+    }
     std::vector<CsvRow> rows;
     CsvRow row;
     row.separator = separator;
     std::string cell;
-    int line = 1;
-    row.line = 1;
+    row.line = line;
     bool quoted = false;        // inside a quoted part of the cell
     bool cell_started = false;  // the record has begun (a cell or a separator was read)
     int quote_line = 0;         // where the quoted part opened (it opens an empty cell)
@@ -202,7 +225,7 @@ TableFile read_table_file(const std::filesystem::path& path, const std::string& 
     table.rows = parse_csv_table(text.utf8, name);
     table.encoding = text.encoding;
     table.detected = text.detected;
-    table.separator = choose_separator(text.utf8);
+    table.separator = table_separator(text.utf8);
     return table;
 }
 

@@ -21,9 +21,13 @@ struct CsvRow {
 /// Largest table file read, so that a device or a wrong file name cannot fill the memory.
 inline constexpr std::uintmax_t max_table_bytes = 256u << 20;
 
-/// Splits UTF-8 text into records (RFC 4180 quoting). The separator is the one of comma,
-/// semicolon and tab that the first non-empty line holds most of outside quotes (comma when it
-/// holds none). Rows whose cells are all blank are dropped. A quoted cell may hold line ends,
+/// The separator of a table's text: the one a first line "sep=;" names (as Excel writes it), else
+/// the one of comma, semicolon and tab that the first non-empty line holds most of outside quotes
+/// (comma when it holds none).
+char table_separator(std::string_view text);
+
+/// Splits UTF-8 text into records (RFC 4180 quoting) at table_separator(text); a "sep=" line is
+/// no record. Rows whose cells are all blank are dropped. A quoted cell may hold line ends,
 /// but one that runs on into lines that read as rows of numbers, or to the end of the text, is
 /// taken for a quote left open: PlanError unclosed_quote naming where it opened. name is how
 /// errors refer to the text.

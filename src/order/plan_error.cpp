@@ -71,7 +71,8 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
             return cell + " is beyond the " + std::to_string(e.named_columns) + " columns " +
                    (e.by_header ? "the header names" : "a table without a header has") +
                    (e.hint == PlanHint::quote_the_mark ? hint(e)
-                                                       : "; a cell with a comma needs quotes");
+                                                       : "; a cell with a comma needs quotes") +
+                   (e.by_header ? "" : " (or name the columns in a header row)");
         case PlanErrorKind::missing_column:
             return std::string("the header names no ") + english_column_name(e.column_role) +
                    " column; name one " + e.suggestion;

@@ -95,7 +95,8 @@ std::string chinese_problem(const PlanErrorInfo& e) {
         case PlanErrorKind::too_many_cells:
             return cell + "超出了" + (e.by_header ? "標題列所列的 " : "沒有標題列時的 ") +
                    num(e.named_columns) + " 欄" +
-                   (e.hint == PlanHint::quote_the_mark ? hint(e) : "；含逗號的儲存格須加上引號");
+                   (e.hint == PlanHint::quote_the_mark ? hint(e) : "；含逗號的儲存格須加上引號") +
+                   (e.by_header ? "" : "（或在第一列寫出各欄的名稱）");
         case PlanErrorKind::missing_column:
             return "標題列沒有" + chinese_column_name(e.column_role) + "欄；請將其中一欄命名為" +
                    quoted(e.suggestion);

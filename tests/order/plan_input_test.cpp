@@ -232,7 +232,7 @@ TEST(PlanInput, ShopOrdersReadWrongAreRefusedWithWhatToWrite) {
          "1200); write 2875, or plan it as typed with --mixed-units"},
         {"1200,40,B1, 2F\n",
          "ORDER.CSV:1:4: \"2F\" is beyond the 3 columns a table without a header has; a mark "
-         "with a comma needs quotes: \"B1, 2F\""},
+         "with a comma needs quotes: \"B1, 2F\" (or name the columns in a header row)"},
         {"長度,數量\n1200,40,B1\n",
          "ORDER.CSV:2:3: \"B1\" is beyond the 2 columns the header names; a cell with a comma "
          "needs quotes"},
@@ -318,7 +318,12 @@ TEST(PlanInput, WhatIsAHeader) {
     // A first row with a number is data: its bad cell is an error, never a header.
     EXPECT_EQ(error_of("3450,2,B1,x\n"),
               "ORDER.CSV:1:4: \"x\" is beyond the 3 columns a table without a header has; a "
-              "mark with a comma needs quotes: \"B1,x\"");
+              "mark with a comma needs quotes: \"B1,x\" (or name the columns in a header row)");
+    // Excel's line that names the separator is no row, and settles the separator.
+    const PlanInput in = input_of("sep=;\n長度;數量;編號\n3,5;2;B1, 2F\n");
+    EXPECT_EQ(in.order[0].length, 35);
+    EXPECT_EQ(in.order[0].mark, "B1, 2F");
+    EXPECT_EQ(in.order[0].row, 3);
 }
 
 TEST(PlanInput, MixedUnitsAsTypedWhenAsked) {
