@@ -355,7 +355,8 @@ bool PlanWindow::check_and_save(bool for_run) {
         return false;
     }
     // Saving alone plans nothing, so lengths in two units are only asked about before a run.
-    ReadOptions options{settings_.mixed_units || !for_run};
+    // Each run asks again: the tables may have changed since the last answer.
+    ReadOptions options{!for_run};
 
     try {
         for (;;) {

@@ -793,6 +793,11 @@ private Q_SLOTS:
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
         QCOMPARE(f.window->outcome()->plan.order[1].length, 2875);  // 2.875 at three decimals
         QCOMPARE(f.window->outcome()->plan.decimals, 3);
+        // The answer holds for that run only.
+        answers = {false};
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QCOMPARE(asked.size(), 3);
+        QVERIFY(!f.window->is_running());
     }
 
     void leaves_a_stuck_run_behind_when_destroyed() {
