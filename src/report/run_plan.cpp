@@ -41,6 +41,7 @@ PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
     SolveReport report;
     PlanOutcome outcome;
     outcome.plan = solve_plan(input, options, &report);
+    outcome.read_as_big5 = input.read_as_big5;
     if (progress.stop_requested.load()) {
         PlanErrorInfo e;
         e.kind = PlanErrorKind::stopped;

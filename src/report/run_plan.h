@@ -8,8 +8,9 @@ namespace rebarcut {
 /// What a completed plan run gives: the plan, and the files it wrote.
 struct PlanOutcome {
     Plan plan;
-    std::string plan_file;    ///< as PlanSettings::plan_name
-    std::string report_file;  ///< as PlanSettings::report_name
+    std::string plan_file;                  ///< as PlanSettings::plan_name
+    std::string report_file;                ///< as PlanSettings::report_name
+    std::vector<std::string> read_as_big5;  ///< the tables found to be Big5 (PlanInput's)
 };
 
 /// One plan run: reads the order and the stock, finds the plan and puts PLAN.CSV and PLAN.HTML in
