@@ -569,7 +569,7 @@ void fewest_patterns(SolveContext& c) {
     // A tie-break, so a short time: it should not make a plan found in a moment wait. A small
     // program ends in milliseconds, but gets longer, so that a slow or loaded machine still
     // finishes it and the plan does not depend on the machine.
-    constexpr std::size_t small_program = 50;
+    constexpr std::size_t small_program = 20;
     const Clock::duration most_time = c.patterns.size() <= small_program
                                           ? Clock::duration(std::chrono::seconds(2))
                                           : Clock::duration(std::chrono::milliseconds(200));
@@ -696,7 +696,12 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     if (!options.integer_always && best.score().uncovered == 0)
         limits.enough = static_cast<double>(best.score().cost);
     const Clock::time_point relaxation_start = Clock::now();
+    // The generation starts from its own columns: the greedy plans' patterns, many and poor,
+    // would steer it to other solutions and rounding them does worse (measured on Hard28).
+    PatternSet greedy_patterns = std::move(patterns);
+    patterns = PatternSet{};
     const Relaxation r = solve_relaxation(m, penalty, limits, patterns);
+    for (std::size_t k = 0; k < greedy_patterns.size(); ++k) patterns.add(greedy_patterns[k]);
     report.relaxation_seconds =
         std::chrono::duration<double>(Clock::now() - relaxation_start).count();
     report.rounds += r.rounds;
@@ -711,9 +716,12 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         return best.score().uncovered == 0 && best.score().cost <= static_cast<Wide>(bound);
     };
     // Cheap, and even at the bound they may cut fewer distinct patterns.
+    // Each repair of a large rest takes a while: past the dive's share only the first.
+    const Clock::time_point repairs_end = budget.dive_end();
     for (const Repair repair : {Repair::first_fit, Repair::best_fit, Repair::knapsack})
-        best.update_solution(residual(m, patterns, r, repair, budget.dive_end()),
-                             PlanSource::residual);
+        if (repair == Repair::first_fit || Clock::now() < repairs_end)
+            best.update_solution(residual(m, patterns, r, repair, repairs_end),
+                                 PlanSource::residual);
     best.update_solution(rounded_up(m, patterns, r), PlanSource::residual);
     if (!meets_bound()) {
         publish.phase(PlanPhase::relaxing);
@@ -725,6 +733,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
             const Solution fixed = dived(m, patterns, r, dive_limits, skip);
             // The rest by each repair: which suits depends on what the dive left.
             for (const Repair repair : {Repair::first_fit, Repair::best_fit, Repair::knapsack}) {
+                if (repair != Repair::first_fit && Clock::now() >= dive_limits.deadline) break;
                 Solution s = fixed;
                 if (repair == Repair::knapsack)
                     fill_by_knapsack(m, s, budget.integer_end());
