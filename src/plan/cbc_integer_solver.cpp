@@ -1,12 +1,8 @@
 // The integer step by CBC's own driver (CbcMain0/CbcMain1: presolve, cuts and heuristics as the
 // cbc program uses them).
 //
-// Threads: CLP programs of different threads share nothing here (each has its own model and
-// message handler), so the relaxations of independent plans run side by side. CBC's driver does
-// not: Debian's CBC 2.10 is built without CBC_THREAD_SAFE, with which CbcMain keeps parsing
-// state in globals (coin-or/Cbc issue 332: concurrent CbcMain1 calls fail without it), and some
-// cut generators keep statics (Cgl issue 63, the zero-half cuts). So one mutex lets one CBC run at
-// a time in this process; a caller waits for its turn no longer than its own deadline.
+// Threads: the calls take turns with every other COIN-OR call of the process (coin_turn.h); a
+// caller waits for its turn no longer than its own deadline.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +15,7 @@
 #include <string>
 
 #include "plan/cbc_mip.h"
+#include "plan/coin_turn.h"
 #include "plan/integer_solver.h"
 
 namespace rebarcut {
@@ -30,11 +27,6 @@ using Clock = std::chrono::steady_clock;
 // CBC takes a while to wind down once told to stop (its cleanup, a cut pass that is under way);
 // it is told this much before the caller's deadline.
 constexpr Clock::duration wind_down = std::chrono::milliseconds(150);
-
-std::timed_mutex& cbc_turn() {
-    static std::timed_mutex turn;
-    return turn;
-}
 
 // Stops the branch and bound when asked to, at the deadline, and once a solution below
 // good_enough is in hand. CBC keeps a copy of it, so what it did is told through a flag of the
@@ -78,7 +70,7 @@ std::string number(double x) {
 MipResult solve_mip_by_cbc(const MipProblem& problem) {
     MipResult out;
     const Clock::time_point deadline = problem.deadline - wind_down;
-    std::unique_lock turn(cbc_turn(), std::defer_lock);
+    std::unique_lock turn(coin_turn(), std::defer_lock);
     if (!turn.try_lock_until(deadline)) return out;
 
     // The matrix built in one piece: appending columns one by one copies it each time.

@@ -36,8 +36,8 @@ struct MipResult {
 };
 
 /// Solves the program by CBC's driver, started from the columns' start, ended at the deadline.
-/// Calls from several threads take turns (see cbc_integer_solver.cpp); a call that cannot have
-/// its turn before its deadline finds nothing.
+/// Calls from several threads take turns (coin_turn.h); a call that cannot have its turn before
+/// its deadline finds nothing.
 MipResult solve_mip_by_cbc(const MipProblem& problem);
 
 }  // namespace rebarcut

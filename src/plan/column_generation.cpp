@@ -26,6 +26,7 @@
 
 #include "order/plan_error.h"
 #include "plan/bounded_knapsack.h"
+#include "plan/coin_turn.h"
 #include "plan/rounding.h"
 
 namespace rebarcut {
@@ -45,6 +46,12 @@ constexpr double improving = 1e-9;  // relative reduced cost a new pattern must 
     e.kind = PlanErrorKind::solver_failed;
     e.detail = why;
     throw PlanError(e);
+}
+
+// The simplex in its turn with the other COIN-OR calls of the process (coin_turn.h).
+void primal(ClpSimplex& lp) {
+    const std::lock_guard turn(coin_turn());
+    lp.primal();
 }
 
 double down(double x, double terms) { return x * (1.0 - rounding_allowance(terms)); }
@@ -173,7 +180,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
     std::vector<double> pi(demands), mu(stocks, 0.0);
     for (;;) {
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
-        lp.primal();
+        primal(lp);
         if (lp.status() != 0) {
             // With the uncovered columns the program is always feasible and bounded; without
             // them every demand has a pattern on an unlimited stock.
@@ -210,7 +217,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         // the same multiple of the cost step no more columns can raise the whole-number bound.
         if (integer_bound(result.bound, step) >= integer_bound(lp.objectiveValue(), step)) break;
         if (std::chrono::steady_clock::now() >= limits.deadline) {
-            lp.primal();
+            primal(lp);
             break;
         }
     }

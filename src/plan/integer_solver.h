@@ -55,9 +55,9 @@ public:
 };
 
 /// The integer step by COIN-OR CBC, ended at the problem's deadline, started from the problem's
-/// start (given to CBC as its first solution). Several threads may call it at once: CBC's driver
-/// keeps state of its own between calls, so the calls take turns (see cbc_integer_solver.cpp);
-/// a call that cannot have its turn before its deadline finds nothing.
+/// start (given to CBC as its first solution). Several threads may call it at once: COIN-OR keeps
+/// state of its own between calls, so the calls take turns (coin_turn.h); a call that cannot
+/// have its turn before its deadline finds nothing.
 class CbcIntegerSolver : public IntegerSolver {
 public:
     IntegerSolution solve(const IntegerProblem& problem) override;

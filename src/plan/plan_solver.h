@@ -40,7 +40,8 @@ struct SolveReport {
 /// Finds the plan for an input: the cheapest plan found within the time, its lower bound and
 /// gap. It never costs more than the best greedy plan (first-fit and best-fit decreasing). Throws
 /// PlanError stopped when progress asks it to stop. Safe to call from several threads at once on
-/// independent inputs (the integer steps take turns; see cbc_integer_solver.cpp).
+/// independent inputs: the calls into COIN-OR take turns (coin_turn.h), the rest runs side by
+/// side.
 Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport* report = nullptr);
 
 }  // namespace rebarcut
