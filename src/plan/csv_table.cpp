@@ -1,12 +1,9 @@
 #include "plan/csv_table.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
+#include "files/input_file.h"
 #include "plan/plan_error.h"
 #include "plan/text_encoding.h"
+#include "runtime/run_error.h"
 
 namespace rebarcut {
 
@@ -113,38 +110,19 @@ std::vector<CsvRow> parse_csv_table(std::string_view text, const std::string& /*
 }
 
 std::vector<CsvRow> read_csv_table(const std::filesystem::path& path, const std::string& name,
-                                   Encoding encoding) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         std::fclose);
-    if (!file) {
-        PlanErrorInfo e;
-        e.kind = PlanErrorKind::cannot_open;
-        e.file = name;
-        e.detail = std::strerror(errno);
-        throw PlanError(e);
-    }
+                                   Encoding encoding, const std::atomic<bool>* stop) {
     std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        bytes.append(buffer, got);
-        if (bytes.size() > max_table_bytes) {
-            PlanErrorInfo e;
-            e.kind = PlanErrorKind::file_too_large;
-            e.file = name;
-            e.detail = "more than " + std::to_string(max_table_bytes >> 20) + " MB";
-            throw PlanError(e);
-        }
-        if (got < sizeof buffer) {
-            if (std::ferror(file.get())) {
-                PlanErrorInfo e;
-                e.kind = PlanErrorKind::cannot_open;
-                e.file = name;
-                e.detail = std::strerror(errno);
-                throw PlanError(e);
-            }
-            break;
-        }
+    try {
+        bytes = read_whole_file(path, name, max_table_bytes, stop);
+    } catch (const RunError& error) {
+        throw file_error(error, name);
+    }
+    if (bytes.size() > max_table_bytes) {
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::file_too_large;
+        e.file = name;
+        e.detail = "more than " + std::to_string(max_table_bytes >> 20) + " MB";
+        throw PlanError(e);
     }
     return parse_csv_table(decode_table_text(bytes, name, encoding), name);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,9 +24,10 @@ inline constexpr std::uintmax_t max_table_bytes = 256u << 20;
 /// holds none). Rows whose cells are all blank are dropped. name is how errors refer to the text.
 std::vector<CsvRow> parse_csv_table(std::string_view text, const std::string& name);
 
-/// Reads a table file: UTF-8 with or without a byte order mark, or Big5. Throws PlanError.
+/// Reads a table file: UTF-8 with or without a byte order mark, or Big5. stop (may be null)
+/// ends a wait for a pipe or a terminal. Throws PlanError (stopped on a stop).
 std::vector<CsvRow> read_csv_table(const std::filesystem::path& path, const std::string& name,
-                                   Encoding encoding);
+                                   Encoding encoding, const std::atomic<bool>* stop = nullptr);
 
 /// Text with blanks (space, tab) cut from both ends.
 std::string_view trimmed(std::string_view text);

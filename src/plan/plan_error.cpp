@@ -79,8 +79,17 @@ std::string english_message(const PlanErrorInfo& info) {
 
 PlanError file_error(const RunError& error, const std::string& name) {
     PlanErrorInfo e;
-    e.kind = error.info().kind == ErrorKind::cannot_open ? PlanErrorKind::cannot_open
-                                                         : PlanErrorKind::cannot_write;
+    switch (error.info().kind) {
+        case ErrorKind::stopped:
+            e.kind = PlanErrorKind::stopped;
+            return PlanError(e);
+        case ErrorKind::cannot_open:
+        case ErrorKind::cannot_read:
+            e.kind = PlanErrorKind::cannot_open;
+            break;
+        default:
+            e.kind = PlanErrorKind::cannot_write;
+    }
     e.file = name;
     e.detail = english_cause(error.info());
     return PlanError(e);

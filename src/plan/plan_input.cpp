@@ -240,11 +240,13 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
     return make_input(order, order_name, std::move(cells), bars_name, kerf);
 }
 
-std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings) {
+std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings,
+                                              const std::atomic<bool>* stop) {
     BarList bars;
     try {
-        bars = read_bar_list(settings.bars_path, settings.bars_name);
+        bars = read_bar_list(settings.bars_path, settings.bars_name, stop);
     } catch (const RunError& error) {
+        if (error.info().kind == ErrorKind::stopped) throw file_error(error, settings.bars_name);
         PlanErrorInfo e;
         e.kind = PlanErrorKind::bar_list;
         e.file = settings.bars_name;
@@ -261,18 +263,18 @@ std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings) {
     return stock;
 }
 
-PlanInput read_plan_input(const PlanSettings& settings) {
+PlanInput read_plan_input(const PlanSettings& settings, const std::atomic<bool>* stop) {
     const std::vector<CsvRow> order =
-        read_csv_table(settings.order_path, settings.order_name, settings.encoding);
+        read_csv_table(settings.order_path, settings.order_name, settings.encoding, stop);
     std::error_code ec;
     if (settings.stock_required || fs::exists(settings.stock_path, ec) ||
         fs::is_symlink(settings.stock_path, ec)) {
         const std::vector<CsvRow> stock =
-            read_csv_table(settings.stock_path, settings.stock_name, settings.encoding);
+            read_csv_table(settings.stock_path, settings.stock_name, settings.encoding, stop);
         return make_plan_input(order, settings.order_name, stock, settings.stock_name,
                                settings.kerf);
     }
-    const std::vector<BarListStock> stock = read_bar_list_stock(settings);
+    const std::vector<BarListStock> stock = read_bar_list_stock(settings, stop);
     return make_plan_input(order, settings.order_name, stock, settings.bars_name, settings.kerf);
 }
 

@@ -24,9 +24,21 @@ PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
     return s;
 }
 
+namespace {
+
+void stop_if_asked(const PlanProgress& progress) {
+    if (!progress.stop_requested.load()) return;
+    PlanErrorInfo e;
+    e.kind = PlanErrorKind::stopped;
+    throw PlanError(e);
+}
+
+}  // namespace
+
 PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
     progress.phase.store(PlanPhase::reading);
-    const PlanInput input = read_plan_input(settings);
+    const PlanInput input = read_plan_input(settings, &progress.stop_requested);
+    stop_if_asked(progress);
     SolveOptions options;
     options.seconds = settings.time_limit;
     options.progress = &progress;
@@ -34,13 +46,9 @@ PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
     PlanOutcome outcome;
     outcome.plan = solve_plan(input, options, &report);
     outcome.integer_finished = report.integer_finished;
-    if (progress.stop_requested.load()) {
-        PlanErrorInfo e;
-        e.kind = PlanErrorKind::stopped;
-        throw PlanError(e);
-    }
+    stop_if_asked(progress);
     progress.phase.store(PlanPhase::writing);
-    write_plan_files(outcome.plan, settings, report_date());
+    write_plan_files(outcome.plan, settings, report_date(), &progress.stop_requested);
     outcome.plan_file = settings.plan_name;
     outcome.report_file = settings.report_name;
     progress.phase.store(PlanPhase::done);
