@@ -63,6 +63,10 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
             return "cannot write: " + e.detail;
         case PlanErrorKind::stopped:
             return "the plan was stopped; the plan files were left as they were";
+        case PlanErrorKind::out_of_memory:
+            return "there is not enough memory for the plan";
+        case PlanErrorKind::cannot_start:
+            return "cannot start the plan: " + e.detail;
     }
     return "unknown error";
 }

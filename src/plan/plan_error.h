@@ -32,6 +32,8 @@ enum class PlanErrorKind {
     solver_failed,           ///< a linear program the solver could not solve; detail says why
     cannot_write,            ///< an output file cannot be written; detail holds the reason
     stopped,                 ///< the run was stopped before it completed
+    out_of_memory,           ///< memory ran out
+    cannot_start,            ///< the run's thread could not be created; detail says why
 };
 
 /// A failure of a plan run, with where it happened. Fields that do not apply are 0 or empty.

@@ -1,5 +1,8 @@
 #include "plan/run_plan.h"
 
+#include <new>
+#include <system_error>
+
 #include "plan/plan_error.h"
 #include "plan/plan_files.h"
 #include "plan/plan_input.h"
@@ -33,9 +36,7 @@ void stop_if_asked(const PlanProgress& progress) {
     throw PlanError(e);
 }
 
-}  // namespace
-
-PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
+PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progress) {
     progress.phase.store(PlanPhase::reading);
     const PlanInput input = read_plan_input(settings, &progress.stop_requested);
     stop_if_asked(progress);
@@ -53,6 +54,25 @@ PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
     outcome.report_file = settings.report_name;
     progress.phase.store(PlanPhase::done);
     return outcome;
+}
+
+}  // namespace
+
+PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
+    try {
+        return run_plan_unguarded(settings, progress);
+    } catch (const std::bad_alloc&) {
+        // Whatever was being made, the run as a whole is what failed; the old files stay.
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::out_of_memory;
+        throw PlanError(e);
+    } catch (const std::system_error& error) {
+        // A thread of the run that could not be created.
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::cannot_start;
+        e.detail = error.code().message();
+        throw PlanError(e);
+    }
 }
 
 }  // namespace rebarcut

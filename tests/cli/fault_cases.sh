@@ -26,15 +26,8 @@ expect_previous_file() {
     [ "$(cat "$work/MORVA.SLU"; echo .)" = "$previous." ] || fail "MORVA.SLU was changed"
 }
 
-# Waits until the run has created its temporary file, so it is past start-up and writing.
-wait_for_temporary() {
-    for _ in $(seq 200); do
-        [ -n "$(find "$work" -name '.MORVA.SLU.rebarcut.??????')" ] && return 0
-        kill -0 "$1" 2>/dev/null || return 1
-        sleep 0.05
-    done
-    return 1
-}
+source "$(dirname "$0")/../support/temporary_files.sh"
+wait_for_temporary() { wait_for_temporary_in "$work" "$1"; }
 
 # Ten pieces a hair over 1 in a stock of 100: about 4e12 valid patterns, far more than any run
 # finishes. Lengths a hair over a whole number make the forecast an estimate whose window, shrunk
@@ -295,31 +288,29 @@ long-name)
     rm -f "$work/TRAVONIK.CSV" "$work/$long"
     ;;
 killed-run)
-    # kill -9 cannot be caught: the temporary file stays, and the next run in the folder removes
-    # it once it is stale (unlocked, and unchanged for 10 s: here made older by hand).
+    # kill -9 cannot be caught: the temporary file has no name until it is complete, so nothing
+    # is left. Files named as temporary files once were, old and unlocked, are not ours: a run
+    # removes none of them.
+    lookalikes=(.MORVA.SLU.rebarcut.aB3dE9 .rebarcut.config .rebarcut.backup
+                .ORDER.CSV.rebarcut.v2plan .OTHER.rebarcut.InPrg0)
+    for f in "${lookalikes[@]}"; do
+        printf 'keep\n' > "$work/$f"
+        touch -d '1 minute ago' "$work/$f"
+    done
     write_long_run
     (trap '' XFSZ; ulimit -f 1048576; exec "$rebarcut" --data-dir "$work") > /dev/null 2>&1 &
     pid=$!
     wait_for_temporary "$pid" || fail "the run did not start writing"
     kill -KILL "$pid"
     wait "$pid" 2> /dev/null
-    left=$(find "$work" -name '.MORVA.SLU.rebarcut.??????')
-    [ -n "$left" ] || fail "kill -9 left no temporary file to clean up"
-    touch -d '1 minute ago' $left
-    # A run in progress elsewhere in the folder holds its own file locked: that one stays.
-    touch "$work/.OTHER.rebarcut.InPrg0"
-    touch -d '1 minute ago' "$work/.OTHER.rebarcut.InPrg0"
-    flock "$work/.OTHER.rebarcut.InPrg0" sleep 5 &
-    holder=$!
-    sleep 0.2
     printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
     run
     [ "$status" = 0 ] || fail "exit status $status: $(cat "$work.stderr")"
-    [ -z "$(find "$work" -name '.MORVA.SLU.rebarcut.??????')" ] || fail "the stale file is still there"
-    [ -e "$work/.OTHER.rebarcut.InPrg0" ] || fail "the locked file of a run in progress was removed"
-    kill "$holder"
-    wait "$holder" 2> /dev/null
-    rm -f "$work/.OTHER.rebarcut.InPrg0" "$work/TRAVONIK.CSV" "$work/MORVA.SLU"
+    for f in "${lookalikes[@]}"; do
+        [ -e "$work/$f" ] || fail "a run removed $f, which is not ours"
+        rm -f "$work/$f"
+    done
+    rm -f "$work/TRAVONIK.CSV" "$work/MORVA.SLU"
     ;;
 link-into-read-only-folder)
     # MORVA.SLU links into a folder that cannot be written: the message names that folder.
@@ -352,9 +343,12 @@ file-size-limit)
     expect_previous_file
     ;;
 cpu-time-limit)
-    # The CPU time limit's SIGXCPU ends the process by default: the run stops instead.
+    # The CPU time limit's SIGXCPU ends the process by default: the run stops instead. Written
+    # into /dev/null, so that no file size limit can come first.
     write_long_run
-    run bash -c 'trap "" XFSZ; ulimit -f 1048576; ulimit -S -t 1; exec "$@"' limit
+    bash -c 'ulimit -S -t 1; exec "$@"' limit "$rebarcut" --data-dir "$work" --out /dev/null \
+        > "$work.stdout" 2> "$work.stderr"
+    status=$?
     expect_failure 152 "rebarcut: the run was stopped; the solution file was left as it was"
     expect_previous_file
     ;;
@@ -436,7 +430,7 @@ memory-limits)
     ;;
 esac
 
-leftovers=$(find "$work" -name '.*.??????')
+leftovers=$(leftovers_in "$work")
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 [ $failed = 0 ] && echo "ok"
 exit $failed

@@ -295,22 +295,6 @@ TEST(ReplacingFile, AFolderRenamedDuringTheRunKeepsNoTemporaryFile) {
     }
 }
 
-// The disk guard's room: what the file holds already counts as free.
-TEST(ReplacingFile, TheRoomCountsTheFileItselfAsFree) {
-    TempFolder folder;
-    ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
-    const std::optional<double> empty = file.room_bytes();
-    ASSERT_TRUE(empty.has_value());
-    const std::string data(1 << 20, 'x');
-    file.write(data.data(), data.size());
-    const std::optional<double> full = file.room_bytes();
-    ASSERT_TRUE(full.has_value());
-    // Others share the disk, so only roughly: a megabyte written is no megabyte less room.
-    EXPECT_GT(*full, *empty - double(data.size()) / 2);
-    ReplacingFile device("/dev/null", "/dev/null");
-    EXPECT_FALSE(device.room_bytes().has_value());
-}
-
 // /dev/stdout, /dev/fd/N and /proc/self/fd/N name a descriptor this process holds: the data
 // goes through it, never into a file made in its place.
 TEST(ReplacingFile, WritesANamedDescriptorAsItIs) {

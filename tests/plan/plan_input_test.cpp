@@ -162,7 +162,7 @@ TEST(PlanInput, FilesInTheirEncodings) {
 
     // A stock file that is there must be readable.
     std::filesystem::create_directory(folder / "STOCK.CSV");
-    EXPECT_EQ(message(), "STOCK.CSV: cannot open: Is a directory");
+    EXPECT_EQ(message(), "STOCK.CSV: cannot open: it is a folder, not a file");
 }
 
 }  // namespace
