@@ -124,8 +124,10 @@ IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
     model.passInEventHandler(&handler);
     const std::string seconds = number(std::max(0.05, problem.seconds));
     const std::string cutoff = number(problem.cutoff);
-    const char* argv[] = {"rebarcut", "-log",         "0",      "-sec", seconds.c_str(),
-                          "-cutoff",  cutoff.c_str(), "-solve", "-quit"};
+    // Zero-half cuts off: CGL's generator of them (Cgl012Cut) writes through allocations it
+    // never checks, so running short of memory there is a crash, not an exception.
+    const char* argv[] = {"rebarcut", "-log",         "0",           "-sec", seconds.c_str(),
+                          "-cutoff",  cutoff.c_str(), "-zeroHalfCuts", "off", "-solve", "-quit"};
     CbcMain1(static_cast<int>(std::size(argv)), argv, model, no_callback, data);
 
     IntegerSolution out;
