@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "plan/plan_input.h"
+#include "order/plan_input.h"
 #include "plan/plan_solver.h"
 
 namespace rebarcut::bench {

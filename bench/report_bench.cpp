@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "plan/bar_drawing.h"
-#include "plan/plan_report.h"
-#include "plan/text_width_estimate.h"
+#include "report/bar_drawing.h"
+#include "report/plan_report.h"
+#include "report/text_width_estimate.h"
 
 namespace rebarcut::bench {
 namespace {
@@ -23,7 +23,7 @@ Plan report_plan(Units stock, const std::vector<Units>& lengths,
         plan.order.push_back({lengths[i], 0, std::string("M").append(std::to_string(i + 1)),
                               static_cast<int>(i) + 1});
     for (const auto& counts : patterns) {
-        PlanPattern p{0, 3, counts, stock};
+        PlanPattern p{0, 3, pieces_of_counts(counts), stock};
         for (std::size_t i = 0; i < counts.size(); ++i) {
             p.remnant -= counts[i] * lengths[i];
             plan.order[i].quantity += counts[i] * p.times;

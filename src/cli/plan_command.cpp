@@ -9,9 +9,9 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "plan/plan_error.h"
-#include "plan/plan_json.h"
-#include "plan/run_plan.h"
+#include "order/plan_error.h"
+#include "report/plan_json.h"
+#include "report/run_plan.h"
 #include "search/search_run.h"
 
 namespace rebarcut {

@@ -25,7 +25,7 @@
 #include <map>
 
 #include "plan/bounded_knapsack.h"
-#include "plan/plan_error.h"
+#include "order/plan_error.h"
 
 namespace rebarcut {
 

@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "plan/wide_int.h"
+#include "order/wide_int.h"
 
 namespace rebarcut {
 

@@ -1,6 +1,6 @@
 #include "plan/plan.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace rebarcut {
 
@@ -9,6 +9,20 @@ std::int64_t bars_of_stock(const Plan& plan, std::size_t stock) {
     for (const PlanPattern& p : plan.patterns)
         if (p.stock == stock) bars += p.times;
     return bars;
+}
+
+std::vector<PatternPiece> pieces_of_counts(const std::vector<std::int64_t>& counts) {
+    std::vector<PatternPiece> pieces;
+    for (std::size_t r = 0; r < counts.size(); ++r)
+        if (counts[r] != 0) pieces.push_back({r, counts[r]});
+    return pieces;
+}
+
+std::int64_t count_of(const PlanPattern& pattern, std::size_t order) {
+    const auto at =
+        std::lower_bound(pattern.pieces.begin(), pattern.pieces.end(), order,
+                         [](const PatternPiece& piece, std::size_t o) { return piece.order < o; });
+    return at != pattern.pieces.end() && at->order == order ? at->count : 0;
 }
 
 double waste_percent(const Plan& plan) {
@@ -20,22 +34,6 @@ double gap_percent(const Plan& plan) {
     if (plan.optimal || plan.lower_bound <= 0) return 0.0;
     return 100.0 * static_cast<double>(plan.cost - plan.lower_bound) /
            static_cast<double>(plan.lower_bound);
-}
-
-std::string plain_decimal(Units units, int decimals) {
-    const bool negative = units < 0;
-    // Work on the unsigned magnitude so that the most negative value has one too.
-    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(units)
-                                            : static_cast<unsigned long long>(units);
-    std::string digits = std::to_string(magnitude);
-    if (decimals > 0) {
-        if (digits.size() <= static_cast<std::size_t>(decimals))
-            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-        digits.insert(digits.size() - static_cast<std::size_t>(decimals), 1, '.');
-        while (digits.back() == '0') digits.pop_back();
-        if (digits.back() == '.') digits.pop_back();
-    }
-    return negative && magnitude != 0 ? "-" + digits : digits;
 }
 
 }  // namespace rebarcut

@@ -4,34 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "order/order.h"
+
 namespace rebarcut {
 
-/// A length or cost made whole by the plan's one power of ten: value = units / 10^decimals.
-/// Every "fits" and every sum in a plan is exact integer arithmetic on units.
-using Units = std::int64_t;
-
-/// One row of the order: a piece length, how many are needed, and the user's mark.
-struct OrderRow {
-    Units length = 0;           ///< scaled by Plan::decimals
-    std::int64_t quantity = 0;  ///< 1 to 10^9
-    std::string mark;           ///< as typed (UTF-8), may be empty
-    int row = 0;                ///< 1-based row of the order file, for messages
-};
-
-/// One stock length that may be bought.
-struct StockRow {
-    Units length = 0;             ///< scaled by Plan::decimals
-    std::int64_t available = -1;  ///< how many bars there are; -1 for unlimited
-    Units cost = 0;  ///< cost of one bar, scaled by Plan::cost_decimals; the length by default
-    int row = 0;     ///< 1-based row of the stock file, 0 when taken from the bar list
+/// Pieces of one order row in one bar of a pattern.
+struct PatternPiece {
+    std::size_t order = 0;   ///< index into Plan::order
+    std::int64_t count = 0;  ///< at least 1
+    bool operator==(const PatternPiece&) const = default;
 };
 
 /// One distinct way of cutting a bar, and how many bars are cut that way.
 struct PlanPattern {
     std::size_t stock = 0;   ///< index into Plan::stock
     std::int64_t times = 0;  ///< bars cut this way
-    std::vector<std::int64_t>
-        counts;         ///< pieces of each order row (index into Plan::order) per bar
+    /// The order rows this bar holds, by increasing order index; rows it does not hold are absent,
+    /// so a plan's size grows with its pieces, not with patterns times order rows.
+    std::vector<PatternPiece> pieces;
     Units remnant = 0;  ///< what is left of one bar, kerf included, scaled
 };
 
@@ -64,6 +54,12 @@ struct Plan {
     double seconds = 0.0;   ///< time the solver took
 };
 
+/// The pieces of a bar given as a count per order row (zeros skipped).
+std::vector<PatternPiece> pieces_of_counts(const std::vector<std::int64_t>& counts);
+
+/// The pieces of order row `order` in one bar of the pattern, 0 when it holds none.
+std::int64_t count_of(const PlanPattern& pattern, std::size_t order);
+
 /// The bars of one stock length that a plan cuts.
 std::int64_t bars_of_stock(const Plan& plan, std::size_t stock);
 
@@ -72,8 +68,5 @@ double waste_percent(const Plan& plan);
 
 /// (cost - lower_bound) / lower_bound in percent, 0 when optimal or the bound is 0.
 double gap_percent(const Plan& plan);
-
-/// The shortest plain decimal of units / 10^decimals ("12", "0.5", "-3.25"), with no exponent.
-std::string plain_decimal(Units units, int decimals);
 
 }  // namespace rebarcut

@@ -27,8 +27,8 @@
 
 #include "plan/bounded_knapsack.h"
 #include "plan/column_generation.h"
-#include "plan/plan_error.h"
-#include "plan/wide_int.h"
+#include "order/plan_error.h"
+#include "order/wide_int.h"
 
 namespace rebarcut {
 
@@ -671,7 +671,7 @@ std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingMode
         PlanPattern p;
         p.stock = g.stock;
         p.times = g.times;
-        p.counts = g.row_counts;
+        p.pieces = pieces_of_counts(g.row_counts);
         Units used = 0;
         for (std::size_t i = 0; i < g.demand_counts.size(); ++i)
             used += g.demand_counts[i] * m.width[i];

@@ -4,8 +4,8 @@
 
 #include "plan/integer_solver.h"
 #include "plan/plan.h"
-#include "plan/plan_input.h"
-#include "plan/plan_settings.h"
+#include "order/plan_input.h"
+#include "order/plan_settings.h"
 
 namespace rebarcut {
 

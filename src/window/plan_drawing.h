@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "plan/bar_drawing.h"
+#include "report/bar_drawing.h"
 #include "plan/plan.h"
 
 namespace rebarcut {

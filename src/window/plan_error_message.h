@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "plan/plan_error.h"
+#include "order/plan_error.h"
 
 namespace rebarcut {
 

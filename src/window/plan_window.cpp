@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "plan/csv_table.h"
-#include "plan/exact_decimal.h"
-#include "plan/plan_error.h"
-#include "plan/plan_input.h"
-#include "plan/table_file.h"
+#include "order/csv_table.h"
+#include "order/exact_decimal.h"
+#include "order/plan_error.h"
+#include "order/plan_input.h"
+#include "order/table_file.h"
 #include "window/caption_button.h"
 #include "window/plan_drawing.h"
 #include "window/plan_error_message.h"

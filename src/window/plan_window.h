@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "plan/plan_settings.h"
-#include "plan/run_plan.h"
+#include "order/plan_settings.h"
+#include "report/run_plan.h"
 #include "window/plan_worker.h"
 
 class QLabel;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "plan/plan_error.h"
-#include "plan/run_plan.h"
+#include "order/plan_error.h"
+#include "report/run_plan.h"
 
 namespace rebarcut {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plan/plan_settings.h"
+#include "order/plan_settings.h"
 #include "search/search_run.h"
 
 namespace rebarcut {

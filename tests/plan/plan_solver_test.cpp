@@ -6,8 +6,8 @@
 #include <map>
 #include <random>
 
-#include "plan/csv_table.h"
-#include "plan/plan_error.h"
+#include "order/csv_table.h"
+#include "order/plan_error.h"
 
 namespace rebarcut {
 namespace {
@@ -27,11 +27,12 @@ void check_plan(const PlanInput& in, const Plan& plan) {
     for (const PlanPattern& p : plan.patterns) {
         ASSERT_GT(p.times, 0);
         Units need = 0;
-        for (std::size_t r = 0; r < in.order.size(); ++r) {
-            ASSERT_GE(p.counts[r], 0);
-            need += p.counts[r] * (in.order[r].length + in.kerf);
-            cut[r] += p.counts[r] * p.times;
-            ordered += p.counts[r] * p.times * in.order[r].length;
+        for (const PatternPiece& piece : p.pieces) {
+            ASSERT_LT(piece.order, in.order.size());
+            ASSERT_GT(piece.count, 0);
+            need += piece.count * (in.order[piece.order].length + in.kerf);
+            cut[piece.order] += piece.count * p.times;
+            ordered += piece.count * p.times * in.order[piece.order].length;
         }
         const Units offer = in.stock[p.stock].length + in.kerf;
         ASSERT_LE(need, offer);
@@ -104,7 +105,7 @@ TEST(PlanSolver, RowsOfOneLengthKeepTheirMarks) {
     const PlanInput in = input_of("4000,2,A\n4000,1,B\n", "12000");
     const Plan plan = solve_plan(in, SolveOptions{});
     ASSERT_EQ(plan.patterns.size(), 1u);
-    EXPECT_EQ(plan.patterns[0].counts, (std::vector<std::int64_t>{2, 1}));
+    EXPECT_EQ(plan.patterns[0].pieces, (std::vector<PatternPiece>{{0, 2}, {1, 1}}));
 }
 
 TEST(PlanSolver, ShortOfStockCoversWhatItCan) {

@@ -1,0 +1,78 @@
+#include "report/run_plan.h"
+
+#include <new>
+#include <system_error>
+
+#include "order/plan_error.h"
+#include "report/plan_files.h"
+#include "order/plan_input.h"
+#include "report/plan_report.h"
+#include "plan/plan_solver.h"
+
+namespace rebarcut {
+
+namespace fs = std::filesystem;
+
+PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
+    PlanSettings s;
+    const auto in = [&](const char* name, fs::path& path, std::string& shown) {
+        path = data_dir / name;
+        shown = path.string();
+    };
+    in("ORDER.CSV", s.order_path, s.order_name);
+    in("STOCK.CSV", s.stock_path, s.stock_name);
+    in("TRAVONIK.CSV", s.bars_path, s.bars_name);
+    in("PLAN.CSV", s.plan_path, s.plan_name);
+    in("PLAN.HTML", s.report_path, s.report_name);
+    return s;
+}
+
+namespace {
+
+void stop_if_asked(const PlanProgress& progress) {
+    if (!progress.stop_requested.load()) return;
+    PlanErrorInfo e;
+    e.kind = PlanErrorKind::stopped;
+    throw PlanError(e);
+}
+
+PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progress) {
+    progress.phase.store(PlanPhase::reading);
+    const PlanInput input = read_plan_input(settings, &progress.stop_requested);
+    stop_if_asked(progress);
+    SolveOptions options;
+    options.seconds = settings.time_limit;
+    options.progress = &progress;
+    SolveReport report;
+    PlanOutcome outcome;
+    outcome.plan = solve_plan(input, options, &report);
+    outcome.integer_finished = report.integer_finished;
+    stop_if_asked(progress);
+    progress.phase.store(PlanPhase::writing);
+    write_plan_files(outcome.plan, settings, report_date(), &progress.stop_requested);
+    outcome.plan_file = settings.plan_name;
+    outcome.report_file = settings.report_name;
+    progress.phase.store(PlanPhase::done);
+    return outcome;
+}
+
+}  // namespace
+
+PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
+    try {
+        return run_plan_unguarded(settings, progress);
+    } catch (const std::bad_alloc&) {
+        // Whatever was being made, the run as a whole is what failed; the old files stay.
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::out_of_memory;
+        throw PlanError(e);
+    } catch (const std::system_error& error) {
+        // A thread of the run that could not be created.
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::cannot_start;
+        e.detail = error.code().message();
+        throw PlanError(e);
+    }
+}
+
+}  // namespace rebarcut

@@ -1,0 +1,120 @@
+#include "report/plan_report.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "report/html_escape.h"
+#include "report/plan_fixtures.h"
+#include "runtime/run_error.h"
+#include "support/temp_folder.h"
+
+namespace rebarcut {
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(HtmlEscaped, ShowsTextAsTyped) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<b>&\"'", "&lt;b&gt;&amp;&quot;&#39;"},
+        {"B6 柱筋", "B6 柱筋"},
+        {"&amp;", "&amp;amp;"},
+        {"a\tb\nc\r", "a b c "},
+        {std::string("a\0b", 3), "a\uFFFDb"},
+        {"\x1b[1m", "\uFFFD[1m"},
+        {"\x7f", "\uFFFD"},
+        {"\xff\xfe", "\uFFFD\uFFFD"},
+        {"\xe9\x8b", "\uFFFD\uFFFD"},    // a cut-off sequence
+        {"\xc0\xbc", "\uFFFD\uFFFD"},    // an overlong '<'
+        {"\x01\u0301", "\uFFFD\u0301"},  // a mark does not hide a control character
+        {"e\u0301", "e\u0301"},
+    };
+    for (const auto& [text, html] : cases) EXPECT_EQ(html_escaped(text), html) << text;
+}
+
+TEST(PlanReport, TitleSummaryAndBars) {
+    Plan plan = testing::sample_plan();
+    plan.order_file = "訂單/<ORDER>.CSV";
+    const std::string html = plan_report_html(plan, "2026-01-02");
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
+    EXPECT_NE(html.find("<title>鋼筋下料計畫 訂單/&lt;ORDER&gt;.CSV 2026-01-02</title>"),
+              std::string::npos);
+    EXPECT_NE(html.find("12000 × 65 支<br>9000 × 11 支<br>6000 × 8 支"), std::string::npos);
+    EXPECT_NE(html.find("<th>總支數</th><td>84 支</td>"), std::string::npos);
+    EXPECT_NE(html.find("<th>下限</th><td>" + plain_decimal(plan.lower_bound, 0)),
+              std::string::npos);
+    EXPECT_NE(html.find("與下限差距 "), std::string::npos);
+    EXPECT_EQ(html.find("已證明最佳"), std::string::npos);
+    // One section per stock length; the two identical 9000 bars drawn once.
+    EXPECT_EQ(occurrences(html, "<section class=\"stock\">"), 3u);
+    EXPECT_EQ(occurrences(html, "<svg "), 9u);
+    EXPECT_NE(html.find("<p>方案 5、7</p>"), std::string::npos);
+    EXPECT_NE(html.find(">× 8 支</text>"), std::string::npos);
+    // The mark shows as typed, and nothing else of it gets through.
+    EXPECT_NE(html.find("2400 &lt;b&gt;&amp;&quot;&#39;"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+    // Self-contained: nothing to fetch and nothing to run.
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("href="), std::string::npos);
+    EXPECT_EQ(html.find("src="), std::string::npos);
+    EXPECT_EQ(html.find("url("), std::string::npos);
+    EXPECT_EQ(occurrences(html, "http"), occurrences(html, "xmlns=\"http://www.w3.org/2000/svg\""));
+}
+
+TEST(PlanReport, NumbersArePlainDecimals) {
+    Plan plan = testing::fixture_plan({{25, "A"}, {1254, ""}}, {4000}, {{0, 3, {2, 3}}}, 1, 0);
+    plan.optimal = true;
+    const std::string html = plan_report_html(plan, "2026-01-02");
+    EXPECT_NE(html.find("400 × 3 支"), std::string::npos);  // 4000 tenths
+    EXPECT_NE(html.find(">2.5 A ×2</text>"), std::string::npos);
+    EXPECT_NE(html.find(">125.4</text>"), std::string::npos);
+    EXPECT_NE(html.find(">殘料 18.8</text>"), std::string::npos);
+    EXPECT_NE(html.find("<th>殘料</th><td>56.4（4.70%）</td>"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"optimal\">已證明最佳</span>"), std::string::npos);
+}
+
+TEST(PlanReport, ShortageAndEmptyPlan) {
+    Plan plan = testing::fixture_plan({{5000, "<X>"}}, {4000}, {});
+    plan.shortage.push_back({0, 7});
+    const std::string html = plan_report_html(plan, "2026-01-02");
+    EXPECT_NE(html.find("5000 &lt;X&gt;：缺 7 支"), std::string::npos);
+    EXPECT_NE(html.find("沒有要切的鋼筋"), std::string::npos);
+    EXPECT_EQ(html.find("<svg"), std::string::npos);
+}
+
+TEST(PlanReport, IsReplacedWholeOrNotAtAll) {
+    testing::TempFolder folder;
+    const Plan plan = testing::sample_plan();
+    testing::write_file(folder / "PLAN.HTML", "old");
+    write_plan_report(plan, folder / "PLAN.HTML", "PLAN.HTML", "2026-01-02");
+    EXPECT_EQ(testing::read_file(folder / "PLAN.HTML"), plan_report_html(plan, "2026-01-02"));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"PLAN.HTML"});
+    try {
+        write_plan_report(plan, folder / "missing" / "PLAN.HTML", "missing/PLAN.HTML", "x");
+        FAIL() << "wrote into a missing folder";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.info().kind, ErrorKind::cannot_write);
+        EXPECT_EQ(e.info().file, "missing/PLAN.HTML");
+    }
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"PLAN.HTML"});
+}
+
+TEST(PlanReport, DateFromSourceDateEpoch) {
+    const char* old = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string saved = old ? old : "";
+    ::setenv("SOURCE_DATE_EPOCH", "1767312000", 1);  // 2026-01-02 00:00 UTC
+    EXPECT_EQ(report_date(), "2026-01-02");
+    ::setenv("SOURCE_DATE_EPOCH", "junk", 1);
+    EXPECT_EQ(report_date().size(), 10u);
+    if (old)
+        ::setenv("SOURCE_DATE_EPOCH", saved.c_str(), 1);
+    else
+        ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+}  // namespace
+}  // namespace rebarcut

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "order/csv_table.h"
+#include "order/plan_error.h"
+#include "report/plan_csv.h"
+#include "report/plan_json.h"
+#include "report/run_plan.h"
+#include "support/temp_folder.h"
+
+namespace rebarcut {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+// A plan of two patterns, one row short, with a mark that needs quoting.
+Plan sample_plan() {
+    Plan plan;
+    plan.decimals = 1;
+    plan.cost_decimals = 1;
+    plan.order = {{60000, 3, "B6, top", 2}, {24505, 2, "\xE6\xA2\x81", 3}};
+    plan.stock = {{120000, -1, 120000, 1}};
+    plan.patterns = {{0, 1, {{0, 2}}, 0}, {0, 1, {{0, 1}, {1, 2}}, 10990}};
+    plan.shortage = {};
+    plan.bars = 2;
+    plan.stock_used = 240000;
+    plan.ordered = 229010;
+    plan.waste = 10990;
+    plan.cost = 240000;
+    plan.lower_bound = 240000;
+    plan.optimal = true;
+    plan.seconds = 0.25;
+    return plan;
+}
+
+TEST(PlanCsv, HeaderRowsAndPlainDecimals) {
+    const std::string utf8 = plan_csv_text(sample_plan(), Encoding::utf8, "PLAN.CSV");
+    EXPECT_EQ(utf8,
+              "\xEF\xBB\xBF\xE6\x96\xB9\xE6\xA1\x88,\xE6\x94\xAF\xE6\x95\xB8,"
+              "\xE4\xBE\x9B\xE7\xB5\xA6\xE5\xB0\xBA\xE5\xAF\xB8,\"6000 B6, top\","
+              "2450.5 \xE6\xA2\x81,\xE6\xAE\x98\xE6\x96\x99\xE9\x95\xB7\xE5\xBA\xA6\r\n"
+              "1,1,12000,2,0,0\r\n"
+              "2,1,12000,1,2,1099\r\n");
+    // It reads back as the table it is.
+    const std::vector<CsvRow> rows = parse_csv_table(utf8.substr(3), "PLAN.CSV");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].cells[3], "6000 B6, top");
+
+    const std::string big5 = plan_csv_text(sample_plan(), Encoding::big5, "PLAN.CSV");
+    EXPECT_EQ(big5.substr(0, 4), "\xA4\xE8\xAE\xD7");  // 方案, no byte order mark
+    EXPECT_NE(big5.find("2450.5 \xB1\xE7,"), std::string::npos);
+
+    Plan emoji = sample_plan();
+    emoji.order[1].mark = "\xF0\x9F\x94\xA9";
+    try {
+        plan_csv_text(emoji, Encoding::big5, "PLAN.CSV");
+        FAIL() << "no error";
+    } catch (const PlanError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "PLAN.CSV: \"\xF0\x9F\x94\xA9\" cannot be written in Big5");
+    }
+}
+
+TEST(PlanJson, TheObjectOfAPlan) {
+    Plan plan = sample_plan();
+    plan.shortage = {{1, 1}};
+    EXPECT_EQ(plan_json(plan, "PLAN.CSV", "PLAN.HTML"),
+              "{\"bars\": 2, \"stock_used\": 24000, \"ordered\": 22901, \"waste\": 1099, "
+              "\"lower_bound\": 24000, \"optimal\": true, \"cost\": 24000, \"gap\": 0, "
+              "\"seconds\": 0.25, \"patterns\": [{\"stock\": 12000, \"times\": 1, \"pieces\": "
+              "[{\"length\": 6000, \"mark\": \"B6, top\", \"count\": 2}], \"remnant\": 0}, "
+              "{\"stock\": 12000, \"times\": 1, \"pieces\": [{\"length\": 6000, \"mark\": \"B6, "
+              "top\", \"count\": 1}, {\"length\": 2450.5, \"mark\": \"\xE6\xA2\x81\", \"count\": "
+              "2}], \"remnant\": 1099}], \"shortage\": [{\"length\": 2450.5, \"mark\": "
+              "\"\xE6\xA2\x81\", \"missing\": 1}], \"plan_file\": \"PLAN.CSV\", \"report_file\": "
+              "\"PLAN.HTML\"}");
+}
+
+TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
+    TempFolder folder;
+    PlanSettings settings = plan_settings_for_data_dir(folder.path());
+    write_file(folder / "PLAN.CSV", "old plan");
+    write_file(folder / "ORDER.CSV", "length,quantity,mark\n6000,4,B6\n");
+    write_file(folder / "STOCK.CSV", "12000\n");
+    PlanProgress progress;
+    const PlanOutcome outcome = run_plan(settings, progress);
+    EXPECT_EQ(outcome.plan.bars, 2);
+    EXPECT_EQ(outcome.plan_file, (folder / "PLAN.CSV").string());
+    EXPECT_EQ(read_file(folder / "PLAN.CSV"),
+              plan_csv_text(outcome.plan, Encoding::utf8, "PLAN.CSV"));
+    EXPECT_EQ(progress.phase.load(), PlanPhase::done);
+    EXPECT_EQ(outcome.report_file, (folder / "PLAN.HTML").string());
+    EXPECT_TRUE(read_file(folder / "PLAN.HTML").starts_with("<!DOCTYPE html>"));
+
+    // A bad order, or a stop, leaves the plan file as it was and no temporary file.
+    write_file(folder / "PLAN.CSV", "old plan");
+    write_file(folder / "ORDER.CSV", "6000,1.5\n");
+    EXPECT_THROW(run_plan(settings, progress), PlanError);
+    write_file(folder / "ORDER.CSV", "6000,4\n");
+    progress.stop_requested = true;
+    try {
+        run_plan(settings, progress);
+        FAIL() << "no stop";
+    } catch (const PlanError& e) {
+        EXPECT_EQ(e.info().kind, PlanErrorKind::stopped);
+    }
+    EXPECT_EQ(read_file(folder / "PLAN.CSV"), "old plan");
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"ORDER.CSV", "PLAN.CSV", "PLAN.HTML", "STOCK.CSV"}));
+}
+
+}  // namespace
+}  // namespace rebarcut

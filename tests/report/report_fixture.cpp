@@ -1,0 +1,35 @@
+// Writes the reports of the hand-made plans into a folder, for the browser check and for a person
+// to look at: report.html (the sample), report-crowded.html, report-many.html, report-short.html,
+// report-dust.html.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "report/plan_fixtures.h"
+#include "report/plan_report.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    using namespace rebarcut;
+    const std::filesystem::path folder = argv[1];
+    try {
+        std::filesystem::create_directories(folder);
+        const char* date = "2026-01-02";
+        write_plan_report(testing::sample_plan(), folder / "report.html", "report.html", date);
+        write_plan_report(testing::crowded_plan(), folder / "report-crowded.html",
+                          "report-crowded.html", date);
+        write_plan_report(testing::many_patterns_plan(), folder / "report-many.html",
+                          "report-many.html", date);
+        write_plan_report(testing::short_pieces_plan(), folder / "report-short.html",
+                          "report-short.html", date);
+        write_plan_report(testing::dust_plan(), folder / "report-dust.html", "report-dust.html",
+                          date);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "report_fixture: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
