@@ -14,10 +14,9 @@ void write_plan_files(const Plan& plan, const PlanSettings& settings, std::strin
                       const std::atomic<bool>* stop) {
     std::string name = settings.plan_name;
     try {
-        // Each step that takes long is followed by a look at the stop flag.
-        const std::string csv = plan_csv_text(plan, settings.encoding, settings.plan_name);
+        const std::string csv = plan_csv_text(plan, settings.encoding, settings.plan_name, stop);
         throw_if_stopped(stop);
-        const std::string html = plan_report_html(plan, date);
+        const std::string html = plan_report_html(plan, date, stop);
         throw_if_stopped(stop);
         ReplacingFile plan_file(settings.plan_path, settings.plan_name, stop);
         plan_file.write(csv.data(), csv.size());
