@@ -1,8 +1,8 @@
 #include "report/plan_csv.h"
 
+#include "files/stoppable_io.h"
 #include "order/plan_error.h"
 #include "order/table_file.h"
-#include "files/stoppable_io.h"
 #include "order/text_encoding.h"
 #include "runtime/run_error.h"
 

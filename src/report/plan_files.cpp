@@ -3,8 +3,8 @@
 #include "files/replace_together.h"
 #include "files/replacing_file.h"
 #include "files/stoppable_io.h"
-#include "report/plan_csv.h"
 #include "order/plan_error.h"
+#include "report/plan_csv.h"
 #include "report/plan_report.h"
 #include "runtime/run_error.h"
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <string_view>
 
-#include "plan/plan.h"
 #include "order/plan_settings.h"
+#include "plan/plan.h"
 
 namespace rebarcut {
 

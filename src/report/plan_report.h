@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/bar_drawing.h"
 #include "plan/plan.h"
+#include "report/bar_drawing.h"
 
 namespace rebarcut {
 
