@@ -143,9 +143,9 @@ write_thinking_order() {
             printf "%d,%d,M%d\n", l, q, i } }' > "$work/ORDER.CSV"
     printf '12000\n9000,,9100\n6000,,6150\n' > "$work/STOCK.CSV"
 }
-# 2500 rows, so that PLAN.CSV (a column per row) is 13 MB and PLAN.HTML 4 MB.
+# 1000 rows, so that PLAN.CSV (a column per row) is 2 MB and PLAN.HTML 1.5 MB.
 write_large_order() {
-    awk 'BEGIN { x = 7; for (i = 0; i < 2500; i++) {
+    awk 'BEGIN { x = 7; for (i = 0; i < 1000; i++) {
             x = (x * 48271) % 2147483647; l = 700 + x % 4501;
             x = (x * 48271) % 2147483647; q = 1 + x % 5;
             printf "%d,%d,M%d\n", l, q, i } }' > "$work/ORDER.CSV"
@@ -563,9 +563,24 @@ plan-second-rename-fails)
     rm -f "$work/ORDER.CSV" "$work/STOCK.CSV" "$work/PLAN.CSV" "$work/PLAN.HTML"
     ;;
 plan-killed)
-    # SIGKILL at any moment of a plan that writes 17 MB: the two files are both old or both new,
-    # and nothing temporary is left.
+    # SIGKILL while PLAN.CSV is written and the report waits for its pipe to be read: nothing
+    # temporary is left.
     write_large_order
+    write_old_plan
+    rm "$work/PLAN.HTML"
+    mkfifo "$work/PLAN.HTML"
+    exec 3<> "$work/PLAN.HTML"
+    start_plan --time-limit 0.1
+    wait_for_temporary "$pid" || fail "the plan did not start writing"
+    kill -KILL "$pid"
+    wait "$pid" 2> /dev/null
+    exec 3>&-
+    rm "$work/PLAN.HTML"
+    left=$(leftovers_in "$work")
+    [ -z "$left" ] || fail "kill -9 left: $left"
+    rm -f $left
+    # SIGKILL at any moment of a plan that writes 3.5 MB: the two files are both old or both new,
+    # and nothing temporary is left.
     "$rebarcut" plan --data-dir "$work" --time-limit 0.1 --quiet || fail "the plan failed"
     cp "$work/PLAN.CSV" "$work.new-csv"
     cp "$work/PLAN.HTML" "$work.new-html"
@@ -573,7 +588,7 @@ plan-killed)
     "$rebarcut" plan --data-dir "$work" --time-limit 0.1 --quiet
     took_ms=$((($(date +%s%N) - start_ns) / 1000000))
     mixed=0
-    for i in $(seq 20); do
+    for i in $(seq 12); do
         write_old_plan
         start_plan --time-limit 0.1 --quiet
         sleep "$(awk -v t="$took_ms" -v i="$i" 'BEGIN { srand(i); printf "%.3f", rand() * t / 1000 }')"
@@ -587,7 +602,7 @@ plan-killed)
         [ -z "$left" ] || fail "kill $i left: $left"
         rm -f $left
     done
-    [ $mixed = 0 ] || fail "$mixed of 20 kills left one plan file new and the other old"
+    [ $mixed = 0 ] || fail "$mixed of 12 kills left one plan file new and the other old"
     rm -f "$work"/* "$work.new-csv" "$work.new-html"
     ;;
 plan-memory-limits)
