@@ -80,9 +80,9 @@ int plan_command_unguarded(int argc, char** argv) {
         "by SIGINT/SIGTERM/SIGHUP/SIGXCPU (a CPU time limit).",
         "rebarcut plan"};
     std::string data_dir = default_data_dir().string();
-    std::string order, stock, plan_file, report_file, kerf = "0", encoding = "utf-8";
+    std::string order, stock, plan_file, report_file, kerf = "0", encoding;
     std::string time_limit = "10";
-    bool json = false, quiet = false;
+    bool json = false, quiet = false, mixed_units = false;
     app.add_option("--data-dir", data_dir,
                    "folder of ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV and PLAN.HTML")
         ->capture_default_str()
@@ -106,9 +106,12 @@ int plan_command_unguarded(int argc, char** argv) {
                        std::to_string(static_cast<long>(max_time_limit)) + ")")
         ->check(seconds_up_to_max())
         ->capture_default_str();
-    app.add_option("--encoding", encoding, "text of the order, the stock and PLAN.CSV")
-        ->check(CLI::IsMember({"utf-8", "big5"}))
-        ->capture_default_str();
+    app.add_option("--encoding", encoding,
+                   "text of the order, the stock and PLAN.CSV (default: UTF-8; an order or "
+                   "stock that is not UTF-8 but reads as Big5 is read as Big5)")
+        ->check(CLI::IsMember({"utf-8", "big5"}));
+    app.add_flag("--mixed-units", mixed_units,
+                 "plan lengths that look like metres among millimetres as typed");
     app.add_flag("--json", json, "print the plan as one JSON object");
     app.add_flag("--quiet", quiet, "print nothing");
     if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
@@ -124,6 +127,8 @@ int plan_command_unguarded(int argc, char** argv) {
     settings.kerf = kerf;
     std::from_chars(time_limit.data(), time_limit.data() + time_limit.size(), settings.time_limit);
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
+    if (!encoding.empty()) settings.order_encoding = settings.stock_encoding = settings.encoding;
+    settings.mixed_units = mixed_units;
 
     const auto named = [&](const char* option, const char* file) {
         return app.count(option) > 0 ? std::string(option) : std::string(file);
@@ -142,6 +147,9 @@ int plan_command_unguarded(int argc, char** argv) {
     if (!run) return exit_failed;
     try {
         const PlanOutcome outcome = run->get();
+        for (const std::string& file : outcome.read_as_big5)
+            if (!quiet)
+                std::fprintf(stderr, "rebarcut: %s: not UTF-8 text; read as Big5\n", file.c_str());
         if (json) {
             std::printf("%s\n",
                         plan_json(outcome.plan, outcome.plan_file, outcome.report_file).c_str());

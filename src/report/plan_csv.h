@@ -3,7 +3,7 @@
 #include <atomic>
 #include <string>
 
-#include "files/solution_writer.h"
+#include "runtime/encoding.h"
 #include "plan/plan.h"
 
 namespace rebarcut {

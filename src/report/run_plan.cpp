@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "order/plan_error.h"
-#include "report/plan_files.h"
 #include "order/plan_input.h"
-#include "report/plan_report.h"
 #include "plan/plan_solver.h"
+#include "report/plan_files.h"
+#include "report/plan_report.h"
 
 namespace rebarcut {
 
@@ -47,6 +47,7 @@ PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progr
     PlanOutcome outcome;
     outcome.plan = solve_plan(input, options, &report);
     outcome.integer_finished = report.integer_finished;
+    outcome.read_as_big5 = input.read_as_big5;
     stop_if_asked(progress);
     progress.phase.store(PlanPhase::writing);
     write_plan_files(outcome.plan, settings, report_date(), &progress.stop_requested);
@@ -70,7 +71,7 @@ PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
         // A thread of the run that could not be created.
         PlanErrorInfo e;
         e.kind = PlanErrorKind::cannot_start;
-        e.detail = error.code().message();
+        e.error_number = error.code().value();
         throw PlanError(e);
     }
 }

@@ -45,7 +45,7 @@ bool PlanWorker::start(const PlanSettings& settings) {
         PlanErrorInfo e;
         e.kind =
             failure->error_number != 0 ? PlanErrorKind::cannot_start : PlanErrorKind::out_of_memory;
-        e.detail = std::generic_category().message(failure->error_number);
+        e.error_number = failure->error_number;
         run->error = e;
         QMetaObject::invokeMethod(this, &PlanWorker::finish, Qt::QueuedConnection);
         return true;

@@ -101,7 +101,7 @@ void check_plan(const Plan& plan) {
 // PLAN.CSV read back: the header, then per pattern its number, bars, stock length, a count per
 // order row and the remnant.
 void check_plan_file(const Plan& plan, const fs::path& path) {
-    const std::vector<CsvRow> rows = read_csv_table(path, "PLAN.CSV", Encoding::utf8);
+    const std::vector<CsvRow> rows = read_table_file(path, "PLAN.CSV", Encoding::utf8).rows;
     if (rows.size() != plan.patterns.size() + 1) fuzzing::broken("PLAN.CSV has other rows");
     const std::size_t cells = 3 + plan.order.size() + 1;
     for (std::size_t k = 0; k < rows.size(); ++k) {
