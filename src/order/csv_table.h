@@ -46,8 +46,7 @@ struct TableFile {
 /// decode_table_text). stop (may be null) ends a wait for a pipe or a terminal. Throws
 /// PlanError (stopped on a stop).
 TableFile read_table_file(const std::filesystem::path& path, const std::string& name,
-                          std::optional<Encoding> forced,
-                          const std::atomic<bool>* stop = nullptr);
+                          std::optional<Encoding> forced, const std::atomic<bool>* stop = nullptr);
 
 /// Text with blanks (space, tab) cut from both ends.
 std::string_view trimmed(std::string_view text);

@@ -384,14 +384,15 @@ PlanInput read_plan_input(const PlanSettings& settings, const std::atomic<bool>*
     std::vector<std::string> big5;
     if (order.detected) big5.push_back(settings.order_name);
     if (stock_file_used(settings)) {
-        const TableFile stock =
-            read_table_file(settings.stock_path, settings.stock_name, settings.stock_encoding, stop);
+        const TableFile stock = read_table_file(settings.stock_path, settings.stock_name,
+                                                settings.stock_encoding, stop);
         if (stock.detected) big5.push_back(settings.stock_name);
         input = make_plan_input(order.rows, settings.order_name, stock.rows, settings.stock_name,
                                 settings.kerf, options);
     } else {
-        input = make_plan_input(order.rows, settings.order_name, read_bar_list_stock(settings, stop),
-                                settings.bars_name, settings.kerf, options);
+        input =
+            make_plan_input(order.rows, settings.order_name, read_bar_list_stock(settings, stop),
+                            settings.bars_name, settings.kerf, options);
     }
     input.read_as_big5 = std::move(big5);
     return input;

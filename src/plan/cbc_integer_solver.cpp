@@ -126,8 +126,9 @@ IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
     const std::string cutoff = number(problem.cutoff);
     // Zero-half cuts off: CGL's generator of them (Cgl012Cut) writes through allocations it
     // never checks, so running short of memory there is a crash, not an exception.
-    const char* argv[] = {"rebarcut", "-log",         "0",           "-sec", seconds.c_str(),
-                          "-cutoff",  cutoff.c_str(), "-zeroHalfCuts", "off", "-solve", "-quit"};
+    const char* argv[] = {
+        "rebarcut",     "-log",          "0",   "-sec",   seconds.c_str(), "-cutoff",
+        cutoff.c_str(), "-zeroHalfCuts", "off", "-solve", "-quit"};
     CbcMain1(static_cast<int>(std::size(argv)), argv, model, no_callback, data);
 
     IntegerSolution out;

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <string>
 
-#include "runtime/encoding.h"
 #include "plan/plan.h"
+#include "runtime/encoding.h"
 
 namespace rebarcut {
 
