@@ -127,8 +127,20 @@ MipResult solve_mip_by_cbc(const MipProblem& problem) {
     if (!(seconds > 0.0)) return out;
     const std::string seconds_text = number(seconds);
     const std::string cutoff = number(std::min(problem.cutoff, 1e100));
-    std::vector<const char*> argv{"rebarcut",           "-log",    "0",           "-sec",
-                                  seconds_text.c_str(), "-cutoff", cutoff.c_str()};
+    // Zero-half and two-step MIR cuts off: CGL's generators of them (Cgl012Cut, the DGG code of
+    // CglTwomir) write through allocations they never check, so memory running short there is
+    // a crash, not an exception.
+    std::vector<const char*> argv{"rebarcut",
+                                  "-log",
+                                  "0",
+                                  "-sec",
+                                  seconds_text.c_str(),
+                                  "-cutoff",
+                                  cutoff.c_str(),
+                                  "-zeroHalfCuts",
+                                  "off",
+                                  "-twoMirCuts",
+                                  "off"};
     if (!problem.preprocess) argv.insert(argv.end(), {"-preprocess", "off"});
     argv.insert(argv.end(), {"-solve", "-quit"});
     CbcMain1(static_cast<int>(argv.size()), argv.data(), model, no_callback, data);
