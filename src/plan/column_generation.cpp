@@ -215,7 +215,13 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         if (static_cast<double>(integer_bound(result.bound, step)) >= limits.enough) break;
         // The program's value only falls towards the bound from here, so once both round up to
         // the same multiple of the cost step no more columns can raise the whole-number bound.
-        if (integer_bound(result.bound, step) >= integer_bound(lp.objectiveValue(), step)) break;
+        if (integer_bound(result.bound, step) >= integer_bound(lp.objectiveValue(), step)) {
+            if (limits.settled_bound_ends) break;
+            if (result.settled_times.empty()) {
+                const double* x = lp.primalColumnSolution();
+                result.settled_times.assign(x + first_pattern, x + first_pattern + columns);
+            }
+        }
         if (std::chrono::steady_clock::now() >= limits.deadline) {
             primal(lp);
             break;

@@ -18,6 +18,9 @@ struct Relaxation {
     double bound = 0.0;
     bool optimal = false;  ///< the generation ended because no column could improve the program
     int rounds = 0;
+    /// With RelaxationLimits::settled_bound_ends off: the program's solution when the bound had
+    /// settled (indices as times, fewer of them), empty when it never did before the end.
+    std::vector<double> settled_times;
 };
 
 /// Limits of a column generation.
@@ -27,6 +30,11 @@ struct RelaxationLimits {
     /// The generation also ends once the bound, rounded up to the cost step, reaches this: a plan
     /// of that cost is known, and a higher bound would prove nothing more.
     double enough = std::numeric_limits<double>::infinity();
+    /// The generation also ends once the bound and the program's value round up to the same
+    /// multiple of the cost step. Off, it runs on to the relaxation's optimum (the bound is the
+    /// same, the program's solution another one to round) and keeps the solution of that moment
+    /// in Relaxation::settled_times.
+    bool settled_bound_ends = true;
 };
 
 /// Solves the relaxation min cost*x + penalty*s, patterns*x + s >= demand, bars of a stock <=

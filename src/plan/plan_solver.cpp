@@ -653,6 +653,47 @@ void fewest_patterns(SolveContext& c) {
     c.best.update_solution(std::move(s), PlanSource::fewer_bars);
 }
 
+// The relaxation's roundings, each plan to the keeper: the whole part kept and the rest repaired,
+// the relaxation rounded up, and, until one meets the bound, dives that differ in the first
+// pattern they fix.
+void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound) {
+    const CuttingModel& m = c.m;
+    BestPlan& best = c.best;
+    const auto meets_bound = [&] {
+        return best.score().uncovered == 0 && best.score().cost <= static_cast<Wide>(bound);
+    };
+    // Cheap, and even at the bound they may cut fewer distinct patterns.
+    // Each repair of a large rest takes a while: past the dive's share only the first.
+    const Clock::time_point repairs_end = c.budget.dive_end();
+    for (const Repair repair : {Repair::first_fit, Repair::best_fit, Repair::knapsack})
+        if (repair == Repair::first_fit || Clock::now() < repairs_end)
+            best.update_solution(residual(m, patterns, r, repair, repairs_end),
+                                 PlanSource::residual);
+    best.update_solution(rounded_up(m, patterns, r), PlanSource::residual);
+    if (meets_bound()) return;
+    c.publish.phase(PlanPhase::relaxing);
+    RelaxationLimits dive_limits{c.budget.dive_end(), c.stop};
+    // Dives that differ in the first pattern they fix, while the time allows.
+    constexpr std::size_t dives = 8;
+    for (std::size_t skip = 0; skip < dives && !meets_bound(); ++skip) {
+        if (skip > 0 && Clock::now() >= dive_limits.deadline) break;
+        const Solution fixed = dived(m, patterns, r, dive_limits, skip);
+        // The rest by each repair: which suits depends on what the dive left.
+        for (const Repair repair : {Repair::first_fit, Repair::best_fit, Repair::knapsack}) {
+            if (repair != Repair::first_fit && Clock::now() >= dive_limits.deadline) break;
+            Solution s = fixed;
+            if (repair == Repair::knapsack)
+                fill_by_knapsack(m, s, c.budget.integer_end());
+            else
+                fill_decreasing(
+                    m, s, repair == Repair::first_fit ? FitRule::first_fit : FitRule::best_fit,
+                    cheapest_per_length(m));
+            best.update_solution(std::move(s), PlanSource::residual);
+        }
+    }
+    c.publish.check_stop();
+}
+
 // One solve of the model: the best solution found and the bound.
 struct ModelResult {
     Solution solution;
@@ -700,6 +741,10 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     // would steer it to other solutions and rounding them does worse (measured on Hard28).
     PatternSet greedy_patterns = std::move(patterns);
     patterns = PatternSet{};
+    // To the optimum: the roundings of the optimum reach the bound where those of the program
+    // cut short once the bound had settled stay a bar above (Hard28 BPP_40, BPP_766), and the
+    // latter are tried too when the former do not reach it.
+    limits.settled_bound_ends = false;
     const Relaxation r = solve_relaxation(m, penalty, limits, patterns);
     for (std::size_t k = 0; k < greedy_patterns.size(); ++k) patterns.add(greedy_patterns[k]);
     report.relaxation_seconds =
@@ -715,36 +760,11 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     const auto meets_bound = [&] {
         return best.score().uncovered == 0 && best.score().cost <= static_cast<Wide>(bound);
     };
-    // Cheap, and even at the bound they may cut fewer distinct patterns.
-    // Each repair of a large rest takes a while: past the dive's share only the first.
-    const Clock::time_point repairs_end = budget.dive_end();
-    for (const Repair repair : {Repair::first_fit, Repair::best_fit, Repair::knapsack})
-        if (repair == Repair::first_fit || Clock::now() < repairs_end)
-            best.update_solution(residual(m, patterns, r, repair, repairs_end),
-                                 PlanSource::residual);
-    best.update_solution(rounded_up(m, patterns, r), PlanSource::residual);
-    if (!meets_bound()) {
-        publish.phase(PlanPhase::relaxing);
-        RelaxationLimits dive_limits{budget.dive_end(), stop};
-        // Dives that differ in the first pattern they fix, while the time allows.
-        constexpr std::size_t dives = 8;
-        for (std::size_t skip = 0; skip < dives && !meets_bound(); ++skip) {
-            if (skip > 0 && Clock::now() >= dive_limits.deadline) break;
-            const Solution fixed = dived(m, patterns, r, dive_limits, skip);
-            // The rest by each repair: which suits depends on what the dive left.
-            for (const Repair repair : {Repair::first_fit, Repair::best_fit, Repair::knapsack}) {
-                if (repair != Repair::first_fit && Clock::now() >= dive_limits.deadline) break;
-                Solution s = fixed;
-                if (repair == Repair::knapsack)
-                    fill_by_knapsack(m, s, budget.integer_end());
-                else
-                    fill_decreasing(
-                        m, s, repair == Repair::first_fit ? FitRule::first_fit : FitRule::best_fit,
-                        cheapest_per_length(m));
-                best.update_solution(std::move(s), PlanSource::residual);
-            }
-        }
-        publish.check_stop();
+    round_relaxation(c, patterns, r, bound);
+    if (!meets_bound() && !r.settled_times.empty()) {
+        Relaxation settled = r;
+        settled.times = r.settled_times;
+        round_relaxation(c, patterns, settled, bound);
     }
     integer_steps(c, bound, options.integer_always);
     fewer_bars(c);
