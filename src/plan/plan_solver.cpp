@@ -68,8 +68,11 @@ struct Budget {
     // The column generation may use half of the time: the bound and the patterns; the integer
     // step then has as long to choose among them.
     static constexpr double relaxation_share = 0.5;
-    // The fewest bars at the best cost are a tie-break: a tenth of the time at most.
+    // The fewest bars at the best cost are a tie-break: a tenth of the time is kept for them, and
+    // when the integer step ended early they may take up to a fifth (CBC needs about 2 s of 10
+    // to find the 35-length order's fewest bars among its patterns).
     static constexpr double fewer_bars_share = 0.1;
+    static constexpr double fewer_bars_most = 0.2;
 
     Clock::time_point start;
     Clock::time_point end;
@@ -520,7 +523,7 @@ void fewer_bars(SolveContext& c) {
     const Score first = c.best.score();
     if (first.uncovered != 0 || first.bars <= fewest_bars(c.m)) return;
     const Clock::time_point end =
-        std::min(c.budget.end, Clock::now() + c.budget.share(Budget::fewer_bars_share));
+        std::min(c.budget.end, Clock::now() + c.budget.share(Budget::fewer_bars_most));
     if (std::chrono::duration<double>(end - Clock::now()).count() < 0.05) return;
     Units dearest = 0;
     for (const StockLength& s : c.m.stocks) dearest = std::max(dearest, s.cost);
@@ -535,16 +538,40 @@ void fewer_bars(SolveContext& c) {
     RelaxationLimits limits;
     limits.deadline = Clock::now() + (end - Clock::now()) / 4;
     limits.stop = c.stop;
-    const Relaxation priced = solve_relaxation(weighted, penalties(weighted), limits, c.patterns);
+    // From the best plan's patterns alone, not every pattern met: the program then prices its
+    // own columns, and CBC finds the fewest bars among those few where it does not among all (a
+    // 35-length order on three stock lengths: 128 bars so, none below 131 over all in 2 s).
+    PatternSet few;
+    for (const CutPattern& cut : c.best.solution().cuts) few.add(cut.pattern);
+    const Relaxation priced = solve_relaxation(weighted, penalties(weighted), limits, few);
     c.publish.check_stop();
     // Its roundings first: cheap, and often already the fewest bars.
-    c.best.update_solution(residual(c.m, c.patterns, priced, Repair::first_fit, end),
+    c.best.update_solution(residual(c.m, few, priced, Repair::first_fit, end),
                            PlanSource::fewer_bars);
-    c.best.update_solution(rounded_up(c.m, c.patterns, priced), PlanSource::fewer_bars);
+    c.best.update_solution(rounded_up(c.m, few, priced), PlanSource::fewer_bars);
     const Score start = c.best.score();
     if (start.bars <= fewest_bars(c.m)) return;
 
-    IntegerProblem problem = problem_over(c.m, c.patterns, c.best.solution(), c.stop);
+    // Where the capacity is small, the arc-flow model sees every pattern at once.
+    ArcFlowRequest request;
+    request.cost_weight = 0.0;
+    request.per_bar = 1.0;
+    request.has_budget = true;
+    request.budget = static_cast<double>(start.cost / c.step) + 0.5;
+    request.budget_unit = static_cast<double>(c.step);
+    request.cutoff = static_cast<double>(start.bars) - 0.5;
+    request.good_enough = static_cast<double>(fewest_bars(c.m)) + 0.5;
+    request.start = &c.best.solution();
+    request.deadline = Clock::now() + (end - Clock::now()) / 2;
+    request.stop = c.stop;
+    c.report.integer_ran = true;
+    const ArcFlowResult flow = solve_arc_flow(c.m, request);
+    c.publish.check_stop();
+    if (flow.solution) c.best.update_solution(*flow.solution, PlanSource::fewer_bars);
+    if (flow.proven || c.best.score().bars <= fewest_bars(c.m)) return;
+
+    for (const CutPattern& cut : c.best.solution().cuts) few.add(cut.pattern);
+    IntegerProblem problem = problem_over(c.m, few, c.best.solution(), c.stop);
     for (IntegerColumn& column : problem.columns) {
         column.objective = 1.0;
         column.budget_use = static_cast<double>(c.m.stocks[column.stock].cost);
@@ -552,9 +579,8 @@ void fewer_bars(SolveContext& c) {
     problem.has_budget = true;
     problem.budget = static_cast<double>(start.cost) + 0.5;
     problem.good_enough = static_cast<double>(fewest_bars(c.m)) + 0.5;
-    problem.cutoff = static_cast<double>(start.bars) - 0.5;
+    problem.cutoff = static_cast<double>(c.best.score().bars) - 0.5;
     problem.deadline = end;
-    c.report.integer_ran = true;
     const IntegerSolution found = c.solver.solve(problem);
     c.publish.check_stop();
     if (const std::optional<Solution> s = solution_of(problem, found))
