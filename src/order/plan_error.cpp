@@ -50,9 +50,19 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
             return quoted + " is not a cost (a number above 0)";
         case PlanErrorKind::bad_kerf:
             return quoted + " is not a kerf (a length of 0 or more, at most 6 decimals)";
-        case PlanErrorKind::piece_too_long:
-            return "piece " + quoted + (e.mark.empty() ? "" : " (" + e.mark + ")") +
-                   " is longer than every stock length (the longest is " + e.longest + ")";
+        case PlanErrorKind::bad_offcut:
+            return quoted + " is not an offcut limit (a length of 0 or more, at most 6 decimals)";
+        case PlanErrorKind::piece_too_long: {
+            const std::string piece =
+                "piece " + quoted + (e.mark.empty() ? "" : " (" + e.mark + ")");
+            if (e.size.empty())
+                return piece + " is longer than every stock length (the longest is " + e.longest +
+                       ")";
+            if (e.longest.empty())
+                return piece + " is of size " + e.size + ", which no stock serves";
+            return piece + " is longer than every stock length of size " + e.size +
+                   " (the longest is " + e.longest + ")";
+        }
         case PlanErrorKind::order_too_large:
             return "the order is too large to total exactly";
         case PlanErrorKind::cannot_encode:

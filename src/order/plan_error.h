@@ -26,7 +26,8 @@ enum class PlanErrorKind {
     available_out_of_range,  ///< an available count below 0 or above 10^9
     not_positive_cost,       ///< a cost of 0 or less
     bad_kerf,                ///< the kerf is not a number of 0 or more
-    piece_too_long,          ///< a piece longer than every stock length
+    bad_offcut,              ///< the offcut limit is not a number of 0 or more
+    piece_too_long,          ///< a piece longer than every stock length (of its size)
     order_too_large,         ///< the totals of the order do not fit the plan's whole numbers
     cannot_encode,           ///< a mark that the output encoding cannot hold
     solver_failed,           ///< a linear program the solver could not solve; detail says why
@@ -42,7 +43,9 @@ struct PlanErrorInfo {
     int column = 0;       ///< 1-based cell of the row
     std::string field;    ///< the cell as written, made printable
     std::string mark;     ///< for piece_too_long: the piece's mark
-    std::string longest;  ///< for piece_too_long: the longest stock length, plain decimal
+    std::string longest;  ///< for piece_too_long: the longest stock length, plain decimal;
+                          ///< empty when no stock serves the piece's size
+    std::string size;     ///< for piece_too_long: the bar size, when the order names sizes
     std::string detail;   ///< the system's or solver's reason
     ErrorInfo bar_list;   ///< for bar_list: the bar list reader's own error
 };
