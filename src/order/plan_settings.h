@@ -22,12 +22,16 @@ struct PlanSettings {
     std::string plan_name;
     std::filesystem::path report_path;  ///< the printed report, always UTF-8
     std::string report_name;
+    std::filesystem::path offcut_path;  ///< OFFCUTS.CSV: written with the plan when offcut > 0
+    std::string offcut_name;
     std::string kerf = "0";    ///< as typed: a length of 0 or more
+    std::string offcut = "0";  ///< as typed: remnants at least this long are kept; 0: none is
     double time_limit = 10.0;  ///< seconds for the whole solve; a plan is returned in any case
     Encoding encoding = Encoding::utf8;  ///< of the order and stock files, and of PLAN.CSV
 };
 
-/// Settings for ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV and PLAN.HTML of a data folder.
+/// Settings for ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV, PLAN.HTML and OFFCUTS.CSV of a data
+/// folder.
 PlanSettings plan_settings_for_data_dir(const std::filesystem::path& data_dir);
 
 /// Where a plan run stands.

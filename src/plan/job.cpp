@@ -98,6 +98,31 @@ std::vector<SizeInput> inputs_by_size(const PlanInput& input) {
     return sizes;
 }
 
+JobPlan single_size_job(Plan plan, Units offcut) {
+    JobPlan job;
+    job.order_file = plan.order_file;
+    job.decimals = plan.decimals;
+    job.cost_decimals = plan.cost_decimals;
+    job.kerf = plan.kerf;
+    job.offcut = offcut;
+    job.bars = plan.bars;
+    job.stock_used = plan.stock_used;
+    job.ordered = plan.ordered;
+    job.waste = plan.waste;
+    job.cost = plan.cost;
+    job.lower_bound = plan.lower_bound;
+    job.optimal = plan.optimal;
+    job.short_of_stock = !plan.shortage.empty();
+    job.seconds = plan.seconds;
+    JobSize size;
+    for (std::size_t r = 0; r < plan.order.size(); ++r) size.order_rows.push_back(r);
+    for (const StockRow& s : plan.stock)
+        if (!size.unit_mass) size.unit_mass = parse_unit_mass(s.unit_mass);
+    size.plan = std::move(plan);
+    job.sizes.push_back(std::move(size));
+    return job;
+}
+
 JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline =

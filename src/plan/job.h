@@ -59,6 +59,9 @@ struct JobOptions {
     unsigned threads = 0;              ///< sizes solved at once; 0: one per core
 };
 
+/// A plan of an order that names no size, as a job of that one size.
+JobPlan single_size_job(Plan plan, Units offcut = 0);
+
 /// The sizes of an order, in the order they first appear; an order that names no size is one
 /// size "". Sizes are compared trimmed, case and full width aside. Stock rows of a size serve it,
 /// stock rows of no size serve every size, each size counting their `available` on its own.

@@ -4,7 +4,7 @@
 #include "report/plan_files.h"
 #include "order/plan_input.h"
 #include "report/plan_report.h"
-#include "plan/plan_solver.h"
+#include "plan/offcut.h"
 
 namespace rebarcut {
 
@@ -21,28 +21,29 @@ PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
     in("TRAVONIK.CSV", s.bars_path, s.bars_name);
     in("PLAN.CSV", s.plan_path, s.plan_name);
     in("PLAN.HTML", s.report_path, s.report_name);
+    in("OFFCUTS.CSV", s.offcut_path, s.offcut_name);
     return s;
 }
 
 PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
     progress.phase.store(PlanPhase::reading);
     const PlanInput input = read_plan_input(settings);
-    SolveOptions options;
+    JobOptions options;
     options.seconds = settings.time_limit;
+    options.offcut = offcut_limit(settings.offcut, input.decimals);
     options.progress = &progress;
-    SolveReport report;
     PlanOutcome outcome;
-    outcome.plan = solve_plan(input, options, &report);
-    outcome.integer_finished = report.integer_finished;
+    outcome.job = solve_job(input, options);
     if (progress.stop_requested.load()) {
         PlanErrorInfo e;
         e.kind = PlanErrorKind::stopped;
         throw PlanError(e);
     }
     progress.phase.store(PlanPhase::writing);
-    write_plan_files(outcome.plan, settings, report_date());
+    write_plan_files(outcome.job, settings, report_date());
     outcome.plan_file = settings.plan_name;
     outcome.report_file = settings.report_name;
+    if (outcome.job.offcut > 0) outcome.offcut_file = settings.offcut_name;
     progress.phase.store(PlanPhase::done);
     return outcome;
 }

@@ -11,6 +11,11 @@
 namespace rebarcut {
 namespace {
 
+// The report of a plan of an order without sizes, in the folder DATA.
+std::string report_of(const Plan& plan, std::string_view date = "2026-01-02") {
+    return plan_report_html(single_size_job(plan), date, "DATA");
+}
+
 std::size_t occurrences(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -39,10 +44,10 @@ TEST(HtmlEscaped, ShowsTextAsTyped) {
 TEST(PlanReport, TitleSummaryAndBars) {
     Plan plan = testing::sample_plan();
     plan.order_file = "訂單/<ORDER>.CSV";
-    const std::string html = plan_report_html(plan, "2026-01-02");
+    const std::string html = report_of(plan);
     EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
-    EXPECT_NE(html.find("<title>鋼筋下料計畫 訂單/&lt;ORDER&gt;.CSV 2026-01-02</title>"),
-              std::string::npos);
+    EXPECT_NE(html.find("<title>DATA 鋼筋下料計畫 2026-01-02</title>"), std::string::npos);
+    EXPECT_NE(html.find("訂單 訂單/&lt;ORDER&gt;.CSV"), std::string::npos);
     EXPECT_NE(html.find("12000 × 65 支<br>9000 × 11 支<br>6000 × 8 支"), std::string::npos);
     EXPECT_NE(html.find("<th>總支數</th><td>84 支</td>"), std::string::npos);
     EXPECT_NE(html.find("<th>下限</th><td>" + plain_decimal(plan.lower_bound, 0)),
@@ -68,7 +73,7 @@ TEST(PlanReport, TitleSummaryAndBars) {
 TEST(PlanReport, NumbersArePlainDecimals) {
     Plan plan = testing::fixture_plan({{25, "A"}, {1254, ""}}, {4000}, {{0, 3, {2, 3}}}, 1, 0);
     plan.optimal = true;
-    const std::string html = plan_report_html(plan, "2026-01-02");
+    const std::string html = report_of(plan);
     EXPECT_NE(html.find("400 × 3 支"), std::string::npos);  // 4000 tenths
     EXPECT_NE(html.find(">2.5 A ×2</text>"), std::string::npos);
     EXPECT_NE(html.find(">125.4</text>"), std::string::npos);
@@ -80,7 +85,7 @@ TEST(PlanReport, NumbersArePlainDecimals) {
 TEST(PlanReport, ShortageAndEmptyPlan) {
     Plan plan = testing::fixture_plan({{5000, "<X>"}}, {4000}, {});
     plan.shortage.push_back({0, 7});
-    const std::string html = plan_report_html(plan, "2026-01-02");
+    const std::string html = report_of(plan);
     EXPECT_NE(html.find("5000 &lt;X&gt;：缺 7 支"), std::string::npos);
     EXPECT_NE(html.find("沒有要切的鋼筋"), std::string::npos);
     EXPECT_EQ(html.find("<svg"), std::string::npos);
@@ -90,11 +95,13 @@ TEST(PlanReport, IsReplacedWholeOrNotAtAll) {
     testing::TempFolder folder;
     const Plan plan = testing::sample_plan();
     testing::write_file(folder / "PLAN.HTML", "old");
-    write_plan_report(plan, folder / "PLAN.HTML", "PLAN.HTML", "2026-01-02");
-    EXPECT_EQ(testing::read_file(folder / "PLAN.HTML"), plan_report_html(plan, "2026-01-02"));
+    write_plan_report(single_size_job(plan), folder / "PLAN.HTML", "PLAN.HTML", "2026-01-02",
+                      "DATA");
+    EXPECT_EQ(testing::read_file(folder / "PLAN.HTML"), report_of(plan));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"PLAN.HTML"});
     try {
-        write_plan_report(plan, folder / "missing" / "PLAN.HTML", "missing/PLAN.HTML", "x");
+        write_plan_report(single_size_job(plan), folder / "missing" / "PLAN.HTML",
+                          "missing/PLAN.HTML", "x", "DATA");
         FAIL() << "wrote into a missing folder";
     } catch (const RunError& e) {
         EXPECT_EQ(e.info().kind, ErrorKind::cannot_write);

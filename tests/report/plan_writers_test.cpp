@@ -35,7 +35,7 @@ Plan sample_plan() {
 }
 
 TEST(PlanCsv, HeaderRowsAndPlainDecimals) {
-    const std::string utf8 = plan_csv_text(sample_plan(), Encoding::utf8, "PLAN.CSV");
+    const std::string utf8 = plan_csv_text(single_size_job(sample_plan()), Encoding::utf8, "PLAN.CSV");
     EXPECT_EQ(utf8,
               "\xEF\xBB\xBF\xE6\x96\xB9\xE6\xA1\x88,\xE6\x94\xAF\xE6\x95\xB8,"
               "\xE4\xBE\x9B\xE7\xB5\xA6\xE5\xB0\xBA\xE5\xAF\xB8,\"6000 B6, top\","
@@ -47,14 +47,14 @@ TEST(PlanCsv, HeaderRowsAndPlainDecimals) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].cells[3], "6000 B6, top");
 
-    const std::string big5 = plan_csv_text(sample_plan(), Encoding::big5, "PLAN.CSV");
+    const std::string big5 = plan_csv_text(single_size_job(sample_plan()), Encoding::big5, "PLAN.CSV");
     EXPECT_EQ(big5.substr(0, 4), "\xA4\xE8\xAE\xD7");  // 方案, no byte order mark
     EXPECT_NE(big5.find("2450.5 \xB1\xE7,"), std::string::npos);
 
     Plan emoji = sample_plan();
     emoji.order[1].mark = "\xF0\x9F\x94\xA9";
     try {
-        plan_csv_text(emoji, Encoding::big5, "PLAN.CSV");
+        plan_csv_text(single_size_job(emoji), Encoding::big5, "PLAN.CSV");
         FAIL() << "no error";
     } catch (const PlanError& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -65,7 +65,7 @@ TEST(PlanCsv, HeaderRowsAndPlainDecimals) {
 TEST(PlanJson, TheObjectOfAPlan) {
     Plan plan = sample_plan();
     plan.shortage = {{1, 1}};
-    EXPECT_EQ(plan_json(plan, "PLAN.CSV", "PLAN.HTML"),
+    EXPECT_EQ(plan_json(single_size_job(plan), {"PLAN.CSV", "PLAN.HTML", ""}),
               "{\"bars\": 2, \"stock_used\": 24000, \"ordered\": 22901, \"waste\": 1099, "
               "\"lower_bound\": 24000, \"optimal\": true, \"cost\": 24000, \"gap\": 0, "
               "\"seconds\": 0.25, \"patterns\": [{\"stock\": 12000, \"times\": 1, \"pieces\": "
@@ -86,10 +86,10 @@ TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
     write_file(folder / "STOCK.CSV", "12000\n");
     PlanProgress progress;
     const PlanOutcome outcome = run_plan(settings, progress);
-    EXPECT_EQ(outcome.plan.bars, 2);
+    EXPECT_EQ(outcome.job.bars, 2);
     EXPECT_EQ(outcome.plan_file, (folder / "PLAN.CSV").string());
     EXPECT_EQ(read_file(folder / "PLAN.CSV"),
-              plan_csv_text(outcome.plan, Encoding::utf8, "PLAN.CSV"));
+              plan_csv_text(outcome.job, Encoding::utf8, "PLAN.CSV"));
     EXPECT_EQ(progress.phase.load(), PlanPhase::done);
     EXPECT_EQ(outcome.report_file, (folder / "PLAN.HTML").string());
     EXPECT_TRUE(read_file(folder / "PLAN.HTML").starts_with("<!DOCTYPE html>"));

@@ -362,10 +362,10 @@ private Q_SLOTS:
         const PlanOutcome& outcome = *f.window->outcome();
         QVERIFY(f.file("PLAN.CSV") != previous_plan);
         QVERIFY(f.file("PLAN.CSV").starts_with(bom + "方案,支數,供給尺寸"));
-        QCOMPARE(outcome.plan.ordered, 42000);
+        QCOMPARE(outcome.job.ordered, 42000);
         QVERIFY(f.summary().contains(QStringLiteral("訂購總長")));
         QVERIFY(f.summary().contains(QStringLiteral("42000")));
-        QVERIFY(f.summary().contains(outcome.plan.optimal ? QStringLiteral("已證明最佳")
+        QVERIFY(f.summary().contains(outcome.job.optimal ? QStringLiteral("已證明最佳")
                                                           : QStringLiteral("與下限差距")));
         QVERIFY(f.status().contains(QStringLiteral("PLAN.CSV")));
         // Every bar is drawn with its count.
@@ -385,7 +385,7 @@ private Q_SLOTS:
             QVERIFY(counted);
         }
         QVERIFY(drawn > 0);
-        QCOMPARE(bars, outcome.plan.bars);
+        QCOMPARE(bars, outcome.job.bars);
     }
 
     void takes_the_text_of_a_cell_being_typed() {
@@ -402,7 +402,7 @@ private Q_SLOTS:
         // The quantity's editor is still open when the button is clicked.
         f.run();
         QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n5000,3\r\n");
-        QCOMPARE(f.window->outcome()->plan.bars, 2);
+        QCOMPARE(f.window->outcome()->job.bars, 2);
     }
 
     void uses_the_bar_list_when_the_stock_table_is_empty() {
@@ -417,7 +417,7 @@ private Q_SLOTS:
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
         // The empty table is saved as no stock file; the plan cuts from 10 and 7.
         QVERIFY(!f.exists("STOCK.CSV"));
-        const Plan& plan = f.window->outcome()->plan;
+        const Plan& plan = f.window->outcome()->job.sizes.at(0).plan;
         QCOMPARE(plan.stock.size(), std::size_t{2});
         QCOMPARE(plan.stock_used, 14);  // 3 + 4 from one bar of 7, 3 + 3 from another
     }
@@ -430,7 +430,7 @@ private Q_SLOTS:
         f.control<QLineEdit>("KerfField")->setText(QStringLiteral("5"));
         f.run();
         // With a cut of 5 two pieces of 6000 no longer fit one bar of 12000.
-        QCOMPARE(f.window->outcome()->plan.bars, 2);
+        QCOMPARE(f.window->outcome()->job.bars, 2);
         QVERIFY(f.summary().contains(QStringLiteral("鋸縫")));
     }
 
@@ -515,12 +515,12 @@ private Q_SLOTS:
         f.order()->set_cells({{"6000", "2"}});
         f.stock()->set_cells({{"12000"}});
         f.run();
-        QCOMPARE(f.window->outcome()->plan.bars, 1);
+        QCOMPARE(f.window->outcome()->job.bars, 1);
         const std::string first = f.file("PLAN.CSV");
         f.order()->set_cells({{"6000", "2"}, {"4000", "3", "B2"}});
         f.run();
         QVERIFY(f.notices.isEmpty());
-        QCOMPARE(f.window->outcome()->plan.bars, 2);
+        QCOMPARE(f.window->outcome()->job.bars, 2);
         QVERIFY(f.file("PLAN.CSV") != first);
         QVERIFY(f.summary().contains(QStringLiteral("2 支")));
         QVERIFY(f.file("ORDER.CSV").ends_with("4000,3,B2\r\n"));
