@@ -248,8 +248,8 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) 
             const OrderRow& o = plan.order[c.pieces[i].order];
             if (i > 0) pieces.append("<br>");
             pieces.append(std::to_string(i + 1) + ". " + length(o.length));
-            if (!o.mark.empty()) pieces.append(" " + html_escaped(o.mark));
-            pieces.append(" → " + length(c.pieces[i].stop));
+            if (!o.mark.empty()) pieces.append(" ").append(html_escaped(o.mark));
+            pieces.append(" → ").append(length(c.pieces[i].stop));
         }
         const std::string left = c.leftover == 0 ? std::string("0")
                                  : c.offcut      ? "餘料 " + length(c.leftover)

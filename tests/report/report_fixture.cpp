@@ -1,6 +1,6 @@
 // Writes the reports of the hand-made plans into a folder, for the browser check and for a person
 // to look at: report.html (the sample), report-crowded.html, report-many.html, report-short.html,
-// report-dust.html.
+// report-dust.html, report-job.html (three sizes).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
                           "report-short.html", date, "DATA");
         write_plan_report(single_size_job(testing::dust_plan()), folder / "report-dust.html", "report-dust.html",
                           date, "DATA");
+        write_plan_report(testing::three_size_job(), folder / "report-job.html", "report-job.html",
+                          date, "工地 A 棟");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "report_fixture: %s\n", e.what());
         return 1;
