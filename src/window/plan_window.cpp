@@ -467,7 +467,7 @@ void PlanWindow::show_outcome(const PlanOutcome& outcome) {
     while (results_->count() > 0) {
         QWidget* page = results_->widget(0);
         results_->removeTab(0);
-        page->deleteLater();
+        delete page;  // at once, so that nothing finds the old plan's controls
     }
     // An order without sizes is one plan, as before; a job of several sizes has its totals first.
     const bool by_size = job.sizes.size() > 1 || (job.sizes.size() == 1 && !job.sizes[0].size.empty());

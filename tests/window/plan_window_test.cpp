@@ -361,7 +361,7 @@ private Q_SLOTS:
         // of 4000 and a 3000 leave 5000: the plan says what it found.
         const PlanOutcome& outcome = *f.window->outcome();
         QVERIFY(f.file("PLAN.CSV") != previous_plan);
-        QVERIFY(f.file("PLAN.CSV").starts_with(bom + "方案,支數,供給尺寸"));
+        QVERIFY(f.file("PLAN.CSV").starts_with(bom + "號數,方案,支數,供給尺寸"));
         QCOMPARE(outcome.job.ordered, 42000);
         QVERIFY(f.summary().contains(QStringLiteral("訂購總長")));
         QVERIFY(f.summary().contains(QStringLiteral("42000")));
