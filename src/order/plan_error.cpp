@@ -47,7 +47,7 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
         case PlanErrorKind::available_out_of_range:
             return quoted + " is not a number of bars from 0 to 1000000000";
         case PlanErrorKind::not_positive_cost:
-            return quoted + " is not a cost (a number above 0)";
+            return quoted + " is not a cost (a number of 0 or more)";
         case PlanErrorKind::bad_kerf:
             return quoted + " is not a kerf (a length of 0 or more, at most 6 decimals)";
         case PlanErrorKind::bad_offcut:

@@ -24,7 +24,7 @@ enum class PlanErrorKind {
     quantity_out_of_range,   ///< a quantity below 1 or above 10^9
     not_whole_available,     ///< an available count with a fraction
     available_out_of_range,  ///< an available count below 0 or above 10^9
-    not_positive_cost,       ///< a cost of 0 or less
+    not_positive_cost,       ///< a cost below 0 (0 is an offcut in the yard)
     bad_kerf,                ///< the kerf is not a number of 0 or more
     bad_offcut,              ///< the offcut limit is not a number of 0 or more
     piece_too_long,          ///< a piece longer than every stock length (of its size)

@@ -65,7 +65,7 @@ std::string chinese_problem(const PlanErrorInfo& e) {
         case PlanErrorKind::available_out_of_range:
             return quoted + "不是 0 到 1000000000 之間的支數";
         case PlanErrorKind::not_positive_cost:
-            return quoted + "不是單價（須大於 0）";
+            return quoted + "不是單價（須為 0 或更大）";
         case PlanErrorKind::bad_kerf:
             return quoted + "不是鋸縫寬度（須為 0 或更大的數字，小數至多 6 位）";
         case PlanErrorKind::bad_offcut:
