@@ -70,10 +70,11 @@ void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
     std::printf("%slower bound: %s\n", indent, plain_decimal(bound, job.cost_decimals).c_str());
     if (optimal) {
         std::printf("%sproven optimal\n", indent);
-    } else {
-        const double gap =
-            bound > 0 ? 100.0 * static_cast<double>(cost - bound) / static_cast<double>(bound) : 0.0;
+    } else if (bound > 0) {
+        const double gap = 100.0 * static_cast<double>(cost - bound) / static_cast<double>(bound);
         std::printf("%sgap: %.2f%%\n", indent, gap);
+    } else {
+        std::printf("%sgap: unknown (the lower bound is 0)\n", indent);
     }
 }
 
@@ -99,8 +100,7 @@ void print_summary(const PlanOutcome& outcome) {
         }
     std::printf("plan file: %s\n", outcome.plan_file.c_str());
     std::printf("report file: %s\n", outcome.report_file.c_str());
-    if (!outcome.offcut_file.empty())
-        std::printf("offcut file: %s\n", outcome.offcut_file.c_str());
+    if (!outcome.offcut_file.empty()) std::printf("offcut file: %s\n", outcome.offcut_file.c_str());
 }
 
 }  // namespace
@@ -171,8 +171,8 @@ int plan_command(int argc, char** argv) {
         const PlanOutcome outcome = run.get();
         if (json) {
             std::printf("%s\n", plan_json(outcome.job, {outcome.plan_file, outcome.report_file,
-                                                         outcome.offcut_file})
-                                     .c_str());
+                                                        outcome.offcut_file})
+                                    .c_str());
         } else if (!quiet) {
             print_summary(outcome);
         }

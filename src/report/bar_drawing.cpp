@@ -444,9 +444,10 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
     if (!d.segments.empty() && d.segments.back().kind == SegmentKind::remnant &&
         pattern.remnant > 0) {
         const BarSegment& r = d.segments.back();
-        std::string text = is_offcut(plan, pattern, style.offcut)
-                               ? "餘料 " + plain_decimal(leftover_length(plan, pattern), plan.decimals)
-                               : "殘料 " + plain_decimal(pattern.remnant, plan.decimals);
+        std::string text =
+            is_offcut(plan, pattern, style.offcut)
+                ? "餘料 " + plain_decimal(leftover_length(plan, pattern), plan.decimals)
+                : "殘料 " + plain_decimal(pattern.remnant, plan.decimals);
         if (fits(text, r.width))
             inside(text, last_segment, last_segment, r.x + r.width / 2);
         else

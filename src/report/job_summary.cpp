@@ -53,8 +53,7 @@ std::string weight_note(const Totals& t, const Mass& m) {
 }
 
 std::vector<SummaryRow> rows_of(const JobPlan& job, const Totals& t,
-                                std::vector<std::string> bought,
-                                std::vector<std::string> missing) {
+                                std::vector<std::string> bought, std::vector<std::string> missing) {
     const auto length = [&](Units u) { return plain_decimal(u, job.decimals); };
     const auto with = [](std::string text, const std::string& note) {
         return note.empty() ? text : text + "，" + note;
@@ -77,20 +76,21 @@ std::vector<SummaryRow> rows_of(const JobPlan& job, const Totals& t,
     row(SummaryKind::scrap, "殘料", {scrap + "（" + percent_text(scrap_percent) + "）"});
     if (job.offcut > 0)
         row(SummaryKind::offcuts, "餘料",
-            {with(std::to_string(t.remnants.offcuts) + " 支，共 " +
-                      length(t.remnants.offcut_length),
-                  weight_note(t, t.offcut_mass)) +
+            {with(
+                 std::to_string(t.remnants.offcuts) + " 支，共 " + length(t.remnants.offcut_length),
+                 weight_note(t, t.offcut_mass)) +
              "（" + length(job.offcut) + " 以上留用）"});
     if (job.kerf > 0) row(SummaryKind::kerf, "鋸縫", {length(job.kerf)});
     row(SummaryKind::cost, "成本", {plain_decimal(t.cost, job.cost_decimals)});
     row(SummaryKind::bound, "下限", {plain_decimal(t.bound, job.cost_decimals)});
     const bool proven = t.optimal;
-    const double gap = proven || t.bound <= 0 ? 0.0
-                                              : 100.0 * static_cast<double>(t.cost - t.bound) /
-                                                    static_cast<double>(t.bound);
-    rows.push_back({SummaryKind::quality, "品質",
-                    {proven ? "已證明最佳" : "與下限差距 " + percent_text(gap)},
-                    proven});
+    std::string quality = "已證明最佳";
+    if (!proven && t.bound > 0)
+        quality = "與下限差距 " + percent_text(100.0 * static_cast<double>(t.cost - t.bound) /
+                                               static_cast<double>(t.bound));
+    else if (!proven)
+        quality = "與下限差距不明（下限為 0）";  // a percentage of 0 would claim too much
+    rows.push_back({SummaryKind::quality, "品質", {quality}, proven});
     if (!missing.empty()) row(SummaryKind::shortage, "缺料", std::move(missing));
     return rows;
 }
@@ -128,17 +128,18 @@ std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size) {
     for (std::size_t j = 0; j < p.stock.size(); ++j) {
         const std::int64_t bars = bars_of_stock(p, j);
         if (bars == 0) continue;
-        std::string line = plain_decimal(p.stock[j].length, job.decimals) + " × " +
-                           std::to_string(bars) + " 支";
+        std::string line =
+            plain_decimal(p.stock[j].length, job.decimals) + " × " + std::to_string(bars) + " 支";
         if (size.unit_mass)
             line += "，" + kg(mass_of_length(static_cast<Wide>(p.stock[j].length) * bars,
-                                            job.decimals, *size.unit_mass));
+                                             job.decimals, *size.unit_mass));
         bought.push_back(std::move(line));
     }
     std::vector<SummaryRow> rows = rows_of(job, t, std::move(bought), missing_of(job, size, false));
     if (size.unit_mass)
-        rows.insert(rows.begin() + 1,
-                    {SummaryKind::unit_mass, "單位重", {unit_mass_text(*size.unit_mass) + " kg/m"}});
+        rows.insert(
+            rows.begin() + 1,
+            {SummaryKind::unit_mass, "單位重", {unit_mass_text(*size.unit_mass) + " kg/m"}});
     return rows;
 }
 

@@ -13,19 +13,19 @@ namespace rebarcut {
 
 /// What a summary row tells.
 enum class SummaryKind {
-    bought,    ///< bars bought per stock length, with their weight where known
-    bars,      ///< bars in all
+    bought,     ///< bars bought per stock length, with their weight where known
+    bars,       ///< bars in all
     unit_mass,  ///< kg per metre of the size
-    weight,    ///< weight of the bars bought
-    used,      ///< stock length used
-    ordered,   ///< ordered length cut
-    scrap,     ///< waste: remnants below the offcut limit and the kerf; length, kg, percent
-    offcuts,   ///< offcuts kept: count, length, kg (only with an offcut limit)
-    kerf,      ///< the kerf (only when above 0)
-    cost,      ///< the plan's cost
-    bound,     ///< the lower bound
-    quality,   ///< 已證明最佳, or the gap to the bound
-    shortage,  ///< what the stock could not cover (only when something is missing)
+    weight,     ///< weight of the bars bought
+    used,       ///< stock length used
+    ordered,    ///< ordered length cut
+    scrap,      ///< waste: remnants below the offcut limit and the kerf; length, kg, percent
+    offcuts,    ///< offcuts kept: count, length, kg (only with an offcut limit)
+    kerf,       ///< the kerf (only when above 0)
+    cost,       ///< the plan's cost
+    bound,      ///< the lower bound
+    quality,    ///< 已證明最佳, or the gap to the bound
+    shortage,   ///< what the stock could not cover (only when something is missing)
 };
 
 struct SummaryRow {

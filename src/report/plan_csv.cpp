@@ -64,7 +64,8 @@ std::string plan_csv_text(const JobPlan& job, Encoding encoding, const std::stri
         int number = 0;
         for (const PlanPattern& p : s.plan.patterns) {
             std::fill(counts.begin(), counts.end(), 0);
-            for (const PatternPiece& piece : p.pieces) counts[column_of[k][piece.order]] = piece.count;
+            for (const PatternPiece& piece : p.pieces)
+                counts[column_of[k][piece.order]] = piece.count;
             text += csv_cell(s.size) + ',' + std::to_string(++number) + ',' +
                     std::to_string(p.times) + ',' + length(s.plan.stock[p.stock].length);
             for (std::int64_t c : counts) text += ',' + std::to_string(c);

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "plan/job.h"
 #include "order/plan_settings.h"
+#include "plan/job.h"
 
 namespace rebarcut {
 

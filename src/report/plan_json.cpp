@@ -15,9 +15,11 @@ std::string json_double(double x) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
 }
 
-double gap_of(Units cost, Units bound, bool optimal) {
-    if (optimal || bound <= 0) return 0.0;
-    return 100.0 * static_cast<double>(cost - bound) / static_cast<double>(bound);
+// The gap in percent; null when it is not known (no proof, and a bound of 0).
+std::string gap_of(Units cost, Units bound, bool optimal) {
+    if (optimal) return "0";
+    if (bound <= 0) return "null";
+    return json_double(100.0 * static_cast<double>(cost - bound) / static_cast<double>(bound));
 }
 
 // The fields of a job or of one size that say how good and how large its plan is.
@@ -46,7 +48,7 @@ public:
         j += ", \"lower_bound\": " + plain_decimal(f.bound, job_.cost_decimals);
         j += std::string(", \"optimal\": ") + (f.optimal ? "true" : "false");
         j += ", \"cost\": " + plain_decimal(f.cost, job_.cost_decimals);
-        j += ", \"gap\": " + json_double(gap_of(f.cost, f.bound, f.optimal));
+        j += ", \"gap\": " + gap_of(f.cost, f.bound, f.optimal);
     }
 
     void patterns(std::string& j, const JobSize& s, bool with_size) {
@@ -97,8 +99,8 @@ public:
                 j += "{\"length\": " + length(o.length) + ", \"mark\": " + json_text(o.mark) +
                      ", \"stop\": " + length(c.pieces[i].stop) + "}";
             }
-            j += "], \"leftover\": " + length(c.leftover) +
-                 std::string(", \"offcut\": ") + (c.offcut ? "true" : "false") + "}";
+            j += "], \"leftover\": " + length(c.leftover) + std::string(", \"offcut\": ") +
+                 (c.offcut ? "true" : "false") + "}";
         }
         j += "], \"order_check\": [";
         for (std::size_t k = 0; k < list.check.size(); ++k) {
@@ -106,9 +108,9 @@ public:
             const OrderRow& o = plan.order[c.order];
             if (k > 0) j += ", ";
             j += "{\"row\": " + std::to_string(o.row) + ", \"length\": " + length(o.length) +
-                 ", \"mark\": " + json_text(o.mark) + ", \"ordered\": " +
-                 std::to_string(c.ordered) + ", \"cut\": " + std::to_string(c.cut) +
-                 ", \"patterns\": [";
+                 ", \"mark\": " + json_text(o.mark) +
+                 ", \"ordered\": " + std::to_string(c.ordered) +
+                 ", \"cut\": " + std::to_string(c.cut) + ", \"patterns\": [";
             for (std::size_t i = 0; i < c.patterns.size(); ++i)
                 j += (i > 0 ? ", " : "") + std::to_string(c.patterns[i]);
             j += "]}";

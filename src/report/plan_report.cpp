@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "files/replacing_file.h"
-#include "report/html_escape.h"
 #include "report/cut_list.h"
+#include "report/html_escape.h"
 #include "report/job_summary.h"
 #include "report/text_width_estimate.h"
 
@@ -73,9 +73,11 @@ std::string css_string(std::string_view text) {
 // at the bottom.
 std::string page_css(std::string_view title, std::string_view date) {
     return "@page { size: A4; margin: 14mm 15mm;\n"
-           "  @top-left { content: " + css_string(title) +
+           "  @top-left { content: " +
+           css_string(title) +
            "; font-size: 9pt; color: #333; }\n"
-           "  @top-right { content: " + css_string(std::string("鋼筋下料計畫 ") + std::string(date)) +
+           "  @top-right { content: " +
+           css_string(std::string("鋼筋下料計畫 ") + std::string(date)) +
            "; font-size: 9pt; color: #333; }\n"
            "  @bottom-center { content: \"第 \" counter(page) \" 頁，共 \" counter(pages) \" 頁\";"
            " font-size: 9pt; color: #333; }\n}\n";
@@ -102,12 +104,12 @@ std::string bar_look_css() {
     return "svg .piece, svg .patch { fill: " + colour(l.piece) + "; }\n" +
            "svg .kerf { fill: " + colour(l.kerf) + "; }\n" +
            "svg .remnant { fill: " + colour(l.remnant) + "; }\n" +
-           "svg .hatch { stroke: " + colour(l.hatch) + "; stroke-width: " +
-           coordinate(l.hatch_width) + "; }\n" + "svg .outline { fill: none; stroke: " +
-           colour(l.line) + "; stroke-width: 1; }\n" + "svg .cut { stroke: " + colour(l.line) +
-           "; stroke-width: " + coordinate(l.cut_width) + "; shape-rendering: crispEdges; }\n" +
-           "svg .leader { stroke: " + colour(l.leader) + "; stroke-width: " +
-           coordinate(l.leader_width) + "; }\n";
+           "svg .hatch { stroke: " + colour(l.hatch) +
+           "; stroke-width: " + coordinate(l.hatch_width) + "; }\n" +
+           "svg .outline { fill: none; stroke: " + colour(l.line) + "; stroke-width: 1; }\n" +
+           "svg .cut { stroke: " + colour(l.line) + "; stroke-width: " + coordinate(l.cut_width) +
+           "; shape-rendering: crispEdges; }\n" + "svg .leader { stroke: " + colour(l.leader) +
+           "; stroke-width: " + coordinate(l.leader_width) + "; }\n";
 }
 
 std::string length(const Plan& plan, Units units) { return plain_decimal(units, plan.decimals); }
@@ -120,7 +122,8 @@ void append_summary(std::string& out, const std::vector<SummaryRow>& rows) {
             value.append(value.empty() ? "" : "<br>").append(html_escaped(line));
         if (r.kind == SummaryKind::quality && r.proven)
             value = "<span class=\"optimal\">" + value + "</span>";
-        if (r.kind == SummaryKind::shortage) value = "<span class=\"shortage\">" + value + "</span>";
+        if (r.kind == SummaryKind::shortage)
+            value = "<span class=\"shortage\">" + value + "</span>";
         out.append("<tr><th>" + html_escaped(r.title) + "</th><td>" + value + "</td></tr>\n");
     }
     out.append("</table>\n");
@@ -295,7 +298,8 @@ std::string plan_report_html(const JobPlan& job, std::string_view date, std::str
 
     // An order that names no size is the one plan it was; one of several sizes is the job's
     // totals first, then a section for each size, each from a page of its own.
-    const bool by_size = job.sizes.size() > 1 || (job.sizes.size() == 1 && !job.sizes[0].size.empty());
+    const bool by_size =
+        job.sizes.size() > 1 || (job.sizes.size() == 1 && !job.sizes[0].size.empty());
     if (by_size) {
         std::string sizes;
         for (const JobSize& s : job.sizes) sizes.append(sizes.empty() ? "" : "、").append(s.size);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/bar_drawing.h"
 #include "plan/job.h"
+#include "report/bar_drawing.h"
 
 namespace rebarcut {
 

@@ -1,10 +1,10 @@
 #include "report/run_plan.h"
 
 #include "order/plan_error.h"
-#include "report/plan_files.h"
 #include "order/plan_input.h"
-#include "report/plan_report.h"
 #include "plan/offcut.h"
+#include "report/plan_files.h"
+#include "report/plan_report.h"
 
 namespace rebarcut {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "report/bar_drawing.h"
 #include "plan/plan.h"
+#include "report/bar_drawing.h"
 
 namespace rebarcut {
 

@@ -47,9 +47,8 @@ QString cut_list_html(const JobPlan& job, const JobSize& size) {
             pieces << piece + QStringLiteral(" → ") + length(c.pieces[i].stop);
         }
         const QString left = c.leftover == 0 ? QStringLiteral("0")
-                             : c.offcut
-                                 ? QStringLiteral("<b>餘料 %1</b>").arg(length(c.leftover))
-                                 : QStringLiteral("殘料 %1").arg(length(c.leftover));
+                             : c.offcut ? QStringLiteral("<b>餘料 %1</b>").arg(length(c.leftover))
+                                        : QStringLiteral("殘料 %1").arg(length(c.leftover));
         html += QStringLiteral(
                     "<tr><td align=\"right\">%1</td><td align=\"right\">%2</td>"
                     "<td align=\"right\">%3</td><td>%4</td><td>%5</td></tr>")

@@ -207,7 +207,8 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     actions->addSpacing(12);
     actions->addWidget(status_, 1);
 
-    hint_ = new QLabel(QStringLiteral("按「計算下料計畫」後，計畫的摘要與每一種切法顯示在這裡。"), this);
+    hint_ = new QLabel(QStringLiteral("按「計算下料計畫」後，計畫的摘要與每一種切法顯示在這裡。"),
+                       this);
     hint_->setObjectName(QStringLiteral("ResultHint"));
     hint_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hint_->setWordWrap(true);
@@ -470,7 +471,8 @@ void PlanWindow::show_outcome(const PlanOutcome& outcome) {
         delete page;  // at once, so that nothing finds the old plan's controls
     }
     // An order without sizes is one plan, as before; a job of several sizes has its totals first.
-    const bool by_size = job.sizes.size() > 1 || (job.sizes.size() == 1 && !job.sizes[0].size.empty());
+    const bool by_size =
+        job.sizes.size() > 1 || (job.sizes.size() == 1 && !job.sizes[0].size.empty());
     if (by_size && job.sizes.size() > 1)
         results_->addTab(result_page(summary_html(job_summary(job)), job, nullptr),
                          QStringLiteral("合計"));

@@ -161,9 +161,9 @@ TEST(Job, FreeOffcutsInTheYardAreCutFirst) {
 
 TEST(BarMass, NominalMassesAndExactSums) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"D10", "0.56"},   {"#3", "0.56"},   {" d13 ", "0.994"}, {"#4", "0.994"}, {"Ｄ２５", "3.973"},
-        {"D43", "11.38"},  {"#18", "20.24"}, {"D57", "20.24"},   {"D39", "none"}, {"D013", "none"},
-        {"13", "none"},    {"", "none"},
+        {"D10", "0.56"},     {"#3", "0.56"},   {" d13 ", "0.994"}, {"#4", "0.994"},
+        {"Ｄ２５", "3.973"}, {"D43", "11.38"}, {"#18", "20.24"},   {"D57", "20.24"},
+        {"D39", "none"},     {"D013", "none"}, {"13", "none"},     {"", "none"},
     };
     for (const auto& [name, mass] : cases) {
         const std::optional<UnitMass> found = nominal_unit_mass(name);

@@ -366,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(f.summary().contains(QStringLiteral("訂購總長")));
         QVERIFY(f.summary().contains(QStringLiteral("42000")));
         QVERIFY(f.summary().contains(outcome.job.optimal ? QStringLiteral("已證明最佳")
-                                                          : QStringLiteral("與下限差距")));
+                                                         : QStringLiteral("與下限差距")));
         QVERIFY(f.status().contains(QStringLiteral("PLAN.CSV")));
         // Every bar is drawn with its count.
         std::int64_t bars = 0;
