@@ -24,8 +24,8 @@
 #include <limits>
 #include <map>
 
-#include "order/plan_error.h"
 #include "plan/bounded_knapsack.h"
+#include "order/plan_error.h"
 
 namespace rebarcut {
 

@@ -25,10 +25,10 @@
 #include <map>
 #include <numeric>
 
-#include "order/plan_error.h"
-#include "order/wide_int.h"
 #include "plan/bounded_knapsack.h"
 #include "plan/column_generation.h"
+#include "order/plan_error.h"
+#include "order/wide_int.h"
 
 namespace rebarcut {
 

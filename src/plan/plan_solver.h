@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "order/plan_input.h"
-#include "order/plan_settings.h"
 #include "plan/integer_solver.h"
 #include "plan/plan.h"
+#include "order/plan_input.h"
+#include "order/plan_settings.h"
 
 namespace rebarcut {
 
