@@ -5,6 +5,7 @@
 #include <coin/CbcSolver.hpp>
 #include <coin/CoinPackedMatrix.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
+#include <mutex>
 #include <string>
 
 #include "plan/integer_solver.h"
@@ -12,6 +13,14 @@
 namespace rebarcut {
 
 namespace {
+
+// CbcMain1's command parser keeps its state in statics: with two runs at once, one thread's
+// "-sec" was read as the other's "-log" value. So one CBC runs at a time in this process, and a
+// caller waits for its turn no longer than its own time.
+std::timed_mutex& cbc_turn() {
+    static std::timed_mutex turn;
+    return turn;
+}
 
 // Stops the branch and bound when asked to, and once a solution below good_enough is in hand.
 class StopHandler : public CbcEventHandler {
@@ -112,17 +121,21 @@ IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
                        row_lower.data(), row_upper.data());
     for (std::size_t c = 0; c < patterns + shorts; ++c) solver.setInteger(static_cast<int>(c));
 
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(problem.seconds));
+    std::unique_lock<std::timed_mutex> turn(cbc_turn(), std::defer_lock);
+    if (!turn.try_lock_until(deadline)) return IntegerSolution{};  // no turn in time: no plan
     CbcModel model(solver);
     CbcSolverUsefulData data;
     data.noPrinting_ = true;
     data.useSignalHandler_ = false;
     CbcMain0(model, data);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(problem.seconds));
     StopHandler handler(problem.stop, problem.good_enough, deadline);
     model.passInEventHandler(&handler);
-    const std::string seconds = number(std::max(0.05, problem.seconds));
+    const double left =
+        std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    const std::string seconds = number(std::max(0.05, left));
     const std::string cutoff = number(problem.cutoff);
     const char* argv[] = {"rebarcut", "-log",         "0",      "-sec", seconds.c_str(),
                           "-cutoff",  cutoff.c_str(), "-solve", "-quit"};

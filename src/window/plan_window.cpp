@@ -438,8 +438,16 @@ QWidget* PlanWindow::result_page(const QString& summary_html, const JobPlan& job
     summary->setTextFormat(Qt::RichText);
     summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(summary, size ? 0 : 1);
-    if (!size) return page;
+    if (!size) {
+        // The totals list bars per size and length: as long as the job has sizes.
+        auto* scroll = new QScrollArea(page);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(summary);
+        layout->addWidget(scroll, 1);
+        return page;
+    }
+    layout->addWidget(summary, 0);
     auto* area = new QScrollArea(page);
     area->setObjectName(QStringLiteral("DrawingArea"));
     area->setWidgetResizable(true);
