@@ -53,9 +53,13 @@ std::string plan_csv_text(const JobPlan& job, Encoding encoding, const std::stri
         std::string title = length(o.length);
         if (!o.size.empty()) title = o.size + " " + title;
         if (!o.mark.empty()) title += " " + o.mark;
+        // The row's own columns (shape, floor, ...) name it too.
+        for (const std::string& cell : o.extra)
+            if (!cell.empty()) title.append(" ").append(cell);
         text += ',' + csv_cell(title);
         texts.push_back(o.size);
         texts.push_back(o.mark);
+        texts.insert(texts.end(), o.extra.begin(), o.extra.end());
     }
     text += ",\u6B98\u6599\u9577\u5EA6\r\n";
     std::vector<std::int64_t> counts(rows);

@@ -8,7 +8,7 @@
 namespace rebarcut {
 
 /// The text of PLAN.CSV: a header row (號數, 方案, 支數, 供給尺寸, one column per order row with
-/// its size, length and mark, 殘料長度), then one row per pattern, size by size, patterns numbered
+/// its size, length, mark and the cells of its columns the reader does not interpret, 殘料長度), then one row per pattern, size by size, patterns numbered
 /// from 1 in each size (empty 號數 when the order names none); plain decimals, RFC 4180 quoting,
 /// CR LF. UTF-8 with a byte order mark, or Big5. Throws PlanError cannot_encode for text that
 /// Big5 cannot hold; file names the plan file in that message.

@@ -250,8 +250,9 @@ TEST(JobFiles, PlanCsvBySizeAndOffcutsInTheStocksColumns) {
     }
     job.sizes[0].order_rows = {1};
     job.sizes[1].order_rows = {0};
+    job.sizes[1].plan.order[0].extra = {"", "3F"};  // a column of the user's own
     EXPECT_EQ(plan_csv_text(job, Encoding::utf8, "PLAN.CSV"),
-              "\xEF\xBB\xBF號數,方案,支數,供給尺寸,D25 5000 M,D13 5000 M,殘料長度\r\n"
+              "\xEF\xBB\xBF號數,方案,支數,供給尺寸,D25 5000 M 3F,D13 5000 M,殘料長度\r\n"
               "D13,1,1,12000,0,2,2000\r\n"
               "D25,1,1,12000,2,0,2000\r\n");
     EXPECT_EQ(offcuts_csv_text(job, Encoding::utf8, "OFFCUTS.CSV"),
