@@ -55,6 +55,8 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
         case PlanErrorKind::piece_too_long: {
             const std::string piece =
                 "piece " + quoted + (e.mark.empty() ? "" : " (" + e.mark + ")");
+            if (e.size.empty() && e.longest.empty())
+                return piece + " names no size, and no stock row without a size serves it";
             if (e.size.empty())
                 return piece + " is longer than every stock length (the longest is " + e.longest +
                        ")";

@@ -117,7 +117,7 @@ std::string percent_text(double percent) {
 }
 
 std::string size_title(const JobSize& size) {
-    return size.size.empty() ? std::string("全部") : "號數 " + size.size;
+    return size.size.empty() ? std::string("未標號數") : "號數 " + size.size;
 }
 
 std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size) {

@@ -41,7 +41,7 @@ std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size);
 /// The summary of the whole job: the totals of its sizes (bars per size and stock length).
 std::vector<SummaryRow> job_summary(const JobPlan& job);
 
-/// "號數 D13", or "全部" for an order that names no size.
+/// "號數 D13", or "未標號數" for the rows that name no size.
 std::string size_title(const JobSize& size);
 
 /// A percentage with two decimals: "3.25%".

@@ -73,6 +73,8 @@ std::string chinese_problem(const PlanErrorInfo& e) {
         case PlanErrorKind::piece_too_long: {
             const std::string piece =
                 "裁切長度" + quoted + (e.mark.empty() ? "" : "（" + e.mark + "）");
+            if (e.size.empty() && e.longest.empty())
+                return piece + "沒有號數，而供給表中沒有不分號數的供給";
             if (e.size.empty()) return piece + "比每一種供給長度都長（最長的是 " + e.longest + "）";
             if (e.longest.empty()) return piece + "是號數 " + e.size + "，供給表中沒有這個號數";
             return piece + "比號數 " + e.size + " 的每一種供給長度都長（最長的是 " + e.longest +

@@ -22,6 +22,7 @@
 #include "order/plan_error.h"
 #include "order/plan_input.h"
 #include "order/table_file.h"
+#include "plan/job.h"
 #include "window/caption_button.h"
 #include "window/plan_drawing.h"
 #include "window/plan_error_message.h"
@@ -303,12 +304,14 @@ bool PlanWindow::check_and_save() {
     const std::string kerf = (typed.isEmpty() ? QStringLiteral("0") : typed).toStdString();
 
     try {
+        // Each size must have stock for its longest piece, so that the cell is shown now.
         if (stock.empty()) {
-            make_plan_input(order.rows, settings_.order_name, read_bar_list_stock(settings_),
-                            settings_.bars_name, kerf);
+            inputs_by_size(make_plan_input(order.rows, settings_.order_name,
+                                           read_bar_list_stock(settings_), settings_.bars_name,
+                                           kerf));
         } else {
-            make_plan_input(order.rows, settings_.order_name, stock.rows, settings_.stock_name,
-                            kerf);
+            inputs_by_size(make_plan_input(order.rows, settings_.order_name, stock.rows,
+                                           settings_.stock_name, kerf));
         }
         // Saved only once both tables and the kerf are right, and both can be written in the
         // encoding (so that neither file is replaced when the other cannot be).

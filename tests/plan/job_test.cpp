@@ -96,6 +96,11 @@ TEST(Job, ASizeWhoseLongestPieceFitsNoStockOfItsOwnIsNamed) {
     EXPECT_EQ(message(input_of({piece("D13", 1000, 1, "", 2), piece("D32", 900, 1, "", 7)},
                                {bar("D13", 12000)})),
               "ORDER.CSV:7: piece \"900\" is of size D32, which no stock serves");
+    // A row without a size, among rows with one, is served by the stock rows without a size.
+    EXPECT_EQ(message(input_of({piece("D13", 1000, 1, "", 2), piece("", 900, 1, "X", 4)},
+                               {bar("D13", 12000)})),
+              "ORDER.CSV:4: piece \"900\" (X) names no size, and no stock row without a size "
+              "serves it");
 }
 
 TEST(Job, EachSizeIsCutExactlyFromItsOwnStock) {
