@@ -125,3 +125,38 @@ TEST(PlanReport, DateFromSourceDateEpoch) {
 
 }  // namespace
 }  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+TEST(JobReport, TotalsThenASectionPerSizeWithItsCutList) {
+    const JobPlan job = testing::three_size_job();
+    const std::string html = plan_report_html(job, "2026-01-02", "A \"棟\" </style>");
+    // The folder's name heads every page, as a CSS string that cannot end the style sheet.
+    EXPECT_NE(html.find("@top-left { content: \"A \\22 棟\\22  \\3c /style>\""), std::string::npos);
+    EXPECT_EQ(occurrences(html, "</style>"), 1u);
+    EXPECT_NE(html.find("counter(page)"), std::string::npos);
+    EXPECT_NE(html.find("<h1>A &quot;棟&quot; &lt;/style&gt; 鋼筋下料計畫</h1>"),
+              std::string::npos);
+    EXPECT_EQ(occurrences(html, "<section class=\"size\">"), 3u);
+    EXPECT_EQ(occurrences(html, "<section class=\"cuts\">"), 3u);
+    // The totals name each size's bars and weigh them; the sizes follow in the job's order.
+    EXPECT_NE(html.find("D13 12000 × 17 支，202.78 kg"), std::string::npos);
+    EXPECT_LT(html.find("<h2 class=\"size\">號數 D13</h2>"),
+              html.find("<h2 class=\"size\">號數 D16"));
+    EXPECT_LT(html.find("<h2 class=\"size\">號數 D16</h2>"),
+              html.find("<h2 class=\"size\">號數 D25"));
+    EXPECT_NE(html.find("<th>單位重</th><td>0.994 kg/m</td>"), std::string::npos);
+    // Offcuts of 1000 or more are kept apart from the scrap, and drawn and listed as such.
+    EXPECT_NE(html.find("<th>餘料</th>"), std::string::npos);
+    EXPECT_NE(html.find(">餘料 2700</text>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"kept\">餘料 2700</td>"), std::string::npos);
+    // The cut list's stops, and the order check's short row.
+    EXPECT_NE(html.find("1. 3100 B3 → 3100<br>2. 3100 B3 → 6200<br>3. 1200 S1 箍筋 → 7400"),
+              std::string::npos);
+    EXPECT_NE(html.find("<tr class=\"short\">"), std::string::npos);
+    EXPECT_NE(html.find("D25 6100 G2：缺 2 支"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rebarcut
