@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "order/plan_error.h"
+#include "plan/less_scrap.h"
 #include "plan/plan_solver.h"
 #include "runtime/run_error.h"
 
@@ -174,7 +175,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
             solve.progress = pool == 0 ? options.progress : progress[i].get();
             try {
                 if (failed.load()) stop_all();
-                plans[i] = solve_plan(sizes[i].input, solve);
+                plans[i] = with_less_scrap(solve_plan(sizes[i].input, solve), options.offcut);
             } catch (...) {
                 failures[i] = std::current_exception();
                 failed.store(true);

@@ -69,7 +69,8 @@ JobPlan single_size_job(Plan plan, Units offcut = 0);
 /// fits none of its stock.
 std::vector<SizeInput> inputs_by_size(const PlanInput& input);
 
-/// Plans every size of the input with solve_plan, at once on up to `threads` threads, within
+/// Plans every size of the input with solve_plan (then, with an offcut limit, with less scrap at
+/// no more bars: with_less_scrap), at once on up to `threads` threads, within
 /// options.seconds for the whole job: a size starts with a share of the time left that grows as
 /// other sizes finish early. Throws PlanError (stopped when progress asks it to stop; the first
 /// failure of a size otherwise).

@@ -6,6 +6,7 @@
 
 #include "order/plan_error.h"
 #include "plan/bar_mass.h"
+#include "plan/less_scrap.h"
 #include "plan/offcut.h"
 #include "report/cut_list.h"
 #include "report/plan_csv.h"
@@ -67,7 +68,9 @@ TEST(Job, SplitsBySizeWithTheStockOfEachAndOfNone) {
     // The row without a size keeps its 2 bars in every size.
     for (const SizeInput& s : sizes)
         for (const StockRow& row : s.input.stock)
-            if (row.size.empty()) EXPECT_EQ(row.available, 2);
+            if (row.size.empty()) {
+                EXPECT_EQ(row.available, 2);
+            }
     // Unit masses: the name's nominal mass, or the stock's own 單位重 before it.
     ASSERT_TRUE(sizes[0].unit_mass && sizes[2].unit_mass);
     EXPECT_EQ(unit_mass_text(*sizes[0].unit_mass), "0.994");
@@ -219,6 +222,71 @@ TEST(Offcut, LimitsLeftoversAndTotals) {
     EXPECT_EQ(t.offcuts, 2);
     EXPECT_EQ(t.offcut_length, 4020);
     EXPECT_EQ(t.scrap, 13);  // the two last cuts and the short remnant
+}
+
+// A plan of 12 m bars over rows of 5000 (x3), 6000 and 1000 (x2), with its totals.
+Plan spread_plan(std::vector<PlanPattern> patterns, Units kerf = 0) {
+    Plan plan;
+    plan.kerf = kerf;
+    plan.order = {piece("", 5000, 3, "", 2), piece("", 6000, 1, "", 3), piece("", 1000, 2, "", 4)};
+    plan.stock = {bar("", 12000)};
+    plan.patterns = std::move(patterns);
+    for (const PlanPattern& p : plan.patterns) {
+        plan.bars += p.times;
+        plan.stock_used += 12000 * p.times;
+        for (const PatternPiece& piece : p.pieces)
+            plan.ordered += p.times * piece.count * plan.order[piece.order].length;
+    }
+    plan.cost = plan.stock_used;
+    plan.waste = plan.stock_used - plan.ordered;
+    return plan;
+}
+
+std::vector<std::int64_t> cut_per_row(const Plan& plan) {
+    std::vector<std::int64_t> cut(plan.order.size(), 0);
+    for (const PlanPattern& p : plan.patterns)
+        for (const PatternPiece& piece : p.pieces) cut[piece.order] += piece.count * p.times;
+    return cut;
+}
+
+TEST(LessScrap, GathersRemnantsIntoOffcutsWithoutMoreBars) {
+    const auto scrap_of = [](const Plan& plan) {
+        Units scrap = 0;
+        for (const PlanPattern& p : plan.patterns) {
+            EXPECT_GE(p.remnant, 0);
+            scrap += p.times * bar_scrap(p.remnant, plan.kerf, 1500);
+        }
+        return scrap;
+    };
+    // 5000+6000 and 5000+5000+1000 leave 1000 each, scrap under 1500; 1000 alone leaves 11000.
+    const Plan spread = spread_plan(
+        {{0, 1, {{0, 1}, {1, 1}}, 1000}, {0, 1, {{0, 2}, {2, 1}}, 1000}, {0, 1, {{2, 1}}, 11000}});
+    const Plan gathered = with_less_scrap(spread, 1500);
+    EXPECT_EQ(cut_per_row(gathered), cut_per_row(spread));
+    EXPECT_EQ(scrap_of(spread), 2000);
+    EXPECT_EQ(scrap_of(gathered), 0);  // one bar cut whole, one leaving an offcut of 2000
+    EXPECT_EQ(gathered.bars, 3);
+    EXPECT_EQ(gathered.cost, 36000);
+    // A bar whose pieces all move is not cut: its cost is saved.
+    const Plan lone = spread_plan({{0, 1, {{2, 1}}, 11000}, {0, 1, {{0, 1}, {1, 1}}, 1000}});
+    const Plan saved = with_less_scrap(lone, 1500);
+    EXPECT_EQ(cut_per_row(saved), cut_per_row(lone));
+    EXPECT_EQ(saved.bars, 1);
+    EXPECT_EQ(saved.cost, 12000);
+    EXPECT_EQ(saved.waste, 0);
+    // No limit: the plan as it was.
+    EXPECT_EQ(with_less_scrap(spread, 0).patterns.size(), 3u);
+    EXPECT_EQ(scrap_of(with_less_scrap(spread, 0)), 2000);
+
+    // With a kerf the piece needs its width; the last cut of a kept offcut is its only scrap.
+    EXPECT_EQ(bar_scrap(2005, 5, 2000), 5);
+    EXPECT_EQ(bar_scrap(2004, 5, 2000), 2004);
+    EXPECT_EQ(bar_scrap(3, 5, 2000), 3);
+    const Plan tight =
+        spread_plan({{0, 1, {{0, 1}, {1, 1}}, 1005}, {0, 1, {{0, 2}, {2, 2}}, 1000}}, 5);
+    const Plan kept = with_less_scrap(tight, 1500);
+    EXPECT_EQ(cut_per_row(kept), cut_per_row(tight));
+    EXPECT_EQ(kept.bars, 2);
 }
 
 TEST(CutList, StopsFromTheBarsStartAndTheOrderCheck) {
