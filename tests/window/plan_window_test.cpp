@@ -11,12 +11,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
 
+#include "report/plan_fixtures.h"
 #include "support/temp_folder.h"
 #include "window/pasted_cells.h"
 #include "window/plan_drawing.h"
@@ -627,6 +630,53 @@ private Q_SLOTS:
         QVERIFY(f.window->close());
         QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n6000,2\r\n");
         QCOMPARE(f.questions, 4);
+    }
+
+    void shows_a_job_a_tab_per_size() {
+        Fixture f;
+        // The run's result is a job of three sizes, whatever the tables say.
+        f.window->set_job([](const PlanSettings& s, PlanProgress&) {
+            PlanOutcome outcome;
+            outcome.job = testing::three_size_job();
+            outcome.plan_file = s.plan_name;
+            outcome.report_file = s.report_name;
+            return outcome;
+        });
+        f.show();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        auto* tabs = f.control<QTabWidget>("ResultTabs");
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+        QCOMPARE(titles, (QStringList{QStringLiteral("合計"), QStringLiteral("號數 D13"),
+                                      QStringLiteral("號數 D16"), QStringLiteral("號數 D25")}));
+        QVERIFY(tabs->tabBar()->isVisible());
+        // The totals first: each size's bars per length, and the offcuts kept.
+        const QString totals = tabs->widget(0)->findChild<QLabel*>("SummaryLabel")->text();
+        QVERIFY(totals.contains(QStringLiteral("D13 12000 × 17 支，202.78 kg")));
+        QVERIFY(totals.contains(QStringLiteral("餘料")));
+        QVERIFY(!tabs->widget(0)->findChild<PlanDrawing*>());
+        // Each size: its summary, its bars, and under them its cut list.
+        for (int i = 1; i < tabs->count(); ++i) {
+            QWidget* page = tabs->widget(i);
+            auto* drawing = page->findChild<PlanDrawing*>();
+            QVERIFY(drawing && drawing->plan());
+            QCOMPARE(drawing->plan()->order.front().size,
+                     f.window->outcome()->job.sizes[i - 1].size);
+            const QString cuts = page->findChild<QLabel*>("CutList")->text();
+            QVERIFY(cuts.contains(QStringLiteral("切料單")));
+            QVERIFY(cuts.contains(QStringLiteral("訂單核對")));
+        }
+        const QString d13 = tabs->widget(1)->findChild<QLabel*>("CutList")->text();
+        QVERIFY(d13.contains(QStringLiteral("3. 1200 S1 箍筋 → 7400")));
+        QVERIFY(d13.contains(QStringLiteral("<b>餘料 2700</b>")));
+
+        // A plan of an order without sizes is one tab, its bar hidden, as before.
+        f.window->set_job(run_plan);
+        f.run();
+        QCOMPARE(tabs->count(), 1);
+        QVERIFY(!tabs->tabBar()->isVisible());
     }
 
     void leaves_a_stuck_run_behind_when_destroyed() {
