@@ -5,9 +5,9 @@
 
 #include "order/plan_error.h"
 #include "order/table_file.h"
-#include "order/text_encoding.h"
 #include "plan/offcut.h"
 #include "runtime/run_error.h"
+#include "runtime/text_conversion.h"
 
 namespace rebarcut {
 
@@ -18,7 +18,7 @@ std::string encoded_table(const std::string& text, Encoding encoding, const std:
     PlanErrorInfo e;
     e.kind = PlanErrorKind::cannot_encode;
     e.file = file;
-    e.detail = "Big5";
+    e.encoding = Encoding::big5;
     for (const std::string& t : texts) {
         if (!encode_text(t, Encoding::big5)) {
             e.field = printable_field(t);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "files/solution_writer.h"
 #include "plan/job.h"
+#include "runtime/encoding.h"
 
 namespace rebarcut {
 

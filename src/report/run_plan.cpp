@@ -34,6 +34,7 @@ PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
     options.progress = &progress;
     PlanOutcome outcome;
     outcome.job = solve_job(input, options);
+    outcome.read_as_big5 = input.read_as_big5;
     if (progress.stop_requested.load()) {
         PlanErrorInfo e;
         e.kind = PlanErrorKind::stopped;

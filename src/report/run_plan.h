@@ -11,6 +11,7 @@ struct PlanOutcome {
     std::string plan_file;    ///< as PlanSettings::plan_name
     std::string report_file;  ///< as PlanSettings::report_name
     std::string offcut_file;  ///< as PlanSettings::offcut_name; empty when not written
+    std::vector<std::string> read_as_big5;  ///< the tables found to be Big5 (PlanInput's)
 };
 
 /// One plan run: reads the order and the stock, plans every size and puts PLAN.CSV, PLAN.HTML
