@@ -24,8 +24,8 @@
 #include <limits>
 #include <map>
 
-#include "plan/bounded_knapsack.h"
 #include "order/plan_error.h"
+#include "plan/bounded_knapsack.h"
 
 namespace rebarcut {
 
@@ -54,11 +54,19 @@ double farley_bound(const CuttingModel& model, const std::vector<double>& pi,
                     const std::vector<double>& mu, const std::vector<KnapsackFill>& fills,
                     const std::vector<double>& penalty) {
     double theta = 1.0;
+    std::vector<double> mu_used = mu;
     for (std::size_t j = 0; j < model.capacity.size(); ++j) {
         if (model.available[j] == 0) continue;  // no bar of it can be cut: its rows say nothing
         // The denominator rounded upwards: V_j + mu_j with mu_j <= 0.
         const double denominator = (fills[j].upper_bound + mu[j]) * (1.0 + 4.0 * u);
         if (denominator <= 0.0) continue;
+        if (model.cost[j] == 0 && model.available[j] > 0) {
+            // A free bar (an offcut in the yard) would force theta to 0 for the least rounding
+            // above 0; mu_j = -V_j (rounded away from 0) keeps its row feasible instead, at a
+            // cost of V_j + mu_j per bar, next to nothing at the relaxation's end.
+            mu_used[j] = -fills[j].upper_bound * (1.0 + 4.0 * u);
+            continue;
+        }
         theta = std::min(theta, down(static_cast<double>(model.cost[j]) / denominator, 1));
     }
     (void)penalty;  // pi was clamped to the penalties already, and theta <= 1
@@ -67,8 +75,8 @@ double farley_bound(const CuttingModel& model, const std::vector<double>& pi,
         covered += pi[i] * static_cast<double>(model.demand[i]);
     covered = down(covered, static_cast<double>(2 * pi.size()));
     double limited = 0.0;  // <= 0; rounded away from zero
-    for (std::size_t j = 0; j < mu.size(); ++j)
-        if (model.available[j] > 0) limited += mu[j] * static_cast<double>(model.available[j]);
+    for (std::size_t j = 0; j < mu_used.size(); ++j)
+        if (model.available[j] > 0) limited += mu_used[j] * static_cast<double>(model.available[j]);
     limited *= 1.0 + 4.0 * (2.0 * static_cast<double>(mu.size()) + 2.0) * u;
     const double total = covered + limited;
     if (total <= 0.0) return 0.0;

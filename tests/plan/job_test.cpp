@@ -165,6 +165,9 @@ TEST(Job, FreeOffcutsInTheYardAreCutFirst) {
     const JobPlan job = solve_job(input, options);
     EXPECT_EQ(bars_of_stock(job.sizes[0].plan, 1), 2);
     EXPECT_EQ(job.cost, 24000);  // the other four on two bars of 12000
+    // The free bars do not make the bound worthless: it proves the plan.
+    EXPECT_EQ(job.lower_bound, 24000);
+    EXPECT_TRUE(job.optimal);
 }
 
 TEST(BarMass, NominalMassesAndExactSums) {
