@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "report/html_escape.h"
+#include "report/job_summary.h"
 #include "report/plan_fixtures.h"
 #include "runtime/run_error.h"
 #include "support/temp_folder.h"
@@ -156,6 +159,37 @@ TEST(JobReport, TotalsThenASectionPerSizeWithItsCutList) {
               std::string::npos);
     EXPECT_NE(html.find("<tr class=\"short\">"), std::string::npos);
     EXPECT_NE(html.find("D25 6100 G2：缺 2 支"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+TEST(JobSummary, ASizeWithoutAUnitMassShowsNoWeight) {
+    JobPlan job = testing::three_size_job();
+    job.sizes[1].size = "X9";  // no standard name, no 單位重: no weight
+    job.sizes[1].unit_mass.reset();
+    const auto has = [](const std::vector<SummaryRow>& rows, SummaryKind kind) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const SummaryRow& r) { return r.kind == kind; });
+    };
+    const std::vector<SummaryRow> x9 = size_summary(job, job.sizes[1]);
+    EXPECT_FALSE(has(x9, SummaryKind::weight));
+    EXPECT_FALSE(has(x9, SummaryKind::unit_mass));
+    for (const SummaryRow& r : x9) {
+        for (const std::string& line : r.lines) EXPECT_EQ(line.find("kg"), std::string::npos);
+    }
+    // The totals weigh the other sizes (214.704 + 405.246 kg), and say that one is left out.
+    for (const SummaryRow& r : job_summary(job)) {
+        if (r.kind == SummaryKind::weight) {
+            EXPECT_EQ(r.lines, std::vector<std::string>{"619.95 kg（不含無單位重的號數）"});
+        }
+    }
+    // No size weighed: no weight at all.
+    for (JobSize& s : job.sizes) s.unit_mass.reset();
+    EXPECT_FALSE(has(job_summary(job), SummaryKind::weight));
 }
 
 }  // namespace
