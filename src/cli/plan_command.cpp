@@ -130,10 +130,12 @@ int plan_command(int argc, char** argv) {
                    "printed report to write (default: PLAN.HTML in the data folder)");
     app.add_option("--kerf", kerf, "width lost at each cut, in the order's unit")
         ->capture_default_str();
-    app.add_option("--offcut", offcut,
-                   "remnants at least this long are offcuts kept for the next job (listed apart "
-                   "and written to OFFCUTS.CSV); 0: none")
-        ->capture_default_str();
+    // Given, it wins over the data folder's own setting.
+    CLI::Option* offcut_option =
+        app.add_option("--offcut", offcut,
+                       "remnants at least this long are offcuts kept for the next job (listed "
+                       "apart and written to OFFCUTS.CSV); 0: none")
+            ->capture_default_str();
     app.add_option("--time-limit", time_limit, "seconds to look for a better plan")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
@@ -161,7 +163,7 @@ int plan_command(int argc, char** argv) {
     if (!plan_file.empty()) settings.plan_path = settings.plan_name = plan_file;
     if (!report_file.empty()) settings.report_path = settings.report_name = report_file;
     settings.kerf = kerf;
-    settings.offcut = offcut;
+    if (offcut_option->count() > 0) settings.offcut = offcut;
     settings.time_limit = time_limit;
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
     if (!encoding.empty()) settings.order_encoding = settings.stock_encoding = settings.encoding;
