@@ -93,7 +93,7 @@ void print_summary(const PlanOutcome& outcome) {
                         plain_decimal(o.length, job.decimals).c_str(), o.mark.empty() ? "" : " ",
                         o.mark.c_str());
         }
-    if (job.sizes.size() > 1 || (!job.sizes.empty() && !job.sizes[0].size.empty()))
+    if (shown_by_size(job))
         for (const JobSize& s : job.sizes) {
             std::printf("size %s:\n", s.size.empty() ? "(none)" : s.size.c_str());
             print_figures(job, {&s}, "  ");

@@ -99,6 +99,10 @@ std::vector<SizeInput> inputs_by_size(const PlanInput& input) {
     return sizes;
 }
 
+bool shown_by_size(const JobPlan& job) {
+    return job.sizes.size() > 1 || (job.sizes.size() == 1 && !job.sizes[0].size.empty());
+}
+
 JobPlan single_size_job(Plan plan, Units offcut) {
     JobPlan job;
     job.order_file = plan.order_file;

@@ -59,6 +59,10 @@ struct JobOptions {
     unsigned threads = 0;              ///< sizes solved at once; 0: one per core
 };
 
+/// Whether the job is shown size by size: its order names a size. An order without sizes is one
+/// plan, shown as before.
+bool shown_by_size(const JobPlan& job);
+
 /// A plan of an order that names no size, as a job of that one size.
 JobPlan single_size_job(Plan plan, Units offcut = 0);
 

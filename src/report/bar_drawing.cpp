@@ -519,6 +519,13 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
     d.labels.push_back(std::move(count));
 
     d.height = outside.empty() ? d.bar_y + d.bar_height + overhang : bottom + 2;
+    for (BarLabel& l : d.labels) {
+        if (l.place != LabelPlace::inside) continue;
+        if (d.segments[l.first_segment].kind == SegmentKind::remnant)
+            l.patch = LabelPatch::remnant;
+        else if (l.first_segment != l.last_segment)
+            l.patch = LabelPatch::piece;
+    }
     return d;
 }
 

@@ -30,7 +30,7 @@ struct BarStyle {
     Units offcut = 0;  ///< a remnant leaving at least this is labelled 餘料 (an offcut); 0: never
 };
 
-/// The one look of a bar, on paper and on screen (issue of two copies: none), colours 0xRRGGBB.
+/// The one look of a bar, on paper and on screen, colours as 0xRRGGBB.
 struct BarLook {
     unsigned piece = 0xcfe2f3;  ///< pieces, and the patch under a label over several pieces
     unsigned kerf = 0x333333;
@@ -83,6 +83,13 @@ enum class LabelPlace {
              ///< leaders: for bars with too many labels to point at; the first is "由左至右："
 };
 
+/// What a label stands on, so that no cut line or hatching strikes through it.
+enum class LabelPatch {
+    none,     ///< nothing: it is off the bar, or inside one piece
+    piece,    ///< the piece colour: inside over several pieces (and their cuts)
+    remnant,  ///< the remnant's plain colour: on the hatched remnant
+};
+
 /// A text and the box it is drawn in, centred. Boxes of one drawing never overlap.
 struct BarLabel {
     std::string text;  ///< as drawn: a long mark is shortened with "…"
@@ -92,6 +99,8 @@ struct BarLabel {
     bool vertical = false;  ///< the text runs upwards (turned a quarter left) through its box
     double leader_x = 0.0;  ///< for below: the leader runs at this x from the bar to the box
     int lane = 0;           ///< for below: 0 is the first line under the bar
+    /// Painted first, over the box grown 2 units left and right and shrunk 1 top and bottom.
+    LabelPatch patch = LabelPatch::none;
 };
 
 /// One bar, ready to paint: fill the segments (hatch the remnant), draw the cut lines across

@@ -181,13 +181,12 @@ void append_svg(std::string& out, const BarDrawing& d, const Plan& plan) {
                        coordinate(l.y + 1) + "\"/>\n");
     for (const BarLabel& l : d.labels) {
         const bool count = l.place == LabelPlace::count;
-        const bool on_remnant = l.place == LabelPlace::inside &&
-                                d.segments[l.first_segment].kind == SegmentKind::remnant;
-        if (on_remnant || (l.place == LabelPlace::inside && l.first_segment != l.last_segment))
-            out.append(std::string("<rect class=\"") + (on_remnant ? "remnant" : "patch") +
-                       "\" x=\"" + coordinate(l.x - 2) + "\" y=\"" + coordinate(l.y + 1) +
-                       "\" width=\"" + coordinate(l.width + 4) + "\" height=\"" +
-                       coordinate(l.height - 2) + "\"/>\n");
+        if (l.patch != LabelPatch::none)
+            out.append(std::string("<rect class=\"") +
+                       (l.patch == LabelPatch::remnant ? "remnant" : "patch") + "\" x=\"" +
+                       coordinate(l.x - 2) + "\" y=\"" + coordinate(l.y + 1) + "\" width=\"" +
+                       coordinate(l.width + 4) + "\" height=\"" + coordinate(l.height - 2) +
+                       "\"/>\n");
         out.append("<text");
         if (count) out.append(" class=\"count\"");
         const std::string tx = coordinate(count ? l.x : l.x + l.width / 2);
@@ -298,8 +297,7 @@ std::string plan_report_html(const JobPlan& job, std::string_view date, std::str
 
     // An order that names no size is the one plan it was; one of several sizes is the job's
     // totals first, then a section for each size, each from a page of its own.
-    const bool by_size =
-        job.sizes.size() > 1 || (job.sizes.size() == 1 && !job.sizes[0].size.empty());
+    const bool by_size = shown_by_size(job);
     if (by_size) {
         std::string sizes;
         for (const JobSize& s : job.sizes) sizes.append(sizes.empty() ? "" : "、").append(s.size);

@@ -53,12 +53,9 @@ void paint_bar(QPainter& p, const BarDrawing& d, double top) {
     p.setPen(Qt::black);
     for (const BarLabel& l : d.labels) {
         const QRectF box(l.x, l.y, l.width, l.height);
-        // A label over cut lines or the hatching stands on a plain patch, as in the report.
-        const bool inside = l.place == LabelPlace::inside;
-        const bool on_remnant = inside && d.segments[l.first_segment].kind == SegmentKind::remnant;
-        if (on_remnant || (inside && l.first_segment != l.last_segment))
+        if (l.patch != LabelPatch::none)
             p.fillRect(box.adjusted(-2, 1, 2, -1),
-                       colour(on_remnant ? bar_look.remnant : bar_look.piece));
+                       colour(l.patch == LabelPatch::remnant ? bar_look.remnant : bar_look.piece));
         const QString text = text_of(l.text);
         if (l.vertical) {
             // Upwards through its box: turned a quarter left about the box's centre.

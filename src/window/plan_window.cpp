@@ -561,8 +561,7 @@ void PlanWindow::show_outcome(const PlanOutcome& outcome) {
         delete page;  // at once, so that nothing finds the old plan's controls
     }
     // An order without sizes is one plan, as before; a job of several sizes has its totals first.
-    const bool by_size =
-        job.sizes.size() > 1 || (job.sizes.size() == 1 && !job.sizes[0].size.empty());
+    const bool by_size = shown_by_size(job);
     if (by_size && job.sizes.size() > 1)
         results_->addTab(result_page(summary_html(job_summary(job)), job, nullptr),
                          QStringLiteral("合計"));
