@@ -157,26 +157,28 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     for (auto& p : progress) p = std::make_unique<PlanProgress>();
     std::vector<Plan> plans(n);
     std::vector<std::exception_ptr> failures(n);
-    std::vector<std::atomic<bool>> finished(n);
+    std::vector<std::atomic<bool>> started(n), finished(n);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    std::atomic<unsigned> pool_size{threads};  // lowered when fewer threads could start
 
     const auto stop_all = [&] {
         for (auto& p : progress) p->stop_requested.store(true);
     };
-    // pool 0: no thread could start, and the sizes run here, one after the other, each reporting
-    // to the job's own progress (so that its stop reaches them).
-    const auto work_on_sizes = [&](unsigned pool) {
+    // on_threads false: no thread could start, and the sizes run here, one after the other, each
+    // reporting to the job's own progress (so that its stop reaches them).
+    const auto work_on_sizes = [&](bool on_threads) {
         for (std::size_t k; (k = next.fetch_add(1)) < n;) {
             const std::size_t i = work[k];
             const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
             double share = 1.0;
-            const double threads_here = std::max(pool, 1u);
+            const double threads_here = on_threads ? pool_size.load() : 1u;
+            started[i].store(true);
             if (n - k > threads_here)
                 share = std::min(1.0, threads_here * weight[i] / weight_from[k]);
             SolveOptions solve;
             solve.seconds = std::max(0.0, left * share);
-            solve.progress = pool == 0 ? options.progress : progress[i].get();
+            solve.progress = on_threads ? progress[i].get() : options.progress;
             try {
                 if (failed.load()) stop_all();
                 plans[i] = with_less_scrap(solve_plan(sizes[i].input, solve), options.offcut);
@@ -192,11 +194,12 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) {
         try {
-            pool.emplace_back(work_on_sizes, threads);
+            pool.emplace_back(work_on_sizes, true);
         } catch (const std::system_error&) {
             break;  // fewer threads: the ones that started take the rest
         }
     }
+    pool_size.store(static_cast<unsigned>(std::max<std::size_t>(pool.size(), 1)));
     const auto publish = [&] {
         if (!options.progress) return;
         if (options.progress->stop_requested.load()) stop_all();
@@ -207,15 +210,18 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
             patterns += progress[i]->patterns.load();
             lower += progress[i]->lower_bound.load();
             best += progress[i]->best_cost.load();
-            if (!finished[i].load()) phase = std::min(phase, progress[i]->phase.load());
+            // Sizes that wait for a thread say nothing of where the job stands.
+            if (started[i].load() && !finished[i].load())
+                phase = std::min(phase, progress[i]->phase.load());
         }
         options.progress->patterns.store(patterns);
         options.progress->lower_bound.store(lower);
         options.progress->best_cost.store(best);
-        options.progress->phase.store(std::min(phase, PlanPhase::integer));
+        options.progress->phase.store(
+            phase == PlanPhase::done ? PlanPhase::relaxing : std::min(phase, PlanPhase::integer));
     };
     if (pool.empty()) {
-        work_on_sizes(0);
+        work_on_sizes(false);
     } else {
         for (;;) {
             publish();
