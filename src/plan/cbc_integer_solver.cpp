@@ -7,6 +7,7 @@
 #include <coin/OsiClpSolverInterface.hpp>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "plan/integer_solver.h"
 
@@ -17,8 +18,8 @@ namespace {
 // CbcMain1's command parser keeps its state in statics: with two runs at once, one thread's
 // "-sec" was read as the other's "-log" value. So one CBC runs at a time in this process, and a
 // caller waits for its turn no longer than its own time.
-std::timed_mutex& cbc_turn() {
-    static std::timed_mutex turn;
+std::mutex& cbc_turn() {
+    static std::mutex turn;
     return turn;
 }
 
@@ -124,8 +125,13 @@ IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(problem.seconds));
-    std::unique_lock<std::timed_mutex> turn(cbc_turn(), std::defer_lock);
-    if (!turn.try_lock_until(deadline)) return IntegerSolution{};  // no turn in time: no plan
+    // Polled, not try_lock_until: ThreadSanitizer does not see the clocked lock that the timed
+    // mutex uses, and so takes the runs it keeps apart for races.
+    std::unique_lock<std::mutex> turn(cbc_turn(), std::defer_lock);
+    while (!turn.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) return IntegerSolution{};  // no turn
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     CbcModel model(solver);
     CbcSolverUsefulData data;
     data.noPrinting_ = true;
