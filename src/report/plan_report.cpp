@@ -45,6 +45,8 @@ table.cuts th, table.cuts td { border: 1px solid #999; padding: 2px 5px; text-al
                                vertical-align: top; }
 table.cuts th { background: #eee; font-weight: normal; }
 table.cuts tr { break-inside: avoid; }
+table.cuts tr.many { break-inside: auto; }
+table.cuts td.many { column-count: 3; column-gap: 14px; }
 table.cuts td.n { text-align: right; white-space: nowrap; }
 table.cuts td.kept { font-weight: bold; }
 tr.short td { color: #b00000; font-weight: bold; }
@@ -232,6 +234,9 @@ void append_bars(std::string& out, const JobPlan& job, const Plan& plan) {
     if (bars.empty()) out.append("<p>沒有要切的鋼筋。</p>\n");
 }
 
+// Pieces of one bar beyond which the cut list sets them in columns.
+constexpr std::size_t many_pieces = 15;
+
 // The cut list of one size: each pattern's pieces in cutting order with their stops, then the
 // order check.
 void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) {
@@ -256,10 +261,14 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) 
         const std::string left = c.leftover == 0 ? std::string("0")
                                  : c.offcut      ? "餘料 " + length(c.leftover)
                                                  : "殘料 " + length(c.leftover);
-        out.append("<tr><td class=\"n\">" + std::to_string(c.number) + "</td><td class=\"n\">" +
+        // A bar of many pieces lists them in three columns, and may run over a page.
+        const bool many = c.pieces.size() > many_pieces;
+        out.append(std::string(many ? "<tr class=\"many\">" : "<tr>") + "<td class=\"n\">" +
+                   std::to_string(c.number) + "</td><td class=\"n\">" +
                    length(plan.stock[c.stock].length) + "</td><td class=\"n\">" +
-                   std::to_string(c.bars) + "</td><td>" + pieces + "</td><td" +
-                   (c.offcut ? " class=\"kept\"" : "") + ">" + left + "</td></tr>\n");
+                   std::to_string(c.bars) + "</td><td" + (many ? " class=\"many\"" : "") + ">" +
+                   pieces + "</td><td" + (c.offcut ? " class=\"kept\"" : "") + ">" + left +
+                   "</td></tr>\n");
     }
     out.append("</table>\n<h2>" +
                html_escaped(size.size.empty() ? std::string("訂單核對") : size.size + " 訂單核對") +
