@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "files/stoppable_io.h"
 #include "order/plan_error.h"
 #include "order/table_file.h"
 #include "plan/offcut.h"
@@ -28,7 +29,8 @@ std::string encoded_table(const std::string& text, Encoding encoding, const std:
     throw PlanError(e);
 }
 
-std::string plan_csv_text(const JobPlan& job, Encoding encoding, const std::string& file) {
+std::string plan_csv_text(const JobPlan& job, Encoding encoding, const std::string& file,
+                          const std::atomic<bool>* stop) {
     const auto length = [&](Units u) { return plain_decimal(u, job.decimals); };
     // The order's rows in the file's order, each with its size's plan.
     std::size_t rows = 0;
@@ -67,6 +69,7 @@ std::string plan_csv_text(const JobPlan& job, Encoding encoding, const std::stri
         const JobSize& s = job.sizes[k];
         int number = 0;
         for (const PlanPattern& p : s.plan.patterns) {
+            throw_if_stopped(stop);  // a row holds a cell per order row: long for a long order
             std::fill(counts.begin(), counts.end(), 0);
             for (const PatternPiece& piece : p.pieces)
                 counts[column_of[k][piece.order]] = piece.count;

@@ -5,6 +5,7 @@
 
 #include "plan/offcut.h"
 #include "report/cut_list.h"
+#include "runtime/json_string.h"
 
 namespace rebarcut {
 
@@ -58,13 +59,13 @@ public:
             if (!first_) j += ", ";
             first_ = false;
             j += "{";
-            if (with_size) j += "\"size\": " + json_text(s.size) + ", ";
+            if (with_size) j += "\"size\": " + json_string(s.size) + ", ";
             j += "\"stock\": " + length(plan.stock[p.stock].length);
             j += ", \"times\": " + std::to_string(p.times) + ", \"pieces\": [";
             for (std::size_t i = 0; i < p.pieces.size(); ++i) {
                 const OrderRow& o = plan.order[p.pieces[i].order];
                 if (i > 0) j += ", ";
-                j += "{\"length\": " + length(o.length) + ", \"mark\": " + json_text(o.mark) +
+                j += "{\"length\": " + length(o.length) + ", \"mark\": " + json_string(o.mark) +
                      ", \"count\": " + std::to_string(p.pieces[i].count) + "}";
             }
             j += "], \"remnant\": " + length(p.remnant) + "}";
@@ -77,8 +78,8 @@ public:
             if (!first_) j += ", ";
             first_ = false;
             j += "{";
-            if (with_size) j += "\"size\": " + json_text(s.size) + ", ";
-            j += "\"length\": " + length(o.length) + ", \"mark\": " + json_text(o.mark) +
+            if (with_size) j += "\"size\": " + json_string(s.size) + ", ";
+            j += "\"length\": " + length(o.length) + ", \"mark\": " + json_string(o.mark) +
                  ", \"missing\": " + std::to_string(m.missing) + "}";
         }
     }
@@ -96,7 +97,7 @@ public:
             for (std::size_t i = 0; i < c.pieces.size(); ++i) {
                 const OrderRow& o = plan.order[c.pieces[i].order];
                 if (i > 0) j += ", ";
-                j += "{\"length\": " + length(o.length) + ", \"mark\": " + json_text(o.mark) +
+                j += "{\"length\": " + length(o.length) + ", \"mark\": " + json_string(o.mark) +
                      ", \"stop\": " + length(c.pieces[i].stop) + "}";
             }
             j += "], \"leftover\": " + length(c.leftover) + std::string(", \"offcut\": ") +
@@ -108,7 +109,7 @@ public:
             const OrderRow& o = plan.order[c.order];
             if (k > 0) j += ", ";
             j += "{\"row\": " + std::to_string(o.row) + ", \"length\": " + length(o.length) +
-                 ", \"mark\": " + json_text(o.mark) +
+                 ", \"mark\": " + json_string(o.mark) +
                  ", \"ordered\": " + std::to_string(c.ordered) +
                  ", \"cut\": " + std::to_string(c.cut) + ", \"patterns\": [";
             for (std::size_t i = 0; i < c.patterns.size(); ++i)
@@ -140,23 +141,6 @@ private:
 
 }  // namespace
 
-std::string json_text(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + '"';
-}
-
 std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
     Writer w(job);
     Figures total;
@@ -186,7 +170,7 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
     for (std::size_t k = 0; k < job.sizes.size(); ++k) {
         const JobSize& s = job.sizes[k];
         if (k > 0) j += ", ";
-        j += "{\"size\": " + json_text(s.size) + ", \"unit_mass\": " +
+        j += "{\"size\": " + json_string(s.size) + ", \"unit_mass\": " +
              (s.unit_mass ? unit_mass_text(*s.unit_mass) : std::string("null")) + ", ";
         w.figures(j, w.figures_of(s));
         j += ", \"patterns\": [";
@@ -199,9 +183,9 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
         w.cut_list_of(j, s);
         j += "}";
     }
-    j += "], \"plan_file\": " + json_text(files.plan_file);
-    j += ", \"report_file\": " + json_text(files.report_file);
-    if (!files.offcut_file.empty()) j += ", \"offcut_file\": " + json_text(files.offcut_file);
+    j += "], " + json_path_member("plan_file", files.plan_file);
+    j += ", " + json_path_member("report_file", files.report_file);
+    if (!files.offcut_file.empty()) j += ", " + json_path_member("offcut_file", files.offcut_file);
     return j + "}";
 }
 

@@ -6,9 +6,6 @@
 
 namespace rebarcut {
 
-/// A JSON string literal of UTF-8 text.
-std::string json_text(const std::string& text);
-
 /// Where a plan run put its files, for the JSON object.
 struct PlanFileNames {
     std::string plan_file;
@@ -23,8 +20,8 @@ struct PlanFileNames {
 /// missing}] of every size; then sizes [{size, unit_mass, bars, stock_used, ordered, waste,
 /// offcuts, weight, cost, lower_bound, optimal, gap, patterns, shortage, cut_list {patterns
 /// [{number, stock, bars, cuts [{length, mark, stop}], leftover, offcut}], order_check [{row,
-/// length, mark, ordered, cut, patterns}]}}], and the file names. Lengths, costs and weights
-/// are plain decimals.
+/// length, mark, ordered, cut, patterns}]}}], and the file names (with plan_file_hex and the like
+/// for a path that is not UTF-8). Lengths, costs and weights are plain decimals.
 std::string plan_json(const JobPlan& job, const PlanFileNames& files);
 
 }  // namespace rebarcut

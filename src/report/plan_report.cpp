@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "files/replacing_file.h"
+#include "files/stoppable_io.h"
 #include "report/cut_list.h"
 #include "report/html_escape.h"
 #include "report/job_summary.h"
@@ -210,7 +211,8 @@ BarStyle report_bar_style() {
 namespace {
 
 // The bars of one size, one section per stock length.
-void append_bars(std::string& out, const JobPlan& job, const Plan& plan) {
+void append_bars(std::string& out, const JobPlan& job, const Plan& plan,
+                 const std::atomic<bool>* stop) {
     BarStyle style = report_bar_style();
     style.offcut = job.offcut;
     const TextWidth text_width = [](std::string_view text) {
@@ -224,6 +226,7 @@ void append_bars(std::string& out, const JobPlan& job, const Plan& plan) {
         out.append("<section class=\"stock\">\n<h2>" +
                    html_escaped(stock_heading(plan, stock, end - i)) + "</h2>\n");
         for (; i < end; ++i) {
+            throw_if_stopped(stop);
             out.append("<div class=\"pattern\">\n<p>" +
                        html_escaped(pattern_numbers_text(bars[i].numbers)) + "</p>\n");
             append_svg(out, draw_bar(plan, bars[i].pattern, style, text_width), plan);
@@ -290,7 +293,8 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) 
 
 }  // namespace
 
-std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title) {
+std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
+                             const std::atomic<bool>* stop) {
     const std::string heading = html_escaped(title);
     const std::string order_file = html_escaped(job.order_file);
     const std::string day = html_escaped(date);
@@ -318,7 +322,7 @@ std::string plan_report_html(const JobPlan& job, std::string_view date, std::str
             out.append("<section class=\"size\">\n<h2 class=\"size\">" +
                        html_escaped(size_title(s)) + "</h2>\n");
         append_summary(out, size_summary(job, s));
-        append_bars(out, job, s.plan);
+        append_bars(out, job, s.plan, stop);
         append_cut_list(out, job, s);
         if (by_size) out.append("</section>\n");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,7 +21,9 @@ inline constexpr double report_label_font_size = 12.0;
 /// every printed page. An order without sizes: its summary, its bars drawn to scale grouped by
 /// stock length (one group a page), the cut list and the order check. One of several sizes: the
 /// job's totals, then the same for each size, each size starting a page.
-std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title);
+/// stop (may be null) is looked at bar by bar: a stop throws RunError stopped.
+std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
+                             const std::atomic<bool>* stop = nullptr);
 
 /// Writes the report to target, replacing it only once it is complete; name is how errors refer
 /// to it. Throws RunError.

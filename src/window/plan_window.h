@@ -8,6 +8,7 @@
 
 #include "order/plan_settings.h"
 #include "report/run_plan.h"
+#include "window/pending_quit.h"
 #include "window/plan_worker.h"
 
 class QLabel;
@@ -117,7 +118,7 @@ private:
     QLabel* hint_;         ///< before the first plan
     QElapsedTimer run_clock_;
     std::optional<PlanOutcome> outcome_;
-    int quit_status_ = -1;  ///< set by stop_and_quit
+    PendingQuit pending_quit_;
     FailureNotice failure_notice_;
     UrlOpener url_opener_;
     UnsavedQuestion unsaved_question_;

@@ -97,7 +97,6 @@ TEST(PlanJson, TheObjectOfAPlan) {
         "\"ordered\": 3, \"cut\": 3, \"patterns\": [1, 2]}, {\"row\": 3, \"length\": "
         "2450.5, \"mark\": \"\xE6\xA2\x81\", \"ordered\": 2, \"cut\": 2, \"patterns\": "
         "[2]}]}}], \"plan_file\": \"PLAN.CSV\", \"report_file\": \"PLAN.HTML\"}");
-    EXPECT_EQ(json_text("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
 }
 
 TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
