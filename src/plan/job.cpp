@@ -131,8 +131,9 @@ JobPlan single_size_job(Plan plan, Units offcut) {
 JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline =
-        start + std::chrono::duration_cast<Clock::duration>(
-                    std::chrono::duration<double>(std::max(0.0, options.seconds)));
+        std::min(options.deadline,
+                 start + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(std::clamp(options.seconds, 0.0, 1e9))));
     const std::vector<SizeInput> sizes = inputs_by_size(input);
     const std::size_t n = sizes.size();
 
@@ -178,6 +179,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
                 share = std::min(1.0, threads_here * weight[i] / weight_from[k]);
             SolveOptions solve;
             solve.seconds = std::max(0.0, left * share);
+            solve.deadline = deadline;
             solve.progress = on_threads ? progress[i].get() : options.progress;
             try {
                 if (failed.load()) stop_all();

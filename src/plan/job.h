@@ -3,6 +3,7 @@
 // The whole job: an order of several bar sizes is as many cutting problems, each with the stock
 // of its size and the stock that names no size, solved at the same time within one time limit.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ struct JobPlan {
 
 /// How a job is solved.
 struct JobOptions {
-    double seconds = 10.0;             ///< for the whole job, every size included
+    double seconds = 10.0;  ///< for the whole job, every size included, from its start
+    /// The job also ends by this time point (the run's own limit, counted from before reading);
+    /// the earlier of the two ends it.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     Units offcut = 0;                  ///< the offcut limit, scaled as the lengths
     PlanProgress* progress = nullptr;  ///< published to (sums over the sizes) and asked to stop
     unsigned threads = 0;              ///< sizes solved at once; 0: one per core

@@ -1,8 +1,10 @@
 // A move takes one piece of row i off the bars of pattern a onto those of pattern b, on as many
 // bars as both have (t = min of their times), splitting each into the moved and the unmoved
-// bars. It is made when it fits (b's remnant holds the piece's width) and lowers
-// bar_scrap(a) + bar_scrap(b); the total remnant stays, since the pieces do. Passes over all
-// pairs repeat until none moves or max_moves; each pass is O(patterns^2 * rows per pattern).
+// bars. It is made when the piece fits b (its width within what b's pieces leave of the bar)
+// and it lowers bar_scrap(a) + bar_scrap(b). Remnants are made again from the pieces (the bar
+// less its pieces and one kerf per piece, 0 when that is less), since a remnant of 0 does not
+// say how much a bar lacked. Passes over all pairs repeat until none moves or max_moves; each
+// pass is O(patterns^2 * rows per pattern).
 #include "plan/less_scrap.h"
 
 #include <algorithm>
@@ -24,16 +26,24 @@ void move_piece(std::vector<PatternPiece>& pieces, std::size_t order, std::int64
     }
 }
 
+// The bar's length less its pieces and the cuts between them (plus one kerf: capacity less
+// used widths); may be below 0 by less than a kerf, when the last piece reaches the bar's end.
+Units slack_of(const Plan& plan, const PlanPattern& p) {
+    Units used = 0;
+    for (const PatternPiece& piece : p.pieces)
+        used += piece.count * (plan.order[piece.order].length + plan.kerf);
+    return plan.stock[p.stock].length + plan.kerf - used;
+}
+
+Units remnant_of(Units slack, Units kerf) { return std::max<Units>(0, slack - kerf); }
+
 }  // namespace
 
-Units bar_scrap(Units remnant, Units kerf, Units limit) {
-    const Units leftover = remnant > kerf ? remnant - kerf : remnant;
-    return limit > 0 && leftover >= limit ? remnant - leftover : remnant;
-}
+Units bar_scrap(Units remnant, Units limit) { return limit > 0 && remnant >= limit ? 0 : remnant; }
 
 Plan with_less_scrap(Plan plan, Units limit, std::size_t max_moves) {
     if (limit <= 0) return plan;
-    const auto scrap = [&](Units remnant) { return bar_scrap(remnant, plan.kerf, limit); };
+    const auto scrap = [&](Units remnant) { return bar_scrap(remnant, limit); };
     std::vector<PlanPattern>& ps = plan.patterns;
     std::size_t moves = 0;
     for (bool moved = true; moved && moves < max_moves;) {
@@ -41,19 +51,22 @@ Plan with_less_scrap(Plan plan, Units limit, std::size_t max_moves) {
         for (std::size_t a = 0; a < ps.size() && moves < max_moves; ++a) {
             for (std::size_t b = 0; b < ps.size() && moves < max_moves; ++b) {
                 if (a == b || ps[a].times == 0 || ps[b].times == 0) continue;
+                const Units slack_a = slack_of(plan, ps[a]), slack_b = slack_of(plan, ps[b]);
                 for (std::size_t k = 0; k < ps[a].pieces.size(); ++k) {
                     const std::size_t row = ps[a].pieces[k].order;
                     const Units width = plan.order[row].length + plan.kerf;
+                    if (slack_b < width) continue;  // it does not fit b
                     const Units ra = ps[a].remnant, rb = ps[b].remnant;
-                    if (rb < width) continue;
-                    if (scrap(ra + width) + scrap(rb - width) >= scrap(ra) + scrap(rb)) continue;
+                    const Units ra_after = remnant_of(slack_a + width, plan.kerf);
+                    const Units rb_after = remnant_of(slack_b - width, plan.kerf);
+                    if (scrap(ra_after) + scrap(rb_after) >= scrap(ra) + scrap(rb)) continue;
                     const std::int64_t t = std::min(ps[a].times, ps[b].times);
                     PlanPattern from = ps[a], to = ps[b];
                     from.times = to.times = t;
                     move_piece(from.pieces, row, -1);
                     move_piece(to.pieces, row, +1);
-                    from.remnant += width;
-                    to.remnant -= width;
+                    from.remnant = ra_after;
+                    to.remnant = rb_after;
                     ps[a].times -= t;
                     ps[b].times -= t;
                     if (!from.pieces.empty()) ps.push_back(std::move(from));  // else: not cut

@@ -14,8 +14,8 @@ namespace rebarcut {
 /// max_moves moves.
 Plan with_less_scrap(Plan plan, Units limit, std::size_t max_moves = 20000);
 
-/// The scrap of one bar whose remnant (kerf of the last cut included) is remnant: the remnant, or
-/// only the last cut when what it leaves is an offcut.
-Units bar_scrap(Units remnant, Units kerf, Units limit);
+/// The scrap of one bar's remnant (what is left after its cut) beyond the kerf: the remnant, or
+/// nothing when it is an offcut.
+Units bar_scrap(Units remnant, Units limit);
 
 }  // namespace rebarcut

@@ -9,9 +9,7 @@
 
 namespace rebarcut {
 
-Units leftover_length(const Plan& plan, const PlanPattern& pattern) {
-    return pattern.remnant > plan.kerf ? pattern.remnant - plan.kerf : pattern.remnant;
-}
+Units leftover_length(const Plan&, const PlanPattern& pattern) { return pattern.remnant; }
 
 bool is_offcut(const Plan& plan, const PlanPattern& pattern, Units limit) {
     return limit > 0 && leftover_length(plan, pattern) >= limit;

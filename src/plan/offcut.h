@@ -11,8 +11,8 @@
 
 namespace rebarcut {
 
-/// The piece left of one bar of the pattern: the remnant less the cut that takes it off the
-/// last piece; the remnant itself when it is no wider than that cut (nothing is cut then).
+/// The piece left of one bar of the pattern: its remnant, which is already what the cut that
+/// takes it off the last piece leaves.
 Units leftover_length(const Plan& plan, const PlanPattern& pattern);
 
 /// Whether what is left of the pattern's bars is an offcut under the limit (0: never).

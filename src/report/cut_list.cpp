@@ -15,7 +15,7 @@ CutList cut_list(const Plan& plan, Units offcut) {
     }
     for (std::size_t k = 0; k < plan.patterns.size(); ++k) {
         const PlanPattern& p = plan.patterns[k];
-        CutPattern c;
+        CutListPattern c;
         c.number = k + 1;
         c.stock = p.stock;
         c.bars = p.times;

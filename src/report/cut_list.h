@@ -12,19 +12,19 @@
 namespace rebarcut {
 
 /// One piece of a pattern's bar, in cutting order.
-struct CutPiece {
+struct CutListPiece {
     std::size_t order = 0;  ///< its row, an index into Plan::order
     Units stop = 0;         ///< where it ends, from the bar's start (kerf of earlier cuts included)
 };
 
 /// One pattern as the shears cut it.
-struct CutPattern {
+struct CutListPattern {
     std::size_t number = 0;  ///< 1-based, as PLAN.CSV's 方案
     std::size_t stock = 0;   ///< index into Plan::stock
     std::int64_t bars = 0;
-    std::vector<CutPiece> pieces;  ///< longest first, as the drawing runs
-    Units leftover = 0;            ///< what is left of each bar (leftover_length)
-    bool offcut = false;           ///< the leftover is kept; otherwise it is scrap
+    std::vector<CutListPiece> pieces;  ///< longest first, as the drawing runs
+    Units leftover = 0;                ///< what is left of each bar (leftover_length)
+    bool offcut = false;               ///< the leftover is kept; otherwise it is scrap
 };
 
 /// One order row: how many were ordered, how many the plan cuts, and from which patterns.
@@ -36,8 +36,8 @@ struct OrderCheck {
 };
 
 struct CutList {
-    std::vector<CutPattern> patterns;  ///< in the plan's order
-    std::vector<OrderCheck> check;     ///< in the order's row order
+    std::vector<CutListPattern> patterns;  ///< in the plan's order
+    std::vector<OrderCheck> check;         ///< in the order's row order
 };
 
 /// The cut list of a plan under the offcut limit (0: every leftover is scrap).

@@ -89,7 +89,7 @@ public:
         const CutList list = cut_list(plan, job_.offcut);
         j += "{\"patterns\": [";
         for (std::size_t k = 0; k < list.patterns.size(); ++k) {
-            const CutPattern& c = list.patterns[k];
+            const CutListPattern& c = list.patterns[k];
             if (k > 0) j += ", ";
             j += "{\"number\": " + std::to_string(c.number) +
                  ", \"stock\": " + length(plan.stock[c.stock].length) +

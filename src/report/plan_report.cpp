@@ -252,7 +252,7 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) 
     out.append(
         "<table class=\"cuts\">\n<tr><th>方案</th><th>供給尺寸</th><th>支數</th>"
         "<th>依序切下（長度 編號 → 切點，自端點起）</th><th>剩餘</th></tr>\n");
-    for (const CutPattern& c : list.patterns) {
+    for (const CutListPattern& c : list.patterns) {
         std::string pieces;
         for (std::size_t i = 0; i < c.pieces.size(); ++i) {
             const OrderRow& o = plan.order[c.pieces[i].order];

@@ -38,7 +38,7 @@ QString cut_list_html(const JobPlan& job, const JobSize& size) {
         "<p><b>切料單</b></p><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
         "<tr><th>方案</th><th>供給尺寸</th><th>支數</th><th>依序切下（長度 編號 → 切點）</th>"
         "<th>剩餘</th></tr>");
-    for (const CutPattern& c : list.patterns) {
+    for (const CutListPattern& c : list.patterns) {
         QStringList pieces;
         for (std::size_t i = 0; i < c.pieces.size(); ++i) {
             const OrderRow& o = plan.order[c.pieces[i].order];

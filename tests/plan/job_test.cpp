@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "order/plan_error.h"
@@ -211,20 +212,18 @@ TEST(Offcut, LimitsLeftoversAndTotals) {
     plan.kerf = 5;
     plan.order = {piece("", 3000, 6, "", 2)};
     plan.stock = {bar("", 12000)};
-    // A remnant (kerf of the last cut included) of 2015 leaves a piece of 2010; one of 3 leaves 3.
-    plan.patterns = {{0, 2, {{0, 3}}, 2015}, {0, 0, {}, 3}};
-    plan.patterns.pop_back();
-    plan.patterns.push_back({0, 1, {{0, 0}}, 3});
-    EXPECT_EQ(leftover_length(plan, plan.patterns[0]), 2010);
-    EXPECT_EQ(leftover_length(plan, plan.patterns[1]), 3);
-    EXPECT_TRUE(is_offcut(plan, plan.patterns[0], 2010));
-    EXPECT_FALSE(is_offcut(plan, plan.patterns[0], 2011));
+    // Three pieces and their cuts leave 2985 of a bar (kept under 2985, not under 2986); the
+    // pattern of nothing leaves 3, scrap.
+    plan.patterns = {{0, 2, {{0, 3}}, 2985}, {0, 1, {}, 3}};
+    EXPECT_EQ(leftover_length(plan, plan.patterns[0]), 2985);
+    EXPECT_TRUE(is_offcut(plan, plan.patterns[0], 2985));
+    EXPECT_FALSE(is_offcut(plan, plan.patterns[0], 2986));
     EXPECT_FALSE(is_offcut(plan, plan.patterns[0], 0));
-    plan.waste = 2 * 2015 + 3;
+    plan.waste = 2 * (2985 + 15) + 3;
     const RemnantTotals t = remnant_totals(plan, 1000);
     EXPECT_EQ(t.offcuts, 2);
-    EXPECT_EQ(t.offcut_length, 4020);
-    EXPECT_EQ(t.scrap, 13);  // the two last cuts and the short remnant
+    EXPECT_EQ(t.offcut_length, 5970);
+    EXPECT_EQ(t.scrap, 33);  // the six cuts and the short remnant
 }
 
 // A plan of 12 m bars over rows of 5000 (x3), 6000 and 1000 (x2), with its totals.
@@ -257,7 +256,7 @@ TEST(LessScrap, GathersRemnantsIntoOffcutsWithoutMoreBars) {
         Units scrap = 0;
         for (const PlanPattern& p : plan.patterns) {
             EXPECT_GE(p.remnant, 0);
-            scrap += p.times * bar_scrap(p.remnant, plan.kerf, 1500);
+            scrap += p.times * bar_scrap(p.remnant, 1500);
         }
         return scrap;
     };
@@ -281,15 +280,21 @@ TEST(LessScrap, GathersRemnantsIntoOffcutsWithoutMoreBars) {
     EXPECT_EQ(with_less_scrap(spread, 0).patterns.size(), 3u);
     EXPECT_EQ(scrap_of(with_less_scrap(spread, 0)), 2000);
 
-    // With a kerf the piece needs its width; the last cut of a kept offcut is its only scrap.
-    EXPECT_EQ(bar_scrap(2005, 5, 2000), 5);
-    EXPECT_EQ(bar_scrap(2004, 5, 2000), 2004);
-    EXPECT_EQ(bar_scrap(3, 5, 2000), 3);
+    EXPECT_EQ(bar_scrap(2000, 2000), 0);
+    EXPECT_EQ(bar_scrap(1999, 2000), 1999);
+    EXPECT_EQ(bar_scrap(3, 0), 3);
+    // With a kerf a piece needs its width: 6000+1000 leaves 4990 (two cuts), 5000+5000+1000
+    // leaves 985 (three); the second's 1000 moves over (6000+1000+1000 leaves 3985 and
+    // 5000+5000 leaves 1990, both kept), and nothing else fits: 5000 does not beside 6000+1000.
     const Plan tight =
-        spread_plan({{0, 1, {{0, 1}, {1, 1}}, 1005}, {0, 1, {{0, 2}, {2, 2}}, 1000}}, 5);
+        spread_plan({{0, 1, {{1, 1}, {2, 1}}, 4990}, {0, 1, {{0, 2}, {2, 1}}, 985}}, 5);
     const Plan kept = with_less_scrap(tight, 1500);
     EXPECT_EQ(cut_per_row(kept), cut_per_row(tight));
     EXPECT_EQ(kept.bars, 2);
+    std::vector<Units> remnants;
+    for (const PlanPattern& p : kept.patterns) remnants.push_back(p.remnant);
+    std::sort(remnants.begin(), remnants.end());
+    EXPECT_EQ(remnants, (std::vector<Units>{1990, 3985}));
 }
 
 TEST(CutList, StopsFromTheBarsStartAndTheOrderCheck) {
@@ -297,14 +302,15 @@ TEST(CutList, StopsFromTheBarsStartAndTheOrderCheck) {
     plan.kerf = 5;
     plan.order = {piece("", 1000, 2, "A", 2), piece("", 4000, 4, "B", 3)};
     plan.stock = {bar("", 12000)};
-    plan.patterns = {{0, 1, {{0, 2}, {1, 2}}, 1990}, {0, 1, {{1, 2}}, 4000}};
+    // 4000+4000+1000+1000 and four cuts leave 1980; 4000+4000 and two cuts 3990.
+    plan.patterns = {{0, 1, {{0, 2}, {1, 2}}, 1980}, {0, 1, {{1, 2}}, 3990}};
     const CutList list = cut_list(plan, 2000);
     ASSERT_EQ(list.patterns.size(), 2u);
     std::vector<Units> stops;
-    for (const CutPiece& p : list.patterns[0].pieces) stops.push_back(p.stop);
+    for (const CutListPiece& p : list.patterns[0].pieces) stops.push_back(p.stop);
     // Longest first, each stop after the kerf of the cuts before it.
     EXPECT_EQ(stops, (std::vector<Units>{4000, 8005, 9010, 10015}));
-    EXPECT_EQ(list.patterns[0].leftover, 1985);
+    EXPECT_EQ(list.patterns[0].leftover, 1980);
     EXPECT_FALSE(list.patterns[0].offcut);
     EXPECT_TRUE(list.patterns[1].offcut);
     ASSERT_EQ(list.check.size(), 2u);
