@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTabWidget;
 
 namespace rebarcut {
 
@@ -94,6 +95,7 @@ private:
 
     void show_progress(const PlanSnapshot& snapshot);
     void show_outcome(const PlanOutcome& outcome);
+    QWidget* result_page(const QString& summary_html, const JobPlan& job, const JobSize* size);
     void end_run(const QString& status);
     void show_failure(const QString& message);
     /// Checks the tables with the plan's reader and saves them; for a run, lengths that look like
@@ -112,9 +114,8 @@ private:
     QPushButton* stop_button_;
     QPushButton* report_button_;
     QLabel* status_;
-    QLabel* summary_;
-    PlanDrawing* drawing_;
-    QScrollArea* drawing_area_;
+    QTabWidget* results_;  ///< the job's totals, then a tab for each size
+    QLabel* hint_;         ///< before the first plan
     QElapsedTimer run_clock_;
     std::optional<PlanOutcome> outcome_;
     PendingQuit pending_quit_;
