@@ -253,24 +253,17 @@ Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& fi
     Solution fixed;
     CuttingModel rest = m;
     Relaxation r = first;
-    // Fixes up to `bars` bars of the pattern, its counts cut down to what is still missing and no
-    // more bars than its pieces are still wanted for: a dive that fixed bars whose pieces are
-    // already cut would pay for surplus.
-    const auto fix = [&](const Pattern& whole, std::int64_t bars) {
-        Pattern p{whole.stock, {}};
-        for (const PieceCount& c : whole.pieces) {
-            const std::int64_t wanted = rest.demands[c.demand].pieces;
-            const std::int64_t count = std::min(c.count, wanted);
-            if (count <= 0) continue;
-            p.pieces.push_back({c.demand, count});
-            bars = std::min(bars, wanted / count);
-        }
+    const auto fix = [&](const Pattern& p, std::int64_t bars) {
         if (rest.stocks[p.stock].available >= 0)
             bars = std::min(bars, rest.stocks[p.stock].available);
-        if (p.pieces.empty() || bars <= 0) return false;
-        for (const PieceCount& c : p.pieces) rest.demands[c.demand].pieces -= c.count * bars;
+        bool helps = false;
+        for (const PieceCount& c : p.pieces) helps = helps || rest.demands[c.demand].pieces > 0;
+        if (!helps || bars <= 0) return false;
+        for (const PieceCount& c : p.pieces)
+            rest.demands[c.demand].pieces =
+                std::max<std::int64_t>(0, rest.demands[c.demand].pieces - c.count * bars);
         if (rest.stocks[p.stock].available >= 0) rest.stocks[p.stock].available -= bars;
-        fixed.cuts.push_back({std::move(p), bars});
+        fixed.cuts.push_back({p, bars});
         return true;
     };
     for (;;) {
@@ -296,11 +289,7 @@ Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& fi
         for (const Demand& d : rest.demands) done = done && d.pieces == 0;
         if (!any || done || Clock::now() >= limits.deadline) break;
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
-        // Each step a share of what is left: where the rest's relaxation is slow to converge (many
-        // lengths), one step would otherwise take the whole dive.
-        RelaxationLimits step_limits = limits;
-        step_limits.deadline = Clock::now() + (limits.deadline - Clock::now()) / 4;
-        r = solve_relaxation(rest, penalties(rest), step_limits, patterns);
+        r = solve_relaxation(rest, penalties(rest), limits, patterns);
     }
     return fixed;
 }
