@@ -727,9 +727,13 @@ struct ModelResult {
     double bound = 0.0;
 };
 
+// How a solve is seen: published to the progress, or quiet (a solve of a changed model, whose
+// bound and plans say nothing of the order's own until they are checked against it).
+enum class Seen { published, quiet };
+
 ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, const Budget& budget,
-                        SolveReport& report, Units step) {
-    const Publisher publish{options.progress};
+                        SolveReport& report, Units step, Seen seen = Seen::published) {
+    const Publisher publish{seen == Seen::published ? options.progress : nullptr};
     const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
     const std::vector<double> penalty = penalties(m);
     PatternSet patterns;
@@ -792,7 +796,25 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         settled.times = r.settled_times;
         round_relaxation(c, patterns, settled, bound);
     }
+    if (!meets_bound() && seen == Seen::published && m.stocks.size() == 1 &&
+        m.stocks.front().available < 0 && m.stocks.front().cost > 0) {
+        // One unlimited stock length a bar above the bound: the same order with only the bound's
+        // bars available. Its relaxation prices the uncovered pieces and its covering search
+        // looks for exactly that many bars, which finds plans at the bound that the search for
+        // the cheapest wanders past (Falkenauer t60_10: 20 bars so in 0.1 s, 21 otherwise).
+        CuttingModel at_bound = m;
+        at_bound.stocks.front().available = bound / m.stocks.front().cost;
+        const Clock::time_point now = Clock::now();
+        const Budget share{now, now + (budget.integer_end() - now) / 4};
+        SolveReport quiet;
+        if (share.end > now) {
+            const ModelResult found =
+                solve_model(at_bound, options, share, quiet, step, Seen::quiet);
+            best.update_solution(found.solution, PlanSource::residual);
+        }
+    }
     integer_steps(c, bound, options.integer_always);
+    if (seen == Seen::quiet) return ModelResult{best.solution(), best.source(), lower};
     fewer_bars(c);
     fewest_patterns(c);
     report.patterns = patterns.size();
