@@ -3,13 +3,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <chrono>
 
 #include "window/caption_button.h"
 #include "window/counter_box.h"
 #include "window/error_message.h"
+#include "window/message_box.h"
 #include "window/window_fonts.h"
 #include "window/write_question.h"
 
@@ -21,32 +21,6 @@ const QString window_caption = QStringLiteral("裁切組合");
 
 // How long closing waits for a stopped run to end before the window hides and lets it finish.
 constexpr std::chrono::milliseconds stop_wait_bound{2000};
-
-// Qt words its standard buttons in English unless a translation is installed; these are ours.
-void show_warning(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Warning, window_caption, message, QMessageBox::Ok, parent);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("確定"));
-    box.exec();
-}
-
-bool ask_yes_no(QWidget* parent, const QString& question) {
-    QMessageBox box(QMessageBox::Question, window_caption, question,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
-    return box.exec() == QMessageBox::Yes;
-}
-
-bool ask_go_on(QWidget* parent, const QString& question) {
-    QMessageBox box(QMessageBox::Question, window_caption, question, QMessageBox::NoButton, parent);
-    QPushButton* go_on = box.addButton(QStringLiteral("繼續"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == go_on;
-}
 
 QLabel* make_label(const QString& name, const QString& caption, const QRect& place,
                    QWidget* parent) {

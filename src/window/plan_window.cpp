@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -21,6 +20,7 @@
 #include "order/plan_input.h"
 #include "order/table_file.h"
 #include "window/caption_button.h"
+#include "window/message_box.h"
 #include "window/plan_drawing.h"
 #include "window/plan_error_message.h"
 #include "window/plan_summary.h"
@@ -230,16 +230,17 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     layout->addWidget(result_box, 3);
     resize(960, 720);
 
-    failure_notice_ = [this](const QString& message) {
-        QMessageBox::warning(this, window_caption, message);
-    };
+    failure_notice_ = [this](const QString& message) { show_warning(this, message); };
     url_opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     unsaved_question_ = [this] {
-        const auto answer = QMessageBox::question(
-            this, window_caption, QStringLiteral("訂單或供給表已修改，要儲存嗎？"),
-            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-        if (answer == QMessageBox::Save) return UnsavedAnswer::save;
-        if (answer == QMessageBox::Discard) return UnsavedAnswer::discard;
+        switch (ask_save_discard_cancel(this, QStringLiteral("訂單或供給表已修改，要儲存嗎？"))) {
+            case SaveAnswer::save:
+                return UnsavedAnswer::save;
+            case SaveAnswer::discard:
+                return UnsavedAnswer::discard;
+            case SaveAnswer::cancel:
+                break;
+        }
         return UnsavedAnswer::cancel;
     };
 
