@@ -7,6 +7,7 @@
 #include <future>
 #include <string>
 
+#include "order/job_settings.h"
 #include "order/plan_error.h"
 #include "report/plan_json.h"
 #include "report/run_plan.h"
@@ -78,11 +79,16 @@ int plan_command(int argc, char** argv) {
     app.add_option("--plan", plan_file, "plan to write (default: PLAN.CSV in the data folder)");
     app.add_option("--report", report_file,
                    "printed report to write (default: PLAN.HTML in the data folder)");
-    app.add_option("--kerf", kerf, "width lost at each cut, in the order's unit")
-        ->capture_default_str();
-    app.add_option("--time-limit", time_limit, "seconds to look for a better plan")
-        ->check(CLI::NonNegativeNumber)
-        ->capture_default_str();
+    // The kerf and the time limit default to the data folder's PLAN.INI, then to these.
+    CLI::Option* kerf_option =
+        app.add_option("--kerf", kerf,
+                       "width lost at each cut, in the order's unit (PLAN.INI's kerf)")
+            ->capture_default_str();
+    CLI::Option* time_limit_option =
+        app.add_option("--time-limit", time_limit,
+                       "seconds to look for a better plan (PLAN.INI's time-limit)")
+            ->check(CLI::NonNegativeNumber)
+            ->capture_default_str();
     app.add_option("--encoding", encoding, "text of the order, the stock and PLAN.CSV")
         ->check(CLI::IsMember({"utf-8", "big5"}))
         ->capture_default_str();
@@ -103,8 +109,15 @@ int plan_command(int argc, char** argv) {
     }
     if (!plan_file.empty()) settings.plan_path = settings.plan_name = plan_file;
     if (!report_file.empty()) settings.report_path = settings.report_name = report_file;
-    settings.kerf = kerf;
-    settings.time_limit = time_limit;
+    try {
+        apply_job_settings(read_job_settings(settings.settings_path, settings.settings_name),
+                           settings);
+    } catch (const JobSettingsError& e) {
+        std::fprintf(stderr, "rebarcut: %s\n", e.what());
+        return 1;
+    }
+    if (kerf_option->count() > 0) settings.kerf = kerf;
+    if (time_limit_option->count() > 0) settings.time_limit = time_limit;
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
 
     std::signal(SIGINT, ask_plan_to_stop);

@@ -22,7 +22,10 @@ struct PlanSettings {
     std::string plan_name;
     std::filesystem::path report_path;  ///< the printed report, always UTF-8
     std::string report_name;
+    std::filesystem::path settings_path;  ///< PLAN.INI: the job's kerf, offcut limit, time limit
+    std::string settings_name;
     std::string kerf = "0";    ///< as typed: a length of 0 or more
+    std::string offcut = "0";  ///< as typed: remnants this long or longer are kept; "0" for none
     double time_limit = 10.0;  ///< seconds for the whole solve; a plan is returned in any case
     Encoding encoding = Encoding::utf8;  ///< of the order and stock files, and of PLAN.CSV
 };

@@ -21,6 +21,7 @@ PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
     in("TRAVONIK.CSV", s.bars_path, s.bars_name);
     in("PLAN.CSV", s.plan_path, s.plan_name);
     in("PLAN.HTML", s.report_path, s.report_name);
+    in("PLAN.INI", s.settings_path, s.settings_name);
     return s;
 }
 
