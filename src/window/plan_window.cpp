@@ -20,6 +20,7 @@
 #include "order/plan_input.h"
 #include "order/table_file.h"
 #include "window/caption_button.h"
+#include "window/job_settings_fields.h"
 #include "window/message_box.h"
 #include "window/plan_drawing.h"
 #include "window/plan_error_message.h"
@@ -169,12 +170,8 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
                                 QStringLiteral("Stock"), stock_hint, this),
                       2);
 
-    auto* kerf_label = new QLabel(QStringLiteral("鋸縫"), this);
-    kerf_field_ = new QLineEdit(QStringLiteral("0"), this);
-    kerf_field_->setObjectName(QStringLiteral("KerfField"));
-    kerf_field_->setToolTip(QStringLiteral("每一刀損失的寬度，與長度同單位；剪斷時為 0"));
-    kerf_field_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
-    kerf_label->setBuddy(kerf_field_);
+    settings_fields_ = new JobSettingsFields(this);
+    kerf_field_ = settings_fields_->kerf_field();
     // Bold as Form1's button is, at every scale, though the Chinese face has no bold of its own.
     plan_button_ = new CaptionButton(QStringLiteral("計算下料計畫"), this);
     plan_button_->setObjectName(QStringLiteral("PlanButton"));
@@ -195,8 +192,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     status_->setObjectName(QStringLiteral("StatusLabel"));
     status_->setWordWrap(true);
     auto* actions = new QHBoxLayout;
-    actions->addWidget(kerf_label);
-    actions->addWidget(kerf_field_);
+    actions->addWidget(settings_fields_);
     actions->addSpacing(12);
     actions->addWidget(plan_button_);
     actions->addWidget(stop_button_);
@@ -249,6 +245,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     connect(save_button_, &QPushButton::clicked, this, &PlanWindow::save_tables);
     for (PlanTable* table : {order_table_, stock_table_})
         connect(table, &PlanTable::edited, this, [this] { tables_changed_ = true; });
+    connect(settings_fields_, &JobSettingsFields::edited, this, [this] { tables_changed_ = true; });
     connect(report_button_, &QPushButton::clicked, this, &PlanWindow::open_report);
     connect(&worker_, &PlanWorker::progress_polled, this, &PlanWindow::show_progress);
     connect(&worker_, &PlanWorker::plan_completed, this, [this](const PlanOutcome& outcome) {
@@ -273,6 +270,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     });
 
     load_tables();
+    load_job_settings();
     update_report_button();
     plan_button_->setFocus();
 }
@@ -305,6 +303,7 @@ bool PlanWindow::check_and_save() {
     const TableText stock = table_text(*stock_table_, stock_headers);
     const QString typed = kerf_field_->text().trimmed();
     const std::string kerf = (typed.isEmpty() ? QStringLiteral("0") : typed).toStdString();
+    if (!check_job_settings()) return false;
 
     try {
         if (stock.empty()) {
@@ -382,6 +381,7 @@ bool PlanWindow::check_and_save() {
         return false;
     }
 
+    if (!save_job_settings()) return false;
     settings_.kerf = kerf;
     tables_changed_ = false;
     return true;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "order/job_settings.h"
 #include "order/plan_settings.h"
 #include "report/run_plan.h"
 #include "window/plan_worker.h"
@@ -17,6 +18,7 @@ class QScrollArea;
 
 namespace rebarcut {
 
+class JobSettingsFields;
 class PlanDrawing;
 class PlanTable;
 
@@ -84,11 +86,16 @@ private:
     bool check_and_save();
     void update_report_button();
     void commit_edit();
+    // The settings of the job in PLAN.INI (plan_window_settings.cpp).
+    void load_job_settings();
+    bool check_job_settings();
+    bool save_job_settings();
 
     PlanSettings settings_;
     PlanWorker worker_;
     PlanTable* order_table_;
     PlanTable* stock_table_;
+    JobSettingsFields* settings_fields_;
     QLineEdit* kerf_field_;
     QPushButton* plan_button_;
     QPushButton* save_button_;
@@ -105,6 +112,8 @@ private:
     UrlOpener url_opener_;
     UnsavedQuestion unsaved_question_;
     bool tables_changed_ = false;
+    JobSettings saved_job_;      ///< what PLAN.INI holds, as read or last written
+    bool job_file_bad_ = false;  ///< PLAN.INI could not be read: the next save rewrites it
 };
 
 }  // namespace rebarcut

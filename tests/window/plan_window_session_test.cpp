@@ -1,0 +1,167 @@
+// What the plan window keeps of a job between sessions and shows of the plan's state: the
+// settings in PLAN.INI, the plan marked stale after an edit, the run's progress.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <optional>
+
+#include "support/temp_folder.h"
+#include "window/plan_table.h"
+#include "window/plan_window.h"
+
+namespace rebarcut {
+
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+// A window on a data folder, with its messages recorded.
+struct Fixture {
+    TempFolder folder;
+    std::optional<PlanWindow> window;
+    QStringList notices;
+    std::optional<PlanSettings> last_run;  ///< the settings the last run was given, with a job
+
+    void open() {
+        window.reset();
+        window.emplace(plan_settings_for_data_dir(folder.path()));
+        window->set_failure_notice([this](const QString& m) { notices.append(m); });
+        window->set_unsaved_question([] { return PlanWindow::UnsavedAnswer::discard; });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*window));
+    }
+    template <typename T>
+    T* control(const char* name) {
+        T* c = window->findChild<T*>(QString::fromLatin1(name));
+        if (!c) qFatal("no control %s", name);
+        return c;
+    }
+    QLineEdit* field(const char* name) { return control<QLineEdit>(name); }
+    PlanTable* order() { return control<PlanTable>("OrderTable"); }
+    PlanTable* stock() { return control<PlanTable>("StockTable"); }
+    QString status() { return control<QLabel>("StatusLabel")->text(); }
+    void type(const char* name, const QString& text) {
+        QLineEdit* f = field(name);
+        f->selectAll();
+        QTest::keyClicks(f, text);
+    }
+    /// Runs the plan to its end.
+    void run() {
+        QSignalSpy ended(&*window, &PlanWindow::run_ended);
+        window->start_run();
+        QVERIFY2(window->is_running(), qPrintable(notices.join(u'\n')));
+        QVERIFY(ended.wait(30000));
+    }
+    std::string file(const char* name) { return read_file(folder / name); }
+};
+
+}  // namespace
+
+class PlanWindowSessionTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fills_the_settings_from_plan_ini() {
+        Fixture f;
+        f.open();
+        QCOMPARE(f.field("KerfField")->text(), QStringLiteral("0"));
+        QCOMPARE(f.field("OffcutField")->text(), QStringLiteral("0"));
+        QCOMPARE(f.field("TimeLimitField")->text(), QStringLiteral("10"));
+        write_file(f.folder / "PLAN.INI", "kerf = 5\r\noffcut = 600\r\ntime-limit = 3\r\n");
+        f.open();
+        QCOMPARE(f.field("KerfField")->text(), QStringLiteral("5"));
+        QCOMPARE(f.field("OffcutField")->text(), QStringLiteral("600"));
+        QCOMPARE(f.field("TimeLimitField")->text(), QStringLiteral("3"));
+        QVERIFY(f.status().isEmpty());
+    }
+
+    void saves_the_settings_with_the_tables_and_plans_with_them() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.type("KerfField", QStringLiteral("100"));
+        f.type("OffcutField", QStringLiteral("500"));
+        f.type("TimeLimitField", QStringLiteral("2"));
+        QVERIFY(f.window->tables_changed());
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        const JobSettings saved = parse_job_settings(f.file("PLAN.INI"), "PLAN.INI");
+        QCOMPARE(saved.kerf, std::optional<std::string>("100"));
+        QCOMPARE(saved.offcut, std::optional<std::string>("500"));
+        QCOMPARE(saved.time_limit, std::optional<std::string>("2"));
+        // Two pieces of 6000 and a kerf of 100 do not fit one bar of 12000.
+        QVERIFY(f.window->outcome());
+        QCOMPARE(f.window->outcome()->plan.bars, 2);
+        // What the run was given.
+        f.window->set_job([&f](const PlanSettings& s, PlanProgress&) -> PlanOutcome {
+            f.last_run = s;
+            PlanErrorInfo e;
+            e.kind = PlanErrorKind::stopped;
+            throw PlanError(e);
+        });
+        f.run();
+        QVERIFY(f.last_run);
+        QCOMPARE(f.last_run->kerf, std::string("100"));
+        QCOMPARE(f.last_run->offcut, std::string("500"));
+        QCOMPARE(f.last_run->time_limit, 2.0);
+        // Read back when the window opens again.
+        f.open();
+        QCOMPARE(f.field("KerfField")->text(), QStringLiteral("100"));
+        QCOMPARE(f.field("OffcutField")->text(), QStringLiteral("500"));
+        QCOMPARE(f.field("TimeLimitField")->text(), QStringLiteral("2"));
+    }
+
+    void refuses_a_bad_field_before_saving_anything() {
+        struct Case {
+            const char* field;
+            const char* text;
+            const char* words;
+        };
+        const Case cases[] = {
+            {"OffcutField", "abc", "餘料下限：「abc」不是 0 或更大的長度"},
+            {"OffcutField", "-5", "餘料下限：「-5」"},
+            {"TimeLimitField", "-1", "時間限制：「-1」不是 0 到 604800 之間的秒數"},
+            {"TimeLimitField", "1e9", "時間限制：「1e9」"},
+            {"KerfField", "x", "鋸縫"},
+        };
+        for (const Case& c : cases) {
+            Fixture f;
+            f.open();
+            f.order()->set_cells({{"6000", "2"}});
+            f.stock()->set_cells({{"12000"}});
+            f.type(c.field, QString::fromUtf8(c.text));
+            QVERIFY(!f.window->save_tables());
+            QCOMPARE(f.notices.size(), 1);
+            QVERIFY2(f.notices[0].contains(QString::fromUtf8(c.words)), qPrintable(f.notices[0]));
+            QCOMPARE(QApplication::focusWidget(), f.field(c.field));
+            QVERIFY(f.folder.entries().empty());
+        }
+    }
+
+    void tells_of_a_bad_plan_ini_and_mends_it_on_saving() {
+        Fixture f;
+        write_file(f.folder / "PLAN.INI", "# mine\r\nkerf = 3\r\ntime-limit = forever\r\n");
+        f.open();
+        QVERIFY2(f.status().contains(QStringLiteral("PLAN.INI，第 3 行的 time-limit：「forever」"
+                                                    "不是 0 到 604800 之間的秒數")),
+                 qPrintable(f.status()));
+        // Nothing of a bad file is taken.
+        QCOMPARE(f.field("KerfField")->text(), QStringLiteral("0"));
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        QVERIFY(f.window->save_tables());
+        QCOMPARE(f.file("PLAN.INI"), std::string("# mine\r\nkerf = 0\r\ntime-limit = 10\r\n"
+                                                 "offcut = 0\r\n"));
+    }
+};
+
+}  // namespace rebarcut
+
+QTEST_MAIN(rebarcut::PlanWindowSessionTest)
+#include "plan_window_session_test.moc"
