@@ -26,6 +26,7 @@
 #include "window/plan_error_message.h"
 #include "window/plan_summary.h"
 #include "window/plan_table.h"
+#include "window/stale_marking.h"
 #include "window/window_fonts.h"
 
 namespace rebarcut {
@@ -216,6 +217,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     drawing_area_->setWidgetResizable(true);
     drawing_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* result_box = new QGroupBox(QStringLiteral("下料計畫"), this);
+    result_box->setObjectName(QStringLiteral("ResultBox"));
     auto* result = new QHBoxLayout(result_box);
     result->addWidget(summary_, 0);
     result->addWidget(drawing_area_, 1);
@@ -225,6 +227,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     layout->addLayout(actions);
     layout->addWidget(result_box, 3);
     resize(960, 720);
+    stale_ = new StaleMarking(result_box);
 
     failure_notice_ = [this](const QString& message) { show_warning(this, message); };
     url_opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -244,7 +247,12 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     connect(stop_button_, &QPushButton::clicked, this, &PlanWindow::stop_run);
     connect(save_button_, &QPushButton::clicked, this, &PlanWindow::save_tables);
     for (PlanTable* table : {order_table_, stock_table_})
-        connect(table, &PlanTable::edited, this, [this] { tables_changed_ = true; });
+        connect(table, &PlanTable::edited, this, [this] {
+            tables_changed_ = true;
+            stale_->edited();
+        });
+    connect(settings_fields_, &JobSettingsFields::plan_settings_edited, this,
+            [this] { stale_->edited(QStringLiteral("鋸縫或餘料下限已修改，請重新計算")); });
     connect(settings_fields_, &JobSettingsFields::edited, this, [this] { tables_changed_ = true; });
     connect(report_button_, &QPushButton::clicked, this, &PlanWindow::open_report);
     connect(&worker_, &PlanWorker::progress_polled, this, &PlanWindow::show_progress);
@@ -405,6 +413,7 @@ void PlanWindow::start_run() {
     commit_edit();
     if (!check_and_save()) return;
     if (!worker_.start(settings_)) return;
+    stale_->run_started();
     plan_button_->setEnabled(false);
     save_button_->setEnabled(false);
     stop_button_->setEnabled(true);
@@ -448,6 +457,7 @@ void PlanWindow::show_outcome(const PlanOutcome& outcome) {
     summary_->setWordWrap(false);
     summary_->setText(html + QStringLiteral("</table>"));
     drawing_->set_plan(outcome.plan);
+    stale_->plan_shown();
 }
 
 void PlanWindow::stop_and_quit(int signal) {

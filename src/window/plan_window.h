@@ -21,6 +21,7 @@ namespace rebarcut {
 class JobSettingsFields;
 class PlanDrawing;
 class PlanTable;
+class StaleMarking;
 
 /// The plan window: the order and the stock as tables, the kerf, a button that saves them and
 /// runs the plan beside the window, and the plan's summary and bars. A front end only: the tables
@@ -105,6 +106,7 @@ private:
     QLabel* summary_;
     PlanDrawing* drawing_;
     QScrollArea* drawing_area_;
+    StaleMarking* stale_;
     QElapsedTimer run_clock_;
     std::optional<PlanOutcome> outcome_;
     int quit_status_ = -1;  ///< set by stop_and_quit

@@ -1,12 +1,20 @@
 // What the plan window keeps of a job between sessions and shows of the plan's state: the
 // settings in PLAN.INI, the plan marked stale after an edit, the run's progress.
 #include <QApplication>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "support/temp_folder.h"
 #include "window/plan_table.h"
@@ -58,6 +66,30 @@ struct Fixture {
         QVERIFY(ended.wait(30000));
     }
     std::string file(const char* name) { return read_file(folder / name); }
+
+    QLabel* notice() { return control<QLabel>("StaleNotice"); }
+    bool stale() {
+        const bool greyed = control<QWidget>("StaleVeil")->isVisible();
+        if (greyed != notice()->isVisible()) qFatal("greyed and notice disagree");
+        return greyed;
+    }
+    /// Dark pixels of the result as the window shows it: text and bars.
+    int dark_pixels() {
+        auto* result = control<QGroupBox>("ResultBox");
+        const QImage image = window->grab(result->geometry()).toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 96;
+        return dark;
+    }
+    /// A job that stops at once, as a run stopped by the user.
+    void stop_every_run() {
+        window->set_job([](const PlanSettings&, PlanProgress&) -> PlanOutcome {
+            PlanErrorInfo e;
+            e.kind = PlanErrorKind::stopped;
+            throw PlanError(e);
+        });
+    }
 };
 
 }  // namespace
@@ -158,6 +190,95 @@ private Q_SLOTS:
         QVERIFY(f.window->save_tables());
         QCOMPARE(f.file("PLAN.INI"), std::string("# mine\r\nkerf = 0\r\ntime-limit = 10\r\n"
                                                  "offcut = 0\r\n"));
+    }
+
+    void marks_a_plan_that_no_longer_follows_the_tables() {
+        Fixture f;
+        f.open();
+        // No plan yet: an edit marks nothing.
+        f.order()->set_cells({{"6000", "2"}, {"2500", "3"}});
+        f.stock()->set_cells({{"12000"}});
+        QVERIFY(!f.stale());
+        f.run();
+        QVERIFY(!f.stale());
+        const int current = f.dark_pixels();
+        QVERIFY(current > 0);
+        // An edit to either table.
+        for (PlanTable* table : {f.order(), f.stock()}) {
+            table->item(0, 1)->setText(QStringLiteral("7"));
+            QVERIFY(f.stale());
+            QCOMPARE(f.notice()->text(), QStringLiteral("表格已修改，請重新計算"));
+            // Greyed: what was dark is pale now.
+            QVERIFY2(f.dark_pixels() < current / 4,
+                     qPrintable(QStringLiteral("%1 of %2").arg(f.dark_pixels()).arg(current)));
+            // The notice stands over the result, in sight.
+            const QRect result = f.control<QGroupBox>("ResultBox")->geometry();
+            QVERIFY(result.contains(f.notice()->geometry()));
+            f.run();
+            QVERIFY(!f.stale());
+        }
+        // The kerf and the offcut limit change the plan; the time limit does not.
+        f.type("TimeLimitField", QStringLiteral("3"));
+        QVERIFY(!f.stale());
+        f.type("KerfField", QStringLiteral("5"));
+        QVERIFY(f.stale());
+        QCOMPARE(f.notice()->text(), QStringLiteral("鋸縫或餘料下限已修改，請重新計算"));
+        f.run();
+        f.type("OffcutField", QStringLiteral("500"));
+        QVERIFY(f.stale());
+    }
+
+    void keeps_the_marking_through_a_stop() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        f.stop_every_run();
+        // Stopped over the tables of the plan shown: it still is their plan (its files stay).
+        f.run();
+        QVERIFY(!f.stale());
+        // Edited, then stopped: the plan shown is not of the tables saved for the run.
+        f.order()->item(0, 1)->setText(QStringLiteral("3"));
+        f.run();
+        QVERIFY(f.stale());
+        QCOMPARE(f.notice()->text(), QStringLiteral("表格已修改，請重新計算"));
+    }
+
+    void marks_a_plan_whose_tables_were_edited_while_it_ran() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        f.window->set_job([release](const PlanSettings& s, PlanProgress& p) {
+            while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return run_plan(s, p);
+        });
+        QSignalSpy ended(&*f.window, &PlanWindow::run_ended);
+        f.window->start_run();
+        f.order()->item(0, 1)->setText(QStringLiteral("4"));
+        release->store(true);
+        QVERIFY(ended.wait(30000));
+        QVERIFY(f.window->outcome());
+        QVERIFY(f.stale());
+    }
+
+    void shows_a_new_plan_from_its_top() {
+        Fixture f;
+        f.open();
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 0; i < 40; ++i) rows.push_back({std::to_string(1000 + 97 * i), "1"});
+        f.order()->set_cells(rows);
+        f.stock()->set_cells({{"12000"}, {"9000"}, {"6000"}});
+        f.run();
+        auto* area = f.control<QScrollArea>("DrawingArea");
+        QScrollBar* bar = area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        f.order()->item(0, 1)->setText(QStringLiteral("2"));
+        f.run();
+        QCOMPARE(bar->value(), 0);
     }
 };
 
