@@ -24,6 +24,7 @@
 #include "window/message_box.h"
 #include "window/plan_drawing.h"
 #include "window/plan_error_message.h"
+#include "window/plan_progress_text.h"
 #include "window/plan_summary.h"
 #include "window/plan_table.h"
 #include "window/stale_marking.h"
@@ -96,22 +97,6 @@ std::vector<std::vector<std::string>> loaded_rows(const std::vector<CsvRow>& row
 bool file_exists(const fs::path& path) {
     std::error_code ec;
     return fs::exists(path, ec) || fs::is_symlink(path, ec);
-}
-
-QString phase_text(PlanPhase phase) {
-    switch (phase) {
-        case PlanPhase::reading:
-            return QStringLiteral("讀取訂單與供給");
-        case PlanPhase::relaxing:
-            return QStringLiteral("求下限（線性規劃）");
-        case PlanPhase::integer:
-            return QStringLiteral("找整數支數的計畫");
-        case PlanPhase::writing:
-            return QStringLiteral("寫入計畫檔");
-        case PlanPhase::done:
-            return QStringLiteral("完成");
-    }
-    return {};
 }
 
 QPushButton* make_button(const QString& caption, const QString& name, QWidget* parent) {
@@ -315,11 +300,14 @@ bool PlanWindow::check_and_save() {
 
     try {
         if (stock.empty()) {
-            make_plan_input(order.rows, settings_.order_name, read_bar_list_stock(settings_),
-                            settings_.bars_name, kerf);
+            cost_decimals_ =
+                make_plan_input(order.rows, settings_.order_name, read_bar_list_stock(settings_),
+                                settings_.bars_name, kerf)
+                    .cost_decimals;
         } else {
-            make_plan_input(order.rows, settings_.order_name, stock.rows, settings_.stock_name,
-                            kerf);
+            cost_decimals_ = make_plan_input(order.rows, settings_.order_name, stock.rows,
+                                             settings_.stock_name, kerf)
+                                 .cost_decimals;
         }
         // Saved only once both tables and the kerf are right, and both can be written in the
         // encoding (so that neither file is replaced when the other cannot be).
@@ -431,12 +419,8 @@ void PlanWindow::stop_run() {
 
 void PlanWindow::show_progress(const PlanSnapshot& snapshot) {
     if (!worker_.is_running() || !stop_button_->isEnabled()) return;
-    QString text = QStringLiteral("計算中：") + phase_text(snapshot.phase);
-    if (snapshot.patterns > 0) text += QStringLiteral("，已找出 %1 種切法").arg(snapshot.patterns);
-    // The solver looks for a better plan up to its time limit; say how far along that is.
-    text += QStringLiteral("（%1 秒，至多約 %2 秒）")
-                .arg(run_clock_.elapsed() / 1000)
-                .arg(static_cast<long long>(settings_.time_limit + 0.5));
+    const QString text = plan_progress_text(snapshot, cost_decimals_, run_clock_.elapsed() / 1000.0,
+                                            settings_.time_limit);
     status_->setText(text);
 }
 

@@ -109,7 +109,8 @@ private:
     StaleMarking* stale_;
     QElapsedTimer run_clock_;
     std::optional<PlanOutcome> outcome_;
-    int quit_status_ = -1;  ///< set by stop_and_quit
+    int cost_decimals_ = 0;  ///< of the tables the run was started with, for its progress
+    int quit_status_ = -1;   ///< set by stop_and_quit
     FailureNotice failure_notice_;
     UrlOpener url_opener_;
     UnsavedQuestion unsaved_question_;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/temp_folder.h"
+#include "window/plan_progress_text.h"
 #include "window/plan_table.h"
 #include "window/plan_window.h"
 
@@ -279,6 +280,65 @@ private Q_SLOTS:
         f.order()->item(0, 1)->setText(QStringLiteral("2"));
         f.run();
         QCOMPARE(bar->value(), 0);
+    }
+
+    void words_the_progress_of_a_run() {
+        const auto snapshot = [](PlanPhase phase, std::int64_t patterns, double bound,
+                                 double best) {
+            PlanSnapshot s;
+            s.phase = phase;
+            s.patterns = patterns;
+            s.lower_bound = bound;
+            s.best_cost = best;
+            return s;
+        };
+        struct Case {
+            PlanSnapshot snapshot;
+            int cost_decimals;
+            const char* text;
+        };
+        const Case cases[] = {
+            {snapshot(PlanPhase::reading, 0, 0, 0), 0,
+             "計算中：讀取訂單與供給（1 秒，至多約 10 秒）"},
+            {snapshot(PlanPhase::relaxing, 12, 0, 0), 0,
+             "計算中：求下限（線性規劃），已找出 12 種切法（1 秒，至多約 10 秒）"},
+            // A bound of the relaxation, rounded up: no plan costs a fraction of a unit.
+            {snapshot(PlanPhase::integer, 40, 83999.2, 86100), 0,
+             "計算中：找整數支數的計畫，已找出 40 種切法，下限 84000，目前最佳 86100（差距 "
+             "2.50%）（1 秒，至多約 10 秒）"},
+            {snapshot(PlanPhase::integer, 40, 8400, 8400), 1,
+             "計算中：找整數支數的計畫，已找出 40 種切法，下限 840，目前最佳 840（已達下限）（1 "
+             "秒，至多約 10 秒）"},
+            {snapshot(PlanPhase::writing, 3, 0, 1250), 2,
+             "計算中：寫入計畫檔，已找出 3 種切法，目前最佳 12.5（1 秒，至多約 10 秒）"},
+        };
+        for (const Case& c : cases)
+            QCOMPARE(plan_progress_text(c.snapshot, c.cost_decimals, 1.7, 10.0),
+                     QString::fromUtf8(c.text));
+    }
+
+    void shows_the_progress_while_it_plans() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000", "", "2.5"}});  // costs with one decimal
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        f.window->set_job([release](const PlanSettings& s, PlanProgress& p) {
+            p.phase.store(PlanPhase::integer);
+            p.patterns.store(7);
+            p.lower_bound.store(25.0);
+            p.best_cost.store(50.0);
+            while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return run_plan(s, p);
+        });
+        QSignalSpy ended(&*f.window, &PlanWindow::run_ended);
+        f.window->start_run();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.status().startsWith(QStringLiteral(
+                "計算中：找整數支數的計畫，已找出 7 種切法，下限 2.5，目前最佳 5（差距 100.00%）")),
+            5000);
+        release->store(true);
+        QVERIFY(ended.wait(30000));
     }
 };
 
