@@ -468,7 +468,8 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Cloc
     const double lower = std::max(r.bound, length_bound(m));
     if (options.progress) {
         options.progress->patterns.store(static_cast<std::int64_t>(r.patterns.size()));
-        options.progress->lower_bound.store(lower);
+        // The bound the plan will state: every plan costs a multiple of the step.
+        options.progress->lower_bound.store(static_cast<double>(integer_bound(lower, step)));
     }
     publish.check_stop();
 

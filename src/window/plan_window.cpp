@@ -184,8 +184,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     actions->addWidget(stop_button_);
     actions->addWidget(save_button_);
     actions->addWidget(report_button_);
-    actions->addSpacing(12);
-    actions->addWidget(status_, 1);
+    actions->addStretch(1);
 
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("SummaryLabel"));
@@ -210,6 +209,8 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tables, 2);
     layout->addLayout(actions);
+    // A line of its own: the run's progress is long, and the settings fields share the row above.
+    layout->addWidget(status_);
     layout->addWidget(result_box, 3);
     resize(960, 720);
     stale_ = new StaleMarking(result_box);
