@@ -1,0 +1,214 @@
+#include "report/plan_csv_reading.h"
+
+#include <algorithm>
+#include <set>
+
+#include "order/csv_table.h"
+#include "order/exact_decimal.h"
+#include "order/plan_error.h"
+#include "order/wide_int.h"
+#include "runtime/run_error.h"
+
+namespace rebarcut {
+
+namespace {
+
+const std::string size_title = "\u865F\u6578";                                    // 號數
+const std::vector<std::string> pattern_titles = {"\u65B9\u6848", "\u652F\u6578",  // 方案 支數
+                                                 "\u4F9B\u7D66\u5C3A\u5BF8"};     // 供給尺寸
+const std::string remnant_title = "\u6B98\u6599\u9577\u5EA6";                     // 殘料長度
+
+// A decimal as PLAN.CSV writes lengths: plain, not negative.
+std::optional<ExactDecimal> length_of(std::string_view text) {
+    std::optional<ExactDecimal> d = parse_exact_decimal(text);
+    if (!d || (d->negative && !d->digits.empty())) return std::nullopt;
+    return d;
+}
+
+std::optional<std::int64_t> whole_of(std::string_view text) {
+    const std::optional<ExactDecimal> d = length_of(text);
+    if (!d || decimals_needed(*d) > 0) return std::nullopt;
+    const std::optional<Units> u = scaled_units(*d, 0);
+    return u ? std::optional<std::int64_t>(*u) : std::nullopt;
+}
+
+// A column's title split at its blanks.
+std::vector<std::string_view> words_of(std::string_view title) {
+    std::vector<std::string_view> words;
+    while (!title.empty()) {
+        const std::size_t blank = title.find(' ');
+        words.push_back(title.substr(0, blank));
+        if (blank == std::string_view::npos) break;
+        title.remove_prefix(blank + 1);
+    }
+    return words;
+}
+
+// A column's size, length and mark from its title "[size ]length[ mark]", the size known from
+// the patterns that cut it where they do (a size may look like a number).
+struct ColumnText {
+    std::string size;
+    std::string length;
+    std::string mark;
+};
+std::optional<ColumnText> column_of(std::string_view title, const std::set<std::string>& sizes,
+                                    const std::optional<std::string>& size_cut) {
+    const auto rest_after = [&](std::size_t prefix) -> std::optional<ColumnText> {
+        std::string_view rest = title.substr(prefix);
+        const std::size_t blank = rest.find(' ');
+        ColumnText c;
+        c.size = std::string(title.substr(0, prefix == 0 ? 0 : prefix - 1));
+        c.length = std::string(rest.substr(0, blank));
+        if (blank != std::string_view::npos) c.mark = std::string(rest.substr(blank + 1));
+        if (!length_of(c.length)) return std::nullopt;
+        return c;
+    };
+    if (size_cut) {
+        if (size_cut->empty()) return rest_after(0);
+        if (title.substr(0, size_cut->size() + 1) != *size_cut + " ") return std::nullopt;
+        return rest_after(size_cut->size() + 1);
+    }
+    // No pattern cuts it: the longest size of the file that starts it, else none.
+    std::optional<ColumnText> best;
+    for (const std::string& s : sizes) {
+        if (s.empty() || title.substr(0, s.size() + 1) != s + " ") continue;
+        if (auto c = rest_after(s.size() + 1); c && (!best || s.size() > best->size.size()))
+            best = c;
+    }
+    if (best) return best;
+    if (const std::vector<std::string_view> words = words_of(title);
+        !words.empty() && !length_of(words[0]) && words.size() >= 2) {
+        return rest_after(words[0].size() + 1);  // a size no pattern of the file has
+    }
+    return rest_after(0);
+}
+
+// The plan in the rows of a PLAN.CSV, as the table reader gives them.
+std::optional<PlanCsv> plan_of_rows(const std::vector<CsvRow>& rows) {
+    if (rows.empty()) return std::nullopt;
+    const std::vector<std::string>& header = rows[0].cells;
+    const bool sized = !header.empty() && header[0] == size_title;
+    const std::size_t first = sized ? 1 : 0;
+    if (header.size() < first + pattern_titles.size() + 1 || header.back() != remnant_title)
+        return std::nullopt;
+    for (std::size_t k = 0; k < pattern_titles.size(); ++k)
+        if (header[first + k] != pattern_titles[k]) return std::nullopt;
+    const std::size_t column_start = first + pattern_titles.size();
+    const std::size_t columns = header.size() - 1 - column_start;
+
+    // Every number as written, to find the one power of ten that makes them whole.
+    struct PatternText {
+        std::string size, stock, remnant;
+        std::int64_t times = 0;
+        std::vector<std::int64_t> counts;
+    };
+    std::vector<PatternText> patterns;
+    std::set<std::string> sizes;
+    std::vector<std::optional<std::string>> size_cut(columns);  // the size of a column's patterns
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string>& cells = rows[r].cells;
+        if (cells.size() != header.size()) return std::nullopt;
+        PatternText p;
+        p.size = sized ? std::string(trimmed(cells[0])) : std::string();
+        const std::optional<std::int64_t> times = whole_of(cells[first + 1]);
+        if (!times || *times < 1) return std::nullopt;
+        p.times = *times;
+        p.stock = std::string(trimmed(cells[first + 2]));
+        p.remnant = std::string(trimmed(cells.back()));
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::optional<std::int64_t> count = whole_of(cells[column_start + c]);
+            if (!count) return std::nullopt;
+            p.counts.push_back(*count);
+            if (*count == 0) continue;
+            if (size_cut[c] && *size_cut[c] != p.size) return std::nullopt;  // sizes never mix
+            size_cut[c] = p.size;
+        }
+        sizes.insert(p.size);
+        patterns.push_back(std::move(p));
+    }
+    std::vector<ColumnText> column_texts;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::optional<ColumnText> t = column_of(header[column_start + c], sizes, size_cut[c]);
+        if (!t || (!sized && !t->size.empty())) return std::nullopt;
+        column_texts.push_back(*t);
+    }
+
+    PlanCsv plan;
+    long long decimals = 0;
+    const auto note = [&](const std::string& t) -> bool {
+        const std::optional<ExactDecimal> d = length_of(t);
+        if (!d) return false;
+        decimals = std::max(decimals, decimals_needed(*d));
+        return true;
+    };
+    for (const ColumnText& c : column_texts) note(c.length);
+    for (const PatternText& p : patterns)
+        if (!note(p.stock) || !note(p.remnant)) return std::nullopt;
+    if (decimals > 6) return std::nullopt;
+    plan.decimals = static_cast<int>(decimals);
+    const auto units = [&](const std::string& t) {
+        return scaled_units(*length_of(t), plan.decimals);
+    };
+    for (const ColumnText& c : column_texts) {
+        const std::optional<Units> length = units(c.length);
+        if (!length || *length <= 0) return std::nullopt;
+        plan.columns.push_back({c.size, *length, c.mark});
+    }
+    std::optional<Units> kerf;
+    for (const PatternText& t : patterns) {
+        PlanCsv::Pattern p;
+        p.size = t.size;
+        p.times = t.times;
+        p.counts = t.counts;
+        const std::optional<Units> stock = units(t.stock), remnant = units(t.remnant);
+        if (!stock || !remnant || *stock <= 0) return std::nullopt;
+        p.stock = *stock;
+        p.remnant = *remnant;
+        // What the pieces leave must be the remnant, with one kerf for every cut between them.
+        Wide used = 0;
+        std::int64_t pieces = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            used += static_cast<Wide>(plan.columns[c].length) * t.counts[c];
+            pieces += t.counts[c];
+        }
+        if (pieces == 0) return std::nullopt;
+        const Wide cuts_take = static_cast<Wide>(p.stock) - used - p.remnant;
+        if (cuts_take < 0) return std::nullopt;
+        if (pieces == 1) {
+            if (cuts_take != 0) return std::nullopt;
+        } else {
+            if (cuts_take % (pieces - 1) != 0) return std::nullopt;
+            const Units k = static_cast<Units>(cuts_take / (pieces - 1));
+            if (kerf && *kerf != k) return std::nullopt;
+            kerf = k;
+        }
+        plan.patterns.push_back(std::move(p));
+    }
+    plan.kerf = kerf.value_or(0);
+    return plan;
+}
+
+}  // namespace
+
+std::optional<PlanCsv> parse_plan_csv(std::string_view text) {
+    const std::string_view bom = "\xEF\xBB\xBF";
+    if (text.substr(0, bom.size()) == bom) text.remove_prefix(bom.size());
+    try {
+        return plan_of_rows(parse_csv_table(text, "PLAN.CSV"));
+    } catch (const PlanError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name,
+                                     Encoding encoding) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    try {
+        return plan_of_rows(read_csv_table(path, name, encoding));
+    } catch (const PlanError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace rebarcut

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/solution_writer.h"
+#include "order/order.h"
+
+namespace rebarcut {
+
+/// A plan as PLAN.CSV holds it, read back: the order's rows as its columns name them, and each
+/// pattern with its bars, stock length, pieces and remnant. What PLAN.CSV does not hold is not
+/// here: the costs, the lower bound and so whether the plan is proven, the stock's limits, what
+/// the stock could not cover, the unit masses and the offcut limit.
+struct PlanCsv {
+    struct Column {
+        std::string size;  ///< the order row's bar size, empty when the order names none
+        Units length = 0;  ///< scaled by decimals
+        std::string mark;
+    };
+    struct Pattern {
+        std::string size;  ///< empty when the order names none
+        std::int64_t times = 0;
+        Units stock = 0;                   ///< the stock length, scaled by decimals
+        std::vector<std::int64_t> counts;  ///< pieces per bar, one per column
+        Units remnant = 0;                 ///< scaled by decimals
+    };
+    int decimals = 0;  ///< lengths are Units / 10^decimals
+    Units kerf = 0;    ///< as the remnants show it: 0 when no pattern has two pieces
+    std::vector<Column> columns;
+    std::vector<Pattern> patterns;
+};
+
+/// Reads back the text of a PLAN.CSV that this program wrote (UTF-8 text, its byte order mark
+/// taken off): with a 號數 column first or, as earlier versions wrote it, without. Nothing when
+/// the text is not such a plan, or its numbers do not add up (a remnant that is not what the
+/// bar's pieces and one kerf leave).
+std::optional<PlanCsv> parse_plan_csv(std::string_view text);
+
+/// The same for the file at path, in encoding (or Big5 when it reads as Big5). Nothing when it
+/// does not exist, cannot be read or is no plan of ours.
+std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name,
+                                     Encoding encoding);
+
+}  // namespace rebarcut

@@ -1,0 +1,116 @@
+// PLAN.CSV read back: what the window shows of the last plan when it opens.
+#include "report/plan_csv_reading.h"
+
+#include <gtest/gtest.h>
+
+#include "report/plan_csv.h"
+#include "report/plan_fixtures.h"
+#include "support/temp_folder.h"
+
+namespace rebarcut {
+namespace {
+
+using Column = PlanCsv::Column;
+
+std::vector<std::string> column_words(const PlanCsv& plan) {
+    std::vector<std::string> out;
+    for (const Column& c : plan.columns)
+        out.push_back(c.size + "|" + plain_decimal(c.length, plan.decimals) + "|" + c.mark);
+    return out;
+}
+
+TEST(PlanCsvReading, ReadsWhatThePlanWrote) {
+    for (const Plan& plan :
+         {testing::sample_plan(), testing::many_patterns_plan(), testing::crowded_plan()}) {
+        const std::optional<PlanCsv> read =
+            parse_plan_csv(plan_csv_text(plan, Encoding::utf8, "P"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->kerf, plan.kerf);
+        ASSERT_EQ(read->columns.size(), plan.order.size());
+        for (std::size_t i = 0; i < plan.order.size(); ++i) {
+            EXPECT_EQ(read->columns[i].mark, plan.order[i].mark);
+            EXPECT_EQ(plain_decimal(read->columns[i].length, read->decimals),
+                      plain_decimal(plan.order[i].length, plan.decimals));
+        }
+        ASSERT_EQ(read->patterns.size(), plan.patterns.size());
+        for (std::size_t k = 0; k < plan.patterns.size(); ++k) {
+            const PlanPattern& p = plan.patterns[k];
+            const PlanCsv::Pattern& r = read->patterns[k];
+            EXPECT_EQ(r.times, p.times);
+            EXPECT_EQ(plain_decimal(r.stock, read->decimals),
+                      plain_decimal(plan.stock[p.stock].length, plan.decimals));
+            EXPECT_EQ(plain_decimal(r.remnant, read->decimals),
+                      plain_decimal(p.remnant, plan.decimals));
+            for (std::size_t i = 0; i < plan.order.size(); ++i)
+                EXPECT_EQ(r.counts[i], count_of(p, i));
+        }
+    }
+}
+
+TEST(PlanCsvReading, ReadsSizesLengthsAndMarksFromTheHeader) {
+    // With the 號數 column: a size may look like a number; the patterns tell which it is.
+    const std::optional<PlanCsv> read = parse_plan_csv(
+        "\xEF\xBB\xBF號數,方案,支數,供給尺寸,D13 5800 B1 柱主筋,13 1200,13 980 S2,D10 2.5,"
+        "D16 4000 never cut,殘料長度\r\n"
+        "D13,1,3,12000,2,0,0,0,0,400\r\n"
+        "13,1,5,12000,0,9,1,0,0,220\r\n"
+        "D10,1,1,6000,0,0,0,2400,0,0\r\n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->decimals, 1);
+    EXPECT_EQ(column_words(*read),
+              (std::vector<std::string>{"D13|5800|B1 柱主筋", "13|1200|", "13|980|S2", "D10|2.5|",
+                                        "D16|4000|never cut"}));
+    ASSERT_EQ(read->patterns.size(), 3u);
+    EXPECT_EQ(read->patterns[1].size, "13");
+    EXPECT_EQ(read->patterns[2].stock, 60000);
+    // Without it, as PLAN.CSV was before sizes.
+    const std::optional<PlanCsv> old =
+        parse_plan_csv("方案,支數,供給尺寸,5800 B1,2900,殘料長度\r\n1,2,12000,2,0,400\r\n");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(column_words(*old), (std::vector<std::string>{"|5800|B1", "|2900|"}));
+}
+
+TEST(PlanCsvReading, FindsTheKerfInTheRemnants) {
+    // 12000 - 2 × 5900 - one cut of 100 = 100; 12000 - 5900 - 3000 - 100 = 3000.
+    const std::optional<PlanCsv> read = parse_plan_csv(
+        "方案,支數,供給尺寸,5900,3000,殘料長度\r\n1,2,12000,2,0,100\r\n2,1,12000,1,1,3000\r\n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->kerf, 100);
+    // One plan has one kerf: a second bar whose cut took 200 is no plan of ours.
+    EXPECT_FALSE(parse_plan_csv(
+        "方案,支數,供給尺寸,5900,3000,殘料長度\r\n1,2,12000,2,0,100\r\n2,1,12000,1,1,2900\r\n"));
+}
+
+TEST(PlanCsvReading, RefusesWhatIsNoPlanOfOurs) {
+    const char* const texts[] = {
+        "",
+        "length,quantity\r\n6000,2\r\n",                              // an order
+        "方案,支數,供給尺寸,5800\r\n1,2,12000,2\r\n",                 // no 殘料長度
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,2,12000,2.5,400\r\n",  // a count with a fraction
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,0,12000,2,400\r\n",    // no bars
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,2,12000,2,401\r\n",    // a remnant too long
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,2,12000,3,0\r\n",      // pieces beyond the bar
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,2,12000,0,12000\r\n",  // a bar with no piece
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,2,12000,2\r\n",        // a short row
+        "方案,支數,供給尺寸,B1,殘料長度\r\n1,2,12000,2,400\r\n",      // no length
+        "號數,方案,支數,供給尺寸,D13 5800,殘料長度\r\nD13,1,1,12000,1,6200\r\n"
+        "D16,1,1,12000,1,6200\r\n",  // a row of two sizes
+    };
+    for (const char* text : texts) EXPECT_FALSE(parse_plan_csv(text)) << text;
+}
+
+TEST(PlanCsvReading, ReadsTheFileInItsEncoding) {
+    testing::TempFolder folder;
+    EXPECT_FALSE(read_plan_csv(folder / "PLAN.CSV", "PLAN.CSV", Encoding::utf8));
+    const Plan plan = testing::sample_plan();
+    testing::write_file(folder / "PLAN.CSV", plan_csv_text(plan, Encoding::big5, "PLAN.CSV"));
+    const std::optional<PlanCsv> read =
+        read_plan_csv(folder / "PLAN.CSV", "PLAN.CSV", Encoding::big5);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->patterns.size(), plan.patterns.size());
+    std::filesystem::create_directory(folder / "DIR.CSV");
+    EXPECT_FALSE(read_plan_csv(folder / "DIR.CSV", "DIR.CSV", Encoding::utf8));
+}
+
+}  // namespace
+}  // namespace rebarcut
