@@ -211,4 +211,35 @@ std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const st
     }
 }
 
+bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input) {
+    if (plan.columns.size() != input.order.size()) return false;
+    const auto same_length = [&](Units read, Units given) {
+        return plain_decimal(read, plan.decimals) == plain_decimal(given, input.decimals);
+    };
+    std::vector<std::int64_t> cut(plan.columns.size(), 0);
+    bool kerf_shown = false;
+    for (const PlanCsv::Pattern& p : plan.patterns) {
+        std::int64_t pieces = 0;
+        for (std::size_t c = 0; c < p.counts.size(); ++c) {
+            cut[c] += p.times * p.counts[c];
+            pieces += p.counts[c];
+        }
+        kerf_shown = kerf_shown || pieces >= 2;
+        bool stocked = false;
+        for (const StockRow& s : input.stock)
+            stocked =
+                stocked || ((s.size.empty() || s.size == p.size) && same_length(p.stock, s.length));
+        if (!stocked) return false;
+    }
+    if (kerf_shown && !same_length(plan.kerf, input.kerf)) return false;
+    for (std::size_t c = 0; c < plan.columns.size(); ++c) {
+        const PlanCsv::Column& column = plan.columns[c];
+        const OrderRow& row = input.order[c];
+        if (column.size != row.size || column.mark != row.mark ||
+            !same_length(column.length, row.length) || cut[c] != row.quantity)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace rebarcut

@@ -9,6 +9,7 @@
 
 #include "files/solution_writer.h"
 #include "order/order.h"
+#include "order/plan_input.h"
 
 namespace rebarcut {
 
@@ -45,5 +46,12 @@ std::optional<PlanCsv> parse_plan_csv(std::string_view text);
 /// does not exist, cannot be read or is no plan of ours.
 std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name,
                                      Encoding encoding);
+
+/// Whether the plan read back is a plan of this input as far as PLAN.CSV tells: the same order
+/// rows (size, length, mark) each cut exactly its quantity, bars only of the input's stock
+/// lengths for their size, and the kerf where a bar with two pieces shows it. A plan that could
+/// not cover its order never follows (PLAN.CSV does not say what was missing), and neither the
+/// stock's limits nor the offcut limit can be checked.
+bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input);
 
 }  // namespace rebarcut

@@ -112,5 +112,41 @@ TEST(PlanCsvReading, ReadsTheFileInItsEncoding) {
     EXPECT_FALSE(read_plan_csv(folder / "DIR.CSV", "DIR.CSV", Encoding::utf8));
 }
 
+std::vector<CsvRow> rows_of(std::vector<std::vector<std::string>> cells) {
+    std::vector<CsvRow> rows;
+    for (auto& c : cells) rows.push_back({static_cast<int>(rows.size()) + 1, std::move(c)});
+    return rows;
+}
+
+TEST(PlanCsvReading, TellsWhetherThePlanFollowsTheTables) {
+    const char* const plan =
+        "方案,支數,供給尺寸,5800 B1,2900,殘料長度\r\n1,2,12000,2,0,395\r\n2,1,9000,0,3,290\r\n";
+    const std::optional<PlanCsv> read = parse_plan_csv(plan);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->kerf, 5);
+    struct Case {
+        std::vector<std::vector<std::string>> order, stock;
+        const char* kerf;
+        bool follows;
+    };
+    const std::vector<std::vector<std::string>> order = {
+        {"length", "quantity", "mark"}, {"5800", "4", "B1"}, {"2900", "3"}};
+    const std::vector<std::vector<std::string>> stock = {{"length"}, {"12000"}, {"9000"}};
+    const Case cases[] = {
+        {order, stock, "5", true},
+        {order, {{"length"}, {"12000.0"}, {"9000"}, {"6000"}}, "5.0", true},  // as decimals
+        {order, stock, "0", false},                                           // another kerf
+        {order, {{"length"}, {"12000"}}, "5", false},                         // 9000 gone
+        {{{"length", "quantity", "mark"}, {"5800", "5", "B1"}, {"2900", "3"}}, stock, "5", false},
+        {{{"length", "quantity", "mark"}, {"5800", "4", "B2"}, {"2900", "3"}}, stock, "5", false},
+        {{{"length", "quantity", "mark"}, {"5800", "4", "B1"}}, stock, "5", false},
+    };
+    for (const Case& c : cases) {
+        const PlanInput input =
+            make_plan_input(rows_of(c.order), "ORDER.CSV", rows_of(c.stock), "STOCK.CSV", c.kerf);
+        EXPECT_EQ(plan_csv_follows(*read, input), c.follows) << c.order.size() << c.kerf;
+    }
+}
+
 }  // namespace
 }  // namespace rebarcut
