@@ -218,15 +218,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     failure_notice_ = [this](const QString& message) { show_warning(this, message); };
     url_opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     unsaved_question_ = [this] {
-        switch (ask_save_discard_cancel(this, QStringLiteral("訂單或供給表已修改，要儲存嗎？"))) {
-            case SaveAnswer::save:
-                return UnsavedAnswer::save;
-            case SaveAnswer::discard:
-                return UnsavedAnswer::discard;
-            case SaveAnswer::cancel:
-                break;
-        }
-        return UnsavedAnswer::cancel;
+        return ask_save_discard_cancel(this, QStringLiteral("訂單或供給表已修改，要儲存嗎？"));
     };
 
     connect(plan_button_, &QPushButton::clicked, this, &PlanWindow::start_run);

@@ -9,6 +9,7 @@
 #include "order/job_settings.h"
 #include "order/plan_settings.h"
 #include "report/run_plan.h"
+#include "window/message_box.h"
 #include "window/plan_worker.h"
 
 class QLabel;
@@ -36,7 +37,7 @@ public:
     /// Opens a file in the desktop's default program; false when it could not.
     using UrlOpener = std::function<bool(const QUrl& url)>;
     /// What to do with tables changed since they were loaded or saved, on closing.
-    enum class UnsavedAnswer { save, discard, cancel };
+    using UnsavedAnswer = SaveAnswer;
     using UnsavedQuestion = std::function<UnsavedAnswer()>;
 
     explicit PlanWindow(PlanSettings settings, QWidget* parent = nullptr);
