@@ -1,6 +1,7 @@
 #include "report/plan_csv_reading.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "order/csv_table.h"
@@ -169,6 +170,7 @@ std::optional<PlanCsv> plan_of_rows(const std::vector<CsvRow>& rows) {
         std::int64_t pieces = 0;
         for (std::size_t c = 0; c < columns; ++c) {
             used += static_cast<Wide>(plan.columns[c].length) * t.counts[c];
+            if (used > p.stock) return std::nullopt;  // so no sum here can overflow
             pieces += t.counts[c];
         }
         if (pieces == 0) return std::nullopt;
@@ -211,17 +213,67 @@ std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const st
     }
 }
 
+std::optional<Plan> plan_of_plan_csv(const PlanCsv& read) {
+    Plan plan;
+    plan.decimals = plan.cost_decimals = read.decimals;
+    plan.kerf = read.kerf;
+    for (const PlanCsv::Column& c : read.columns) {
+        if (!c.size.empty()) return std::nullopt;
+        OrderRow row;
+        row.length = c.length;
+        row.mark = c.mark;
+        plan.order.push_back(row);
+    }
+    // Sums in 128 bits: a file edited by hand must not overflow them.
+    constexpr Wide most = std::numeric_limits<std::int64_t>::max();
+    std::vector<Wide> quantity(plan.order.size(), 0);
+    Wide bars = 0, used = 0, ordered = 0;
+    for (const PlanCsv::Pattern& p : read.patterns) {
+        PlanPattern pattern;
+        const auto stock = std::find_if(plan.stock.begin(), plan.stock.end(),
+                                        [&](const StockRow& s) { return s.length == p.stock; });
+        pattern.stock = static_cast<std::size_t>(stock - plan.stock.begin());
+        if (stock == plan.stock.end()) {
+            StockRow s;
+            s.length = s.cost = p.stock;
+            plan.stock.push_back(s);
+        }
+        pattern.times = p.times;
+        pattern.pieces = pieces_of_counts(p.counts);
+        pattern.remnant = p.remnant;
+        for (const PatternPiece& piece : pattern.pieces) {
+            const Wide pieces = static_cast<Wide>(piece.count) * p.times;
+            quantity[piece.order] += pieces;
+            ordered += pieces * plan.order[piece.order].length;
+        }
+        bars += p.times;
+        used += static_cast<Wide>(p.stock) * p.times;
+        if (bars > most || used > most || ordered > most) return std::nullopt;
+        plan.patterns.push_back(std::move(pattern));
+    }
+    for (std::size_t i = 0; i < plan.order.size(); ++i)
+        plan.order[i].quantity = static_cast<std::int64_t>(quantity[i]);
+    // Grouped by stock, as a plan's patterns are.
+    std::stable_sort(plan.patterns.begin(), plan.patterns.end(),
+                     [](const PlanPattern& a, const PlanPattern& b) { return a.stock < b.stock; });
+    plan.bars = static_cast<std::int64_t>(bars);
+    plan.stock_used = plan.cost = static_cast<Units>(used);
+    plan.ordered = static_cast<Units>(ordered);
+    plan.waste = plan.stock_used - plan.ordered;
+    return plan;
+}
+
 bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input) {
     if (plan.columns.size() != input.order.size()) return false;
     const auto same_length = [&](Units read, Units given) {
         return plain_decimal(read, plan.decimals) == plain_decimal(given, input.decimals);
     };
-    std::vector<std::int64_t> cut(plan.columns.size(), 0);
+    std::vector<Wide> cut(plan.columns.size(), 0);
     bool kerf_shown = false;
     for (const PlanCsv::Pattern& p : plan.patterns) {
-        std::int64_t pieces = 0;
+        Wide pieces = 0;
         for (std::size_t c = 0; c < p.counts.size(); ++c) {
-            cut[c] += p.times * p.counts[c];
+            cut[c] += static_cast<Wide>(p.times) * p.counts[c];
             pieces += p.counts[c];
         }
         kerf_shown = kerf_shown || pieces >= 2;

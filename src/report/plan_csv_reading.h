@@ -10,6 +10,7 @@
 #include "files/solution_writer.h"
 #include "order/order.h"
 #include "order/plan_input.h"
+#include "plan/plan.h"
 
 namespace rebarcut {
 
@@ -46,6 +47,13 @@ std::optional<PlanCsv> parse_plan_csv(std::string_view text);
 /// does not exist, cannot be read or is no plan of ours.
 std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name,
                                      Encoding encoding);
+
+/// The plan read back as a Plan of an order that names no size: each order row cut as PLAN.CSV
+/// cuts it (its quantity is what was cut), one stock row per stock length in the order the
+/// patterns use them (unlimited, costing its length), and the totals. Its cost, lower bound and
+/// optimality are not PLAN.CSV's to tell: cost is the length used, lower_bound 0, optimal false.
+/// Nothing when the plan names bar sizes.
+std::optional<Plan> plan_of_plan_csv(const PlanCsv& read);
 
 /// Whether the plan read back is a plan of this input as far as PLAN.CSV tells: the same order
 /// rows (size, length, mark) each cut exactly its quantity, bars only of the input's stock

@@ -257,6 +257,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
 
     load_tables();
     load_job_settings();
+    show_last_plan();
     update_report_button();
     plan_button_->setFocus();
 }

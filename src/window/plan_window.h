@@ -92,6 +92,8 @@ private:
     void load_job_settings();
     bool check_job_settings();
     bool save_job_settings();
+    // The last plan, read back from PLAN.CSV when the window opens (plan_window_last_plan.cpp).
+    void show_last_plan();
 
     PlanSettings settings_;
     PlanWorker worker_;

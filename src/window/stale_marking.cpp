@@ -62,9 +62,14 @@ void StaleMarking::plan_shown() {
     }
 }
 
-void StaleMarking::stale_plan_shown(const QString& why) {
+void StaleMarking::plan_read_back(bool follows_tables, const QString& why) {
     plan_shown_ = true;
-    mark(why);
+    edits_at_run_ = edits_;
+    if (follows_tables) {
+        clear();
+    } else {
+        mark(why);
+    }
 }
 
 void StaleMarking::mark(const QString& why) {

@@ -26,8 +26,9 @@ public:
     /// The run's plan is shown: current unless edited since run_started. Every scroll area of
     /// the result goes to its top, so that the new plan is seen from its beginning.
     void plan_shown();
-    /// A plan is shown that was not made from the tables as they are (read back, say).
-    void stale_plan_shown(const QString& why);
+    /// A plan read back from its files is shown: current when it follows the tables as they are,
+    /// else marked with why.
+    void plan_read_back(bool follows_tables, const QString& why);
 
     bool is_stale() const { return stale_; }
     /// The notice over the result, shown while stale.

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/temp_folder.h"
+#include "window/plan_drawing.h"
 #include "window/plan_progress_text.h"
 #include "window/plan_table.h"
 #include "window/plan_window.h"
@@ -339,6 +340,72 @@ private Q_SLOTS:
             5000);
         release->store(true);
         QVERIFY(ended.wait(30000));
+    }
+
+    void opens_on_the_last_plan() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"5800", "4", "B1"}, {"2900", "3"}});
+        f.stock()->set_cells({{"12000"}, {"9000"}});
+        f.type("KerfField", QStringLiteral("5"));
+        f.run();
+        QVERIFY(f.window->outcome());
+        const Plan made = f.window->outcome()->plan;
+        const QString made_summary = f.control<QLabel>("SummaryLabel")->text();
+        f.open();
+        // The bars as they were drawn, and the summary but for what PLAN.CSV does not hold.
+        const auto& shown = f.control<PlanDrawing>("PlanDrawing")->plan();
+        QVERIFY(shown);
+        QCOMPARE(shown->bars, made.bars);
+        QCOMPARE(shown->stock_used, made.stock_used);
+        QCOMPARE(shown->kerf, made.kerf);
+        QCOMPARE(shown->patterns.size(), made.patterns.size());
+        const QString summary = f.control<QLabel>("SummaryLabel")->text();
+        QVERIFY(summary.contains(QStringLiteral("PLAN.CSV 未記載成本與下限")));
+        QVERIFY(!summary.contains(QStringLiteral("已證明最佳")));
+        QVERIFY(!summary.contains(QStringLiteral("下限</td>")));
+        for (const char* row : {"購買鋼筋", "總支數", "使用總長", "訂購總長", "殘料", "鋸縫"})
+            QVERIFY2(summary.contains(QString::fromUtf8(row)) &&
+                         made_summary.contains(QString::fromUtf8(row)),
+                     row);
+        QVERIFY(f.status().contains(QStringLiteral("顯示上次的計畫（讀自 PLAN.CSV）")));
+        QVERIFY(!f.stale());
+        QVERIFY(!f.window->outcome());  // no run made it
+        // An edit greys it as it greys a run's plan.
+        f.order()->item(0, 1)->setText(QStringLiteral("5"));
+        QVERIFY(f.stale());
+    }
+
+    void greys_a_last_plan_that_is_not_the_tables() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"5800", "4", "B1"}, {"2900", "3"}});
+        f.stock()->set_cells({{"12000"}, {"9000"}});
+        f.run();
+        // The tables saved since, without a plan.
+        f.order()->item(1, 1)->setText(QStringLiteral("4"));
+        QVERIFY(f.window->save_tables());
+        f.open();
+        QVERIFY(f.control<PlanDrawing>("PlanDrawing")->plan());
+        QVERIFY(f.stale());
+        QCOMPARE(f.notice()->text(), QStringLiteral("PLAN.CSV 的計畫與目前的表格不同，請重新計算"));
+        // Another kerf in PLAN.INI: not the plan of these settings either.
+        f.order()->item(1, 1)->setText(QStringLiteral("3"));
+        QVERIFY(f.window->save_tables());
+        f.open();
+        QVERIFY(!f.stale());
+        write_file(f.folder / "PLAN.INI", "kerf = 5\r\n");
+        f.open();
+        QVERIFY(f.stale());
+    }
+
+    void says_so_when_plan_csv_is_not_a_plan() {
+        Fixture f;
+        write_file(f.folder / "PLAN.CSV", "an earlier plan\r\n");
+        f.open();
+        QVERIFY(!f.control<PlanDrawing>("PlanDrawing")->plan());
+        QVERIFY(f.status().contains(QStringLiteral("PLAN.CSV 不是本程式寫的計畫")));
+        QVERIFY(!f.stale());
     }
 };
 

@@ -6,6 +6,7 @@
 //   plan-window-warning.png   the message of a bad 餘料下限, with its one button 確定
 //   plan-window-menu.png      a cell editor's right-click menu
 //   plan-window-question.png  the question on closing with changed tables, answered 取消
+//   plan-window-last-plan.png the window opened again on the folder: the last plan, from PLAN.CSV
 // Usage: plan_window_states_screenshot DATA_DIR OUT_DIR
 #include <QAbstractButton>
 #include <QApplication>
@@ -110,13 +111,20 @@ int main(int argc, char** argv) {
     order->edit(order->currentIndex());
     auto* editor = order->findChild<QLineEdit*>();
     if (editor == nullptr) return 1;
-    std::unique_ptr<QMenu> menu(editor->createStandardContextMenu());
+    // The editor owns its menu, and goes when the editing ends: the menu goes first.
+    QMenu* menu = editor->createStandardContextMenu();
     menu->popup(editor->mapToGlobal(QPoint(editor->width() / 2, editor->height() / 2)));
-    shoot(menu.get(), QStringLiteral("plan-window-menu.png"));
-    menu->close();
+    shoot(menu, QStringLiteral("plan-window-menu.png"));
+    delete menu;
     order->setFocus();
 
     shoot_next_box(QStringLiteral("plan-window-question.png"), QStringLiteral("取消"));
     if (window.close()) failed = true;  // 取消 keeps the window open
+    window.hide();
+
+    rebarcut::PlanWindow again(rebarcut::plan_settings_for_data_dir(args[1].toStdU16String()));
+    again.show();
+    if (!QTest::qWaitForWindowExposed(&again)) return 1;
+    shoot(&again, QStringLiteral("plan-window-last-plan.png"));
     return failed ? 1 : 0;
 }
