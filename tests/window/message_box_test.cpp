@@ -44,8 +44,13 @@ void answer_next_box(SeenBox& seen, const QString& caption) {
             QTest::keyClick(box, Qt::Key_Escape);
             return;
         }
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == caption) b->click();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == caption) {
+                b->click();
+                return;
+            }
+        }
+        box->reject();  // no such button: the test fails on what it saw, not by waiting
     });
     timer->start();
 }
