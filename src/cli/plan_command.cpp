@@ -66,9 +66,9 @@ int plan_command(int argc, char** argv) {
         "SIGINT/SIGTERM/SIGHUP.",
         "rebarcut plan"};
     std::string data_dir = default_data_dir().string();
-    std::string order, stock, plan_file, report_file, kerf = "0", encoding = "utf-8";
+    std::string order, stock, plan_file, report_file, kerf = "0", encoding;
     double time_limit = 10.0;
-    bool json = false, quiet = false;
+    bool json = false, quiet = false, mixed_units = false;
     app.add_option("--data-dir", data_dir,
                    "folder of ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV and PLAN.HTML")
         ->capture_default_str();
@@ -89,9 +89,12 @@ int plan_command(int argc, char** argv) {
                        "seconds to look for a better plan (PLAN.INI's time-limit)")
             ->check(CLI::NonNegativeNumber)
             ->capture_default_str();
-    app.add_option("--encoding", encoding, "text of the order, the stock and PLAN.CSV")
-        ->check(CLI::IsMember({"utf-8", "big5"}))
-        ->capture_default_str();
+    app.add_option("--encoding", encoding,
+                   "text of the order, the stock and PLAN.CSV (default: UTF-8; an order or "
+                   "stock that is not UTF-8 but reads as Big5 is read as Big5)")
+        ->check(CLI::IsMember({"utf-8", "big5"}));
+    app.add_flag("--mixed-units", mixed_units,
+                 "plan lengths that look like metres among millimetres as typed");
     app.add_flag("--json", json, "print the plan as one JSON object");
     app.add_flag("--quiet", quiet, "print nothing");
     try {
@@ -119,6 +122,8 @@ int plan_command(int argc, char** argv) {
     if (kerf_option->count() > 0) settings.kerf = kerf;
     if (time_limit_option->count() > 0) settings.time_limit = time_limit;
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
+    if (!encoding.empty()) settings.order_encoding = settings.stock_encoding = settings.encoding;
+    settings.mixed_units = mixed_units;
 
     std::signal(SIGINT, ask_plan_to_stop);
     std::signal(SIGTERM, ask_plan_to_stop);
@@ -127,6 +132,9 @@ int plan_command(int argc, char** argv) {
     auto run = std::async(std::launch::async, [&] { return run_plan(settings, plan_progress); });
     try {
         const PlanOutcome outcome = run.get();
+        for (const std::string& file : outcome.read_as_big5)
+            if (!quiet)
+                std::fprintf(stderr, "rebarcut: %s: not UTF-8 text; read as Big5\n", file.c_str());
         if (json) {
             std::printf("%s\n",
                         plan_json(outcome.plan, outcome.plan_file, outcome.report_file).c_str());

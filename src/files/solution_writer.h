@@ -8,12 +8,10 @@
 
 #include "files/background_writer.h"
 #include "files/replacing_file.h"
+#include "runtime/encoding.h"
 #include "runtime/print_form_cache.h"
 
 namespace rebarcut {
-
-/// How the solution file's text is stored.
-enum class Encoding { utf8, big5 };
 
 /// Writes the solution file: the header line, then one line per valid pattern, cells separated
 /// by ':' and every line ended by CR LF. Lines are formatted into buffers that a thread of its own

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "files/solution_writer.h"
+#include "runtime/encoding.h"
 
 namespace rebarcut {
 
@@ -13,19 +15,36 @@ namespace rebarcut {
 struct CsvRow {
     int line = 0;  ///< 1-based line where the record starts
     std::vector<std::string> cells;
+    char separator = ',';  ///< of its table: a semicolon table writes decimals with a comma
 };
 
 /// Largest table file read, so that a device or a wrong file name cannot fill the memory.
 inline constexpr std::uintmax_t max_table_bytes = 256u << 20;
 
-/// Splits UTF-8 text into records (RFC 4180 quoting). The separator is the one of comma,
-/// semicolon and tab that the first non-empty line holds most of outside quotes (comma when it
-/// holds none). Rows whose cells are all blank are dropped. name is how errors refer to the text.
+/// The separator of a table's text: the one a first line "sep=;" names (as Excel writes it), else
+/// the one of comma, semicolon and tab that the first non-empty line holds most of outside quotes
+/// (comma when it holds none).
+char table_separator(std::string_view text);
+
+/// Splits UTF-8 text into records (RFC 4180 quoting) at table_separator(text); a "sep=" line is
+/// no record. Rows whose cells are all blank are dropped. A quoted cell may hold line ends,
+/// but one that runs on into lines that read as rows of numbers, or to the end of the text, is
+/// taken for a quote left open: PlanError unclosed_quote naming where it opened. name is how
+/// errors refer to the text.
 std::vector<CsvRow> parse_csv_table(std::string_view text, const std::string& name);
 
-/// Reads a table file: UTF-8 with or without a byte order mark, or Big5. Throws PlanError.
-std::vector<CsvRow> read_csv_table(const std::filesystem::path& path, const std::string& name,
-                                   Encoding encoding);
+/// A table file as read.
+struct TableFile {
+    std::vector<CsvRow> rows;
+    Encoding encoding = Encoding::utf8;  ///< what it was read as, and is to be saved as
+    bool detected = false;  ///< read as Big5 because it is not UTF-8, without being told to
+    char separator = ',';
+};
+
+/// Reads a table file: UTF-8 with or without a byte order mark, or Big5 (forced, or found by
+/// decode_table_text). Throws PlanError.
+TableFile read_table_file(const std::filesystem::path& path, const std::string& name,
+                          std::optional<Encoding> forced);
 
 /// Text with blanks (space, tab) cut from both ends.
 std::string_view trimmed(std::string_view text);

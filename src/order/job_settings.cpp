@@ -12,7 +12,7 @@
 #include "order/csv_table.h"
 #include "order/exact_decimal.h"
 #include "order/plan_input.h"
-#include "order/text_encoding.h"
+#include "runtime/utf8.h"
 
 namespace rebarcut {
 

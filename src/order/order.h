@@ -25,9 +25,9 @@ struct OrderRow {
 struct StockRow {
     Units length = 0;             ///< scaled by Plan::decimals
     std::int64_t available = -1;  ///< how many bars there are; -1 for unlimited
-    Units cost = 0;  ///< cost of one bar, scaled by Plan::cost_decimals; the length by default
-    int row = 0;     ///< 1-based row of the stock file, 0 when taken from the bar list
-    std::string size;       ///< the bar size it serves, trimmed; empty: it serves every size
+    Units cost = 0;    ///< cost of one bar, scaled by Plan::cost_decimals; the length by default
+    int row = 0;       ///< 1-based row of the stock file, 0 when taken from the bar list
+    std::string size;  ///< the bar size it serves, trimmed; empty: it serves every size
     std::string unit_mass;  ///< kg per metre as typed (a decimal number), empty when not given
 };
 

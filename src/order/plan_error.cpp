@@ -1,5 +1,7 @@
 #include "order/plan_error.h"
 
+#include "order/csv_table.h"
+
 namespace rebarcut {
 
 namespace {
@@ -13,54 +15,116 @@ std::string where(const PlanErrorInfo& e) {
     return s.empty() ? s : s + ": ";
 }
 
+std::string quoted(const std::string& text) { return '"' + text + '"'; }
+
+// What to write instead, after the problem.
+std::string hint(const PlanErrorInfo& e) {
+    switch (e.hint) {
+        case PlanHint::none:
+            return {};
+        case PlanHint::plain_decimal:
+            return "; write a plain decimal number (digits with an optional point)";
+        case PlanHint::drop_unit:
+            return "; write the number alone, without a unit (" + e.suggestion + ")";
+        case PlanHint::drop_thousands_separator:
+            return "; write it without the thousands separator (" + e.suggestion + ")";
+        case PlanHint::decimal_point:
+            return "; write a point as the decimal mark (" + e.suggestion + ")";
+        case PlanHint::zero_not_letter_o:
+            return "; it holds the letter O where a zero belongs (" + e.suggestion + ")";
+        case PlanHint::save_as_utf8:
+            return "; save the file as UTF-8 text";
+        case PlanHint::quote_the_mark:
+            return "; a mark with a comma needs quotes: " + e.suggestion;
+    }
+    return {};
+}
+
 std::string what_went_wrong(const PlanErrorInfo& e) {
-    const std::string quoted = '"' + e.field + '"';
+    const std::string cell = quoted(e.field);
     switch (e.kind) {
         case PlanErrorKind::cannot_open:
-            return "cannot open: " + e.detail;
+            return "cannot open: " + english_cause(file_cause(e));
+        case PlanErrorKind::cannot_read:
+            return "cannot read: " + english_cause(file_cause(e));
         case PlanErrorKind::bar_list:
             return english_message(e.bar_list);
         case PlanErrorKind::file_too_large:
-            return "the file is too large to be a table (" + e.detail + ")";
+            return "the file is too large to be a table (more than " +
+                   std::to_string(max_table_bytes >> 20) + " MB)";
         case PlanErrorKind::not_text:
-            return "the row is not " + e.detail + " text";
+            if (e.hint == PlanHint::save_as_utf8)
+                return "the row is neither UTF-8 nor Big5 text" + hint(e);
+            return std::string("the row is not ") + encoding_name(e.encoding) + " text";
+        case PlanErrorKind::doubled_byte_order_mark:
+            return "the file starts with two byte order marks; save it again as UTF-8 (one mark "
+                   "or none)";
+        case PlanErrorKind::unclosed_quote:
+            if (e.quote_end_row > 0) {
+                return "the quote that opens " + cell + " runs on into row " +
+                       std::to_string(e.quote_end_row) +
+                       ", which reads as a row of its own; close the quote on its own row";
+            }
+            return "the quote that opens " + cell +
+                   " is never closed; add the closing quote on its own row";
+        case PlanErrorKind::too_many_cells:
+            return cell + " is beyond the " + std::to_string(e.named_columns) + " columns " +
+                   (e.by_header ? "the header names" : "a table without a header has") +
+                   (e.hint == PlanHint::quote_the_mark ? hint(e)
+                                                       : "; a cell with a comma needs quotes") +
+                   (e.by_header ? "" : " (or name the columns in a header row)");
+        case PlanErrorKind::missing_column:
+            return std::string("the header names no ") + english_column_name(e.column_role) +
+                   " column; name one " + e.suggestion;
+        case PlanErrorKind::repeated_column:
+            return cell + " names the " + english_column_name(e.column_role) +
+                   " column a second time (column " + std::to_string(e.other_column) +
+                   " names it too)";
         case PlanErrorKind::empty_order:
             return "the order holds no pieces";
         case PlanErrorKind::no_stock:
             return "there is no stock length to cut from";
         case PlanErrorKind::missing_cell:
-            return "the " + e.detail + " is missing";
+            return std::string("the ") + english_column_name(e.column_role) + " is missing";
         case PlanErrorKind::not_a_number:
-            return quoted + " is not a number";
+            return cell + " is not a number" + hint(e);
         case PlanErrorKind::too_many_decimals:
-            return quoted + " has more than 6 decimals";
+            return cell + " has more than 6 decimals";
         case PlanErrorKind::too_large:
-            return quoted + " is too large (it must stay below 2^53 in units of its last decimal)";
+            return cell + " is too large (it must stay below 2^53 in units of its last decimal)";
         case PlanErrorKind::not_positive_length:
-            return quoted + " is not a length (a number above 0)";
+            return cell + " is not a length (a number above 0)";
         case PlanErrorKind::not_whole_quantity:
-            return quoted + " is not a whole quantity";
+            return cell + " is not a whole quantity";
         case PlanErrorKind::quantity_out_of_range:
-            return quoted + " is not a quantity from 1 to 1000000000";
+            return cell + " is not a quantity from 1 to 1000000000";
         case PlanErrorKind::not_whole_available:
-            return quoted + " is not a whole number of bars";
+            return cell + " is not a whole number of bars";
         case PlanErrorKind::available_out_of_range:
-            return quoted + " is not a number of bars from 0 to 1000000000";
+            return cell + " is not a number of bars from 0 to 1000000000";
         case PlanErrorKind::not_positive_cost:
-            return quoted + " is not a cost (a number above 0)";
+            return cell + " is not a cost (a number above 0)";
+        case PlanErrorKind::not_positive_unit_mass:
+            return cell + " is not a unit mass (kilograms per metre, a number above 0)";
         case PlanErrorKind::bad_kerf:
-            return quoted + " is not a kerf (a length of 0 or more, at most 6 decimals)";
+            return cell + " is not a kerf (a length of 0 or more, at most 6 decimals)";
+        case PlanErrorKind::mixed_units:
+            return e.field + " looks like metres among millimetres (the order's median length is " +
+                   e.median + "); write " + e.suggestion +
+                   ", or plan it as typed with --mixed-units";
         case PlanErrorKind::piece_too_long:
-            return "piece " + quoted + (e.mark.empty() ? "" : " (" + e.mark + ")") +
+            return "piece " + cell + (e.mark.empty() ? "" : " (" + e.mark + ")") +
                    " is longer than every stock length (the longest is " + e.longest + ")";
         case PlanErrorKind::order_too_large:
             return "the order is too large to total exactly";
         case PlanErrorKind::cannot_encode:
-            return quoted + " cannot be written in " + e.detail;
+            return cell + " cannot be written in " + encoding_name(e.encoding);
         case PlanErrorKind::solver_failed:
             return "the solver failed: " + e.detail;
         case PlanErrorKind::cannot_write:
-            return "cannot write: " + e.detail;
+            if (!e.folder.empty())
+                return "cannot write in folder " + e.folder + ": " + english_cause(file_cause(e));
+            return "cannot write: " + english_cause(file_cause(e));
         case PlanErrorKind::stopped:
             return "the plan was stopped; the plan files were left as they were";
     }
@@ -77,13 +141,59 @@ std::string english_message(const PlanErrorInfo& info) {
     return where(info) + what_went_wrong(info);
 }
 
+const char* english_column_name(TableColumn column) {
+    switch (column) {
+        case TableColumn::none:
+            return "cell";
+        case TableColumn::length:
+            return "length";
+        case TableColumn::quantity:
+            return "quantity";
+        case TableColumn::mark:
+            return "mark";
+        case TableColumn::size:
+            return "bar size";
+        case TableColumn::available:
+            return "available count";
+        case TableColumn::cost:
+            return "cost";
+        case TableColumn::unit_mass:
+            return "unit mass";
+    }
+    return "cell";
+}
+
 PlanError file_error(const RunError& error, const std::string& name) {
+    const ErrorInfo& cause = error.info();
     PlanErrorInfo e;
-    e.kind = error.info().kind == ErrorKind::cannot_open ? PlanErrorKind::cannot_open
-                                                         : PlanErrorKind::cannot_write;
+    switch (cause.kind) {
+        case ErrorKind::cannot_open:
+            e.kind = PlanErrorKind::cannot_open;
+            break;
+        case ErrorKind::cannot_read:
+            e.kind = PlanErrorKind::cannot_read;
+            break;
+        case ErrorKind::stopped:
+            e.kind = PlanErrorKind::stopped;
+            break;
+        default:
+            e.kind = PlanErrorKind::cannot_write;
+            break;
+    }
     e.file = name;
-    e.detail = english_cause(error.info());
+    e.error_number = cause.error_number;
+    e.problem = cause.problem;
+    e.folder = cause.folder;
     return PlanError(e);
+}
+
+ErrorInfo file_cause(const PlanErrorInfo& info) {
+    ErrorInfo cause;
+    cause.file = info.file;
+    cause.error_number = info.error_number;
+    cause.problem = info.problem;
+    cause.folder = info.folder;
+    return cause;
 }
 
 }  // namespace rebarcut

@@ -3,58 +3,78 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
-#include <system_error>
 
 #include "files/bar_list.h"
 #include "order/exact_decimal.h"
 #include "order/plan_error.h"
+#include "order/spreadsheet_number.h"
+#include "order/table_columns.h"
 #include "order/wide_int.h"
+#include "runtime/file_exists.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // A cell read as a number, with where it stands.
 struct NumberCell {
     ExactDecimal value;
-    std::string text;
+    std::string text;   ///< as typed, trimmed
+    std::string ascii;  ///< as read: ASCII digits, a point for the decimal mark
     std::string file;
     int row = 0;
     int column = 0;
 };
 
 [[noreturn]] void fail(PlanErrorKind kind, const std::string& file, int row, int column,
-                       std::string_view text, std::string detail = {}) {
+                       std::string_view text) {
     PlanErrorInfo e;
     e.kind = kind;
     e.file = file;
     e.row = row;
     e.column = column;
     e.field = printable_field(trimmed(text));
-    e.detail = std::move(detail);
     throw PlanError(e);
 }
 
-std::string_view cell_at(const CsvRow& row, std::size_t index) {
-    return index < row.cells.size() ? trimmed(row.cells[index]) : std::string_view{};
+std::string_view cell_at(const CsvRow& row, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < row.cells.size()
+               ? trimmed(row.cells[static_cast<std::size_t>(index)])
+               : std::string_view{};
 }
 
-NumberCell number_cell(const CsvRow& row, std::size_t index, const std::string& file,
-                       const char* what) {
+NumberCell number_cell(const CsvRow& row, int index, const std::string& file, TableColumn role) {
     const std::string_view text = cell_at(row, index);
-    const int column = static_cast<int>(index) + 1;
-    if (text.empty()) fail(PlanErrorKind::missing_cell, file, row.line, column, text, what);
-    const std::optional<ExactDecimal> value = parse_exact_decimal(text);
-    if (!value) fail(PlanErrorKind::not_a_number, file, row.line, column, text);
-    return NumberCell{*value, std::string(text), file, row.line, column};
+    const int column = index >= 0 ? index + 1 : static_cast<int>(row.cells.size()) + 1;
+    if (text.empty()) {
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::missing_cell;
+        e.file = file;
+        e.row = row.line;
+        e.column = column;
+        e.column_role = role;
+        throw PlanError(e);
+    }
+    SpreadsheetNumber n = read_spreadsheet_number(text, row.separator);
+    if (!n.value) {
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::not_a_number;
+        e.file = file;
+        e.row = row.line;
+        e.column = column;
+        e.field = printable_field(text);
+        e.column_role = role;
+        e.hint = n.hint;
+        e.suggestion = printable_field(n.suggestion);
+        throw PlanError(e);
+    }
+    return NumberCell{*n.value, std::string(text), n.text, file, row.line, column};
 }
 
 // A length: above 0, at most 6 decimals.
-NumberCell length_cell(const CsvRow& row, std::size_t index, const std::string& file) {
-    NumberCell cell = number_cell(row, index, file, "length");
+NumberCell length_cell(const CsvRow& row, int index, const std::string& file) {
+    NumberCell cell = number_cell(row, index, file, TableColumn::length);
     if (cell.value.negative || cell.value.digits.empty())
         fail(PlanErrorKind::not_positive_length, file, cell.row, cell.column, cell.text);
     if (decimals_needed(cell.value) > max_decimals)
@@ -79,35 +99,106 @@ Units scale(const NumberCell& cell, int decimals) {
     return *units;
 }
 
-// The first row is a header when its first cell is not a number.
-std::size_t first_data_row(const std::vector<CsvRow>& rows) {
-    if (rows.empty()) return 0;
-    return parse_exact_decimal(cell_at(rows[0], 0)) ? 0 : 1;
+// A cell beyond the table's columns means cells moved: most often a mark with a comma in it
+// that was not quoted. Nothing there may be dropped without a word.
+void check_width(const CsvRow& row, const TableLayout& layout, const std::string& file) {
+    const std::size_t width = layout.columns.size();
+    for (std::size_t c = width; c < row.cells.size(); ++c) {
+        if (trimmed(row.cells[c]).empty()) continue;
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::too_many_cells;
+        e.file = file;
+        e.row = row.line;
+        e.column = static_cast<int>(c) + 1;
+        e.field = printable_field(trimmed(row.cells[c]));
+        e.named_columns = static_cast<int>(width);
+        e.by_header = layout.has_header;
+        const int mark = layout.index_of(TableColumn::mark);
+        if (mark >= 0) {
+            std::size_t last = row.cells.size();
+            while (last > 0 && trimmed(row.cells[last - 1]).empty()) --last;
+            std::string joined;
+            for (std::size_t k = static_cast<std::size_t>(mark); k < last; ++k) {
+                if (k > static_cast<std::size_t>(mark)) joined += row.separator;
+                joined += row.cells[k];
+            }
+            e.hint = PlanHint::quote_the_mark;
+            e.suggestion = '"' + printable_field(trimmed(joined)) + '"';
+        }
+        throw PlanError(e);
+    }
 }
 
 struct StockCells {
     NumberCell length;
     std::int64_t available = -1;
     std::optional<NumberCell> cost;
+    std::string size;
+    std::string unit_mass;
 };
+
+// Metres among millimetres: a length below 1/100 of the median whose 1000-fold lies within the
+// other lengths is most likely one typed in another unit.
+void check_one_unit(const std::vector<OrderRow>& rows, const std::vector<NumberCell>& lengths,
+                    int decimals, const std::string& file) {
+    if (rows.size() < 2) return;
+    std::vector<Units> sorted;
+    for (const OrderRow& o : rows) sorted.push_back(o.length);
+    std::sort(sorted.begin(), sorted.end());
+    const Wide median = sorted[sorted.size() / 2];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Wide x = rows[i].length;
+        if (100 * x >= median) continue;
+        // The smallest and largest of the other lengths.
+        const Wide low = sorted[0] == rows[i].length ? sorted[1] : sorted[0];
+        const Wide high =
+            sorted.back() == rows[i].length ? sorted[sorted.size() - 2] : sorted.back();
+        if (1000 * x < low || 1000 * x > high) continue;
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::mixed_units;
+        e.file = file;
+        e.row = lengths[i].row;
+        e.column = lengths[i].column;
+        e.field = printable_field(lengths[i].text);
+        e.suggestion = plain_decimal(static_cast<Units>(1000 * x), decimals);
+        e.median = plain_decimal(static_cast<Units>(median), decimals);
+        throw PlanError(e);
+    }
+}
 
 PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_name,
                      std::vector<StockCells> stock, const std::string& stock_name,
-                     std::string_view kerf_text) {
+                     std::string_view kerf_text, ReadOptions options) {
     PlanInput input;
     input.order_file = order_name;
     input.stock_file = stock_name;
 
+    const TableLayout layout = table_layout(order, TableKind::order, order_name);
+    const int length_at = layout.index_of(TableColumn::length);
+    const int quantity_at = layout.index_of(TableColumn::quantity);
+    const int mark_at = layout.index_of(TableColumn::mark);
+    const int size_at = layout.index_of(TableColumn::size);
+    std::vector<std::size_t> extra_at;
+    for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+        if (layout.columns[c] != TableColumn::none) continue;
+        extra_at.push_back(c);
+        input.extra_columns.push_back(order[0].cells[c]);
+    }
+
     std::vector<NumberCell> lengths;
     std::vector<OrderRow> rows;
-    for (std::size_t r = first_data_row(order); r < order.size(); ++r) {
+    for (std::size_t r = layout.has_header ? 1 : 0; r < order.size(); ++r) {
         const CsvRow& row = order[r];
-        NumberCell length = length_cell(row, 0, order_name);
-        const NumberCell quantity = number_cell(row, 1, order_name, "quantity");
+        check_width(row, layout, order_name);
+        NumberCell length = length_cell(row, length_at, order_name);
+        const NumberCell quantity =
+            number_cell(row, quantity_at, order_name, TableColumn::quantity);
         OrderRow o;
         o.quantity = count_cell(quantity, 1, PlanErrorKind::not_whole_quantity,
                                 PlanErrorKind::quantity_out_of_range);
-        o.mark = std::string(cell_at(row, 2));
+        o.mark = std::string(cell_at(row, mark_at));
+        o.size = std::string(cell_at(row, size_at));
+        for (std::size_t c : extra_at) o.extra.push_back(c < row.cells.size() ? row.cells[c] : "");
         o.row = row.line;
         rows.push_back(std::move(o));
         lengths.push_back(std::move(length));
@@ -150,13 +241,16 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
 
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i].length = scale(lengths[i], input.decimals);
+    if (!options.mixed_units) check_one_unit(rows, lengths, input.decimals, order_name);
     Units longest = 0;
-    for (const StockCells& s : stock) {
+    for (StockCells& s : stock) {
         StockRow row;
         row.length = scale(s.length, input.decimals);
         row.available = s.available;
         row.cost = scale(s.cost ? *s.cost : s.length, input.cost_decimals);
         row.row = s.length.row;
+        row.size = std::move(s.size);
+        row.unit_mass = std::move(s.unit_mass);
         longest = std::max(longest, row.length);
         input.stock.push_back(row);
     }
@@ -197,18 +291,25 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
 
 PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& order_name,
                           const std::vector<CsvRow>& stock, const std::string& stock_name,
-                          std::string_view kerf) {
+                          std::string_view kerf, ReadOptions options) {
+    const TableLayout layout = table_layout(stock, TableKind::stock, stock_name);
+    const int length_at = layout.index_of(TableColumn::length);
+    const int available_at = layout.index_of(TableColumn::available);
+    const int cost_at = layout.index_of(TableColumn::cost);
+    const int size_at = layout.index_of(TableColumn::size);
+    const int mass_at = layout.index_of(TableColumn::unit_mass);
     std::vector<StockCells> cells;
-    for (std::size_t r = first_data_row(stock); r < stock.size(); ++r) {
+    for (std::size_t r = layout.has_header ? 1 : 0; r < stock.size(); ++r) {
         const CsvRow& row = stock[r];
-        StockCells s{length_cell(row, 0, stock_name), -1, std::nullopt};
-        if (!cell_at(row, 1).empty()) {
-            s.available = count_cell(number_cell(row, 1, stock_name, "available count"), 0,
-                                     PlanErrorKind::not_whole_available,
-                                     PlanErrorKind::available_out_of_range);
+        check_width(row, layout, stock_name);
+        StockCells s{length_cell(row, length_at, stock_name), -1, std::nullopt, {}, {}};
+        if (!cell_at(row, available_at).empty()) {
+            s.available = count_cell(
+                number_cell(row, available_at, stock_name, TableColumn::available), 0,
+                PlanErrorKind::not_whole_available, PlanErrorKind::available_out_of_range);
         }
-        if (!cell_at(row, 2).empty()) {
-            NumberCell cost = number_cell(row, 2, stock_name, "cost");
+        if (!cell_at(row, cost_at).empty()) {
+            NumberCell cost = number_cell(row, cost_at, stock_name, TableColumn::cost);
             if (cost.value.negative || cost.value.digits.empty())
                 fail(PlanErrorKind::not_positive_cost, stock_name, cost.row, cost.column,
                      cost.text);
@@ -217,27 +318,35 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
                      cost.text);
             s.cost = std::move(cost);
         }
+        s.size = std::string(cell_at(row, size_at));
+        if (!cell_at(row, mass_at).empty()) {
+            const NumberCell mass = number_cell(row, mass_at, stock_name, TableColumn::unit_mass);
+            if (mass.value.negative || mass.value.digits.empty())
+                fail(PlanErrorKind::not_positive_unit_mass, stock_name, mass.row, mass.column,
+                     mass.text);
+            s.unit_mass = mass.ascii;
+        }
         cells.push_back(std::move(s));
     }
-    return make_input(order, order_name, std::move(cells), stock_name, kerf);
+    return make_input(order, order_name, std::move(cells), stock_name, kerf, options);
 }
 
 PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& order_name,
                           const std::vector<BarListStock>& stock, const std::string& bars_name,
-                          std::string_view kerf) {
+                          std::string_view kerf, ReadOptions options) {
     std::vector<StockCells> cells;
     for (const BarListStock& b : stock) {
         CsvRow row;
         row.line = b.line;
         row.cells = {b.text};
-        StockCells s{length_cell(row, 0, bars_name), -1, std::nullopt};
+        StockCells s{length_cell(row, 0, bars_name), -1, std::nullopt, {}, {}};
         s.length.column = b.column;
         // The same length twice in the bar list is one unlimited stock.
         bool seen = false;
         for (const StockCells& other : cells) seen = seen || other.length.text == s.length.text;
         if (!seen) cells.push_back(std::move(s));
     }
-    return make_input(order, order_name, std::move(cells), bars_name, kerf);
+    return make_input(order, order_name, std::move(cells), bars_name, kerf, options);
 }
 
 std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings) {
@@ -261,19 +370,29 @@ std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings) {
     return stock;
 }
 
+bool stock_file_used(const PlanSettings& settings) {
+    return settings.stock_required || file_exists(settings.stock_path);
+}
+
 PlanInput read_plan_input(const PlanSettings& settings) {
-    const std::vector<CsvRow> order =
-        read_csv_table(settings.order_path, settings.order_name, settings.encoding);
-    std::error_code ec;
-    if (settings.stock_required || fs::exists(settings.stock_path, ec) ||
-        fs::is_symlink(settings.stock_path, ec)) {
-        const std::vector<CsvRow> stock =
-            read_csv_table(settings.stock_path, settings.stock_name, settings.encoding);
-        return make_plan_input(order, settings.order_name, stock, settings.stock_name,
-                               settings.kerf);
+    const TableFile order =
+        read_table_file(settings.order_path, settings.order_name, settings.order_encoding);
+    const ReadOptions options{settings.mixed_units};
+    PlanInput input;
+    std::vector<std::string> big5;
+    if (order.detected) big5.push_back(settings.order_name);
+    if (stock_file_used(settings)) {
+        const TableFile stock =
+            read_table_file(settings.stock_path, settings.stock_name, settings.stock_encoding);
+        if (stock.detected) big5.push_back(settings.stock_name);
+        input = make_plan_input(order.rows, settings.order_name, stock.rows, settings.stock_name,
+                                settings.kerf, options);
+    } else {
+        input = make_plan_input(order.rows, settings.order_name, read_bar_list_stock(settings),
+                                settings.bars_name, settings.kerf, options);
     }
-    const std::vector<BarListStock> stock = read_bar_list_stock(settings);
-    return make_plan_input(order, settings.order_name, stock, settings.bars_name, settings.kerf);
+    input.read_as_big5 = std::move(big5);
+    return input;
 }
 
 }  // namespace rebarcut

@@ -21,6 +21,8 @@ struct PlanInput {
     std::vector<StockRow> stock;
     /// The names of the order's columns that OrderRow::extra holds, as the header wrote them.
     std::vector<std::string> extra_columns;
+    /// The files read as Big5 because they are not UTF-8 (no encoding was given for them).
+    std::vector<std::string> read_as_big5;
 };
 
 /// Most decimals a length, kerf or cost may have.
@@ -36,19 +38,29 @@ struct BarListStock {
     int column = 0;
 };
 
+/// How the reader takes an order.
+struct ReadOptions {
+    /// Plan lengths that look like metres among millimetres as typed, instead of refusing them.
+    bool mixed_units = false;
+};
+
 /// Makes the plan's input from the order and stock tables (rows as read, header included) and the
-/// kerf as typed. Throws PlanError naming the file, row and cell of the first problem.
+/// kerf as typed. Columns are found by the header's names (table_layout). Throws PlanError naming
+/// the file, row and cell of the first problem.
 PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& order_name,
                           const std::vector<CsvRow>& stock, const std::string& stock_name,
-                          std::string_view kerf);
+                          std::string_view kerf, ReadOptions options = {});
 
 /// The same with the stock lengths of a bar list, unlimited, each costing its length.
 PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& order_name,
                           const std::vector<BarListStock>& stock, const std::string& bars_name,
-                          std::string_view kerf);
+                          std::string_view kerf, ReadOptions options = {});
 
 /// The stock lengths of the bar list that settings name. Throws PlanError bar_list.
 std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings);
+
+/// Whether the plan reads the stock file that settings name (else the bar list's lengths).
+bool stock_file_used(const PlanSettings& settings);
 
 /// Reads the files that settings name: the order, then the stock file, or the bar list when the
 /// stock file is optional and absent. Throws PlanError.

@@ -3,9 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
-#include "files/solution_writer.h"
+#include "runtime/encoding.h"
 
 namespace rebarcut {
 
@@ -27,7 +28,12 @@ struct PlanSettings {
     std::string kerf = "0";    ///< as typed: a length of 0 or more
     std::string offcut = "0";  ///< as typed: remnants this long or longer are kept; "0" for none
     double time_limit = 10.0;  ///< seconds for the whole solve; a plan is returned in any case
-    Encoding encoding = Encoding::utf8;  ///< of the order and stock files, and of PLAN.CSV
+    Encoding encoding = Encoding::utf8;  ///< of PLAN.CSV
+    /// The order's and the stock's encoding when it is known (--encoding, or the window read the
+    /// file so); none: UTF-8, or Big5 for a file that is not UTF-8 but reads whole as Big5.
+    std::optional<Encoding> order_encoding;
+    std::optional<Encoding> stock_encoding;
+    bool mixed_units = false;  ///< plan an order whose lengths look like two units as typed
 };
 
 /// Settings for ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV and PLAN.HTML of a data folder.

@@ -2,8 +2,8 @@
 
 #include "files/replacing_file.h"
 #include "order/plan_error.h"
-#include "order/text_encoding.h"
 #include "runtime/run_error.h"
+#include "runtime/text_conversion.h"
 
 namespace rebarcut {
 
@@ -18,11 +18,11 @@ std::string csv_cell(const std::string& cell) {
 }
 
 std::string csv_table_text(const std::vector<std::vector<std::string>>& rows, Encoding encoding,
-                           const std::string& name) {
+                           const std::string& name, char separator) {
     std::string text;
     for (const auto& row : rows) {
         for (std::size_t c = 0; c < row.size(); ++c) {
-            if (c > 0) text += ',';
+            if (c > 0) text += separator;
             text += csv_cell(row[c]);
         }
         text += "\r\n";
@@ -32,7 +32,7 @@ std::string csv_table_text(const std::vector<std::vector<std::string>>& rows, En
     PlanErrorInfo e;
     e.kind = PlanErrorKind::cannot_encode;
     e.file = name;
-    e.detail = "Big5";
+    e.encoding = Encoding::big5;
     for (std::size_t r = 0; r < rows.size() && e.row == 0; ++r) {
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             if (!encode_text(rows[r][c], Encoding::big5)) {
@@ -47,9 +47,9 @@ std::string csv_table_text(const std::vector<std::vector<std::string>>& rows, En
 }
 
 void write_csv_table(const std::vector<std::vector<std::string>>& rows,
-                     const std::filesystem::path& path, const std::string& name,
-                     Encoding encoding) {
-    const std::string text = csv_table_text(rows, encoding, name);
+                     const std::filesystem::path& path, const std::string& name, Encoding encoding,
+                     char separator) {
+    const std::string text = csv_table_text(rows, encoding, name, separator);
     try {
         ReplacingFile file(path, name);
         file.write(text.data(), text.size());

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/solution_writer.h"
+#include "runtime/encoding.h"
 
 namespace rebarcut {
 
@@ -12,15 +12,17 @@ namespace rebarcut {
 /// separator, a quote or a line end.
 std::string csv_cell(const std::string& cell);
 
-/// The text of a table file: one line per row, cells joined by commas, CR LF; UTF-8 with a byte
-/// order mark (so spreadsheets read the Chinese header) or Big5. Throws PlanError cannot_encode,
-/// naming name and the first cell that Big5 cannot hold.
+/// The text of a table file: one line per row, cells joined by the separator (a comma, or the
+/// semicolon or tab the file was read with), CR LF; UTF-8 with a byte order mark (so spreadsheets
+/// read the Chinese header) or Big5. Throws PlanError cannot_encode, naming name and the first
+/// cell that Big5 cannot hold.
 std::string csv_table_text(const std::vector<std::vector<std::string>>& rows, Encoding encoding,
-                           const std::string& name);
+                           const std::string& name, char separator = ',');
 
 /// Puts the table in place of the file at path, atomically (the old file stays until the new one
 /// is complete). Throws PlanError.
 void write_csv_table(const std::vector<std::vector<std::string>>& rows,
-                     const std::filesystem::path& path, const std::string& name, Encoding encoding);
+                     const std::filesystem::path& path, const std::string& name, Encoding encoding,
+                     char separator = ',');
 
 }  // namespace rebarcut

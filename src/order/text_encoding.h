@@ -4,18 +4,22 @@
 #include <string>
 #include <string_view>
 
-#include "files/solution_writer.h"
+#include "runtime/encoding.h"
+#include "runtime/text_conversion.h"
 
 namespace rebarcut {
 
-/// The UTF-8 text of a table file's bytes: a UTF-8 byte order mark is dropped; Big5 is
-/// converted. Bytes that are not text in the encoding throw PlanError not_text naming the line.
-std::string decode_table_text(std::string_view bytes, const std::string& name, Encoding encoding);
+/// How a table file's bytes were read.
+struct TableText {
+    std::string utf8;
+    Encoding encoding = Encoding::utf8;
+    bool detected = false;  ///< Big5 found, not asked for
+};
 
-/// UTF-8 text in the output encoding, or nothing when the encoding cannot hold some character.
-std::optional<std::string> encode_text(std::string_view utf8, Encoding encoding);
-
-/// Whether bytes are well-formed UTF-8.
-bool valid_utf8(std::string_view bytes);
+/// The UTF-8 text of a table file's bytes. A UTF-8 byte order mark is dropped (and settles
+/// UTF-8); a second one is PlanError doubled_byte_order_mark. Without forced, bytes that are not
+/// UTF-8 but read whole as Big5 are Big5. Bytes that are no text throw not_text naming the line.
+TableText decode_table_text(std::string_view bytes, const std::string& name,
+                            std::optional<Encoding> forced);
 
 }  // namespace rebarcut

@@ -18,6 +18,8 @@
 #include <map>
 #include <tuple>
 
+#include "runtime/utf8.h"
+
 namespace rebarcut {
 
 namespace {
@@ -42,19 +44,9 @@ bool is_combining(char32_t c) {
 /// The code point at text[i] and its length in bytes; 0 and 1 for a byte that starts no valid
 /// sequence.
 std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) return {b, 1};
-    std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > text.size()) return {0, 1};
-    char32_t c = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto cb = static_cast<unsigned char>(text[i + k]);
-        if ((cb & 0xC0) != 0x80) return {0, 1};
-        c = (c << 6) | (cb & 0x3F);
-    }
-    const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
-    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 1};
-    return {c, n};
+    const Utf8Char c = utf8_char(text.substr(i));
+    if (c.size == 0) return {0, 1};
+    return {c.code, c.size};
 }
 
 std::string label_text(const Plan& plan, Units length, std::string_view mark, std::int64_t count) {

@@ -2,8 +2,8 @@
 
 #include "order/plan_error.h"
 #include "order/table_file.h"
-#include "order/text_encoding.h"
 #include "runtime/run_error.h"
+#include "runtime/text_conversion.h"
 
 namespace rebarcut {
 
@@ -36,14 +36,14 @@ std::string plan_csv_text(const Plan& plan, Encoding encoding, const std::string
             e.kind = PlanErrorKind::cannot_encode;
             e.file = file;
             e.field = printable_field(o.mark);
-            e.detail = "Big5";
+            e.encoding = Encoding::big5;
             throw PlanError(e);
         }
     }
     PlanErrorInfo e;
     e.kind = PlanErrorKind::cannot_encode;
     e.file = file;
-    e.detail = "Big5";
+    e.encoding = Encoding::big5;
     throw PlanError(e);
 }
 

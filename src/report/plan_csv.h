@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "files/solution_writer.h"
+#include "runtime/encoding.h"
 #include "plan/plan.h"
 
 namespace rebarcut {

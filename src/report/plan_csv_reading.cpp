@@ -202,12 +202,11 @@ std::optional<PlanCsv> parse_plan_csv(std::string_view text) {
     }
 }
 
-std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name,
-                                     Encoding encoding) {
+std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     try {
-        return plan_of_rows(read_csv_table(path, name, encoding));
+        return plan_of_rows(read_table_file(path, name, std::nullopt).rows);
     } catch (const PlanError&) {
         return std::nullopt;
     }

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "files/solution_writer.h"
 #include "order/order.h"
 #include "order/plan_input.h"
 #include "plan/plan.h"
@@ -43,10 +42,9 @@ struct PlanCsv {
 /// bar's pieces and one kerf leave).
 std::optional<PlanCsv> parse_plan_csv(std::string_view text);
 
-/// The same for the file at path, in encoding (or Big5 when it reads as Big5). Nothing when it
-/// does not exist, cannot be read or is no plan of ours.
-std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name,
-                                     Encoding encoding);
+/// The same for the file at path, UTF-8 or Big5 as it was written (Big5 is found by itself).
+/// Nothing when it does not exist, cannot be read or is no plan of ours.
+std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name);
 
 /// The plan read back as a Plan of an order that names no size: each order row cut as PLAN.CSV
 /// cuts it (its quantity is what was cut), one stock row per stock length in the order the

@@ -1,10 +1,10 @@
 #include "report/run_plan.h"
 
 #include "order/plan_error.h"
-#include "report/plan_files.h"
 #include "order/plan_input.h"
-#include "report/plan_report.h"
 #include "plan/plan_solver.h"
+#include "report/plan_files.h"
+#include "report/plan_report.h"
 
 namespace rebarcut {
 
@@ -35,6 +35,7 @@ PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
     PlanOutcome outcome;
     outcome.plan = solve_plan(input, options, &report);
     outcome.integer_finished = report.integer_finished;
+    outcome.read_as_big5 = input.read_as_big5;
     if (progress.stop_requested.load()) {
         PlanErrorInfo e;
         e.kind = PlanErrorKind::stopped;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plan/plan.h"
 #include "order/plan_settings.h"
+#include "plan/plan.h"
 
 namespace rebarcut {
 
@@ -11,6 +11,7 @@ struct PlanOutcome {
     std::string plan_file;          ///< as PlanSettings::plan_name
     std::string report_file;        ///< as PlanSettings::report_name
     bool integer_finished = false;  ///< the integer step ended by itself, not by the time limit
+    std::vector<std::string> read_as_big5;  ///< the tables found to be Big5 (PlanInput's)
 };
 
 /// One plan run: reads the order and the stock, finds the plan and puts PLAN.CSV and PLAN.HTML in

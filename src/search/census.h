@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "files/solution_writer.h"
+#include "runtime/encoding.h"
 #include "search/stock_levels.h"
 #include "search/wide_uint.h"
 

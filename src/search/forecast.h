@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "files/solution_writer.h"
+#include "runtime/encoding.h"
 #include "search/census.h"
 
 namespace rebarcut {

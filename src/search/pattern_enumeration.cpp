@@ -5,6 +5,7 @@
 #include <queue>
 #include <set>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "search/galloping_search.h"

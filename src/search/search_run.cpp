@@ -10,6 +10,7 @@
 
 #include "files/bar_list.h"
 #include "files/replacing_file.h"
+#include "files/solution_writer.h"
 #include "runtime/run_error.h"
 #include "search/census.h"
 #include "search/pattern_enumeration.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "files/solution_writer.h"
+#include "runtime/encoding.h"
 #include "search/forecast.h"
 #include "search/run_progress.h"
 

@@ -1,7 +1,6 @@
 #include "window/plan_error_message.h"
 
-#include <system_error>
-
+#include "order/csv_table.h"
 #include "window/error_message.h"
 
 namespace rebarcut {
@@ -10,75 +9,144 @@ namespace {
 
 std::string num(long long n) { return std::to_string(n); }
 
-// The name of a cell that is missing, from the reader's English word for it.
-std::string cell_name(const std::string& what) {
-    if (what == "length") return "長度";
-    if (what == "quantity") return "數量";
-    if (what == "available count") return "可用支數";
-    if (what == "cost") return "單價";
-    return "欄位";
+std::string quoted(const std::string& text) { return "「" + text + "」"; }
+
+// The cause of a file failure, from its errno or our own problem.
+std::string cause(const PlanErrorInfo& e) {
+    if (e.error_number != 0) return chinese_system_reason(e.error_number);
+    switch (e.problem) {
+        case FileProblem::is_folder:
+            return "這是資料夾，不是檔案";
+        case FileProblem::none:
+            break;
+    }
+    return "原因不明";
+}
+
+std::string hint(const PlanErrorInfo& e) {
+    switch (e.hint) {
+        case PlanHint::none:
+            return {};
+        case PlanHint::plain_decimal:
+            return "；請寫成一般的十進位數字（數字，可帶小數點）";
+        case PlanHint::drop_unit:
+            return "；請只寫數字，不加單位（" + e.suggestion + "）";
+        case PlanHint::drop_thousands_separator:
+            return "；請不要加千位分隔符號（" + e.suggestion + "）";
+        case PlanHint::decimal_point:
+            return "；小數點請用句點（" + e.suggestion + "）";
+        case PlanHint::zero_not_letter_o:
+            return "；其中的「O」是英文字母，應該是數字 0（" + e.suggestion + "）";
+        case PlanHint::save_as_utf8:
+            return "；請將檔案另存為 UTF-8 編碼";
+        case PlanHint::quote_the_mark:
+            return "；含逗號的編號須加上引號：" + e.suggestion;
+    }
+    return {};
 }
 
 }  // namespace
 
-std::string chinese_reason(const std::string& detail) {
-    // The plan's errors carry the system's reason as the command line words it; find its errno.
-    for (int n = 1; n < 200; ++n) {
-        if (std::generic_category().message(n) == detail) return chinese_system_reason(n);
+std::string chinese_column_name(TableColumn column) {
+    switch (column) {
+        case TableColumn::none:
+            return "欄位";
+        case TableColumn::length:
+            return "長度";
+        case TableColumn::quantity:
+            return "數量";
+        case TableColumn::mark:
+            return "編號";
+        case TableColumn::size:
+            return "號數";
+        case TableColumn::available:
+            return "可用支數";
+        case TableColumn::cost:
+            return "單價";
+        case TableColumn::unit_mass:
+            return "單位重";
     }
-    if (detail == "it is a folder, not a file") return "這是資料夾，不是檔案";
-    // The window speaks Chinese only; an unknown English reason is left to the command line.
-    return "作業系統回報錯誤";
+    return "欄位";
 }
 
 std::string chinese_problem(const PlanErrorInfo& e) {
-    const std::string quoted = "「" + e.field + "」";
+    const std::string cell = quoted(e.field);
     switch (e.kind) {
         case PlanErrorKind::cannot_open:
-            return "無法開啟：" + chinese_reason(e.detail);
+            return "無法開啟：" + cause(e);
+        case PlanErrorKind::cannot_read:
+            return "無法讀取：" + cause(e);
         case PlanErrorKind::bar_list:
             return chinese_message(e.bar_list);
         case PlanErrorKind::file_too_large:
-            return "檔案太大，不可能是表格（超過 256 MB）";
+            return "檔案太大，不可能是表格（超過 " + num(max_table_bytes >> 20) + " MB）";
         case PlanErrorKind::not_text:
-            return "這一列不是 " + e.detail + " 編碼的文字";
+            if (e.hint == PlanHint::save_as_utf8)
+                return "這一列既不是 UTF-8 也不是 Big5 編碼的文字" + hint(e);
+            return std::string("這一列不是 ") + encoding_name(e.encoding) + " 編碼的文字";
+        case PlanErrorKind::doubled_byte_order_mark:
+            return "檔案開頭有兩個位元組順序標記；請重新另存為 UTF-8（只留一個標記或不加）";
+        case PlanErrorKind::unclosed_quote:
+            if (e.quote_end_row > 0) {
+                return cell + "開頭的引號一直延續到第 " + num(e.quote_end_row) +
+                       " 列，而那一列看來是另一列資料；請在同一列補上結尾的引號";
+            }
+            return cell + "開頭的引號沒有結束；請在同一列補上結尾的引號";
+        case PlanErrorKind::too_many_cells:
+            return cell + "超出了" + (e.by_header ? "標題列所列的 " : "沒有標題列時的 ") +
+                   num(e.named_columns) + " 欄" +
+                   (e.hint == PlanHint::quote_the_mark ? hint(e) : "；含逗號的儲存格須加上引號") +
+                   (e.by_header ? "" : "（或在第一列寫出各欄的名稱）");
+        case PlanErrorKind::missing_column:
+            return "標題列沒有" + chinese_column_name(e.column_role) + "欄；請將其中一欄命名為" +
+                   quoted(e.suggestion);
+        case PlanErrorKind::repeated_column:
+            return cell + "再次指定了" + chinese_column_name(e.column_role) + "欄（第 " +
+                   num(e.other_column) + " 欄已是" + chinese_column_name(e.column_role) + "）";
         case PlanErrorKind::empty_order:
             return "訂單沒有任何裁切長度";
         case PlanErrorKind::no_stock:
             return "沒有可供裁切的供給長度";
         case PlanErrorKind::missing_cell:
-            return "缺少" + cell_name(e.detail);
+            return "缺少" + chinese_column_name(e.column_role);
         case PlanErrorKind::not_a_number:
-            return quoted + "不是數字";
+            return cell + "不是數字" + hint(e);
         case PlanErrorKind::too_many_decimals:
-            return quoted + "的小數超過 6 位";
+            return cell + "的小數超過 6 位";
         case PlanErrorKind::too_large:
-            return quoted + "太大（以最後一位小數為單位須小於 2^53）";
+            return cell + "太大（以最後一位小數為單位須小於 2^53）";
         case PlanErrorKind::not_positive_length:
-            return quoted + "不是長度（須大於 0）";
+            return cell + "不是長度（須大於 0）";
         case PlanErrorKind::not_whole_quantity:
-            return quoted + "不是整數的數量";
+            return cell + "不是整數的數量";
         case PlanErrorKind::quantity_out_of_range:
-            return quoted + "不是 1 到 1000000000 之間的數量";
+            return cell + "不是 1 到 1000000000 之間的數量";
         case PlanErrorKind::not_whole_available:
-            return quoted + "不是整數的支數";
+            return cell + "不是整數的支數";
         case PlanErrorKind::available_out_of_range:
-            return quoted + "不是 0 到 1000000000 之間的支數";
+            return cell + "不是 0 到 1000000000 之間的支數";
         case PlanErrorKind::not_positive_cost:
-            return quoted + "不是單價（須大於 0）";
+            return cell + "不是單價（須大於 0）";
+        case PlanErrorKind::not_positive_unit_mass:
+            return cell + "不是單位重（每公尺公斤數，須大於 0）";
         case PlanErrorKind::bad_kerf:
-            return quoted + "不是鋸縫寬度（須為 0 或更大的數字，小數至多 6 位）";
+            return cell + "不是鋸縫寬度（須為 0 或更大的數字，小數至多 6 位）";
+        case PlanErrorKind::mixed_units:
+            return cell + "看來是公尺，而訂單的其他長度是公釐（長度的中位數是 " + e.median +
+                   "）；請寫成 " + e.suggestion;
         case PlanErrorKind::piece_too_long:
-            return "裁切長度" + quoted + (e.mark.empty() ? "" : "（" + e.mark + "）") +
+            return "裁切長度" + cell + (e.mark.empty() ? "" : "（" + e.mark + "）") +
                    "比每一種供給長度都長（最長的是 " + e.longest + "）";
         case PlanErrorKind::order_too_large:
             return "訂單太大，總數無法精確計算";
         case PlanErrorKind::cannot_encode:
-            return quoted + "無法以 " + e.detail + " 編碼寫入";
+            return cell + "無法以 " + encoding_name(e.encoding) + " 編碼寫入";
         case PlanErrorKind::solver_failed:
+            // The solver's own reason is its English; the window says what it means.
             return "求解器無法解出線性規劃";
         case PlanErrorKind::cannot_write:
-            return "無法寫入：" + chinese_reason(e.detail);
+            if (!e.folder.empty()) return "無法在資料夾 " + e.folder + " 中寫入：" + cause(e);
+            return "無法寫入：" + cause(e);
         case PlanErrorKind::stopped:
             return "計算已停止，原有的計畫檔維持原狀";
     }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -20,6 +21,22 @@ PlanTable::PlanTable(const QStringList& headers, QWidget* parent) : QTableWidget
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setTabKeyNavigation(true);
     connect(this, &QTableWidget::itemChanged, this, [this] { emit edited(); });
+    // A column the plan should read under another name (a header's typo, an untitled column)
+    // is renamed here rather than in the file.
+    horizontalHeader()->setToolTip(QStringLiteral("雙擊欄名可以改名"));
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
+        bool ok = false;
+        const QString title =
+            QInputDialog::getText(this, QStringLiteral("欄名"), QStringLiteral("這一欄的名稱："),
+                                  QLineEdit::Normal, titles().value(column), &ok);
+        if (ok) rename_column(column, title.trimmed());
+    });
+}
+
+void PlanTable::rename_column(int column, const QString& title) {
+    if (column < 0 || column >= columnCount()) return;
+    setHorizontalHeaderItem(column, new QTableWidgetItem(title));
+    emit edited();
 }
 
 std::vector<std::vector<std::string>> PlanTable::cells() const {
@@ -35,10 +52,45 @@ std::vector<std::vector<std::string>> PlanTable::cells() const {
     return rows;
 }
 
+void PlanTable::set_titles(const QStringList& titles) {
+    setColumnCount(std::max(columnCount(), static_cast<int>(titles.size())));
+    for (int c = 0; c < columnCount(); ++c) {
+        const QString title = c < titles.size() ? titles[c] : QString();
+        setHorizontalHeaderItem(c, new QTableWidgetItem(title));
+    }
+    int used = 0;  // columns beyond the titles that hold nothing go
+    for (int c = 0; c < columnCount(); ++c) {
+        for (int r = 0; r < rowCount() && used <= c; ++r) {
+            const QTableWidgetItem* cell = item(r, c);
+            if (cell && !cell->text().isEmpty()) used = c + 1;
+        }
+    }
+    setColumnCount(std::max(used, static_cast<int>(titles.size())));
+}
+
+QStringList PlanTable::titles() const {
+    QStringList out;
+    for (int c = 0; c < columnCount(); ++c) {
+        const QTableWidgetItem* title = horizontalHeaderItem(c);
+        out << (title ? title->text() : QString());
+    }
+    return out;
+}
+
+void PlanTable::widen_to(int columns) {
+    if (columns <= columnCount()) return;
+    const int old = columnCount();
+    setColumnCount(columns);
+    for (int c = old; c < columns; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+}
+
 void PlanTable::set_cells(const std::vector<std::vector<std::string>>& rows) {
     {
         const QSignalBlocker quiet(this);
         clearContents();
+        std::size_t widest = 0;
+        for (const auto& row : rows) widest = std::max(widest, row.size());
+        widen_to(static_cast<int>(widest));
         setRowCount(static_cast<int>(rows.size()));
         for (int r = 0; r < rowCount(); ++r) {
             for (int c = 0; c < columnCount(); ++c) {
@@ -84,9 +136,12 @@ void PlanTable::paste_text(const QString& text) {
     {
         const QSignalBlocker quiet(this);
         if (rowCount() < top + rows.size()) setRowCount(top + static_cast<int>(rows.size()));
+        qsizetype wide = 0;
+        for (const QStringList& row : rows) wide = std::max(wide, row.size());
+        widen_to(left + static_cast<int>(wide));
         for (int r = 0; r < rows.size(); ++r) {
             const QStringList& row = rows[r];
-            for (int c = 0; c < row.size() && left + c < columnCount(); ++c) {
+            for (int c = 0; c < row.size(); ++c) {
                 set_text(top + r, left + c, row[c].trimmed());
             }
         }

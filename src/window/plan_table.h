@@ -7,8 +7,9 @@
 
 namespace rebarcut {
 
-/// An editable table of text cells with fixed columns: rows are added, removed, and pasted from a
-/// spreadsheet (tab-separated text, several rows and columns at once, from the current cell on).
+/// An editable table of text cells under titled columns: rows are added, removed, and pasted from
+/// a spreadsheet (tab-separated text, several rows and columns at once, from the current cell on).
+/// Cells beyond the titled columns get columns without a title, so nothing typed is dropped.
 class PlanTable : public QTableWidget {
     Q_OBJECT
 
@@ -17,8 +18,15 @@ public:
 
     /// Every row's cells as typed, UTF-8, blank rows included.
     std::vector<std::vector<std::string>> cells() const;
-    /// Replaces the rows; cells beyond the columns are dropped, missing ones are empty.
+    /// Replaces the rows; missing cells are empty, and a row wider than the columns adds columns.
     void set_cells(const std::vector<std::vector<std::string>>& rows);
+    /// Replaces the column titles (the cells stay; columns beyond the titles get none).
+    void set_titles(const QStringList& titles);
+    /// The column titles, "" for a column without one.
+    QStringList titles() const;
+    /// Gives a column a new title (the name the file's header row holds for it). A double click
+    /// on a title asks for it.
+    void rename_column(int column, const QString& title);
     /// Whether every cell of a row is blank.
     bool row_blank(int row) const;
 
@@ -27,7 +35,7 @@ public:
     /// Removes the rows that hold a selected cell, or the current row.
     void remove_selected_rows();
     /// Puts spreadsheet text into the table from the current cell on (the first cell when there is
-    /// none), adding rows as needed; columns beyond the last are dropped.
+    /// none), adding rows and untitled columns as needed.
     void paste_text(const QString& text);
     /// Pastes the clipboard's text.
     void paste();
@@ -45,6 +53,7 @@ protected:
 
 private:
     void set_text(int row, int column, const QString& text);
+    void widen_to(int columns);
 };
 
 }  // namespace rebarcut

@@ -15,10 +15,11 @@
 #include <system_error>
 
 #include "order/csv_table.h"
-#include "order/exact_decimal.h"
 #include "order/plan_error.h"
 #include "order/plan_input.h"
+#include "order/table_columns.h"
 #include "order/table_file.h"
+#include "runtime/file_exists.h"
 #include "window/caption_button.h"
 #include "window/job_settings_fields.h"
 #include "window/message_box.h"
@@ -37,18 +38,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString window_caption = QStringLiteral("鋼筋下料計畫");
-const QStringList order_headers = {QStringLiteral("長度"), QStringLiteral("數量"),
-                                   QStringLiteral("編號")};
-const QStringList stock_headers = {QStringLiteral("長度"), QStringLiteral("可用支數"),
-                                   QStringLiteral("單價")};
+// The columns of a new table: the design's order, then the bar size (and for the stock its unit
+// mass), so that rows pasted from a sheet of length, quantity, mark land as before.
+const QStringList order_titles = {QStringLiteral("長度"), QStringLiteral("數量"),
+                                  QStringLiteral("編號"), QStringLiteral("號數")};
+const QStringList stock_titles = {QStringLiteral("長度"), QStringLiteral("可用支數"),
+                                  QStringLiteral("單價"), QStringLiteral("號數"),
+                                  QStringLiteral("單位重")};
 // Blank rows a table shows at least, so that there is room to type without adding rows first.
 constexpr int least_rows = 12;
-
-std::vector<std::string> utf8_of(const QStringList& texts) {
-    std::vector<std::string> out;
-    for (const QString& t : texts) out.push_back(t.toStdString());
-    return out;
-}
 
 // A table as the plan's reader sees it: the header row, then the rows that are not blank. Line
 // k of the file it is saved as holds table row table_rows[k - 2].
@@ -63,40 +61,32 @@ struct TableText {
     bool empty() const { return rows.size() <= 1; }
 };
 
-TableText table_text(const PlanTable& table, const QStringList& headers) {
+// The cells the plan reads are trimmed as the reader trims them; the others are kept exactly as
+// they were typed or read.
+TableText table_text(const PlanTable& table, TableKind kind, char separator) {
     TableText t;
-    t.rows.push_back({1, utf8_of(headers)});
+    QStringList titles = table.titles();
+    while (!titles.isEmpty() && titles.back().trimmed().isEmpty()) titles.removeLast();
+    std::vector<std::string> header;
+    std::vector<bool> read;
+    for (const QString& title : titles) {
+        header.push_back(title.toStdString());
+        read.push_back(column_named(header.back(), kind) != TableColumn::none);
+    }
+    t.rows.push_back({1, std::move(header), separator});
     const auto cells = table.cells();
     for (int r = 0; r < static_cast<int>(cells.size()); ++r) {
         if (table.row_blank(r)) continue;
         std::vector<std::string> row;
-        for (const std::string& cell : cells[static_cast<std::size_t>(r)])
-            row.emplace_back(trimmed(cell));
+        const auto& typed = cells[static_cast<std::size_t>(r)];
+        for (std::size_t c = 0; c < typed.size(); ++c)
+            row.emplace_back(c < read.size() && read[c] ? std::string(trimmed(typed[c]))
+                                                        : typed[c]);
         while (!row.empty() && row.back().empty()) row.pop_back();
-        t.rows.push_back({static_cast<int>(t.rows.size()) + 1, std::move(row)});
+        t.rows.push_back({static_cast<int>(t.rows.size()) + 1, std::move(row), separator});
         t.table_rows.push_back(r);
     }
     return t;
-}
-
-// The rows of a table file without its header, as many cells as the table has columns.
-std::vector<std::vector<std::string>> loaded_rows(const std::vector<CsvRow>& rows,
-                                                  std::size_t columns) {
-    std::vector<std::vector<std::string>> out;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const auto& cells = rows[r].cells;
-        // The reader's rule: a first row whose first cell is not a number is a header.
-        if (r == 0 && (cells.empty() || !parse_exact_decimal(trimmed(cells[0])))) continue;
-        std::vector<std::string> row(cells.begin(),
-                                     cells.begin() + std::min(cells.size(), columns));
-        out.push_back(std::move(row));
-    }
-    return out;
-}
-
-bool file_exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(path, ec) || fs::is_symlink(path, ec);
 }
 
 QPushButton* make_button(const QString& caption, const QString& name, QWidget* parent) {
@@ -138,9 +128,9 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     setWindowTitle(window_caption);
     setFont(plan_font());
 
-    order_table_ = new PlanTable(order_headers, this);
+    order_table_ = new PlanTable(order_titles, this);
     order_table_->setObjectName(QStringLiteral("OrderTable"));
-    stock_table_ = new PlanTable(stock_headers, this);
+    stock_table_ = new PlanTable(stock_titles, this);
     stock_table_->setObjectName(QStringLiteral("StockTable"));
     auto* stock_hint =
         new QLabel(QStringLiteral("可用支數空白：不限支數；單價空白：以長度計。\n"
@@ -221,6 +211,10 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
         return ask_save_discard_cancel(this, QStringLiteral("訂單或供給表已修改，要儲存嗎？"));
     };
 
+    mixed_units_question_ = [this](const QString& message) {
+        return ask_go_on(this, message, QStringLiteral("仍要計算"));
+    };
+
     connect(plan_button_, &QPushButton::clicked, this, &PlanWindow::start_run);
     connect(stop_button_, &QPushButton::clicked, this, &PlanWindow::stop_run);
     connect(save_button_, &QPushButton::clicked, this, &PlanWindow::save_tables);
@@ -266,53 +260,126 @@ PlanWindow::~PlanWindow() = default;
 
 void PlanWindow::load_tables() {
     QStringList problems;
-    const auto load = [&](PlanTable* table, const fs::path& path, const std::string& name) {
+    const auto load = [&](PlanTable* table, TableSource& source, const fs::path& path,
+                          const std::string& name, TableKind kind, const QStringList& defaults,
+                          std::optional<Encoding> forced) {
+        source = TableSource{};
+        source.encoding = forced.value_or(settings_.encoding);
+        QStringList titles = defaults;
         std::vector<std::vector<std::string>> rows;
         if (file_exists(path)) {
             try {
-                rows = loaded_rows(read_csv_table(path, name, settings_.encoding),
-                                   static_cast<std::size_t>(table->columnCount()));
+                TableFile file = read_table_file(path, name, forced);
+                source.encoding = file.encoding;
+                source.separator = file.separator;
+                if (file.detected) {
+                    problems << QStringLiteral(
+                                    "%1 不是 UTF-8 編碼，已以 Big5 讀取，儲存時也用 Big5。")
+                                    .arg(QString::fromStdString(name));
+                }
+                // The reader's own rule tells whether the first row names the columns. A first
+                // row the reader would refuse as a header (3450mm,24支 or names it does not
+                // know) is shown as a row, where it can be put right; titles cannot be typed.
+                std::size_t first = 0;
+                bool header = !file.rows.empty() && is_header_row(file.rows[0], kind);
+                if (header) {
+                    try {
+                        table_layout(file.rows, kind, name);
+                    } catch (const PlanError& e) {
+                        problems << QString::fromStdString(chinese_message(e.info()));
+                        header = false;
+                    }
+                }
+                if (header) {
+                    titles.clear();
+                    for (const std::string& cell : file.rows[0].cells)
+                        titles << QString::fromStdString(cell);
+                    first = 1;
+                }
+                for (std::size_t r = first; r < file.rows.size(); ++r)
+                    rows.push_back(file.rows[r].cells);
             } catch (const PlanError& e) {
                 problems << QString::fromStdString(chinese_message(e.info()));
+                source.unreadable = true;
             }
         }
         while (rows.size() < static_cast<std::size_t>(least_rows)) rows.emplace_back();
         table->set_cells(rows);
+        table->set_titles(titles);
     };
-    load(order_table_, settings_.order_path, settings_.order_name);
-    load(stock_table_, settings_.stock_path, settings_.stock_name);
+    load(order_table_, order_source_, settings_.order_path, settings_.order_name, TableKind::order,
+         order_titles, settings_.order_encoding);
+    load(stock_table_, stock_source_, settings_.stock_path, settings_.stock_name, TableKind::stock,
+         stock_titles, settings_.stock_encoding);
     tables_changed_ = false;
     status_->setText(problems.join(u'\n'));
 }
 
-bool PlanWindow::check_and_save() {
-    const TableText order = table_text(*order_table_, order_headers);
-    const TableText stock = table_text(*stock_table_, stock_headers);
+bool PlanWindow::check_and_save(bool for_run) {
+    const TableText order = table_text(*order_table_, TableKind::order, order_source_.separator);
+    const TableText stock = table_text(*stock_table_, TableKind::stock, stock_source_.separator);
     const QString typed = kerf_field_->text().trimmed();
     const std::string kerf = (typed.isEmpty() ? QStringLiteral("0") : typed).toStdString();
     if (!check_job_settings()) return false;
+    // A file that could not be read still holds what someone typed: it is never replaced by
+    // the empty table shown in its place.
+    for (const auto& [source, name] : {std::pair{&order_source_, &settings_.order_name},
+                                       std::pair{&stock_source_, &settings_.stock_name}}) {
+        if (!source->unreadable) continue;
+        const QString message =
+            QStringLiteral(
+                "%1 讀不進來，為免覆蓋其中的內容，表格不會儲存；請修正這個檔案（或移走它）"
+                "後重新開啟視窗。")
+                .arg(QString::fromStdString(*name));
+        status_->setText(message);
+        show_failure(message);
+        return false;
+    }
+    // Saving alone plans nothing, so lengths in two units are only asked about before a run.
+    // Each run asks again: the tables may have changed since the last answer.
+    ReadOptions options{!for_run};
 
     try {
-        if (stock.empty()) {
-            cost_decimals_ =
-                make_plan_input(order.rows, settings_.order_name, read_bar_list_stock(settings_),
-                                settings_.bars_name, kerf)
-                    .cost_decimals;
-        } else {
-            cost_decimals_ = make_plan_input(order.rows, settings_.order_name, stock.rows,
-                                             settings_.stock_name, kerf)
-                                 .cost_decimals;
+        for (;;) {
+            try {
+                if (stock.empty()) {
+                    cost_decimals_ = make_plan_input(order.rows, settings_.order_name,
+                                                     read_bar_list_stock(settings_),
+                                                     settings_.bars_name, kerf, options)
+                                         .cost_decimals;
+                } else {
+                    cost_decimals_ = make_plan_input(order.rows, settings_.order_name, stock.rows,
+                                                     settings_.stock_name, kerf, options)
+                                         .cost_decimals;
+                }
+                break;
+            } catch (const PlanError& error) {
+                const PlanErrorInfo& e = error.info();
+                if (e.kind != PlanErrorKind::mixed_units || !mixed_units_question_) throw;
+                const std::size_t k = static_cast<std::size_t>(e.row) - 2;
+                if (e.row >= 2 && k < order.table_rows.size())
+                    order_table_->select_cell(order.table_rows[k], std::max(e.column - 1, 0));
+                const QString question = QString::fromStdString(chinese_problem(e)) +
+                                         QStringLiteral("。\n仍要照所寫的長度計算嗎？");
+                if (!mixed_units_question_(question)) {
+                    status_->setText(QString::fromStdString(chinese_message(e)));
+                    return false;
+                }
+                options.mixed_units = true;
+            }
         }
-        // Saved only once both tables and the kerf are right, and both can be written in the
-        // encoding (so that neither file is replaced when the other cannot be).
-        csv_table_text(order.file_rows(), settings_.encoding, settings_.order_name);
+        // Saved only once both tables and the kerf are right, and both can be written in their
+        // encodings (so that neither file is replaced when the other cannot be).
+        csv_table_text(order.file_rows(), order_source_.encoding, settings_.order_name,
+                       order_source_.separator);
         if (!stock.empty())
-            csv_table_text(stock.file_rows(), settings_.encoding, settings_.stock_name);
+            csv_table_text(stock.file_rows(), stock_source_.encoding, settings_.stock_name,
+                           stock_source_.separator);
         write_csv_table(order.file_rows(), settings_.order_path, settings_.order_name,
-                        settings_.encoding);
+                        order_source_.encoding, order_source_.separator);
         if (!stock.empty()) {
             write_csv_table(stock.file_rows(), settings_.stock_path, settings_.stock_name,
-                            settings_.encoding);
+                            stock_source_.encoding, stock_source_.separator);
         } else if (file_exists(settings_.stock_path)) {
             // An empty stock table is saved as no STOCK.CSV, so that the plan takes the stock
             // lengths of the bar list, as the table's hint says.
@@ -321,7 +388,7 @@ bool PlanWindow::check_and_save() {
                 PlanErrorInfo e;
                 e.kind = PlanErrorKind::cannot_write;
                 e.file = settings_.stock_name;
-                e.detail = ec.message();
+                e.error_number = ec.value();
                 throw PlanError(e);
             }
         }
@@ -332,11 +399,10 @@ bool PlanWindow::check_and_save() {
             this->show_failure(message);
         };
         const PlanErrorInfo& e = error.info();
-        const auto in_table = [&](PlanTable* table, const TableText& text, const QString& name,
-                                  const QStringList& headers) {
+        const auto in_table = [&](PlanTable* table, const TableText& text, const QString& name) {
             const std::size_t k = static_cast<std::size_t>(e.row) - 2;
             if (e.row < 2 || k >= text.table_rows.size()) {
-                table->select_cell(0, 0);
+                table->select_cell(0, std::max(e.column - 1, 0));
                 show_failure(name + QStringLiteral("：") +
                              QString::fromStdString(chinese_problem(e)));
                 return;
@@ -344,13 +410,16 @@ bool PlanWindow::check_and_save() {
             const int row = text.table_rows[k];
             const int column = std::clamp(e.column - 1, 0, table->columnCount() - 1);
             table->select_cell(row, column);
+            QString title = table->titles().value(column);
+            if (title.trimmed().isEmpty()) title = QStringLiteral("第 %1 欄").arg(column + 1);
             show_failure(QStringLiteral("%1第 %2 列「%3」：%4")
                              .arg(name)
                              .arg(row + 1)
-                             .arg(headers[column])
+                             .arg(title)
                              .arg(QString::fromStdString(chinese_problem(e))));
         };
-        if (e.kind == PlanErrorKind::cannot_open || e.kind == PlanErrorKind::cannot_write) {
+        if (e.kind == PlanErrorKind::cannot_open || e.kind == PlanErrorKind::cannot_write ||
+            e.kind == PlanErrorKind::cannot_read) {
             show_failure(QString::fromStdString(chinese_message(e)));
         } else if (e.kind == PlanErrorKind::bad_kerf) {
             kerf_field_->setFocus(Qt::OtherFocusReason);
@@ -362,9 +431,9 @@ bool PlanWindow::check_and_save() {
                          QString::fromStdString(chinese_message(e)) +
                          QStringLiteral("\n請在供給表中輸入供給長度。"));
         } else if (e.file == settings_.order_name) {
-            in_table(order_table_, order, QStringLiteral("訂單"), order_headers);
+            in_table(order_table_, order, QStringLiteral("訂單"));
         } else if (e.file == settings_.stock_name || e.file == settings_.bars_name) {
-            in_table(stock_table_, stock, QStringLiteral("供給表"), stock_headers);
+            in_table(stock_table_, stock, QStringLiteral("供給表"));
         } else {
             show_failure(QString::fromStdString(chinese_message(e)));
         }
@@ -373,6 +442,10 @@ bool PlanWindow::check_and_save() {
 
     if (!save_job_settings()) return false;
     settings_.kerf = kerf;
+    // The run reads the files as they were just written.
+    settings_.order_encoding = order_source_.encoding;
+    settings_.stock_encoding = stock_source_.encoding;
+    settings_.mixed_units = for_run && options.mixed_units;
     tables_changed_ = false;
     return true;
 }
@@ -380,7 +453,7 @@ bool PlanWindow::check_and_save() {
 bool PlanWindow::save_tables() {
     if (worker_.is_running()) return false;
     commit_edit();
-    if (!check_and_save()) return false;
+    if (!check_and_save(false)) return false;
     status_->setText(QStringLiteral("已儲存 ORDER.CSV 與 STOCK.CSV。"));
     return true;
 }
@@ -393,7 +466,7 @@ void PlanWindow::commit_edit() {
 void PlanWindow::start_run() {
     if (worker_.is_running()) return;
     commit_edit();
-    if (!check_and_save()) return;
+    if (!check_and_save(true)) return;
     if (!worker_.start(settings_)) return;
     stale_->run_started();
     plan_button_->setEnabled(false);
@@ -495,7 +568,7 @@ void PlanWindow::closeEvent(QCloseEvent* event) {
     if (tables_changed_ && quit_status_ < 0 && unsaved_question_) {
         switch (unsaved_question_()) {
             case UnsavedAnswer::save:
-                if (!check_and_save()) {
+                if (!check_and_save(false)) {
                     event->ignore();  // the problem's cell is selected
                     return;
                 }

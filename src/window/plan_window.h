@@ -39,6 +39,8 @@ public:
     /// What to do with tables changed since they were loaded or saved, on closing.
     using UnsavedAnswer = SaveAnswer;
     using UnsavedQuestion = std::function<UnsavedAnswer()>;
+    /// Whether to plan an order whose lengths look like two units as typed (仍要計算 / 取消).
+    using MixedUnitsQuestion = std::function<bool(const QString& message)>;
 
     explicit PlanWindow(PlanSettings settings, QWidget* parent = nullptr);
     ~PlanWindow() override;
@@ -49,6 +51,11 @@ public:
     void set_url_opener(UrlOpener opener) { url_opener_ = std::move(opener); }
     /// Replaces the question asked on closing with unsaved tables.
     void set_unsaved_question(UnsavedQuestion question) { unsaved_question_ = std::move(question); }
+    /// Replaces the question asked before planning lengths that look like metres among
+    /// millimetres.
+    void set_mixed_units_question(MixedUnitsQuestion question) {
+        mixed_units_question_ = std::move(question);
+    }
     /// Replaces what a run does (tests put in a slow or stuck run).
     void set_job(PlanWorker::Job job) { worker_.set_job(std::move(job)); }
 
@@ -81,11 +88,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// How a table's file was read, so that it is saved the same way.
+    struct TableSource {
+        Encoding encoding = Encoding::utf8;
+        char separator = ',';
+        bool unreadable = false;  ///< the file is there but could not be read: never saved over
+    };
+
     void show_progress(const PlanSnapshot& snapshot);
     void show_outcome(const PlanOutcome& outcome);
     void end_run(const QString& status);
     void show_failure(const QString& message);
-    bool check_and_save();
+    /// Checks the tables with the plan's reader and saves them; for a run, lengths that look like
+    /// two units are asked about (and then planned as typed when the user says so).
+    bool check_and_save(bool for_run);
     void update_report_button();
     void commit_edit();
     // The settings of the job in PLAN.INI (plan_window_settings.cpp).
@@ -117,6 +133,9 @@ private:
     FailureNotice failure_notice_;
     UrlOpener url_opener_;
     UnsavedQuestion unsaved_question_;
+    MixedUnitsQuestion mixed_units_question_;
+    TableSource order_source_;
+    TableSource stock_source_;
     bool tables_changed_ = false;
     JobSettings saved_job_;      ///< what PLAN.INI holds, as read or last written
     bool job_file_bad_ = false;  ///< PLAN.INI could not be read: the next save rewrites it

@@ -38,8 +38,7 @@ QString read_back_summary_html(const Plan& plan) {
 }  // namespace
 
 void PlanWindow::show_last_plan() {
-    const std::optional<PlanCsv> read =
-        read_plan_csv(settings_.plan_path, settings_.plan_name, settings_.encoding);
+    const std::optional<PlanCsv> read = read_plan_csv(settings_.plan_path, settings_.plan_name);
     const std::optional<Plan> plan = read ? plan_of_plan_csv(*read) : std::nullopt;
     QString note;
     if (plan) {

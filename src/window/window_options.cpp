@@ -82,6 +82,9 @@ std::optional<WindowOptions> parse_window_options(const QStringList& arguments, 
     options.plan = parser.isSet(plan);
     options.plan_settings = plan_settings_for_data_dir(folder);
     options.plan_settings.encoding = chosen;
+    // Told an encoding, the plan window reads its tables in it; else it finds Big5 by itself.
+    if (parser.isSet(encoding))
+        options.plan_settings.order_encoding = options.plan_settings.stock_encoding = chosen;
     options.show_help = parser.isSet(help);
     options.help_text = parser.helpText();
     return options;

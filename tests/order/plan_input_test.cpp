@@ -95,7 +95,8 @@ TEST(PlanInput, BadInputNamesFileRowAndCell) {
         {"", "12000", "0", "ORDER.CSV: the order holds no pieces"},
         {"length,quantity\n", "12000", "0", "ORDER.CSV: the order holds no pieces"},
         {"6000,0", "12000", "0", "ORDER.CSV:1:2: \"0\" is not a quantity from 1 to 1000000000"},
-        {"l,q\n6000,2\n6000,1.5", "12000", "0", "ORDER.CSV:3:2: \"1.5\" is not a whole quantity"},
+        {"length,qty\n6000,2\n6000,1.5", "12000", "0",
+         "ORDER.CSV:3:2: \"1.5\" is not a whole quantity"},
         {"6000,-3", "12000", "0", "ORDER.CSV:1:2: \"-3\" is not a quantity from 1 to 1000000000"},
         {"6000,1000000001", "12000", "0",
          "ORDER.CSV:1:2: \"1000000001\" is not a quantity from 1 to 1000000000"},
@@ -141,28 +142,210 @@ TEST(PlanInput, FilesInTheirEncodings) {
     EXPECT_EQ(message(), "ORDER.CSV: cannot open: No such file or directory");
 
     // A byte order mark and a Chinese header; no STOCK.CSV: the bar list's stock lengths.
-    write_file(folder / "ORDER.CSV",
-               "\xEF\xBB\xBF\xE9\x95\xB7\xE5\xBA\xA6,\xE6\x95\xB8\xE9\x87\x8F\n"
-               "4000,3,\xE6\xA2\x81\n");
+    write_file(folder / "ORDER.CSV", "\xEF\xBB\xBF長度,數量,編號\n4000,3,梁\n");
     write_file(folder / "TRAVONIK.CSV", "2\n12000\n6000\n1\n100\n");
     PlanInput in = read_plan_input(settings);
     ASSERT_EQ(in.order.size(), 1u);
-    EXPECT_EQ(in.order[0].mark, "\xE6\xA2\x81");
+    EXPECT_EQ(in.order[0].mark, "梁");
+    EXPECT_TRUE(in.read_as_big5.empty());
     ASSERT_EQ(in.stock.size(), 2u);
     EXPECT_EQ(in.stock[1].length, 6000);
     EXPECT_EQ(in.stock[1].row, 3);
     EXPECT_EQ(in.stock_file, "TRAVONIK.CSV");
 
-    // Bytes that are not UTF-8 name their line; read as Big5 they are the same mark.
+    // Bytes that are not UTF-8 but read whole as Big5 are Big5, and the input says so.
     write_file(folder / "ORDER.CSV", "4000,3\n4000,3,\xB1\xE7\n");
-    EXPECT_EQ(message(), "ORDER.CSV:2: the row is not UTF-8 text");
-    settings.encoding = Encoding::big5;
     in = read_plan_input(settings);
-    EXPECT_EQ(in.order[1].mark, "\xE6\xA2\x81");
+    EXPECT_EQ(in.order[1].mark, "梁");
+    EXPECT_EQ(in.read_as_big5, std::vector<std::string>{"ORDER.CSV"});
+    // Told UTF-8, they are not text, on the line that holds them.
+    settings.order_encoding = Encoding::utf8;
+    EXPECT_EQ(message(), "ORDER.CSV:2: the row is not UTF-8 text");
+    // Told Big5, the same; and a UTF-8 byte order mark says UTF-8 whatever is told.
+    settings.order_encoding = Encoding::big5;
+    EXPECT_EQ(read_plan_input(settings).order[1].mark, "梁");
+    write_file(folder / "ORDER.CSV",
+               "\xEF\xBB\xBF"
+               "4000,3,梁\n");
+    EXPECT_EQ(read_plan_input(settings).order[0].mark, "梁");
+    // Neither UTF-8 nor Big5: what to do.
+    settings.order_encoding.reset();
+    write_file(folder / "ORDER.CSV", "4000,3\n4000,3,\xFF\xFE\n");
+    EXPECT_EQ(message(),
+              "ORDER.CSV:2: the row is neither UTF-8 nor Big5 text; save the file as UTF-8 text");
+    // A byte order mark twice over (a tool that added its own to one already there).
+    write_file(folder / "ORDER.CSV",
+               "\xEF\xBB\xBF\xEF\xBB\xBF"
+               "3450,24,B1\n");
+    EXPECT_EQ(message(),
+              "ORDER.CSV:1:1: the file starts with two byte order marks; save it again as UTF-8 "
+              "(one mark or none)");
+    write_file(folder / "ORDER.CSV", "4000,3\n");
 
     // A stock file that is there must be readable.
     std::filesystem::create_directory(folder / "STOCK.CSV");
     EXPECT_EQ(message(), "STOCK.CSV: cannot open: Is a directory");
+}
+
+// Orders as shops save them, each of which today's reader read wrongly without a word: the
+// first row taken for a header and dropped, a mark cut at its comma, a quote that swallows the
+// rows after it, metres among millimetres. Each is now refused, naming the cell and what to write.
+TEST(PlanInput, ShopOrdersReadWrongAreRefusedWithWhatToWrite) {
+    struct Case {
+        std::string order, message;
+    };
+    const std::string rest = "\n2750,40,B2\n";
+    const std::vector<Case> cases{
+        {"3450mm,24,B1" + rest,
+         "ORDER.CSV:1:1: \"3450mm\" is not a number; write the number alone, without a unit "
+         "(3450)"},
+        {"3450,24支,B1" + rest,
+         "ORDER.CSV:1:2: \"24支\" is not a number; write the number alone, without a unit (24)"},
+        {"3450mm,24支,B1" + rest,
+         "ORDER.CSV:1:1: \"3450mm\" is not a number; write the number alone, without a unit "
+         "(3450)"},
+        {"\"3,450\",24,B1" + rest,
+         "ORDER.CSV:1:1: \"3,450\" is not a number; write it without the thousands separator "
+         "(3450)"},
+        {"\"3,45\",24,B1" + rest,
+         "ORDER.CSV:1:1: \"3,45\" is not a number; write a point as the decimal mark (3.45)"},
+        {"6OOO,24,B1" + rest,
+         "ORDER.CSV:1:1: \"6OOO\" is not a number; it holds the letter O where a zero belongs "
+         "(6000)"},
+        {"nan,24,B1" + rest,
+         "ORDER.CSV:1:1: \"nan\" is not a number; write a plain decimal number (digits with an "
+         "optional point)"},
+        {"inf,24,B1" + rest,
+         "ORDER.CSV:1:1: \"inf\" is not a number; write a plain decimal number (digits with an "
+         "optional point)"},
+        {"0x10,24,B1" + rest,
+         "ORDER.CSV:1:1: \"0x10\" is not a number; write a plain decimal number (digits with an "
+         "optional point)"},
+        {"3450,24,B1\n2750,40,\"B2 彎鉤\n1850,36,S1\n1200,60,S2\n4100,18,B3\n",
+         "ORDER.CSV:2:3: the quote that opens \"B2 彎鉤\" runs on into row 3, which reads as a "
+         "row of its own; close the quote on its own row"},
+        {"3450,24,B1\n2750,40,\"B2 彎鉤\n",
+         "ORDER.CSV:2:3: the quote that opens \"B2 彎鉤\" is never closed; add the closing quote "
+         "on its own row"},
+        {"3450,24,B1\n2.875,40,B2\n1200,120,S1\n",
+         "ORDER.CSV:2:1: 2.875 looks like metres among millimetres (the order's median length is "
+         "1200); write 2875, or plan it as typed with --mixed-units"},
+        {"1200,40,B1, 2F\n",
+         "ORDER.CSV:1:4: \"2F\" is beyond the 3 columns a table without a header has; a mark "
+         "with a comma needs quotes: \"B1, 2F\" (or name the columns in a header row)"},
+        {"長度,數量\n1200,40,B1\n",
+         "ORDER.CSV:2:3: \"B1\" is beyond the 2 columns the header names; a cell with a comma "
+         "needs quotes"},
+        {"編號,長度,數量\nB1, 2F,1200,40\n",
+         "ORDER.CSV:2:4: \"40\" is beyond the 3 columns the header names; a mark with a comma "
+         "needs quotes: \"B1, 2F,1200,40\""},
+        {"L,Q\n1200,40\n", "ORDER.CSV:1: the header names no length column; name one 長度"},
+        {"長度,編號\n1200,B1\n", "ORDER.CSV:1: the header names no quantity column; name one 數量"},
+        {"長度,數量,length\n1200,40,1\n",
+         "ORDER.CSV:1:3: \"length\" names the length column a second time (column 1 names it "
+         "too)"},
+        {"長度,數量,號數\n1200,,D13\n", "ORDER.CSV:2:2: the quantity is missing"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_of(c.order), c.message) << c.order;
+}
+
+TEST(PlanInput, NumbersAsSpreadsheetsWriteThem) {
+    // Full-width digits and point, as a Chinese input method types them.
+    PlanInput in = input_of("３４５０,２４,B1\n１２００．５,１\n");
+    EXPECT_EQ(in.decimals, 1);
+    EXPECT_EQ(in.order[0].length, 34500);
+    EXPECT_EQ(in.order[0].quantity, 24);
+    EXPECT_EQ(in.order[1].length, 12005);
+    // In a semicolon table a comma is the decimal mark; its stock too.
+    in = input_of("長度;數量;編號\n3,45;2;B1\n1,2;1\n", "長度;單價\n12;0,5\n");
+    EXPECT_EQ(in.decimals, 2);
+    EXPECT_EQ(in.order[0].length, 345);
+    EXPECT_EQ(in.order[0].mark, "B1");
+    EXPECT_EQ(in.stock[0].cost, 5);
+    EXPECT_EQ(in.cost_decimals, 1);
+    // A number in a semicolon table with both marks is no number.
+    EXPECT_EQ(error_of("長度;數量\n3.450,5;2\n"), "ORDER.CSV:2:1: \"3.450,5\" is not a number");
+}
+
+TEST(PlanInput, ColumnsByNameInAnyOrder) {
+    const PlanInput in = input_of(
+        " Qty ,編號,號數,備註,切斷長度,樓層\n"
+        "24,B1 柱主筋,D13,轉角,3450,2F\n"
+        "40,B2,#4,,2750\n",
+        "號數,長度,單位重,可用支數,單價,產地\n"
+        "D13,12000,0.995,10,,台中\n"
+        ",9000,,,900\n");
+    ASSERT_EQ(in.order.size(), 2u);
+    EXPECT_EQ(in.order[0].length, 3450);
+    EXPECT_EQ(in.order[0].quantity, 24);
+    EXPECT_EQ(in.order[0].mark, "B1 柱主筋");
+    EXPECT_EQ(in.order[0].size, "D13");
+    EXPECT_EQ(in.order[0].extra, (std::vector<std::string>{"轉角", "2F"}));
+    EXPECT_EQ(in.order[1].size, "#4");
+    EXPECT_EQ(in.order[1].extra, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(in.extra_columns, (std::vector<std::string>{"備註", "樓層"}));
+    ASSERT_EQ(in.stock.size(), 2u);
+    EXPECT_EQ(in.stock[0].size, "D13");
+    EXPECT_EQ(in.stock[0].unit_mass, "0.995");
+    EXPECT_EQ(in.stock[0].available, 10);
+    EXPECT_EQ(in.stock[0].cost, 12000);
+    EXPECT_EQ(in.stock[1].size, "");
+    EXPECT_EQ(in.stock[1].available, -1);
+    EXPECT_EQ(in.stock[1].cost, 900);
+    EXPECT_EQ(error_of("3450,2", "長度,單位重\n12000,0\n"),
+              "STOCK.CSV:2:2: \"0\" is not a unit mass (kilograms per metre, a number above 0)");
+    // A unit in brackets after a name; a no-break space after a number.
+    EXPECT_EQ(input_of("長度(mm),數量（支）\n3450\xC2\xA0,2\n").order[0].length, 3450);
+    // English names, any case; without a header the old three columns.
+    EXPECT_EQ(input_of("LENGTH,Quantity,Mark,Bar Size\n3450,2,B1,D10\n").order[0].size, "D10");
+    EXPECT_EQ(input_of("3450,2,B1\n").order[0].mark, "B1");
+}
+
+TEST(PlanInput, WhatIsAHeader) {
+    struct Case {
+        std::string order;
+        std::size_t rows;  // order rows read
+    };
+    for (const Case& c : std::vector<Case>{
+             {"長度,數量\n3450,2\n", 1},
+             {"3450,2\n2750,1\n", 2},
+             // No number in it: a header, though it names one column we know of only by
+             // position; a number among known names still leaves it a header.
+             {"長度,數量,2024\n3450,2,1\n", 1},
+         }) {
+        EXPECT_EQ(input_of(c.order).order.size(), c.rows) << c.order;
+    }
+    // A first row with a number is data: its bad cell is an error, never a header.
+    EXPECT_EQ(error_of("3450,2,B1,x\n"),
+              "ORDER.CSV:1:4: \"x\" is beyond the 3 columns a table without a header has; a "
+              "mark with a comma needs quotes: \"B1,x\" (or name the columns in a header row)");
+    // Excel's line that names the separator is no row, and settles the separator.
+    const PlanInput in = input_of("sep=;\n長度;數量;編號\n3,5;2;B1, 2F\n");
+    EXPECT_EQ(in.order[0].length, 35);
+    EXPECT_EQ(in.order[0].mark, "B1, 2F");
+    EXPECT_EQ(in.order[0].row, 3);
+}
+
+TEST(PlanInput, MixedUnitsAsTypedWhenAsked) {
+    const auto parse = [](const std::string& text) { return parse_csv_table(text, "ORDER.CSV"); };
+    const std::string order = "3450,24,B1\n2.875,40,B2\n1200,120,S1\n";
+    const PlanInput in = make_plan_input(parse(order), "ORDER.CSV", parse("12000\n"), "STOCK.CSV",
+                                         "0", ReadOptions{true});
+    EXPECT_EQ(in.decimals, 3);
+    EXPECT_EQ(in.order[1].length, 2875);
+    // Short pieces that are not 1000 times shorter than the others are no unit mix.
+    EXPECT_EQ(input_of("3450,24\n20,4\n1200,12\n").order[1].length, 20);
+    EXPECT_EQ(input_of("3.45,24\n2.875,4\n").order[1].length, 2875);
+}
+
+TEST(CsvTable, AQuotedCellMayHoldLinesThatAreNoRows) {
+    const std::vector<CsvRow> rows =
+        parse_csv_table("3450,24,\"B1\n彎鉤 135 度\"\n2750,40,\"B2\r\n\"\"x\"\"\"\n", "T");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].cells[2], "B1\n彎鉤 135 度");
+    EXPECT_EQ(rows[1].line, 3);
+    EXPECT_EQ(rows[1].cells[2], "B2\r\n\"x\"");
+    EXPECT_EQ(parse_csv_table("1;2\n", "T")[0].separator, ';');
 }
 
 }  // namespace

@@ -101,15 +101,14 @@ TEST(PlanCsvReading, RefusesWhatIsNoPlanOfOurs) {
 
 TEST(PlanCsvReading, ReadsTheFileInItsEncoding) {
     testing::TempFolder folder;
-    EXPECT_FALSE(read_plan_csv(folder / "PLAN.CSV", "PLAN.CSV", Encoding::utf8));
+    EXPECT_FALSE(read_plan_csv(folder / "PLAN.CSV", "PLAN.CSV"));
     const Plan plan = testing::sample_plan();
     testing::write_file(folder / "PLAN.CSV", plan_csv_text(plan, Encoding::big5, "PLAN.CSV"));
-    const std::optional<PlanCsv> read =
-        read_plan_csv(folder / "PLAN.CSV", "PLAN.CSV", Encoding::big5);
+    const std::optional<PlanCsv> read = read_plan_csv(folder / "PLAN.CSV", "PLAN.CSV");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->patterns.size(), plan.patterns.size());
     std::filesystem::create_directory(folder / "DIR.CSV");
-    EXPECT_FALSE(read_plan_csv(folder / "DIR.CSV", "DIR.CSV", Encoding::utf8));
+    EXPECT_FALSE(read_plan_csv(folder / "DIR.CSV", "DIR.CSV"));
 }
 
 std::vector<CsvRow> rows_of(std::vector<std::vector<std::string>> cells) {

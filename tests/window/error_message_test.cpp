@@ -1,7 +1,10 @@
 #include "window/error_message.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <cerrno>
+
+#include "window/plan_error_message.h"
 
 #include "runtime/bar_list_limits.h"
 #include "window/write_question.h"
@@ -61,6 +64,96 @@ private Q_SLOTS:
             if (english.find(token) != std::string::npos) {
                 QVERIFY2(chinese.find(token) != std::string::npos,
                          ("missing " + token + " in " + chinese).c_str());
+            }
+        }
+    }
+
+    // The same for the plan's errors: one PlanErrorInfo, two wordings made from its typed
+    // fields. Every kind, with each hint, every field set to a value of its own.
+    void plan_messages_tell_what_the_english_tells_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("hint");
+        for (int kind = 0; kind <= static_cast<int>(PlanErrorKind::stopped); ++kind) {
+            for (int hint = 0; hint <= static_cast<int>(PlanHint::quote_the_mark); ++hint)
+                QTest::addRow("kind %d hint %d", kind, hint) << kind << hint;
+        }
+    }
+    void plan_messages_tell_what_the_english_tells() {
+        QFETCH(int, kind);
+        QFETCH(int, hint);
+        PlanErrorInfo info;
+        info.kind = static_cast<PlanErrorKind>(kind);
+        info.hint = static_cast<PlanHint>(hint);
+        info.file = "data/ORDER.CSV";
+        info.row = 37;
+        info.column = 41;
+        info.field = "zz\\x07q";
+        info.column_role = TableColumn::quantity;
+        info.suggestion = "7301";
+        info.mark = "梁 6101";
+        info.longest = "6701";
+        info.median = "7101";
+        info.other_column = 79;
+        info.named_columns = 83;
+        info.quote_end_row = 89;
+        info.encoding = Encoding::big5;
+        info.error_number = EACCES;
+        info.folder = "data/out";
+        info.bar_list.file = "data/TRAVONIK.CSV";
+        info.bar_list.line = 97;
+        info.bar_list.column = 101;
+        info.bar_list.kind = ErrorKind::not_a_number;
+        const std::string english = english_message(info);
+        const std::string chinese = chinese_message(info);
+        const std::string tokens[] = {info.file,   "37",          "41",   info.field,
+                                      "7301",      info.mark,     "6701", "7101",
+                                      "79",        "83",          "89",   info.folder,
+                                      "Big5",      "UTF-8",       "97",   "101",
+                                      "data/TRAVONIK.CSV"};
+        for (const std::string& token : tokens) {
+            if (english.find(token) != std::string::npos) {
+                QVERIFY2(chinese.find(token) != std::string::npos,
+                         ("missing " + token + " in " + chinese + " (" + english + ")").c_str());
+            }
+        }
+        // No English words: Latin letters only in the names of files and encodings, the size
+        // unit, and the cells and suggestions that the message quotes.
+        QString rest = QString::fromStdString(chinese);
+        rest.remove(QRegularExpression(QStringLiteral("「[^」]*」")));
+        for (const char* name : {"data/ORDER.CSV", "data/TRAVONIK.CSV", "data/out", "Big5",
+                                 "UTF-8", "MB"})
+            rest.remove(QString::fromUtf8(name));
+        QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 qPrintable(QString::fromStdString(chinese)));
+    }
+
+    // A plan's file causes are typed: every errno and our own problem in Chinese words.
+    void words_every_plan_file_cause_in_chinese() {
+        for (PlanErrorKind kind :
+             {PlanErrorKind::cannot_open, PlanErrorKind::cannot_read, PlanErrorKind::cannot_write}) {
+            for (int error_number : {ENOENT, EACCES, ENOSPC, EFBIG, EISDIR, ENAMETOOLONG, EIO,
+                                     EROFS, 12345, 0}) {
+                PlanErrorInfo info;
+                info.kind = kind;
+                info.file = "PLAN.CSV";
+                info.error_number = error_number;
+                info.problem = error_number == 0 ? FileProblem::is_folder : FileProblem::none;
+                const QString chinese = QString::fromStdString(chinese_message(info));
+                QVERIFY2(!QString(chinese).remove(QStringLiteral("PLAN.CSV"))
+                              .contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                         qPrintable(chinese));
+                // The English names the same cause, from the same number.
+                const RunError run = [&] {
+                    ErrorInfo e;
+                    e.kind = ErrorKind::cannot_write;
+                    e.error_number = error_number;
+                    e.problem = info.problem;
+                    return RunError(e);
+                }();
+                QVERIFY(english_message(info).ends_with(english_cause(run.info())));
+                QVERIFY(chinese.endsWith(
+                    QString::fromStdString(error_number != 0 ? chinese_system_reason(error_number)
+                                                             : "這是資料夾，不是檔案")));
             }
         }
     }

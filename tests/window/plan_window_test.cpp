@@ -17,6 +17,7 @@
 #include <random>
 #include <thread>
 
+#include "runtime/text_conversion.h"
 #include "support/temp_folder.h"
 #include "window/pasted_cells.h"
 #include "window/plan_drawing.h"
@@ -92,13 +93,12 @@ struct Fixture {
     bool exists(const char* name) { return std::filesystem::exists(folder / name); }
 };
 
-// The rows that hold something, as the table shows them.
+// The rows that hold something, as the table shows them, up to their last cell that does.
 Rows filled(const PlanTable* table) {
     Rows out;
-    for (const auto& row : table->cells()) {
-        bool blank = true;
-        for (const auto& cell : row) blank = blank && cell.empty();
-        if (!blank) out.push_back(row);
+    for (auto row : table->cells()) {
+        while (!row.empty() && row.back().empty()) row.pop_back();
+        if (!row.empty()) out.push_back(row);
     }
     return out;
 }
@@ -144,9 +144,13 @@ private Q_SLOTS:
             bom + "長度,數量,編號\r\n6000,2,B1\r\n\r\n\"2,5\"\r\n3000,4,\"B \"\"2\"\"\",extra\r\n");
         write_file(f.folder / "STOCK.CSV", "12000\n9000;5;8\n");
         f.open();
+        // Every cell is shown: one beyond the header's columns gets a column without a title.
         QCOMPARE(filled(f.order()),
-                 (Rows{{"6000", "2", "B1"}, {"2,5", "", ""}, {"3000", "4", "B \"2\""}}));
-        QCOMPARE(filled(f.stock()), (Rows{{"12000", "", ""}, {"9000;5;8", "", ""}}));
+                 (Rows{{"6000", "2", "B1"}, {"2,5"}, {"3000", "4", "B \"2\"", "extra"}}));
+        QCOMPARE(f.order()->titles(), (QStringList{"長度", "數量", "編號", ""}));
+        QCOMPARE(filled(f.stock()), (Rows{{"12000"}, {"9000;5;8"}}));
+        // A stock without a header gets the new table's columns.
+        QCOMPARE(f.stock()->titles(), (QStringList{"長度", "可用支數", "單價", "號數", "單位重"}));
         // Room to type below what was loaded.
         QVERIFY(f.order()->rowCount() >= 12);
         QVERIFY(f.status().isEmpty());
@@ -192,22 +196,24 @@ private Q_SLOTS:
         order->set_cells({{"1000", "1", "A"}, {}});
         order->setCurrentCell(1, 0);
         QApplication::clipboard()->setText(
-            QStringLiteral("6000\t2\tB1\tignored\r\n3000\t4\tB2 箍筋\r\n2500\t1\r\n"));
+            QStringLiteral("6000\t2\tB1\tD13\r\n3000\t4\tB2 箍筋\r\n2500\t1\r\n"));
         QTest::keySequence(order, QKeySequence::Paste);
         QCOMPARE(filled(order), (Rows{{"1000", "1", "A"},
-                                      {"6000", "2", "B1"},
+                                      {"6000", "2", "B1", "D13"},
                                       {"3000", "4", "B2 箍筋"},
-                                      {"2500", "1", ""}}));
-        // Into the middle column, past the last row: rows are added, extra columns dropped.
+                                      {"2500", "1"}}));
+        // Into the middle column, past the last row and the last column: rows are added, and a
+        // column without a title, since nothing pasted is dropped.
         order->setCurrentCell(3, 1);
-        order->paste_text(QStringLiteral("7\tC\tx\n8\tD\n9\n"));
+        order->paste_text(QStringLiteral("7\tC\tx\ty\n8\tD\n9\n"));
         QCOMPARE(order->rowCount(), 6);
+        QCOMPARE(order->columnCount(), 5);
         QCOMPARE(filled(order), (Rows{{"1000", "1", "A"},
-                                      {"6000", "2", "B1"},
+                                      {"6000", "2", "B1", "D13"},
                                       {"3000", "4", "B2 箍筋"},
-                                      {"2500", "7", "C"},
+                                      {"2500", "7", "C", "x", "y"},
                                       {"", "8", "D"},
-                                      {"", "9", ""}}));
+                                      {"", "9"}}));
     }
 
     void goes_down_a_row_on_enter() {
@@ -223,7 +229,7 @@ private Q_SLOTS:
         QTRY_COMPARE(order->currentRow(), 1);
         QCOMPARE(order->currentColumn(), 1);
         QCOMPARE(order->rowCount(), 2);  // a row added at the end
-        QCOMPARE(filled(order), (Rows{{"6000", "5", ""}}));
+        QCOMPARE(filled(order), (Rows{{"6000", "5"}}));
     }
 
     void adds_and_removes_rows() {
@@ -238,7 +244,7 @@ private Q_SLOTS:
         stock->clearSelection();
         stock->setRangeSelected(QTableWidgetSelectionRange(2, 0, 3, 1), true);
         stock->remove_selected_rows();
-        QCOMPARE(filled(stock), (Rows{{"12000", "", ""}}));
+        QCOMPARE(filled(stock), (Rows{{"12000"}}));
         QCOMPARE(stock->rowCount(), 2);
         // The buttons do the same.
         QTest::mouseClick(f.control<QPushButton>("StockAdd"), Qt::LeftButton);
@@ -355,8 +361,9 @@ private Q_SLOTS:
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
         // Saved as the reader reads them: a header, the rows that hold something, CR LF.
         QCOMPARE(f.file("ORDER.CSV"),
-                 bom + "長度,數量,編號\r\n6000,4,B1\r\n4000,3,\"B2, 彎\"\r\n3000,2\r\n");
-        QCOMPARE(f.file("STOCK.CSV"), bom + "長度,可用支數,單價\r\n12000\r\n6000,10\r\n");
+                 bom + "長度,數量,編號,號數\r\n6000,4,B1\r\n4000,3,\"B2, 彎\"\r\n3000,2\r\n");
+        QCOMPARE(f.file("STOCK.CSV"),
+                 bom + "長度,可用支數,單價,號數,單位重\r\n12000\r\n6000,10\r\n");
         // 4 x 6000 + 3 x 4000 + 2 x 3000 = 42000: four bars of 12000, none wasted... but one
         // of 4000 and a 3000 leave 5000: the plan says what it found.
         const PlanOutcome& outcome = *f.window->outcome();
@@ -401,7 +408,7 @@ private Q_SLOTS:
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
         // The quantity's editor is still open when the button is clicked.
         f.run();
-        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n5000,3\r\n");
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n5000,3\r\n");
         QCOMPARE(f.window->outcome()->plan.bars, 2);
     }
 
@@ -592,7 +599,7 @@ private Q_SLOTS:
         QVERIFY(!f.window->tables_changed());
         QVERIFY(!f.window->is_running());
         QCOMPARE(f.folder.entries(), (std::vector<std::string>{"ORDER.CSV", "STOCK.CSV"}));
-        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n6000,2\r\n");
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,2\r\n");
     }
 
     void asks_before_closing_with_changed_tables() {
@@ -618,15 +625,179 @@ private Q_SLOTS:
         f.order()->set_cells({{"6000", "2"}});
         f.answers = {PlanWindow::UnsavedAnswer::save};
         QVERIFY(f.window->close());
-        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n6000,2\r\n");
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,2\r\n");
         // Closing without saving leaves the files as they were.
         f.open();
         f.show();
         f.order()->set_cells({{"7000", "1"}});
         f.answers = {PlanWindow::UnsavedAnswer::discard};
         QVERIFY(f.window->close());
-        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號\r\n6000,2\r\n");
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,2\r\n");
         QCOMPARE(f.questions, 4);
+    }
+
+    // A schedule as a Traditional-Chinese desktop's spreadsheet saves it: Big5, its own column
+    // order, a bar size and remarks. Every column is shown, and saved as it was, in Big5.
+    void keeps_a_shops_order_as_it_was() {
+        Fixture f;
+        const std::string order = *encode_text(
+            "編號,號數,長度,數量,備註\r\nB1 柱主筋,D13,3450,24, 轉角 兩支 \r\nB2,D10,2750,40,\r\n",
+            Encoding::big5);
+        write_file(f.folder / "ORDER.CSV", order);
+        write_file(f.folder / "STOCK.CSV", "12000\n");
+        f.open();
+        QCOMPARE(f.order()->titles(), (QStringList{"編號", "號數", "長度", "數量", "備註"}));
+        QCOMPARE(filled(f.order()), (Rows{{"B1 柱主筋", "D13", "3450", "24", " 轉角 兩支 "},
+                                          {"B2", "D10", "2750", "40"}}));
+        QVERIFY2(f.status().contains(QStringLiteral("Big5")), qPrintable(f.status()));
+        f.show();
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        // Saved in Big5, with the remark exactly as typed (an empty last cell needs no comma);
+        // the plan has both rows.
+        QCOMPARE(f.file("ORDER.CSV"), order.substr(0, order.size() - 3) + "\r\n");
+        QCOMPARE(f.window->outcome()->plan.ordered, 3450 * 24 + 2750 * 40);
+        QCOMPARE(f.window->outcome()->plan.order[0].size, std::string("D13"));
+    }
+
+    // Rows that today's window dropped or rewrote: a first row it took for a header, a semicolon
+    // file with decimal commas (saved with its own separator, so that they stay decimals).
+    void keeps_first_rows_and_decimal_commas() {
+        Fixture f;
+        write_file(f.folder / "ORDER.CSV", "３４５０,24,B1\r\n2750,40,B2\r\n");
+        write_file(f.folder / "STOCK.CSV", "長度;單價\r\n12000;1,5\r\n");
+        f.open();
+        QCOMPARE(filled(f.order()), (Rows{{"３４５０", "24", "B1"}, {"2750", "40", "B2"}}));
+        f.show();
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        QCOMPARE(f.file("ORDER.CSV"),
+                 bom + "長度,數量,編號,號數\r\n３４５０,24,B1\r\n2750,40,B2\r\n");
+        // A cell with a comma is quoted, so that no reader takes the comma for the separator.
+        QCOMPARE(f.file("STOCK.CSV"), bom + "長度;單價\r\n12000;\"1,5\"\r\n");
+        QCOMPARE(f.window->outcome()->plan.ordered, 3450 * 24 + 2750 * 40);
+    }
+
+    // A first row that is no good header (numbers typed badly, names the plan does not know) is
+    // shown as a row to put right, since a column's title cannot be typed.
+    void shows_a_bad_first_row_as_a_row() {
+        Fixture f;
+        write_file(f.folder / "ORDER.CSV", "3450mm,24支,B1\r\n2750,40,B2\r\n");
+        f.open();
+        QCOMPARE(f.order()->titles(), (QStringList{"長度", "數量", "編號", "號數"}));
+        QCOMPARE(filled(f.order()), (Rows{{"3450mm", "24支", "B1"}, {"2750", "40", "B2"}}));
+        QVERIFY2(f.status().contains(QStringLiteral("「3450mm」不是數字")), qPrintable(f.status()));
+        f.show();
+        f.order()->item(0, 0)->setText(QStringLiteral("3450"));
+        f.order()->item(0, 1)->setText(QStringLiteral("24"));
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n3450,24,B1\r\n2750,40,B2\r\n");
+    }
+
+    // A column named with a typo is read once it is renamed in the window; the file's header then
+    // says the new name.
+    void renames_a_column() {
+        Fixture f;
+        write_file(f.folder / "ORDER.CSV", "長度,數量,鋼筋號\r\n3450,24,D13\r\n");
+        write_file(f.folder / "STOCK.CSV", "12000\r\n");
+        f.open();
+        f.show();
+        f.order()->rename_column(2, QStringLiteral("號數"));
+        QVERIFY(f.window->tables_changed());
+        f.run();
+        QCOMPARE(f.window->outcome()->plan.order[0].size, std::string("D13"));
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,號數\r\n3450,24,D13\r\n");
+    }
+
+    // The window's checks are the reader's, worded in Chinese, with what to write.
+    void refuses_what_the_reader_refuses_data() {
+        QTest::addColumn<Rows>("order");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unit")
+            << Rows{{"3450mm", "24", "B1"}} << 0 << 0
+            << "訂單第 1 列「長度」：「3450mm」不是數字；請只寫數字，不加單位（3450）";
+        QTest::newRow("letter O")
+            << Rows{{"6OOO", "24"}} << 0 << 0
+            << "「6OOO」不是數字；其中的「O」是英文字母，應該是數字 0（6000）";
+        QTest::newRow("thousands")
+            << Rows{{"3,450", "24"}} << 0 << 0 << "請不要加千位分隔符號（3450）";
+        QTest::newRow("nan") << Rows{{"nan", "24"}} << 0 << 0 << "請寫成一般的十進位數字";
+        QTest::newRow("a cell beyond the columns")
+            << Rows{{"1200", "40", "B1", "", " 2F"}} << 0 << 4
+            << "訂單第 1 列「第 5 欄」：「2F」超出了標題列所列的 4 欄；含逗號的編號須加上引號：\""
+               "B1,, 2F\"";
+    }
+    void refuses_what_the_reader_refuses() {
+        QFETCH(Rows, order);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, message);
+        Fixture f;
+        f.show();
+        f.order()->set_cells(order);
+        f.stock()->set_cells({{"12000"}});
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QVERIFY(!f.window->is_running());
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices[0].contains(message), qPrintable(f.notices[0]));
+        QCOMPARE(f.order()->currentRow(), row);
+        QCOMPARE(f.order()->currentColumn(), column);
+        QVERIFY(f.folder.entries().empty());
+    }
+
+    // A file the reader cannot read is shown as a problem, and never saved over.
+    void never_saves_over_a_table_it_cannot_read() {
+        Fixture f;
+        const std::string order = "3450,24,B1\r\n2750,40,\"B2 彎鉤\r\n1850,36,S1\r\n";
+        write_file(f.folder / "ORDER.CSV", order);
+        f.open();
+        QVERIFY2(f.status().contains(QStringLiteral("第 2 列第 3 欄")), qPrintable(f.status()));
+        QVERIFY2(f.status().contains(QStringLiteral("引號")), qPrintable(f.status()));
+        f.show();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QVERIFY(!f.window->is_running());
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices[0].contains(QStringLiteral("不會儲存")), qPrintable(f.notices[0]));
+        QCOMPARE(f.file("ORDER.CSV"), order);
+        QVERIFY(!f.exists("STOCK.CSV"));
+    }
+
+    // Metres among millimetres: the window asks, 仍要計算 plans the lengths as typed.
+    void asks_about_metres_among_millimetres() {
+        Fixture f;
+        QStringList asked;
+        QList<bool> answers{false, true};
+        f.window->set_mixed_units_question([&](const QString& message) {
+            asked << message;
+            return answers.takeFirst();
+        });
+        f.show();
+        f.order()->set_cells({{"3450", "24", "B1"}, {"2.875", "40", "B2"}, {"1200", "120", "S1"}});
+        f.stock()->set_cells({{"12000"}});
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QVERIFY(!f.window->is_running());
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains(QStringLiteral("「2.875」看來是公尺")), qPrintable(asked[0]));
+        QVERIFY2(asked[0].contains(QStringLiteral("2875")), qPrintable(asked[0]));
+        QVERIFY2(!has_english(asked[0]), qPrintable(asked[0]));
+        QCOMPARE(f.order()->currentRow(), 1);
+        QVERIFY(f.folder.entries().empty());  // 取消: nothing saved, nothing run
+        f.run();
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        QCOMPARE(f.window->outcome()->plan.order[1].length, 2875);  // 2.875 at three decimals
+        QCOMPARE(f.window->outcome()->plan.decimals, 3);
+        // The answer holds for that run only.
+        answers = {false};
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QCOMPARE(asked.size(), 3);
+        QVERIFY(!f.window->is_running());
     }
 
     void leaves_a_stuck_run_behind_when_destroyed() {
