@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "support/temp_folder.h"
+#include "window/job_settings_message.h"
 #include "window/plan_drawing.h"
 #include "window/plan_progress_text.h"
 #include "window/plan_table.h"
@@ -406,6 +408,37 @@ private Q_SLOTS:
         QVERIFY(!f.control<PlanDrawing>("PlanDrawing")->plan());
         QVERIFY(f.status().contains(QStringLiteral("PLAN.CSV 不是本程式寫的計畫")));
         QVERIFY(!f.stale());
+    }
+
+    // Both wordings of a PLAN.INI problem tell the same file, line, key, value and number, and
+    // the Chinese one has no English words but the names it quotes.
+    void words_plan_ini_problems_alike_in_both_languages() {
+        for (int p = 0; p <= static_cast<int>(JobSettingsProblem::cannot_write); ++p) {
+            JobSettingsErrorInfo e;
+            e.problem = static_cast<JobSettingsProblem>(p);
+            e.file = "/data/PLAN.INI";
+            e.line = 37;
+            e.key = "time-limit";
+            e.value = "x41";
+            e.error_number = e.problem == JobSettingsProblem::cannot_read ||
+                                     e.problem == JobSettingsProblem::cannot_write
+                                 ? EACCES
+                                 : 0;
+            const std::string english = english_message(e);
+            const std::string chinese = chinese_message(e);
+            for (const std::string& token : {e.file, std::string("37"), e.key, e.value,
+                                             std::string("604800"), std::string("64")}) {
+                if (english.find(token) != std::string::npos)
+                    QVERIFY2(chinese.find(token) != std::string::npos,
+                             (token + " missing in " + chinese).c_str());
+            }
+            QString rest = QString::fromStdString(chinese);
+            for (const char* name :
+                 {"/data/PLAN.INI", "time-limit", "x41", "kerf", "offcut", "UTF-8", "KB"})
+                rest.remove(QString::fromLatin1(name));
+            QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                     chinese.c_str());
+        }
     }
 };
 
