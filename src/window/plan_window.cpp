@@ -208,7 +208,8 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     failure_notice_ = [this](const QString& message) { show_warning(this, message); };
     url_opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     unsaved_question_ = [this] {
-        return ask_save_discard_cancel(this, QStringLiteral("訂單或供給表已修改，要儲存嗎？"));
+        return ask_save_discard_cancel(this,
+                                       QStringLiteral("訂單、供給表或設定已修改，要儲存嗎？"));
     };
 
     mixed_units_question_ = [this](const QString& message) {
