@@ -212,22 +212,30 @@ std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const st
     }
 }
 
-std::optional<Plan> plan_of_plan_csv(const PlanCsv& read) {
+std::optional<Plan> size_plan_of_plan_csv(const PlanCsv& read, const std::string& size,
+                                          std::vector<std::size_t>* columns) {
     Plan plan;
     plan.decimals = plan.cost_decimals = read.decimals;
     plan.kerf = read.kerf;
-    for (const PlanCsv::Column& c : read.columns) {
-        if (!c.size.empty()) return std::nullopt;
+    std::vector<std::size_t> order_of_column(read.columns.size(), 0);
+    if (columns) columns->clear();
+    for (std::size_t c = 0; c < read.columns.size(); ++c) {
+        const PlanCsv::Column& column = read.columns[c];
+        if (column.size != size) continue;
         OrderRow row;
-        row.length = c.length;
-        row.mark = c.mark;
+        row.length = column.length;
+        row.mark = column.mark;
+        row.size = column.size;
+        order_of_column[c] = plan.order.size();
         plan.order.push_back(row);
+        if (columns) columns->push_back(c);
     }
     // Sums in 128 bits: a file edited by hand must not overflow them.
     constexpr Wide most = std::numeric_limits<std::int64_t>::max();
     std::vector<Wide> quantity(plan.order.size(), 0);
     Wide bars = 0, used = 0, ordered = 0;
     for (const PlanCsv::Pattern& p : read.patterns) {
+        if (p.size != size) continue;
         PlanPattern pattern;
         const auto stock = std::find_if(plan.stock.begin(), plan.stock.end(),
                                         [&](const StockRow& s) { return s.length == p.stock; });
@@ -235,15 +243,18 @@ std::optional<Plan> plan_of_plan_csv(const PlanCsv& read) {
         if (stock == plan.stock.end()) {
             StockRow s;
             s.length = s.cost = p.stock;
+            s.size = size;
             plan.stock.push_back(s);
         }
         pattern.times = p.times;
-        pattern.pieces = pieces_of_counts(p.counts);
         pattern.remnant = p.remnant;
-        for (const PatternPiece& piece : pattern.pieces) {
-            const Wide pieces = static_cast<Wide>(piece.count) * p.times;
-            quantity[piece.order] += pieces;
-            ordered += pieces * plan.order[piece.order].length;
+        for (std::size_t c = 0; c < p.counts.size(); ++c) {
+            if (p.counts[c] == 0) continue;
+            // parse_plan_csv keeps a column's pieces in the patterns of its size.
+            pattern.pieces.push_back({order_of_column[c], p.counts[c]});
+            const Wide pieces = static_cast<Wide>(p.counts[c]) * p.times;
+            quantity[order_of_column[c]] += pieces;
+            ordered += pieces * read.columns[c].length;
         }
         bars += p.times;
         used += static_cast<Wide>(p.stock) * p.times;
@@ -260,6 +271,14 @@ std::optional<Plan> plan_of_plan_csv(const PlanCsv& read) {
     plan.ordered = static_cast<Units>(ordered);
     plan.waste = plan.stock_used - plan.ordered;
     return plan;
+}
+
+std::optional<Plan> plan_of_plan_csv(const PlanCsv& read) {
+    for (const PlanCsv::Column& c : read.columns)
+        if (!c.size.empty()) return std::nullopt;
+    for (const PlanCsv::Pattern& p : read.patterns)
+        if (!p.size.empty()) return std::nullopt;
+    return size_plan_of_plan_csv(read, "", nullptr);
 }
 
 bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input) {

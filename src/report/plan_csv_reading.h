@@ -46,6 +46,12 @@ std::optional<PlanCsv> parse_plan_csv(std::string_view text);
 /// Nothing when it does not exist, cannot be read or is no plan of ours.
 std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name);
 
+/// The plan of one bar size read back, as plan_of_plan_csv words it: the columns of that size
+/// (their indices into read.columns in *columns, when given) and the patterns of that size.
+/// Nothing when its sums do not fit.
+std::optional<Plan> size_plan_of_plan_csv(const PlanCsv& read, const std::string& size,
+                                          std::vector<std::size_t>* columns);
+
 /// The plan read back as a Plan of an order that names no size: each order row cut as PLAN.CSV
 /// cuts it (its quantity is what was cut), one stock row per stock length in the order the
 /// patterns use them (unlimited, costing its length), and the totals. Its cost, lower bound and

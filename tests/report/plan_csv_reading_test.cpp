@@ -63,6 +63,19 @@ TEST(PlanCsvReading, ReadsSizesLengthsAndMarksFromTheHeader) {
     ASSERT_EQ(read->patterns.size(), 3u);
     EXPECT_EQ(read->patterns[1].size, "13");
     EXPECT_EQ(read->patterns[2].stock, 60000);
+    // One size's plan: its columns and its patterns only.
+    std::vector<std::size_t> columns;
+    const std::optional<Plan> thirteen = size_plan_of_plan_csv(*read, "13", &columns);
+    ASSERT_TRUE(thirteen);
+    EXPECT_EQ(columns, (std::vector<std::size_t>{1, 2}));
+    ASSERT_EQ(thirteen->order.size(), 2u);
+    EXPECT_EQ(thirteen->order[0].quantity, 45);
+    EXPECT_EQ(thirteen->order[1].mark, "S2");
+    EXPECT_EQ(thirteen->bars, 5);
+    ASSERT_EQ(thirteen->patterns.size(), 1u);
+    EXPECT_EQ(thirteen->patterns[0].pieces, (std::vector<PatternPiece>{{0, 9}, {1, 1}}));
+    EXPECT_EQ(thirteen->ordered, 5 * (9 * 12000 + 9800));
+    EXPECT_FALSE(plan_of_plan_csv(*read));  // sizes: no plan of one order
     // Without it, as PLAN.CSV was before sizes.
     const std::optional<PlanCsv> old =
         parse_plan_csv("方案,支數,供給尺寸,5800 B1,2900,殘料長度\r\n1,2,12000,2,0,400\r\n");
