@@ -2,11 +2,11 @@
 #include "cli/plan_command.h"
 
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <cstdio>
-#include <future>
+#include <new>
 #include <string>
 
+#include "cli/command_line.h"
 #include "order/job_settings.h"
 #include "order/plan_error.h"
 #include "report/plan_json.h"
@@ -18,11 +18,18 @@ namespace rebarcut {
 namespace {
 
 PlanProgress plan_progress;
-volatile std::sig_atomic_t plan_stop_signal = 0;
 
-extern "C" void ask_plan_to_stop(int signal) {
-    plan_stop_signal = signal;
-    plan_progress.stop_requested.store(true, std::memory_order_relaxed);
+// --time-limit: seconds from 0 to max_time_limit, read as PLAN.INI's time-limit is.
+CLI::Validator seconds_up_to_max() {
+    return CLI::Validator(
+        [](const std::string& value) {
+            if (!parse_time_limit(value)) {
+                return "\"" + value.substr(0, 40) + "\" is not a number of seconds from 0 to " +
+                       std::to_string(static_cast<long>(max_time_limit));
+            }
+            return std::string();
+        },
+        "SECONDS", "SECONDS");
 }
 
 void print_summary(const PlanOutcome& outcome) {
@@ -54,40 +61,46 @@ void print_summary(const PlanOutcome& outcome) {
     std::printf("report file: %s\n", outcome.report_file.c_str());
 }
 
-}  // namespace
-
-int plan_command(int argc, char** argv) {
+int plan_command_unguarded(int argc, char** argv) {
     CLI::App app{
         "Finds the cutting plan that cuts the order from the least stock (by cost; the length\n"
         "when no cost is given), writes PLAN.CSV and the printed report PLAN.HTML, and prints a\n"
         "summary with the plan's lower bound and gap.\n"
         "Exit status: 0 done, 1 the run failed, 2 usage error, 3 the stock cannot cover the\n"
-        "order (the plan covers what it can and lists what is missing), 130/143/129 stopped by\n"
-        "SIGINT/SIGTERM/SIGHUP.",
+        "order (the plan covers what it can and lists what is missing), 130/143/129/152 stopped\n"
+        "by SIGINT/SIGTERM/SIGHUP/SIGXCPU (a CPU time limit).",
         "rebarcut plan"};
     std::string data_dir = default_data_dir().string();
     std::string order, stock, plan_file, report_file, kerf = "0", encoding;
-    double time_limit = 10.0;
+    std::string time_limit = "10";
     bool json = false, quiet = false, mixed_units = false;
     app.add_option("--data-dir", data_dir,
                    "folder of ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV and PLAN.HTML")
-        ->capture_default_str();
-    app.add_option("--order", order, "order to read (default: ORDER.CSV in the data folder)");
+        ->capture_default_str()
+        ->check(not_empty());
+    app.add_option("--order", order, "order to read (default: ORDER.CSV in the data folder)")
+        ->check(not_empty());
     app.add_option("--stock", stock,
                    "stock to read (default: STOCK.CSV in the data folder, or the stock lengths "
-                   "of TRAVONIK.CSV when it is absent)");
-    app.add_option("--plan", plan_file, "plan to write (default: PLAN.CSV in the data folder)");
+                   "of TRAVONIK.CSV when it is absent)")
+        ->check(not_empty());
+    app.add_option("--plan", plan_file, "plan to write (default: PLAN.CSV in the data folder)")
+        ->check(not_empty());
     app.add_option("--report", report_file,
-                   "printed report to write (default: PLAN.HTML in the data folder)");
+                   "printed report to write (default: PLAN.HTML in the data folder)")
+        ->check(not_empty());
     // The kerf and the time limit default to the data folder's PLAN.INI, then to these.
     CLI::Option* kerf_option =
         app.add_option("--kerf", kerf,
                        "width lost at each cut, in the order's unit (PLAN.INI's kerf)")
-            ->capture_default_str();
+            ->capture_default_str()
+            ->check(not_empty());
     CLI::Option* time_limit_option =
         app.add_option("--time-limit", time_limit,
-                       "seconds to look for a better plan (PLAN.INI's time-limit)")
-            ->check(CLI::NonNegativeNumber)
+                       "seconds to look for a better plan (0 to " +
+                           std::to_string(static_cast<long>(max_time_limit)) +
+                           "; PLAN.INI's time-limit)")
+            ->check(seconds_up_to_max())
             ->capture_default_str();
     app.add_option("--encoding", encoding,
                    "text of the order, the stock and PLAN.CSV (default: UTF-8; an order or "
@@ -97,21 +110,16 @@ int plan_command(int argc, char** argv) {
                  "plan lengths that look like metres among millimetres as typed");
     app.add_flag("--json", json, "print the plan as one JSON object");
     app.add_flag("--quiet", quiet, "print nothing");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
-    }
+    if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
 
     PlanSettings settings = plan_settings_for_data_dir(data_dir);
-    if (!order.empty()) settings.order_path = settings.order_name = order;
-    if (!stock.empty()) {
+    if (app.count("--order") > 0) settings.order_path = settings.order_name = order;
+    if (app.count("--stock") > 0) {
         settings.stock_path = settings.stock_name = stock;
         settings.stock_required = true;
     }
-    if (!plan_file.empty()) settings.plan_path = settings.plan_name = plan_file;
-    if (!report_file.empty()) settings.report_path = settings.report_name = report_file;
+    if (app.count("--plan") > 0) settings.plan_path = settings.plan_name = plan_file;
+    if (app.count("--report") > 0) settings.report_path = settings.report_name = report_file;
     try {
         apply_job_settings(read_job_settings(settings.settings_path, settings.settings_name),
                            settings);
@@ -120,18 +128,29 @@ int plan_command(int argc, char** argv) {
         return 1;
     }
     if (kerf_option->count() > 0) settings.kerf = kerf;
-    if (time_limit_option->count() > 0) settings.time_limit = time_limit;
+    if (time_limit_option->count() > 0)
+        settings.time_limit = parse_time_limit(time_limit).value_or(settings.time_limit);
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
     if (!encoding.empty()) settings.order_encoding = settings.stock_encoding = settings.encoding;
     settings.mixed_units = mixed_units;
 
-    std::signal(SIGINT, ask_plan_to_stop);
-    std::signal(SIGTERM, ask_plan_to_stop);
-    if (std::signal(SIGHUP, ask_plan_to_stop) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
+    const auto named = [&](const char* option, const char* file) {
+        return app.count(option) > 0 ? std::string(option) : std::string(file);
+    };
+    if (const std::optional<int> refused =
+            refuse_overlapping_files({{settings.order_path, named("--order", "ORDER.CSV")},
+                                      {settings.stock_path, named("--stock", "STOCK.CSV")},
+                                      {settings.bars_path, "TRAVONIK.CSV"}},
+                                     {{settings.plan_path, named("--plan", "PLAN.CSV")},
+                                      {settings.report_path, named("--report", "PLAN.HTML")}})) {
+        return *refused;
+    }
 
-    auto run = std::async(std::launch::async, [&] { return run_plan(settings, plan_progress); });
+    stop_on_signals(plan_progress.stop_requested);
+    auto run = run_on_own_thread([&] { return run_plan(settings, plan_progress); }, [] {}, "plan");
+    if (!run) return exit_failed;
     try {
-        const PlanOutcome outcome = run.get();
+        const PlanOutcome outcome = run->get();
         for (const std::string& file : outcome.read_as_big5)
             if (!quiet)
                 std::fprintf(stderr, "rebarcut: %s: not UTF-8 text; read as Big5\n", file.c_str());
@@ -141,15 +160,27 @@ int plan_command(int argc, char** argv) {
         } else if (!quiet) {
             print_summary(outcome);
         }
-        return outcome.plan.shortage.empty() ? 0 : 3;
+        const int written = finish_standard_output();
+        if (written != exit_done) return written;
+        return outcome.plan.shortage.empty() ? exit_done : 3;
     } catch (const PlanError& e) {
-        std::fprintf(stderr, "rebarcut: %s\n", e.what());
-        if (e.info().kind == PlanErrorKind::stopped)
-            return 128 + (plan_stop_signal != 0 ? plan_stop_signal : SIGINT);
-        return 1;
+        print_error(e.what());
+        return e.info().kind == PlanErrorKind::stopped ? stopped_status() : exit_failed;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "rebarcut: %s\n", e.what());
-        return 1;
+        print_error(e.what());
+        return exit_failed;
+    }
+}
+
+}  // namespace
+
+int plan_command(int argc, char** argv) {
+    try {
+        return plan_command_unguarded(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Wording the error may itself need memory: a fixed text, written unbuffered.
+        std::fputs("rebarcut: there is not enough memory for the plan\n", stderr);
+        return exit_failed;
     }
 }
 

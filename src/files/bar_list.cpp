@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "files/field_reader.h"
+#include "files/input_file.h"
 #include "files/number_field.h"
 #include "files/stoppable_io.h"
 #include "runtime/run_error.h"
@@ -104,11 +105,6 @@ private:
     throw RunError(e);
 }
 
-struct DescriptorCloser {
-    int fd;
-    ~DescriptorCloser() { ::close(fd); }
-};
-
 }  // namespace
 
 BarList read_bar_list(std::FILE* stream, const std::string& name) {
@@ -127,21 +123,9 @@ BarList read_bar_list(std::FILE* stream, const std::string& name) {
 
 BarList read_bar_list(const std::filesystem::path& path, const std::string& name,
                       const std::atomic<bool>* stop) {
-    // Non-blocking, so a named pipe with no writer or a terminal never holds the run past a stop.
-    const int fd = open_stoppable(path.c_str(), O_RDONLY, 0, stop);
-    if (fd < 0) throw_file_error(ErrorKind::cannot_open, name, errno);
-    const DescriptorCloser closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        throw_file_error(ErrorKind::cannot_open, name, 0, FileProblem::is_folder);
-    }
+    InputFile file(path, name, stop);
     return BarListReader(
-               [fd, stop, &name](char* buffer, std::size_t size) {
-                   const long got = read_stoppable(fd, buffer, size, stop);
-                   if (got < 0) throw_file_error(ErrorKind::cannot_read, name, errno);
-                   return static_cast<std::size_t>(got);
-               },
-               name)
+               [&file](char* buffer, std::size_t size) { return file.read(buffer, size); }, name)
         .read();
 }
 

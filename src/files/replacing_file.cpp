@@ -1,16 +1,16 @@
 #include "files/replacing_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view marker = ".rebarcut.";
-constexpr std::size_t random_size = 6;  // mkstemp's XXXXXX
+constexpr std::size_t random_size = 6;  // as mkstemp's XXXXXX
+
+std::atomic<bool> named_only{false};
 
 mode_t current_umask() {
     const mode_t mask = ::umask(0);
@@ -72,16 +74,18 @@ std::string folder_of(const fs::path& path) {
     return path.parent_path().empty() ? std::string(".") : path.parent_path().string();
 }
 
-long name_limit(const std::string& folder) {
-    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return limit > 0 ? limit : NAME_MAX;
-}
+// The named temporary files alive now, for an exit that never unwinds: each with its file's
+// identity, so that such an exit too removes only a name that still names our file. Never
+// destroyed: a run's thread may still use it while such an exit runs the static destructors.
+struct LiveTemporary {
+    std::string path;
+    dev_t device;
+    ino_t inode;
+};
 
-// The live temporary files, for an exit that never unwinds. Never destroyed: a run's thread may
-// still use it while such an exit runs the static destructors.
 struct LiveTemporaries {
     std::mutex mutex;
-    std::vector<std::string> paths;
+    std::vector<LiveTemporary> files;
 };
 
 LiveTemporaries& live() {
@@ -89,14 +93,17 @@ LiveTemporaries& live() {
     return *registry;
 }
 
-void note_live(const std::string& path) {
+void note_live(const std::string& path, dev_t device, ino_t inode) {
     std::lock_guard lock(live().mutex);
-    live().paths.push_back(path);
+    live().files.push_back({path, device, inode});
 }
 
 void forget_live(const std::string& path) {
-    std::lock_guard lock(live().mutex);
-    std::erase(live().paths, path);
+    try {
+        std::lock_guard lock(live().mutex);
+        std::erase_if(live().files, [&](const LiveTemporary& f) { return f.path == path; });
+    } catch (const std::system_error&) {
+    }
 }
 
 // Written data is pushed to disk in stretches of this size as the run goes (see push_to_disk).
@@ -112,54 +119,35 @@ void release_later(int fd) {
         std::thread([fd] { ::close(fd); }).detach();
     } catch (const std::system_error&) {
         ::close(fd);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
     }
+}
+
+// Errors of open(O_TMPFILE) that mean the file system (or kernel) has no unnamed files.
+bool refuses_unnamed(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+// Errors of renameat2 that mean the file system cannot exchange two names.
+bool refuses_exchange(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 }  // namespace
 
-bool ReplacingFile::is_temporary_name(const std::string& name) {
-    // ".NAME.rebarcut.XXXXXX" or ".rebarcut.XXXXXX".
-    const std::size_t tail = marker.size() + random_size;
-    if (name.size() < tail || name.front() != '.') return false;
-    const std::size_t at = name.size() - tail;
-    if (name.compare(at, marker.size(), marker) != 0) return false;
-    for (std::size_t i = at + marker.size(); i < name.size(); ++i) {
-        const char c = name[i];
-        const bool alnum =
-            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum) return false;
-    }
-    return true;
-}
-
-void ReplacingFile::remove_stale_temporaries(const fs::path& folder) {
-    const std::string where = folder.empty() ? std::string(".") : folder.string();
-    DIR* dir = ::opendir(where.c_str());
-    if (dir == nullptr) return;
-    const int dir_fd = ::dirfd(dir);
-    const std::time_t now = std::time(nullptr);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (!is_temporary_name(name)) continue;
-        const int fd =
-            ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st {};
-        // A lock held means a run in progress; a fresh file may belong to a run about to lock.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            now - st.st_mtime >= stale_age_seconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlinkat(dir_fd, name.c_str(), 0);
-        }
-        ::close(fd);
-    }
-    ::closedir(dir);
-}
+void ReplacingFile::use_named_temporaries(bool named) { named_only.store(named); }
 
 void ReplacingFile::remove_live_temporaries() {
     std::unique_lock lock(live().mutex, std::try_to_lock);
     if (!lock.owns_lock()) return;
-    for (const std::string& path : live().paths) ::unlink(path.c_str());
-    live().paths.clear();
+    for (const LiveTemporary& f : live().files) {
+        struct stat st {};
+        if (::lstat(f.path.c_str(), &st) == 0 && st.st_dev == f.device && st.st_ino == f.inode) {
+            ::unlink(f.path.c_str());
+        }
+    }
+    live().files.clear();
 }
 
 ReplacingFile::ReplacingFile(const fs::path& target, std::string name,
@@ -192,24 +180,11 @@ ReplacingFile::ReplacingFile(const fs::path& target, std::string name,
 }
 
 void ReplacingFile::open_replacement(bool exists, mode_t mode, uid_t owner, gid_t group) {
-    const std::string folder = folder_of(final_);
-    remove_stale_temporaries(final_.parent_path());
-
-    // A hidden name beside the target: the same file system, so the rename is atomic.
-    const std::string target_name = final_.filename().string();
-    std::string hidden_name = "." + target_name + std::string(marker) + "XXXXXX";
-    if (static_cast<long>(hidden_name.size()) > name_limit(folder)) {
-        hidden_name = std::string(marker) + "XXXXXX";
-    }
-    std::string pattern = (final_.parent_path() / hidden_name).string();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) fail(errno);
-    temporary_ = pattern;
-    note_live(pattern);
-    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    // Held until the file is renamed or removed, so that no other run takes it for stale. A
-    // file system without locks still works; its stale files are then left alone.
-    ::flock(fd_, LOCK_EX | LOCK_NB);
+    // The same folder as the target: the same file system, so the rename is atomic.
+    folder_fd_ = ::open(folder_of(final_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd_ < 0) fail(errno);
+    final_name_ = final_.filename().string();
+    if (named_only.load() || !open_unnamed()) open_named();
 
     if (exists) {
         // Root replacing a user's file keeps it theirs; a user may at least keep the group.
@@ -218,10 +193,58 @@ void ReplacingFile::open_replacement(bool exists, mode_t mode, uid_t owner, gid_
             if (::fchown(fd_, owner, group) != 0) ::fchown(fd_, static_cast<uid_t>(-1), group);
         }
     }
-    // mkstemp makes the file private; the result gets the target's permission bits (never its
+    // The file is made private; the result gets the target's permission bits (never its
     // set-user-ID or set-group-ID), or the usual new-file ones.
     const mode_t bits = exists ? (mode & 0777) : (0666 & ~current_umask());
     if (::fchmod(fd_, bits) != 0) fail(errno);
+}
+
+bool ReplacingFile::open_unnamed() {
+    fd_ = ::openat(folder_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        if (refuses_unnamed(errno)) return false;
+        fail(errno);
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) fail(errno);
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    return true;
+}
+
+void ReplacingFile::open_named() {
+    for (;;) {
+        const std::string name = hidden_name();
+        fd_ = ::openat(folder_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0 && errno == EEXIST) continue;
+        if (fd_ < 0) fail(errno);
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            const int error = errno;
+            ::unlinkat(folder_fd_, name.c_str(), 0);  // made exclusively a moment ago: ours
+            fail(error);
+        }
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+        temporary_name_ = name;
+        temporary_ = final_.parent_path() / name;
+        note_live(temporary_.string(), device_, inode_);
+        return;
+    }
+}
+
+// ".NAME.rebarcut.XXXXXX", or ".rebarcut.XXXXXX" when that would not fit the name limit.
+std::string ReplacingFile::hidden_name() const {
+    static constexpr char letters[] =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string random(random_size, '0');
+    for (char& c : random) c = letters[::arc4random_uniform(sizeof letters - 1)];
+    std::string name = "." + final_name_ + std::string(marker) + random;
+    const long limit = ::fpathconf(folder_fd_, _PC_NAME_MAX);
+    if (static_cast<long>(name.size()) > (limit > 0 ? limit : NAME_MAX)) {
+        name = std::string(marker) + random;
+    }
+    return name;
 }
 
 ReplacingFile::~ReplacingFile() { discard(); }
@@ -229,7 +252,7 @@ ReplacingFile::~ReplacingFile() { discard(); }
 void ReplacingFile::write(const char* data, std::size_t size) {
     if (!write_stoppable(fd_, data, size, pipe_sized_, stop_)) fail(errno);
     written_ += size;
-    if (pushing_ && !temporary_.empty() && written_ - pushed_ >= push_stretch) push_to_disk();
+    if (pushing_ && replaces() && written_ - pushed_ >= push_stretch) push_to_disk();
 }
 
 // Without this the whole file would wait in memory until commit's fsync, which would then write
@@ -267,71 +290,189 @@ void ReplacingFile::stop_pushing() {
     pushing_ = false;
 }
 
+std::optional<double> ReplacingFile::room_bytes() const {
+    if (!replaces()) return std::nullopt;
+    struct statvfs disk {};
+    if (::fstatvfs(fd_, &disk) != 0) return std::nullopt;
+    // What this file holds already (a header written, a block allocated) is the run's own.
+    struct stat st {};
+    const double held = ::fstat(fd_, &st) == 0 ? static_cast<double>(st.st_blocks) * 512.0 : 0.0;
+    return static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize) + held;
+}
+
+void ReplacingFile::sync() {
+    if (::fsync(fd_) != 0) fail(errno);
+}
+
+// An unnamed file gets its hidden name only now that it is complete, a moment before its rename.
+void ReplacingFile::give_name() {
+    if (!temporary_name_.empty()) return;
+    const std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd_);
+    for (;;) {
+        const std::string name = hidden_name();
+        int linked = ::linkat(fd_, "", folder_fd_, name.c_str(), AT_EMPTY_PATH);
+        // AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH; the descriptor's /proc name does not.
+        if (linked != 0 && (errno == ENOENT || errno == EPERM || errno == EINVAL)) {
+            linked = ::linkat(AT_FDCWD, by_descriptor.c_str(), folder_fd_, name.c_str(),
+                              AT_SYMLINK_FOLLOW);
+        }
+        if (linked != 0 && errno == EEXIST) continue;
+        if (linked != 0) fail(errno);
+        temporary_name_ = name;
+        temporary_ = final_.parent_path() / name;
+        try {
+            note_live(temporary_.string(), device_, inode_);
+        } catch (...) {
+            unlink_own_name();
+            throw;
+        }
+        return;
+    }
+}
+
+bool ReplacingFile::is_ours(const std::string& name, dev_t device, ino_t inode) const {
+    struct stat st {};
+    return ::fstatat(folder_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           st.st_dev == device && st.st_ino == inode;
+}
+
+void ReplacingFile::unlink_own_name() {
+    if (temporary_name_.empty()) return;
+    if (is_ours(temporary_name_, device_, inode_)) {
+        ::unlinkat(folder_fd_, temporary_name_.c_str(), 0);
+    }
+    forget_live(temporary_.string());
+    temporary_name_.clear();
+    temporary_.clear();
+}
+
+// Renames the named temporary file over the target. With keep_old the old file stays
+// reachable so that put_back can restore it: exchanged with our file's name where the file
+// system can exchange names, else given a second name first.
+void ReplacingFile::put_in_place(Replaced& replaced, bool keep_old) {
+    replaced.fd = ::openat(folder_fd_, final_name_.c_str(), O_PATH | O_CLOEXEC);
+    struct stat old {};
+    const bool old_exists = replaced.fd >= 0 && ::fstat(replaced.fd, &old) == 0;
+    replaced.device = old.st_dev;
+    replaced.inode = old.st_ino;
+    const char* from = temporary_name_.c_str();
+    const char* to = final_name_.c_str();
+    if (keep_old && old_exists) {
+        if (::renameat2(folder_fd_, from, folder_fd_, to, RENAME_EXCHANGE) == 0) {
+            replaced.exchanged = true;  // our name now names the old file
+            return;
+        }
+        if (!refuses_exchange(errno)) {
+            const int error = errno;
+            drop_old(replaced);
+            fail(error);
+        }
+        for (;;) {
+            const std::string second = hidden_name();
+            if (::linkat(folder_fd_, to, folder_fd_, second.c_str(), 0) == 0) {
+                replaced.kept_as = second;
+                break;
+            }
+            if (errno != EEXIST) break;  // no second name to be had: replaced for good
+        }
+    }
+    if (::renameat(folder_fd_, from, folder_fd_, to) != 0) {
+        const int error = errno;
+        drop_old(replaced);
+        fail(error);
+    }
+    forget_live(temporary_.string());
+    temporary_name_.clear();
+    temporary_.clear();
+}
+
+// Puts the old file back in place of the one put_in_place put there, and removes ours.
+void ReplacingFile::put_back(Replaced& replaced) {
+    const char* to = final_name_.c_str();
+    if (replaced.exchanged) {
+        if (::renameat2(folder_fd_, temporary_name_.c_str(), folder_fd_, to, RENAME_EXCHANGE) ==
+            0) {
+            replaced.exchanged = false;  // our name names our file again; discard removes it
+        } else {
+            // The old file keeps the hidden name rather than be lost.
+            forget_live(temporary_.string());
+            temporary_name_.clear();
+            temporary_.clear();
+            replaced.exchanged = false;
+        }
+    } else if (!replaced.kept_as.empty()) {
+        if (is_ours(replaced.kept_as, replaced.device, replaced.inode) &&
+            ::renameat(folder_fd_, replaced.kept_as.c_str(), folder_fd_, to) == 0) {
+            replaced.kept_as.clear();
+        }
+    } else if (replaced.fd < 0 && is_ours(final_name_, device_, inode_)) {
+        ::unlinkat(folder_fd_, to, 0);  // there was no old file: ours goes
+    }
+    drop_old(replaced);
+    discard();
+}
+
+// The names of the old file that are ours go; its blocks are freed away from the run.
+void ReplacingFile::drop_old(Replaced& replaced) {
+    if (replaced.exchanged) {
+        if (is_ours(temporary_name_, replaced.device, replaced.inode)) {
+            ::unlinkat(folder_fd_, temporary_name_.c_str(), 0);
+        }
+        forget_live(temporary_.string());
+        temporary_name_.clear();
+        temporary_.clear();
+        replaced.exchanged = false;
+    }
+    if (!replaced.kept_as.empty() && is_ours(replaced.kept_as, replaced.device, replaced.inode)) {
+        ::unlinkat(folder_fd_, replaced.kept_as.c_str(), 0);
+    }
+    replaced.kept_as.clear();
+    if (replaced.fd >= 0) release_later(replaced.fd);
+    replaced.fd = -1;
+}
+
+void ReplacingFile::sync_folder() const {
+    // So that the new name survives a crash; failing here loses nothing.
+    const int folder = ::openat(folder_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
 void ReplacingFile::commit() {
-    if (temporary_.empty()) {
+    if (!replaces()) {
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) fail(errno);
         return;
     }
-    if (::fsync(fd_) != 0) fail(errno);
+    sync();
     try {
         throw_if_stopped(stop_);
     } catch (...) {
         discard();
         throw;
     }
-    // A reference to the file being replaced keeps the rename from freeing its blocks.
-#ifdef O_PATH
-    const int replaced = ::open(final_.c_str(), O_PATH | O_CLOEXEC);
-#else
-    const int replaced = ::open(final_.c_str(), O_RDONLY | O_CLOEXEC);
-#endif
-    // Renamed while still open and locked, so no other run can take it for stale meanwhile.
-    if (::rename(temporary_.c_str(), final_.c_str()) != 0) {
-        const int error = errno;
-        if (replaced >= 0) ::close(replaced);
-        fail(error);
-    }
-    // The new file is in place: the run has succeeded, so nothing from here on may fail it
-    // (not even memory running out for the bookkeeping below).
-    const std::string renamed = temporary_.string();
-    temporary_.clear();
-    // The data was synced: closing can report nothing more of it.
-    ::close(fd_);
-    fd_ = -1;
-    try {
-        forget_live(renamed);
-    } catch (const std::bad_alloc&) {
-    }
-    if (replaced >= 0) {
-        try {
-            release_later(replaced);
-        } catch (const std::bad_alloc&) {
-            ::close(replaced);
-        }
-    }
-    // Sync the folder too, so the new name survives a crash; failing here loses nothing.
-    try {
-        const int folder = ::open(folder_of(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
-    } catch (const std::bad_alloc&) {
-    }
+    give_name();
+    Replaced replaced;
+    put_in_place(replaced, false);
+    // The new file is in place: the run has succeeded, so nothing from here on may fail it.
+    drop_old(replaced);
+    sync_folder();
+    discard();
 }
 
 void ReplacingFile::discard() {
-    // Removed while still locked, then closed.
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        forget_live(temporary_.string());
-        temporary_.clear();
-    }
+    unlink_own_name();
     if (fd_ >= 0) {
+        // The data was synced where it counts: closing can report nothing more of it.
         ::close(fd_);
         fd_ = -1;
+    }
+    if (folder_fd_ >= 0) {
+        ::close(folder_fd_);
+        folder_fd_ = -1;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "runtime/run_error.h"
@@ -13,14 +14,20 @@ namespace rebarcut {
 
 /// An output file that replaces its target only when committed.
 ///
-/// - A regular file (or a new one) is written to a temporary file beside it, created
-///   exclusively, and commit() syncs it and renames it over the target. Without commit() (a
-///   failure, a stop, the object destroyed) the temporary file is removed and the target stays
-///   as it was. A stop that comes before the rename cancels it.
-/// - The temporary file is `.NAME.rebarcut.XXXXXX`, or `.rebarcut.XXXXXX` when that would not
-///   fit the folder's name limit. It is locked (flock) from its creation until it is renamed or
-///   removed; a run that finds in its folder a temporary file of this form that nobody holds
-///   locked, and that has not changed for stale_age, takes it for a killed run's and removes it.
+/// - A regular file (or a new one) is written to a temporary file beside it, and commit() syncs
+///   it and puts it in place of the target. Without commit() (a failure, a stop, the object
+///   destroyed) the temporary file goes and the target stays as it was. A stop that comes
+///   before the rename cancels it.
+/// - The temporary file has no name while it is written (O_TMPFILE in the target's folder), so
+///   a run killed by any signal leaves nothing behind; it is given a name (`.NAME.rebarcut.`
+///   and six random letters or digits, or `.rebarcut.XXXXXX` when that would not fit the
+///   folder's name limit) by linkat only when it is complete, a moment before the rename. A
+///   file system that refuses O_TMPFILE gets a named temporary file of that form, created
+///   exclusively, from the start; a run killed then leaves it.
+/// - Only what this object made is ever removed: a name is unlinked only while it still names
+///   the file this object created (same device and inode). No file is removed for its name.
+/// - Everything happens in the folder that was opened at the start (by a descriptor), so a
+///   folder renamed during the run still gets its temporary file removed.
 /// - The new file keeps the old one's permission bits, owner and group (where the process may
 ///   set them); set-user-ID and set-group-ID bits are never carried over.
 /// - A symbolic link is followed: the file it names is replaced and the link stays a link.
@@ -48,33 +55,63 @@ public:
     /// is set before the rename (the target then stays as it was).
     void commit();
 
-    /// The temporary file being written, empty when writing directly.
+    /// Whether the output goes to a temporary file that replaces the target (false: a device,
+    /// a pipe or a descriptor, written directly).
+    bool replaces() const { return folder_fd_ >= 0; }
+    /// The temporary file's name while it has one (the named fallback, or during commit);
+    /// empty otherwise.
     const std::filesystem::path& temporary_path() const { return temporary_; }
+    /// The space the run may still fill on the target's disk: the free space, with the blocks
+    /// this file already holds counted as free. Nothing when unknown or written directly.
+    std::optional<double> room_bytes() const;
 
-    /// How long an unlocked temporary file must have stood unchanged to be taken for stale: a
-    /// run creates its file and locks it a moment later, and must not lose it in between.
-    static constexpr int stale_age_seconds = 10;
-    /// Removes from folder every temporary file of ours that is stale (see above).
-    static void remove_stale_temporaries(const std::filesystem::path& folder);
-    /// Whether a file name is that of one of our temporary files.
-    static bool is_temporary_name(const std::string& name);
-    /// Removes the temporary files of every ReplacingFile alive now: for an exit that does not
-    /// unwind (the window's display lost). Never blocks.
+    /// Removes the named temporary files of every ReplacingFile alive now: for an exit that
+    /// does not unwind (the window's display lost). Never blocks.
     static void remove_live_temporaries();
+    /// Makes every ReplacingFile created from now on use a named temporary file, as on a file
+    /// system that refuses O_TMPFILE: for tests of that path.
+    static void use_named_temporaries(bool named);
 
 private:
+    friend void commit_together(ReplacingFile& first, ReplacingFile& second);
+
+    /// The file a commit replaces, and how it can be put back.
+    struct Replaced {
+        int fd = -1;       ///< a reference to the old file (O_PATH), -1 when none
+        dev_t device = 0;  ///< the old file's
+        ino_t inode = 0;
+        bool exchanged = false;  ///< the old file now holds our temporary name
+        std::string kept_as;     ///< a second name of the old file, kept to put it back
+    };
+
     [[noreturn]] void fail(int error_number, FileProblem problem = FileProblem::none);
     void open_replacement(bool exists, mode_t mode, uid_t owner, gid_t group);
+    bool open_unnamed();
+    void open_named();
+    std::string hidden_name() const;
+    void sync();
+    void give_name();
+    bool is_ours(const std::string& name, dev_t device, ino_t inode) const;
+    void unlink_own_name();
+    void put_in_place(Replaced& replaced, bool keep_old);
+    void put_back(Replaced& replaced);
+    void drop_old(Replaced& replaced);
+    void sync_folder() const;
     void discard();
     void push_to_disk();
     void stop_pushing();
 
     std::string name_;
     std::filesystem::path final_;
+    std::string final_name_;  ///< final_'s name inside its folder
     std::filesystem::path temporary_;
+    std::string temporary_name_;  ///< temporary_'s name inside the folder, empty when none
     std::string folder_;  ///< the folder written in, when the target's name does not show it
     const std::atomic<bool>* stop_;
     int fd_ = -1;
+    int folder_fd_ = -1;  ///< the target's folder, while replacing
+    dev_t device_ = 0;    ///< the temporary file's, to tell it from any other file
+    ino_t inode_ = 0;
     bool pipe_sized_ = false;
     std::uint64_t written_ = 0;  ///< bytes written to the temporary file
     std::uint64_t pushed_ = 0;   ///< bytes whose writing to disk has been started

@@ -1,10 +1,8 @@
 #include "order/csv_table.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <optional>
 
+#include "files/input_file.h"
 #include "order/plan_error.h"
 #include "order/spreadsheet_number.h"
 #include "order/text_encoding.h"
@@ -195,30 +193,18 @@ std::vector<CsvRow> parse_csv_table(std::string_view text, const std::string& na
 }
 
 TableFile read_table_file(const std::filesystem::path& path, const std::string& name,
-                          std::optional<Encoding> forced) {
-    const auto fail = [&name](PlanErrorKind kind, int error_number) {
-        PlanErrorInfo e;
-        e.kind = kind;
-        e.file = name;
-        e.error_number = error_number;
-        throw PlanError(e);
-    };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         std::fclose);
-    if (!file) fail(PlanErrorKind::cannot_open, errno);
+                          std::optional<Encoding> forced, const std::atomic<bool>* stop) {
     std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        bytes.append(buffer, got);
-        if (bytes.size() > max_table_bytes) fail(PlanErrorKind::file_too_large, 0);
-        if (got < sizeof buffer) {
-            // A folder opens, and fails at the first read.
-            if (std::ferror(file.get()))
-                fail(errno == EISDIR ? PlanErrorKind::cannot_open : PlanErrorKind::cannot_read,
-                     errno != 0 ? errno : EIO);
-            break;
-        }
+    try {
+        bytes = read_whole_file(path, name, max_table_bytes, stop);
+    } catch (const RunError& error) {
+        throw file_error(error, name);
+    }
+    if (bytes.size() > max_table_bytes) {
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::file_too_large;
+        e.file = name;
+        throw PlanError(e);
     }
     TableText text = decode_table_text(bytes, name, forced);
     TableFile table;

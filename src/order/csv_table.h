@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -42,9 +43,10 @@ struct TableFile {
 };
 
 /// Reads a table file: UTF-8 with or without a byte order mark, or Big5 (forced, or found by
-/// decode_table_text). Throws PlanError.
+/// decode_table_text). stop (may be null) ends a wait for a pipe or a terminal. Throws
+/// PlanError (stopped on a stop).
 TableFile read_table_file(const std::filesystem::path& path, const std::string& name,
-                          std::optional<Encoding> forced);
+                          std::optional<Encoding> forced, const std::atomic<bool>* stop = nullptr);
 
 /// Text with blanks (space, tab) cut from both ends.
 std::string_view trimmed(std::string_view text);

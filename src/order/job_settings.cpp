@@ -1,14 +1,11 @@
 #include "order/job_settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <vector>
 
+#include "files/input_file.h"
 #include "files/replacing_file.h"
-#include "files/stoppable_io.h"
 #include "order/csv_table.h"
 #include "order/exact_decimal.h"
 #include "order/plan_input.h"
@@ -108,6 +105,7 @@ std::string english_problem(const JobSettingsErrorInfo& e) {
         case JobSettingsProblem::cannot_read: {
             ErrorInfo cause;
             cause.error_number = e.error_number;
+            cause.problem = e.file_problem;
             return "cannot read: " + english_cause(cause);
         }
         case JobSettingsProblem::too_large:
@@ -155,11 +153,15 @@ bool is_length_setting(std::string_view text) {
 }
 
 std::optional<double> parse_time_limit(std::string_view text) {
+    if (text.empty() || trimmed(text).size() != text.size()) return std::nullopt;
     const std::optional<ExactDecimal> number = parse_exact_decimal(text);
     if (!number || (number->negative && !number->digits.empty())) return std::nullopt;
-    // The grammar holds no nan, inf or hexadecimal; strtod reads it as written.
-    const std::string written(trimmed(text));
-    const double seconds = std::strtod(written.c_str(), nullptr);
+    // The grammar holds no nan, inf or hexadecimal; from_chars reads the rest as written, in
+    // every locale (the window's included).
+    double seconds = -1.0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, seconds);
+    if (error != std::errc() || at != end) return std::nullopt;
     if (!(seconds >= 0.0 && seconds <= max_time_limit)) return std::nullopt;
     return seconds == 0.0 ? 0.0 : seconds;  // -0 reads as 0
 }
@@ -191,28 +193,20 @@ namespace {
 
 // The file's bytes; nothing when it does not exist.
 std::optional<std::string> file_bytes(const std::filesystem::path& path, const std::string& name) {
-    const int fd = open_stoppable(path.c_str(), O_RDONLY, 0, nullptr);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        fail(JobSettingsProblem::cannot_read, name, 0, {}, {}, errno);
-    }
     std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const long got = read_stoppable(fd, buffer, sizeof buffer, nullptr);
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            fail(JobSettingsProblem::cannot_read, name, 0, {}, {}, error);
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > max_job_settings_bytes) {
-            ::close(fd);
-            fail(JobSettingsProblem::too_large, name);
-        }
+    try {
+        bytes = read_whole_file(path, name, max_job_settings_bytes);
+    } catch (const RunError& error) {
+        const ErrorInfo& e = error.info();
+        if (e.kind == ErrorKind::cannot_open && e.error_number == ENOENT) return std::nullopt;
+        JobSettingsErrorInfo info;
+        info.problem = JobSettingsProblem::cannot_read;
+        info.file = name;
+        info.error_number = e.error_number;
+        info.file_problem = e.problem;
+        throw JobSettingsError(info);
     }
-    ::close(fd);
+    if (bytes.size() > max_job_settings_bytes) fail(JobSettingsProblem::too_large, name);
     return bytes;
 }
 

@@ -89,8 +89,9 @@ std::string job_settings_text(std::string_view old_text, const JobSettings& sett
 void write_job_settings(const std::filesystem::path& path, const std::string& name,
                         const JobSettings& settings);
 
-/// Whether text is a time limit PLAN.INI and the window accept: seconds from 0 to
-/// max_time_limit, in the grammar of the bar list's numbers; its value when it is.
+/// Whether text is a time limit, as PLAN.INI, the window and --time-limit take it: seconds from 0
+/// to max_time_limit in the grammar of the bar list's numbers, without blanks around; its value
+/// when it is.
 std::optional<double> parse_time_limit(std::string_view text);
 
 /// Whether text is a kerf or an offcut limit: a decimal of 0 or more with at most 6 decimals.

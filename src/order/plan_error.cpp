@@ -127,6 +127,10 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
             return "cannot write: " + english_cause(file_cause(e));
         case PlanErrorKind::stopped:
             return "the plan was stopped; the plan files were left as they were";
+        case PlanErrorKind::out_of_memory:
+            return "there is not enough memory for the plan";
+        case PlanErrorKind::cannot_start:
+            return "cannot start the plan: " + english_cause(file_cause(e));
     }
     return "unknown error";
 }
@@ -174,8 +178,9 @@ PlanError file_error(const RunError& error, const std::string& name) {
             e.kind = PlanErrorKind::cannot_read;
             break;
         case ErrorKind::stopped:
+            // A stop is the run's, not the file's where it was heard.
             e.kind = PlanErrorKind::stopped;
-            break;
+            return PlanError(e);
         default:
             e.kind = PlanErrorKind::cannot_write;
             break;

@@ -42,6 +42,8 @@ enum class PlanErrorKind {
     solver_failed,    ///< a linear program the solver could not solve; detail says why
     cannot_write,     ///< an output file cannot be written: error_number or problem says why
     stopped,          ///< the run was stopped before it completed
+    out_of_memory,    ///< memory ran out
+    cannot_start,     ///< the run's thread could not be created: error_number says why
 };
 
 /// The column of an order or stock table that a cell or a header belongs to.

@@ -349,11 +349,13 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
     return make_input(order, order_name, std::move(cells), bars_name, kerf, options);
 }
 
-std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings) {
+std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings,
+                                              const std::atomic<bool>* stop) {
     BarList bars;
     try {
-        bars = read_bar_list(settings.bars_path, settings.bars_name);
+        bars = read_bar_list(settings.bars_path, settings.bars_name, stop);
     } catch (const RunError& error) {
+        if (error.info().kind == ErrorKind::stopped) throw file_error(error, settings.bars_name);
         PlanErrorInfo e;
         e.kind = PlanErrorKind::bar_list;
         e.file = settings.bars_name;
@@ -374,22 +376,23 @@ bool stock_file_used(const PlanSettings& settings) {
     return settings.stock_required || file_exists(settings.stock_path);
 }
 
-PlanInput read_plan_input(const PlanSettings& settings) {
+PlanInput read_plan_input(const PlanSettings& settings, const std::atomic<bool>* stop) {
     const TableFile order =
-        read_table_file(settings.order_path, settings.order_name, settings.order_encoding);
+        read_table_file(settings.order_path, settings.order_name, settings.order_encoding, stop);
     const ReadOptions options{settings.mixed_units};
     PlanInput input;
     std::vector<std::string> big5;
     if (order.detected) big5.push_back(settings.order_name);
     if (stock_file_used(settings)) {
-        const TableFile stock =
-            read_table_file(settings.stock_path, settings.stock_name, settings.stock_encoding);
+        const TableFile stock = read_table_file(settings.stock_path, settings.stock_name,
+                                                settings.stock_encoding, stop);
         if (stock.detected) big5.push_back(settings.stock_name);
         input = make_plan_input(order.rows, settings.order_name, stock.rows, settings.stock_name,
                                 settings.kerf, options);
     } else {
-        input = make_plan_input(order.rows, settings.order_name, read_bar_list_stock(settings),
-                                settings.bars_name, settings.kerf, options);
+        input =
+            make_plan_input(order.rows, settings.order_name, read_bar_list_stock(settings, stop),
+                            settings.bars_name, settings.kerf, options);
     }
     input.read_as_big5 = std::move(big5);
     return input;

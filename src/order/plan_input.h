@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,14 +57,16 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
                           const std::vector<BarListStock>& stock, const std::string& bars_name,
                           std::string_view kerf, ReadOptions options = {});
 
-/// The stock lengths of the bar list that settings name. Throws PlanError bar_list.
-std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings);
+/// The stock lengths of the bar list that settings name. Throws PlanError bar_list (stopped on
+/// a stop, which stop may give; it may be null).
+std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings,
+                                              const std::atomic<bool>* stop = nullptr);
 
 /// Whether the plan reads the stock file that settings name (else the bar list's lengths).
 bool stock_file_used(const PlanSettings& settings);
 
 /// Reads the files that settings name: the order, then the stock file, or the bar list when the
-/// stock file is optional and absent. Throws PlanError.
-PlanInput read_plan_input(const PlanSettings& settings);
+/// stock file is optional and absent. Every wait answers stop (may be null). Throws PlanError.
+PlanInput read_plan_input(const PlanSettings& settings, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace rebarcut

@@ -124,8 +124,12 @@ IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
     model.passInEventHandler(&handler);
     const std::string seconds = number(std::max(0.05, problem.seconds));
     const std::string cutoff = number(problem.cutoff);
-    const char* argv[] = {"rebarcut", "-log",         "0",      "-sec", seconds.c_str(),
-                          "-cutoff",  cutoff.c_str(), "-solve", "-quit"};
+    // Zero-half and two-step MIR cuts off: CGL's generators of them (Cgl012Cut, the DGG code of
+    // CglTwomir) write through allocations they never check, so memory running short there is
+    // a crash, not an exception.
+    const char* argv[] = {
+        "rebarcut",      "-log", "0",           "-sec", seconds.c_str(), "-cutoff", cutoff.c_str(),
+        "-zeroHalfCuts", "off",  "-twoMirCuts", "off",  "-solve",        "-quit"};
     CbcMain1(static_cast<int>(std::size(argv)), argv, model, no_callback, data);
 
     IntegerSolution out;

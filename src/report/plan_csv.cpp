@@ -1,5 +1,6 @@
 #include "report/plan_csv.h"
 
+#include "files/stoppable_io.h"
 #include "order/plan_error.h"
 #include "order/table_file.h"
 #include "runtime/run_error.h"
@@ -7,7 +8,8 @@
 
 namespace rebarcut {
 
-std::string plan_csv_text(const Plan& plan, Encoding encoding, const std::string& file) {
+std::string plan_csv_text(const Plan& plan, Encoding encoding, const std::string& file,
+                          const std::atomic<bool>* stop) {
     std::string text = "\u65B9\u6848,\u652F\u6578,\u4F9B\u7D66\u5C3A\u5BF8";
     for (const OrderRow& o : plan.order) {
         const std::string title = plain_decimal(o.length, plan.decimals) +
@@ -17,6 +19,7 @@ std::string plan_csv_text(const Plan& plan, Encoding encoding, const std::string
     text += ",\u6B98\u6599\u9577\u5EA6\r\n";
     int number = 0;
     for (const PlanPattern& p : plan.patterns) {
+        throw_if_stopped(stop);  // a row holds a cell per order row: long for a long order
         text += std::to_string(++number) + ',' + std::to_string(p.times) + ',' +
                 plain_decimal(plan.stock[p.stock].length, plan.decimals);
         std::size_t next = 0;  // the next of the pattern's pieces, by order row

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "runtime/json_string.h"
+
 namespace rebarcut {
 
 namespace {
@@ -13,23 +15,6 @@ std::string json_double(double x) {
 }
 
 }  // namespace
-
-std::string json_text(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + '"';
-}
 
 std::string plan_json(const Plan& plan, const std::string& plan_file,
                       const std::string& report_file) {
@@ -54,7 +39,7 @@ std::string plan_json(const Plan& plan, const std::string& plan_file,
             if (!first) j += ", ";
             first = false;
             j += "{\"length\": " + length(plan.order[piece.order].length) +
-                 ", \"mark\": " + json_text(plan.order[piece.order].mark) +
+                 ", \"mark\": " + json_string(plan.order[piece.order].mark) +
                  ", \"count\": " + std::to_string(piece.count) + "}";
         }
         j += "], \"remnant\": " + length(p.remnant) + "}";
@@ -64,11 +49,11 @@ std::string plan_json(const Plan& plan, const std::string& plan_file,
         const Shortage& s = plan.shortage[k];
         if (k > 0) j += ", ";
         j += "{\"length\": " + length(plan.order[s.order].length) +
-             ", \"mark\": " + json_text(plan.order[s.order].mark) +
+             ", \"mark\": " + json_string(plan.order[s.order].mark) +
              ", \"missing\": " + std::to_string(s.missing) + "}";
     }
-    j += "], \"plan_file\": " + json_text(plan_file);
-    j += ", \"report_file\": " + json_text(report_file) + "}";
+    j += "], " + json_path_member("plan_file", plan_file);
+    j += ", " + json_path_member("report_file", report_file) + "}";
     return j;
 }
 

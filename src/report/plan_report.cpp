@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "files/replacing_file.h"
+#include "files/stoppable_io.h"
 #include "report/html_escape.h"
 #include "report/text_width_estimate.h"
 
@@ -153,7 +154,8 @@ BarStyle report_bar_style() {
     return style;
 }
 
-std::string plan_report_html(const Plan& plan, std::string_view date) {
+std::string plan_report_html(const Plan& plan, std::string_view date,
+                             const std::atomic<bool>* stop) {
     const std::string order_file = html_escaped(plan.order_file);
     const std::string day = html_escaped(date);
     std::string out;
@@ -214,6 +216,7 @@ std::string plan_report_html(const Plan& plan, std::string_view date) {
                    std::to_string(bars_of_stock(plan, stock)) + " 支，" + std::to_string(end - i) +
                    " 種切法</h2>\n");
         for (; i < end; ++i) {
+            throw_if_stopped(stop);
             out.append("<div class=\"pattern\">\n<p>方案 ");
             for (std::size_t k = 0; k < bars[i].numbers.size(); ++k)
                 out.append(k ? "、" : "").append(std::to_string(bars[i].numbers[k]));

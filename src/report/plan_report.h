@@ -1,11 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "report/bar_drawing.h"
 #include "plan/plan.h"
+#include "report/bar_drawing.h"
 
 namespace rebarcut {
 
@@ -18,7 +19,9 @@ inline constexpr double report_label_font_size = 12.0;
 /// The printed report of a plan, PLAN.HTML: one self-contained page in Traditional Chinese (inline
 /// CSS and SVG, no script, nothing fetched): a title with the order file and date, the summary,
 /// then every distinct bar drawn to scale, grouped by stock length, one group a page when printed.
-std::string plan_report_html(const Plan& plan, std::string_view date);
+/// stop (may be null) is looked at bar by bar: a stop throws RunError stopped.
+std::string plan_report_html(const Plan& plan, std::string_view date,
+                             const std::atomic<bool>* stop = nullptr);
 
 /// Writes the report to target, replacing it only once it is complete; name is how errors refer
 /// to it. Throws RunError.

@@ -1,5 +1,8 @@
 #include "report/run_plan.h"
 
+#include <new>
+#include <system_error>
+
 #include "order/plan_error.h"
 #include "order/plan_input.h"
 #include "plan/plan_solver.h"
@@ -25,9 +28,19 @@ PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
     return s;
 }
 
-PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
+namespace {
+
+void stop_if_asked(const PlanProgress& progress) {
+    if (!progress.stop_requested.load()) return;
+    PlanErrorInfo e;
+    e.kind = PlanErrorKind::stopped;
+    throw PlanError(e);
+}
+
+PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progress) {
     progress.phase.store(PlanPhase::reading);
-    const PlanInput input = read_plan_input(settings);
+    const PlanInput input = read_plan_input(settings, &progress.stop_requested);
+    stop_if_asked(progress);
     SolveOptions options;
     options.seconds = settings.time_limit;
     options.progress = &progress;
@@ -36,17 +49,32 @@ PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
     outcome.plan = solve_plan(input, options, &report);
     outcome.integer_finished = report.integer_finished;
     outcome.read_as_big5 = input.read_as_big5;
-    if (progress.stop_requested.load()) {
-        PlanErrorInfo e;
-        e.kind = PlanErrorKind::stopped;
-        throw PlanError(e);
-    }
+    stop_if_asked(progress);
     progress.phase.store(PlanPhase::writing);
-    write_plan_files(outcome.plan, settings, report_date());
+    write_plan_files(outcome.plan, settings, report_date(), &progress.stop_requested);
     outcome.plan_file = settings.plan_name;
     outcome.report_file = settings.report_name;
     progress.phase.store(PlanPhase::done);
     return outcome;
+}
+
+}  // namespace
+
+PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress) {
+    try {
+        return run_plan_unguarded(settings, progress);
+    } catch (const std::bad_alloc&) {
+        // Whatever was being made, the run as a whole is what failed; the old files stay.
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::out_of_memory;
+        throw PlanError(e);
+    } catch (const std::system_error& error) {
+        // A thread of the run that could not be created.
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::cannot_start;
+        e.error_number = error.code().value();
+        throw PlanError(e);
+    }
 }
 
 }  // namespace rebarcut

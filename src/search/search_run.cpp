@@ -88,22 +88,14 @@ private:
     throw RunError(info);
 }
 
-// Free space of the disk that will hold the solution file, or nothing when unknown.
-std::optional<double> free_space(const ReplacingFile& file) {
-    const fs::path& temporary = file.temporary_path();
-    if (temporary.empty()) return std::nullopt;  // written directly: a device or a pipe
-    struct statvfs info {};
-    if (::statvfs(temporary.c_str(), &info) != 0) return std::nullopt;
-    return static_cast<double>(info.f_bavail) * static_cast<double>(info.f_frsize);
-}
-
 // A run that cannot fit on its disk fails before it writes anything. The old solution file
 // stays until the new one is in place, so the free space now is what the run has. An estimate
 // is no proof (roundings at the edges of the window can empty it), so what is held against the
 // disk is the bytes the run writes for certain: an exact forecast's, an estimate's lower bound.
 void check_room(const Forecast& forecast, const ReplacingFile& file, const std::string& name) {
     if (!forecast.known) return;
-    const std::optional<double> room = free_space(file);
+    // The blocks the run's own temporary file holds already (its header) count as free.
+    const std::optional<double> room = file.room_bytes();
     if (!room || forecast.bytes_at_least <= *room) return;
     ErrorInfo e;
     e.kind = ErrorKind::disk_too_small;

@@ -73,8 +73,11 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
 
     failure_notice_ = [this](const QString& message) { show_warning(this, message); };
     stop_question_ = [this] {
-        return ask_yes_no(this, QStringLiteral("計算仍在進行中。要停止計算並關閉視窗嗎？\n"
-                                               "停止後，原有的解答檔 MORVA.SLU 維持原狀。"));
+        // A run that ends while the question is open takes it away (see end_run).
+        return ask_yes_no(this,
+                          QStringLiteral("計算仍在進行中。要停止計算並關閉視窗嗎？\n"
+                                         "停止後，原有的解答檔 MORVA.SLU 維持原狀。"),
+                          &stop_box_);
     };
 
     write_question_ = [this](const Forecast& forecast) {
@@ -84,15 +87,14 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
     connect(command1_, &QPushButton::clicked, this, &MainWindow::start_run);
     connect(&worker_, &SearchWorker::write_question, this, [this](const Forecast& forecast) {
         // A stop asked for meanwhile (closing, a signal) has answered already.
-        const bool asked = quit_status_ < 0 && !closing_;
+        const bool asked = !pending_quit_.asked() && !closing_;
         worker_.answer(asked && (!write_question_ || write_question_(forecast)));
     });
     connect(&worker_, &SearchWorker::progress_polled, this, &MainWindow::show_progress);
     connect(&worker_, &SearchWorker::run_completed, this, [this](const RunCounts& counts) {
         show_final(counts);
         end_run();
-        if (quit_status_ >= 0) {
-            QCoreApplication::exit(quit_status_);
+        if (pending_quit_.quit_if_asked()) {
         } else if (closing_) {
             close();
         }
@@ -100,8 +102,7 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
     connect(&worker_, &SearchWorker::run_failed, this, [this](const ErrorInfo& info) {
         end_run();
         // A stop was asked for on closing; the user knows.
-        if (quit_status_ >= 0) {
-            QCoreApplication::exit(quit_status_);
+        if (pending_quit_.quit_if_asked()) {
         } else if (closing_) {
             close();
         } else if (info.kind != ErrorKind::stopped) {
@@ -111,8 +112,7 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
     connect(&worker_, &SearchWorker::run_broke, this, [this](const QString&) {
         end_run();
         // What broke is no run error and has no Chinese wording; its English went to stderr.
-        if (quit_status_ >= 0) {
-            QCoreApplication::exit(quit_status_);
+        if (pending_quit_.quit_if_asked()) {
         } else if (closing_) {
             close();
         } else {
@@ -145,6 +145,8 @@ void MainWindow::show_final(const RunCounts& counts) {
 }
 
 void MainWindow::end_run() {
+    // The question whether to stop is no longer true to what happened: the run has ended.
+    if (stop_box_) stop_box_->reject();
     command1_->setEnabled(true);
     // Disabling the button moved the focus on; give it back as a run left it.
     if (button_had_focus_) command1_->setFocus();
@@ -155,17 +157,7 @@ void MainWindow::show_failure(const QString& message) {
     if (failure_notice_) failure_notice_(message);
 }
 
-void MainWindow::stop_and_quit(int signal) {
-    if (quit_status_ >= 0) return;
-    quit_status_ = 128 + signal;
-    if (!worker_.is_running()) {
-        QCoreApplication::exit(quit_status_);
-        return;
-    }
-    worker_.request_stop();
-    // The run's end (queued to this thread) quits; the window is gone from sight meanwhile.
-    hide();
-}
+void MainWindow::stop_and_quit(int signal) { pending_quit_.stop_and_quit(*this, worker_, signal); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (closing_ && worker_.is_running()) {
@@ -176,11 +168,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!stop_question_ || !stop_question_()) {
+    if (!stop_question_ || !stop_question_() || !worker_.is_running()) {
+        // Not to stop; or the run ended while the question was open, so that what it said no
+        // longer holds: the window stays and shows how the run ended.
         event->ignore();
         return;
     }
-    // The run may have ended while the question was open; stopping it then does nothing.
     worker_.request_stop();
     // Every wait of a run answers a stop at once; should the system still hold it (a dead
     // network disk), the window is hidden and closes when the run ends, never frozen.

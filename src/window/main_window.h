@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
 #include "search/search_run.h"
+#include "window/pending_quit.h"
 #include "window/search_worker.h"
 
 class QLabel;
@@ -70,7 +73,8 @@ private:
     CounterBox* picture3_;
     bool button_had_focus_ = false;
     bool closing_ = false;  ///< closing waits for a stopped run to end
-    int quit_status_ = -1;  ///< the exit status to quit with once the run ends, -1 for none
+    PendingQuit pending_quit_;
+    QPointer<QMessageBox> stop_box_;  ///< the question whether to stop, while it is open
     FailureNotice failure_notice_;
     StopQuestion stop_question_;
     WriteQuestion write_question_;

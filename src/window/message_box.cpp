@@ -19,13 +19,14 @@ void show_warning(QWidget* parent, const QString& message) {
     box.exec();
 }
 
-bool ask_yes_no(QWidget* parent, const QString& question) {
+bool ask_yes_no(QWidget* parent, const QString& question, QPointer<QMessageBox>* open_box) {
     QMessageBox box(QMessageBox::Question, title_of(parent), question,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    if (open_box) *open_box = &box;
     return box.exec() == QMessageBox::Yes;
 }
 

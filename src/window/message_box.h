@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -14,7 +16,10 @@ namespace rebarcut {
 void show_warning(QWidget* parent, const QString& message);
 
 /// Asks a yes-or-no question, 是 / 否, with 否 the default; true for 是. Escape answers 否.
-bool ask_yes_no(QWidget* parent, const QString& question);
+/// While it waits, *open_box (when given) points at the box, so that the caller can take the
+/// question away (reject() answers 否) when it no longer applies.
+bool ask_yes_no(QWidget* parent, const QString& question,
+                QPointer<QMessageBox>* open_box = nullptr);
 
 /// Asks whether to go on, go_on / 取消, with 取消 the default; true for go_on.
 bool ask_go_on(QWidget* parent, const QString& question,

@@ -149,6 +149,10 @@ std::string chinese_problem(const PlanErrorInfo& e) {
             return "無法寫入：" + cause(e);
         case PlanErrorKind::stopped:
             return "計算已停止，原有的計畫檔維持原狀";
+        case PlanErrorKind::out_of_memory:
+            return "記憶體不足，無法計算下料計畫；原有的計畫檔維持原狀";
+        case PlanErrorKind::cannot_start:
+            return "無法開始計算：" + cause(e);
     }
     return "不明的錯誤";
 }

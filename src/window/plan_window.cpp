@@ -512,23 +512,10 @@ void PlanWindow::show_outcome(const PlanOutcome& outcome) {
     stale_->plan_shown();
 }
 
-void PlanWindow::stop_and_quit(int signal) {
-    if (quit_status_ >= 0) return;
-    quit_status_ = 128 + signal;
-    if (!worker_.is_running()) {
-        QCoreApplication::exit(quit_status_);
-        return;
-    }
-    worker_.request_stop();
-    // The run's end (queued to this thread) quits; the window is gone from sight meanwhile.
-    hide();
-}
+void PlanWindow::stop_and_quit(int signal) { pending_quit_.stop_and_quit(*this, worker_, signal); }
 
 void PlanWindow::end_run(const QString& status) {
-    if (quit_status_ >= 0) {
-        QCoreApplication::exit(quit_status_);
-        return;
-    }
+    if (pending_quit_.quit_if_asked()) return;
     plan_button_->setEnabled(true);
     save_button_->setEnabled(true);
     stop_button_->setEnabled(false);
@@ -566,7 +553,7 @@ void PlanWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     commit_edit();
-    if (tables_changed_ && quit_status_ < 0 && unsaved_question_) {
+    if (tables_changed_ && !pending_quit_.asked() && unsaved_question_) {
         switch (unsaved_question_()) {
             case UnsavedAnswer::save:
                 if (!check_and_save(false)) {

@@ -10,6 +10,7 @@
 #include "order/plan_settings.h"
 #include "report/run_plan.h"
 #include "window/message_box.h"
+#include "window/pending_quit.h"
 #include "window/plan_worker.h"
 
 class QLabel;
@@ -129,7 +130,7 @@ private:
     QElapsedTimer run_clock_;
     std::optional<PlanOutcome> outcome_;
     int cost_decimals_ = 0;  ///< of the tables the run was started with, for its progress
-    int quit_status_ = -1;   ///< set by stop_and_quit
+    PendingQuit pending_quit_;
     FailureNotice failure_notice_;
     UrlOpener url_opener_;
     UnsavedQuestion unsaved_question_;

@@ -1,9 +1,6 @@
 #include "window/plan_worker.h"
 
-#include <QMetaObject>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <optional>
 
 namespace rebarcut {
@@ -11,11 +8,7 @@ namespace rebarcut {
 // What one run's thread shares with the worker; the thread holds it until it ends.
 struct PlanWorker::Run {
     PlanProgress progress;
-    std::mutex mutex;
-    std::condition_variable ended_signal;
-    bool ended = false;
-    PlanWorker* receiver = nullptr;  ///< null once the worker no longer wants the end
-    // Written by the run's thread before ended is set, read after it.
+    // Written by the run's thread before it ends, read after it.
     std::optional<PlanOutcome> outcome;
     std::optional<PlanErrorInfo> error;
     QString broke;
@@ -27,21 +20,16 @@ PlanWorker::PlanWorker(QObject* parent) : QObject(parent), job_(run_plan) {
 }
 
 PlanWorker::~PlanWorker() {
-    if (run_) {
-        const std::lock_guard lock(run_->mutex);
-        run_->receiver = nullptr;
-    }
+    thread_.forget_receiver();
     request_stop();
-    release_thread(stop_bound);
 }
 
 bool PlanWorker::start(const PlanSettings& settings) {
     if (running_) return false;
-    release_thread(stop_bound);
     running_ = true;
-    run_ = std::make_shared<Run>();
-    run_->receiver = this;
-    thread_ = std::thread([run = run_, settings, job = job_] {
+    const auto run = std::make_shared<Run>();
+    run_ = run;
+    const auto body = [run, settings, job = job_](const WorkerThread::Link&) {
         try {
             run->outcome = job(settings, run->progress);
         } catch (const PlanError& e) {
@@ -51,14 +39,17 @@ bool PlanWorker::start(const PlanSettings& settings) {
         } catch (...) {
             run->broke = QStringLiteral("unknown failure");
         }
-        const std::lock_guard lock(run->mutex);
-        run->ended = true;
-        run->ended_signal.notify_all();
-        // Queued to the worker, so it is dropped if the worker goes away before it arrives.
-        if (PlanWorker* worker = run->receiver) {
-            QMetaObject::invokeMethod(worker, &PlanWorker::finish, Qt::QueuedConnection);
-        }
-    });
+    };
+    if (const auto failure = thread_.start(this, body, [this] { finish(); })) {
+        // No thread (a thread limit, no memory for its stack): the run fails as any run does.
+        PlanErrorInfo e;
+        e.kind =
+            failure->error_number != 0 ? PlanErrorKind::cannot_start : PlanErrorKind::out_of_memory;
+        e.error_number = failure->error_number;
+        run->error = e;
+        QMetaObject::invokeMethod(this, &PlanWorker::finish, Qt::QueuedConnection);
+        return true;
+    }
     poll_timer_.start();
     return true;
 }
@@ -67,20 +58,7 @@ void PlanWorker::request_stop() {
     if (running_ && run_) run_->progress.stop_requested.store(true, std::memory_order_relaxed);
 }
 
-bool PlanWorker::wait_for(std::chrono::milliseconds bound) {
-    if (!run_) return true;
-    std::unique_lock lock(run_->mutex);
-    const bool ended = run_->ended_signal.wait_for(lock, bound, [this] { return run_->ended; });
-    lock.unlock();
-    if (ended && thread_.joinable()) thread_.join();
-    return ended;
-}
-
-void PlanWorker::release_thread(std::chrono::milliseconds bound) {
-    if (!thread_.joinable()) return;
-    // A run that does not end in time goes on alone; it holds all it uses.
-    if (!wait_for(bound)) thread_.detach();
-}
+bool PlanWorker::wait_for(std::chrono::milliseconds bound) { return thread_.wait_for(bound); }
 
 void PlanWorker::poll() {
     if (!run_) return;
@@ -94,7 +72,7 @@ void PlanWorker::poll() {
 }
 
 void PlanWorker::finish() {
-    wait_for(stop_bound);
+    thread_.wait_for(WorkerThread::stop_bound);
     poll_timer_.stop();
     running_ = false;
     poll();

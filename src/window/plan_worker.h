@@ -6,10 +6,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "order/plan_error.h"
 #include "report/run_plan.h"
+#include "window/worker_thread.h"
 
 namespace rebarcut {
 
@@ -21,10 +21,9 @@ struct PlanSnapshot {
     double best_cost = 0.0;
 };
 
-/// Runs one plan at a time on its own thread and reports to the window's thread: progress by
-/// polling, the end by signal. The run's thread owns what it shares with the worker, so a run
-/// that does not stop in time can be left to end on its own: neither closing the window nor
-/// destroying the worker waits for it without a bound.
+/// Runs one plan at a time on its own thread (a WorkerThread, as the search worker does) and
+/// reports to the window's thread: progress by polling, the end by signal. A thread that cannot
+/// start ends the run with plan_failed (cannot_start, or out_of_memory).
 class PlanWorker : public QObject {
     Q_OBJECT
 
@@ -34,15 +33,13 @@ public:
 
     /// How often the window is shown the run's progress.
     static constexpr int poll_interval_ms = 100;
-    /// How long destroying the worker waits for a run asked to stop.
-    static constexpr std::chrono::milliseconds stop_bound{3000};
-
     explicit PlanWorker(QObject* parent = nullptr);
     ~PlanWorker() override;
 
     void set_job(Job job) { job_ = std::move(job); }
 
-    /// Starts a run; false, and nothing happens, when one goes on.
+    /// Starts a run; false, and nothing happens, when one goes on. A thread that cannot start is
+    /// the run's failure, reported by signal as any failure.
     bool start(const PlanSettings& settings);
     bool is_running() const { return running_; }
     /// Asks the run to stop; it ends soon after with plan_failed(stopped).
@@ -62,12 +59,11 @@ private:
     struct Run;
     void poll();
     void finish();
-    void release_thread(std::chrono::milliseconds bound);
 
     Job job_;
     QTimer poll_timer_;
     std::shared_ptr<Run> run_;
-    std::thread thread_;
+    WorkerThread thread_;
     bool running_ = false;
 };
 

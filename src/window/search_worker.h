@@ -4,16 +4,14 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
-#include <condition_variable>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "runtime/run_error.h"
 #include "search/run_progress.h"
 #include "search/search_run.h"
+#include "window/worker_thread.h"
 
 namespace rebarcut {
 
@@ -27,8 +25,10 @@ struct ProgressSnapshot {
 /// Reads the progress a run has published, from any thread.
 ProgressSnapshot snapshot_of(const RunProgress& progress);
 
-/// Runs one search run at a time on its own thread and reports to the window's thread: progress
-/// by polling, the end by signal. Destroying it stops a run that goes on and waits for it.
+/// Runs one search run at a time on its own thread (a WorkerThread, as the plan worker does) and
+/// reports to the window's thread: progress by polling, the end by signal. Destroying it stops a
+/// run that goes on and waits a bounded time for it. A thread that cannot start ends the run
+/// with run_failed (cannot_start, or out_of_memory).
 class SearchWorker : public QObject {
     Q_OBJECT
 
@@ -50,9 +50,8 @@ public:
     /// Asks the run to stop; it ends soon after with run_failed(stopped). A question that waits
     /// is answered no.
     void request_stop();
-    /// Blocks until the thread of the last run has ended; its end is still reported by signal.
-    void wait();
-    /// Like wait(), but gives up after timeout; true when the thread has ended.
+    /// Waits at most timeout for the thread of the last run to end; true when it has. Its end is
+    /// still reported by signal.
     bool wait_for(std::chrono::milliseconds timeout);
 
 signals:
@@ -65,27 +64,14 @@ signals:
     void run_broke(const QString& what);
 
 private:
+    struct Run;
     void poll();
     void finish();
-    bool ask(const Forecast& forecast, const RunProgress& progress);
 
     QTimer poll_timer_;
-    std::unique_ptr<RunProgress> progress_;
-    std::thread thread_;
+    std::shared_ptr<Run> run_;
+    WorkerThread thread_;
     bool running_ = false;
-    std::mutex end_mutex_;
-    std::condition_variable end_signal_;
-    bool thread_ended_ = true;  ///< guarded by end_mutex_
-
-    std::mutex question_mutex_;
-    std::condition_variable question_answered_;
-    bool asking_ = false;         ///< guarded by question_mutex_
-    std::optional<bool> answer_;  ///< guarded by question_mutex_
-
-    // Written by the run's thread before it posts finish(), read after it on the window's thread.
-    std::optional<RunCounts> counts_;
-    std::optional<ErrorInfo> error_;
-    QString broke_;
 };
 
 }  // namespace rebarcut

@@ -26,15 +26,8 @@ expect_previous_file() {
     [ "$(cat "$work/MORVA.SLU"; echo .)" = "$previous." ] || fail "MORVA.SLU was changed"
 }
 
-# Waits until the run has created its temporary file, so it is past start-up and writing.
-wait_for_temporary() {
-    for _ in $(seq 200); do
-        [ -n "$(find "$work" -name '.MORVA.SLU.rebarcut.??????')" ] && return 0
-        kill -0 "$1" 2>/dev/null || return 1
-        sleep 0.05
-    done
-    return 1
-}
+source "$(dirname "$0")/../support/temporary_files.sh"
+wait_for_temporary() { wait_for_temporary_in "$work" "$1"; }
 
 # Ten pieces a hair over 1 in a stock of 100: about 4e12 valid patterns, far more than any run
 # finishes. Lengths a hair over a whole number make the forecast an estimate whose window, shrunk
@@ -136,6 +129,59 @@ check_memory() {
     else
         run
     fi
+}
+
+
+# The plan's files: an order that keeps the solver thinking for its whole time limit (sixty
+# scattered lengths, the minimal standard generator from 3; stock that costs more than its
+# length), and old plan files that every failure must leave as they were.
+previous_plan=$'previous plan\r\n'
+write_thinking_order() {
+    awk 'BEGIN { x = 3; for (i = 0; i < 60; i++) {
+            x = (x * 48271) % 2147483647; l = 700 + x % 4501;
+            x = (x * 48271) % 2147483647; q = 1 + x % 40;
+            printf "%d,%d,M%d\n", l, q, i } }' > "$work/ORDER.CSV"
+    printf '12000\n9000,,9100\n6000,,6150\n' > "$work/STOCK.CSV"
+}
+# 1000 rows, so that PLAN.CSV (a column per row) is 2 MB and PLAN.HTML 1.5 MB.
+write_large_order() {
+    awk 'BEGIN { x = 7; for (i = 0; i < 1000; i++) {
+            x = (x * 48271) % 2147483647; l = 700 + x % 4501;
+            x = (x * 48271) % 2147483647; q = 1 + x % 5;
+            printf "%d,%d,M%d\n", l, q, i } }' > "$work/ORDER.CSV"
+    printf '12000\n' > "$work/STOCK.CSV"
+}
+write_old_plan() {
+    printf '%s' "$previous_plan" > "$work/PLAN.CSV"
+    printf '%s' "$previous_plan" > "$work/PLAN.HTML"
+}
+expect_old_plan() {
+    local f
+    for f in PLAN.CSV PLAN.HTML; do
+        [ -p "$work/$f" ] && continue
+        [ "$(cat "$work/$f"; echo .)" = "$previous_plan." ] || fail "$f was changed${1:+ ($1)}"
+    done
+}
+expect_plan_stopped() {  # exit status
+    expect_failure "$1" "rebarcut: the plan was stopped; the plan files were left as they were"
+    expect_old_plan
+}
+# Starts `rebarcut plan` in the background on the work folder; sets pid.
+start_plan() {
+    "$rebarcut" plan --data-dir "$work" "$@" < /dev/null > "$work.stdout" 2> "$work.stderr" &
+    pid=$!
+}
+# A plan that waits (or thinks), stopped by signal $1 after a moment.
+stop_a_plan() {  # signal, expected status, what the plan waits for, arguments
+    local signal=$1 expected=$2 what=$3
+    shift 3
+    start_plan "$@"
+    sleep 0.3
+    kill -0 "$pid" 2>/dev/null || fail "the plan did not wait for $what: $(cat "$work.stderr")"
+    wait_for_handler "$pid" "$signal" || fail "the plan never took SIG$signal"
+    kill -s "$signal" "$pid"
+    finish "it ignored SIG$signal while waiting for $what"
+    expect_plan_stopped "$expected"
 }
 
 case $name in
@@ -295,31 +341,29 @@ long-name)
     rm -f "$work/TRAVONIK.CSV" "$work/$long"
     ;;
 killed-run)
-    # kill -9 cannot be caught: the temporary file stays, and the next run in the folder removes
-    # it once it is stale (unlocked, and unchanged for 10 s: here made older by hand).
+    # kill -9 cannot be caught: the temporary file has no name until it is complete, so nothing
+    # is left. Files named as temporary files once were, old and unlocked, are not ours: a run
+    # removes none of them.
+    lookalikes=(.MORVA.SLU.rebarcut.aB3dE9 .rebarcut.config .rebarcut.backup
+                .ORDER.CSV.rebarcut.v2plan .OTHER.rebarcut.InPrg0)
+    for f in "${lookalikes[@]}"; do
+        printf 'keep\n' > "$work/$f"
+        touch -d '1 minute ago' "$work/$f"
+    done
     write_long_run
     (trap '' XFSZ; ulimit -f 1048576; exec "$rebarcut" --data-dir "$work") > /dev/null 2>&1 &
     pid=$!
     wait_for_temporary "$pid" || fail "the run did not start writing"
     kill -KILL "$pid"
     wait "$pid" 2> /dev/null
-    left=$(find "$work" -name '.MORVA.SLU.rebarcut.??????')
-    [ -n "$left" ] || fail "kill -9 left no temporary file to clean up"
-    touch -d '1 minute ago' $left
-    # A run in progress elsewhere in the folder holds its own file locked: that one stays.
-    touch "$work/.OTHER.rebarcut.InPrg0"
-    touch -d '1 minute ago' "$work/.OTHER.rebarcut.InPrg0"
-    flock "$work/.OTHER.rebarcut.InPrg0" sleep 5 &
-    holder=$!
-    sleep 0.2
     printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
     run
     [ "$status" = 0 ] || fail "exit status $status: $(cat "$work.stderr")"
-    [ -z "$(find "$work" -name '.MORVA.SLU.rebarcut.??????')" ] || fail "the stale file is still there"
-    [ -e "$work/.OTHER.rebarcut.InPrg0" ] || fail "the locked file of a run in progress was removed"
-    kill "$holder"
-    wait "$holder" 2> /dev/null
-    rm -f "$work/.OTHER.rebarcut.InPrg0" "$work/TRAVONIK.CSV" "$work/MORVA.SLU"
+    for f in "${lookalikes[@]}"; do
+        [ -e "$work/$f" ] || fail "a run removed $f, which is not ours"
+        rm -f "$work/$f"
+    done
+    rm -f "$work/TRAVONIK.CSV" "$work/MORVA.SLU"
     ;;
 link-into-read-only-folder)
     # MORVA.SLU links into a folder that cannot be written: the message names that folder.
@@ -352,9 +396,12 @@ file-size-limit)
     expect_previous_file
     ;;
 cpu-time-limit)
-    # The CPU time limit's SIGXCPU ends the process by default: the run stops instead.
+    # The CPU time limit's SIGXCPU ends the process by default: the run stops instead. Written
+    # into /dev/null, so that no file size limit can come first.
     write_long_run
-    run bash -c 'trap "" XFSZ; ulimit -f 8388608; ulimit -S -t 1; exec "$@"' limit
+    bash -c 'ulimit -S -t 1; exec "$@"' limit "$rebarcut" --data-dir "$work" --out /dev/null \
+        > "$work.stdout" 2> "$work.stderr"
+    status=$?
     expect_failure 152 "rebarcut: the run was stopped; the solution file was left as it was"
     expect_previous_file
     ;;
@@ -430,13 +477,303 @@ memory-limits)
     [ $no_thread -gt 0 ] || fail "no limit failed to create the thread"
     rm -f "$work/TRAVONIK.CSV"
     ;;
+plan-signals)
+    # Every stop signal, SIGXCPU too, stops a plan that thinks: 128 + the signal, old files kept.
+    write_thinking_order
+    for pair in INT:130 TERM:143 HUP:129 XCPU:152; do
+        write_old_plan
+        stop_a_plan "${pair%:*}" "${pair#*:}" "the solver" --time-limit 20
+    done
+    ;;
+plan-fifo-inputs)
+    # ORDER.CSV, STOCK.CSV or TRAVONIK.CSV a named pipe with no writer: the open and the read
+    # wait, and a stop ends the wait.
+    write_thinking_order
+    printf '2,12000,9000,2,3,4\n' > "$work/TRAVONIK.CSV"
+    for input in ORDER.CSV STOCK.CSV TRAVONIK.CSV; do
+        write_thinking_order
+        [ "$input" = TRAVONIK.CSV ] && rm "$work/STOCK.CSV"
+        rm -f "$work/$input"
+        mkfifo "$work/$input"
+        write_old_plan
+        stop_a_plan TERM 143 "a writer of $input" --time-limit 1
+        rm -f "$work/$input"
+    done
+    printf '2,12000,9000,2,3,4\n' > "$work/TRAVONIK.CSV"
+    # A writer that comes gives the order.
+    write_thinking_order
+    mv "$work/ORDER.CSV" "$work/order.txt"
+    mkfifo "$work/ORDER.CSV"
+    start_plan --time-limit 0.2 --quiet
+    cat "$work/order.txt" > "$work/ORDER.CSV"
+    finish "it did not read the pipe"
+    [ "$status" = 0 ] || fail "exit status $status with a pipe: $(cat "$work.stderr")"
+    rm -f "$work/ORDER.CSV" "$work/order.txt" "$work/STOCK.CSV" "$work/TRAVONIK.CSV" \
+        "$work/PLAN.CSV" "$work/PLAN.HTML"
+    ;;
+plan-fifo-outputs)
+    # PLAN.CSV or PLAN.HTML a named pipe with no reader: the plan waits to write, and a stop ends
+    # the wait; the other file stays as it was.
+    for output in PLAN.CSV PLAN.HTML; do
+        write_thinking_order
+        write_old_plan
+        rm -f "$work/$output"
+        mkfifo "$work/$output"
+        stop_a_plan TERM 143 "a reader of $output" --time-limit 0.3
+        rm -f "$work/$output"
+    done
+    # A reader that never reads: the plan waits with the pipe full, and a stop ends the wait.
+    write_large_order
+    for output in PLAN.CSV PLAN.HTML; do
+        write_old_plan
+        rm -f "$work/$output"
+        mkfifo "$work/$output"
+        exec 3<> "$work/$output"
+        start_plan --time-limit 0.1
+        for _ in $(seq 400); do
+            # Open twice: by the plan, and by the descriptor it inherits from this script.
+            [ "$(readlink /proc/$pid/fd/* 2> /dev/null | grep -cxF "$work/$output")" = 2 ] && break
+            kill -0 "$pid" 2> /dev/null || break
+            sleep 0.05
+        done
+        sleep 0.2
+        kill -0 "$pid" 2>/dev/null || fail "the plan did not wait for $output to be read"
+        kill -TERM "$pid"
+        finish "it ignored SIGTERM while waiting for $output to be read"
+        expect_plan_stopped 143
+        exec 3>&-
+        rm -f "$work/$output"
+    done
+    rm -f "$work"/*
+    ;;
+plan-second-rename-fails)
+    # PLAN.HTML immutable: its rename fails after PLAN.CSV's, which must be put back.
+    write_thinking_order
+    write_old_plan
+    if ! chattr +i "$work/PLAN.HTML" 2> /dev/null; then
+        echo "SKIP: chattr +i is not possible here (not root, or a file system without it)"
+        rm -f "$work"/*
+        exit 77
+    fi
+    "$rebarcut" plan --data-dir "$work" --time-limit 0.2 > "$work.stdout" 2> "$work.stderr"
+    status=$?
+    chattr -i "$work/PLAN.HTML"
+    expect_failure 1 "rebarcut: $work/PLAN.HTML: cannot write: Operation not permitted"
+    expect_old_plan
+    rm -f "$work/ORDER.CSV" "$work/STOCK.CSV" "$work/PLAN.CSV" "$work/PLAN.HTML"
+    ;;
+plan-killed)
+    # SIGKILL while PLAN.CSV is written and the report waits for its pipe to be read: nothing
+    # temporary is left.
+    write_large_order
+    write_old_plan
+    rm "$work/PLAN.HTML"
+    mkfifo "$work/PLAN.HTML"
+    exec 3<> "$work/PLAN.HTML"
+    start_plan --time-limit 0.1
+    wait_for_temporary "$pid" || fail "the plan did not start writing"
+    kill -KILL "$pid"
+    wait "$pid" 2> /dev/null
+    exec 3>&-
+    rm "$work/PLAN.HTML"
+    left=$(leftovers_in "$work")
+    [ -z "$left" ] || fail "kill -9 left: $left"
+    rm -f $left
+    # SIGKILL at any moment of a plan that writes 3.5 MB: the two files are both old or both new,
+    # and nothing temporary is left.
+    "$rebarcut" plan --data-dir "$work" --time-limit 0.1 --quiet || fail "the plan failed"
+    cp "$work/PLAN.CSV" "$work.new-csv"
+    cp "$work/PLAN.HTML" "$work.new-html"
+    start_ns=$(date +%s%N)
+    "$rebarcut" plan --data-dir "$work" --time-limit 0.1 --quiet
+    took_ms=$((($(date +%s%N) - start_ns) / 1000000))
+    mixed=0
+    for i in $(seq 12); do
+        write_old_plan
+        start_plan --time-limit 0.1 --quiet
+        sleep "$(awk -v t="$took_ms" -v i="$i" 'BEGIN { srand(i); printf "%.3f", rand() * t / 1000 }')"
+        kill -KILL "$pid" 2> /dev/null
+        wait "$pid" 2> /dev/null
+        csv=old html=old
+        cmp -s "$work/PLAN.CSV" "$work.new-csv" && csv=new
+        cmp -s "$work/PLAN.HTML" "$work.new-html" && html=new
+        [ "$csv" = "$html" ] || mixed=$((mixed + 1))
+        left=$(leftovers_in "$work")
+        [ -z "$left" ] || fail "kill $i left: $left"
+        rm -f $left
+    done
+    [ $mixed = 0 ] || fail "$mixed of 12 kills left one plan file new and the other old"
+    rm -f "$work"/* "$work.new-csv" "$work.new-html"
+    ;;
+plan-memory-limits)
+    # Under every address space limit at which the program starts at all, a plan completes or
+    # fails with words (no memory, no thread): never an abort or a crash (CBC's zero-half cuts
+    # crashed on a failed allocation).
+    mkdir -p "$work/data"
+    cp "$(dirname "$0")/../../examples/ORDER.CSV" "$(dirname "$0")/../../examples/STOCK.CSV" "$work/data/"
+    started=0 no_memory=0 no_thread=0
+    starts_under() { { bash -c "ulimit -v $1; exec \"\$@\" plan --help" limit "$rebarcut" > /dev/null 2>&1; } 2> /dev/null; }
+    low=1000 high=4000000
+    if starts_under $high; then
+        while [ $((high - low)) -gt 100 ]; do
+            mid=$(((low + high) / 2))
+            if starts_under $mid; then high=$mid; else low=$mid; fi
+        done
+        for kb in $(seq $high 4000 $((high + 160000))); do
+            { bash -c "ulimit -v $kb; exec \"\$@\" plan --data-dir \"$work/data\" --time-limit 0.5 --quiet" \
+                limit "$rebarcut" > "$work.stdout" 2> "$work.stderr"; } 2> /dev/null
+            status=$?
+            [ $status = 0 ] || [ $status = 1 ] || starts_under $kb || continue
+            started=$((started + 1))
+            case $status in
+            0) ;;
+            1)
+                if grep -qxF "rebarcut: there is not enough memory for the plan" "$work.stderr"; then
+                    no_memory=$((no_memory + 1))
+                elif grep -qF "rebarcut: cannot start the plan: " "$work.stderr"; then
+                    no_thread=$((no_thread + 1))
+                else
+                    fail "memory $kb KB: $(cat "$work.stderr")"
+                fi
+                ;;
+            *) fail "memory $kb KB: exit status $status: $(head -c 300 "$work.stderr")" ;;
+            esac
+        done
+    fi
+    rm -rf "$work/data"
+    if [ $started = 0 ]; then
+        echo "SKIP: the program cannot start under an address space limit (a sanitizer build)"
+        exit 77
+    fi
+    [ $no_memory -gt 0 ] || fail "no limit ran out of memory"
+    [ $no_thread -gt 0 ] || fail "no limit failed to create the thread"
+    ;;
+plan-time-limit)
+    # Finite seconds from 0 to a week; anything else is a usage error with a short message.
+    write_thinking_order
+    write_old_plan
+    for limit in 1e10 604801 nan inf -1 1e309 0x10 ' 5' ''; do
+        "$rebarcut" plan --data-dir "$work" --time-limit "$limit" > "$work.stdout" 2> "$work.stderr"
+        status=$?
+        [ "$status" = 2 ] || fail "--time-limit '$limit': exit status $status"
+        [ "$(wc -c < "$work.stderr")" -lt 200 ] || fail "--time-limit '$limit': $(head -c 300 "$work.stderr")"
+        expect_old_plan "--time-limit '$limit'"
+    done
+    "$rebarcut" plan --data-dir "$work" --time-limit 0.2 --quiet 2> "$work.stderr" ||
+        fail "--time-limit 0.2: $(cat "$work.stderr")"
+    rm -f "$work"/*
+    ;;
+outputs-overlap-inputs)
+    # An output that is an input, or the other output, is a usage error; nothing is written.
+    write_thinking_order
+    printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
+    ln -s ORDER.CSV "$work/order-link"
+    ln "$work/STOCK.CSV" "$work/stock-hard-link"
+    cp "$work/ORDER.CSV" "$work.order"
+    cp "$work/STOCK.CSV" "$work.stock"
+    cp "$work/TRAVONIK.CSV" "$work.bars"
+    while IFS='|' read -r -a args; do
+        write_old_plan
+        printf '%s' "$previous" > "$work/MORVA.SLU"
+        "$rebarcut" "${args[@]//@/$work}" > "$work.stdout" 2> "$work.stderr"
+        status=$?
+        [ "$status" = 2 ] || fail "${args[*]}: exit status $status"
+        grep -qF "the same file as" "$work.stderr" || fail "${args[*]}: $(cat "$work.stderr")"
+        cmp -s "$work/ORDER.CSV" "$work.order" || fail "${args[*]}: ORDER.CSV was replaced"
+        cmp -s "$work/STOCK.CSV" "$work.stock" || fail "${args[*]}: STOCK.CSV was replaced"
+        cmp -s "$work/TRAVONIK.CSV" "$work.bars" || fail "${args[*]}: TRAVONIK.CSV was replaced"
+        expect_old_plan "${args[*]}"
+        expect_previous_file
+    done <<'CASES'
+plan|--data-dir|@|--plan|@/ORDER.CSV
+plan|--data-dir|@|--report|@/STOCK.CSV
+plan|--data-dir|@|--plan|@/order-link
+plan|--data-dir|@|--report|@/stock-hard-link
+plan|--data-dir|@|--plan|@/X|--report|@/X
+plan|--data-dir|@|--plan|@/X|--report|@/./X
+plan|--data-dir|@|--stock|@/TRAVONIK.CSV|--plan|@/TRAVONIK.CSV
+--data-dir|@|--out|@/TRAVONIK.CSV
+CASES
+    [ -e "$work/X" ] && fail "an output was written"
+    rm -f "$work"/* "$work.order" "$work.stock" "$work.bars"
+    ;;
+plan-empty-values)
+    # An empty file name is a usage error, in every spelling.
+    write_thinking_order
+    write_old_plan
+    for args in "--plan=" "--plan|" "--report=" "--order|" "--stock=" "--data-dir|" "--kerf="; do
+        IFS='|' read -r -a a <<< "$args"
+        [ "${args: -1}" = '|' ] && a+=("")
+        "$rebarcut" plan --data-dir "$work" --quiet "${a[@]}" > "$work.stdout" 2> "$work.stderr"
+        status=$?
+        [ "$status" = 2 ] || fail "$args: exit status $status"
+        grep -qF "the value is empty" "$work.stderr" || fail "$args: $(cat "$work.stderr")"
+        expect_old_plan "$args"
+    done
+    rm -f "$work"/*
+    ;;
+plan-stdout-full)
+    # The summary is the plan's result: standard output that cannot take it is a failure.
+    write_thinking_order
+    for json in --json ""; do
+        "$rebarcut" plan --data-dir "$work" --time-limit 0.2 $json > /dev/full 2> "$work.stderr"
+        status=$?
+        expect_failure 1 "rebarcut: standard output: cannot write: No space left on device"
+    done
+    rm -f "$work"/*
+    ;;
+plan-json-not-utf8)
+    # A data folder whose name is not UTF-8: the JSON is still valid UTF-8, and the paths' exact
+    # bytes come back from plan_file_hex and report_file_hex.
+    folder=$(printf '%s/caf\xe9 \xff' "$work")
+    mkdir "$folder"
+    printf '6000,4,B6\n' > "$folder/ORDER.CSV"
+    printf '12000\n' > "$folder/STOCK.CSV"
+    "$rebarcut" plan --data-dir "$folder" --json > "$work.stdout" 2> "$work.stderr"
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status: $(cat "$work.stderr")"
+    FOLDER="$folder" python3 -c '
+import json, os, sys
+data = json.loads(open(sys.argv[1], "rb").read().decode("utf-8"))  # strict UTF-8
+folder = os.environb[b"FOLDER"]
+for key, name in (("plan_file", b"PLAN.CSV"), ("report_file", b"PLAN.HTML")):
+    path = folder + b"/" + name
+    assert data[key] == path.decode("utf-8", "replace"), data[key]
+    assert bytes.fromhex(data[key + "_hex"]) == path, data[key + "_hex"]
+assert data["bars"] == 2
+' "$work.stdout" || fail "standard output: $(cat "$work.stdout")"
+    rm -rf "$folder"
+    ;;
+disk-exactly-full)
+    # A disk with exactly the room of the solution file: the run fits, so it must not be refused
+    # for the block its own header already holds.
+    mkdir -p "$work/disk"
+    if ! mount -t tmpfs -o size=1m tmpfs "$work/disk" 2> /dev/null; then
+        echo "SKIP: cannot mount a small file system here (not root)"
+        exit 77
+    fi
+    printf '2,10,7,2,3,4\n' > "$work/disk/TRAVONIK.CSV"
+    expected=$(dirname "$0")/cases/worked-example/expect/MORVA.SLU
+    size=$(wc -c < "$expected")
+    block=$(stat -f -c %S "$work/disk")
+    # Fill the disk until the free space is the file's size rounded up to whole blocks.
+    free=$(($(stat -f -c %a "$work/disk") * block))
+    need=$(((size + block - 1) / block * block))
+    head -c $((free - need)) /dev/zero > "$work/disk/filler"
+    "$rebarcut" --data-dir "$work/disk" --quiet > "$work.stdout" 2> "$work.stderr"
+    status=$?
+    [ "$status" = 0 ] || fail "exit status $status: $(cat "$work.stderr")"
+    cmp -s "$work/disk/MORVA.SLU" "$expected" || fail "MORVA.SLU is not the worked example's"
+    umount "$work/disk"
+    rmdir "$work/disk"
+    ;;
 *)
     echo "unknown case $name"
     exit 2
     ;;
 esac
 
-leftovers=$(find "$work" -name '.*.??????')
+leftovers=$(leftovers_in "$work")
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 [ $failed = 0 ] && echo "ok"
 exit $failed

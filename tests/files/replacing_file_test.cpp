@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include "runtime/run_error.h"
@@ -25,18 +27,30 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
+// Sets the kind of temporary file for one test: unnamed (O_TMPFILE) or, as on a file system
+// that refuses it, named.
+struct TemporaryKind {
+    explicit TemporaryKind(bool named) { ReplacingFile::use_named_temporaries(named); }
+    ~TemporaryKind() { ReplacingFile::use_named_temporaries(false); }
+};
+
 TEST(ReplacingFile, ReplacesTheTargetOnlyOnCommit) {
-    TempFolder folder;
-    write_file(folder / "MORVA.SLU", "old");
-    {
-        ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
-        file.write("new", 3);
-        EXPECT_EQ(read_file(folder / "MORVA.SLU"), "old");
-        EXPECT_EQ(folder.entries().size(), 2u);
-        file.commit();
+    for (const bool named : {false, true}) {
+        const TemporaryKind kind(named);
+        TempFolder folder;
+        write_file(folder / "MORVA.SLU", "old");
+        {
+            ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
+            file.write("new", 3);
+            EXPECT_EQ(read_file(folder / "MORVA.SLU"), "old");
+            // An unnamed temporary file shows in no folder until it is complete.
+            EXPECT_EQ(folder.entries().size(), named ? 2u : 1u) << named;
+            EXPECT_EQ(file.temporary_path().empty(), !named);
+            file.commit();
+        }
+        EXPECT_EQ(read_file(folder / "MORVA.SLU"), "new");
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"MORVA.SLU"});
     }
-    EXPECT_EQ(read_file(folder / "MORVA.SLU"), "new");
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"MORVA.SLU"});
 }
 
 TEST(ReplacingFile, WithoutCommitLeavesTheTargetAndNoTemporaryFile) {
@@ -152,12 +166,14 @@ TEST(ReplacingFile, AReadOnlyFolderCannotBeWritten) {
 }
 
 TEST(ReplacingFile, AShortTemporaryNameWhenTheLongOneDoesNotFit) {
+    const TemporaryKind kind(true);
     TempFolder folder;
     const std::string name(248, 'n');
     write_file(folder / name, "old");
     ReplacingFile file(folder / name, "long");
-    EXPECT_EQ(file.temporary_path().filename().string().size(), 16u);
-    EXPECT_TRUE(ReplacingFile::is_temporary_name(file.temporary_path().filename().string()));
+    const std::string temporary = file.temporary_path().filename().string();
+    EXPECT_EQ(temporary.size(), 16u);
+    EXPECT_EQ(temporary.substr(0, 10), ".rebarcut.");
     file.write("new", 3);
     file.commit();
     EXPECT_EQ(read_file(folder / name), "new");
@@ -216,33 +232,67 @@ void set_age(const fs::path& path, int seconds) {
     ASSERT_EQ(::utimes(path.c_str(), times), 0);
 }
 
-// A killed run leaves its temporary file; a later run in the folder removes it, but never one
-// that a run in progress holds locked, a fresh one, or a file that is not ours.
-TEST(ReplacingFile, RemovesStaleTemporaryFilesOfOursOnly) {
-    TempFolder folder;
-    const std::string stale = ".MORVA.SLU.rebarcut.aB3dE9", other_stale = ".rebarcut.Zz0000",
-                      held = ".MORVA.SLU.rebarcut.hEld00", fresh = ".OTHER.SLU.rebarcut.fre5h0",
-                      not_ours = ".MORVA.SLU.abcdef", user_file = "notes.rebarcut.abcdef";
-    for (const std::string& name : {stale, other_stale, held, fresh, not_ours, user_file}) {
-        write_file(folder / name, "x");
-        if (name != fresh) set_age(folder / name, 60);
+// No file is ours for its name: old, unlocked files named as our temporary files once were
+// (a user's, another program's, a killed run's) all stay.
+TEST(ReplacingFile, NeverRemovesAFileForItsName) {
+    for (const bool named : {false, true}) {
+        const TemporaryKind kind(named);
+        TempFolder folder;
+        std::vector<std::string> kept{".MORVA.SLU.rebarcut.aB3dE9", ".rebarcut.config",
+                                      ".rebarcut.backup", ".ORDER.CSV.rebarcut.v2plan",
+                                      ".rebarcut.Zz0000"};
+        for (const std::string& name : kept) {
+            write_file(folder / name, "x");
+            set_age(folder / name, 60);
+        }
+        {
+            ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
+            file.write("new", 3);
+            file.commit();
+        }
+        {
+            ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
+            file.write("discarded", 9);
+        }
+        kept.push_back("MORVA.SLU");
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(folder.entries(), kept) << named;
     }
-    const int holder = ::open((folder / held).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+}
+
+// The run's named temporary file replaced by another under its name: that one is not ours.
+TEST(ReplacingFile, RemovesOnlyTheFileItMade) {
+    const TemporaryKind kind(true);
+    TempFolder folder;
+    std::string temporary;
     {
         ReplacingFile file(folder / "MORVA.SLU", "MORVA.SLU");
-        // The run's own file is locked while it is written.
-        const int probe = ::open(file.temporary_path().c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(probe, 0);
-        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
-        ::close(probe);
-        file.commit();
+        temporary = file.temporary_path().filename().string();
+        fs::remove(folder / temporary);
+        write_file(folder / temporary, "someone else's");
     }
-    ::close(holder);
-    std::vector<std::string> kept{fresh, held, not_ours, "MORVA.SLU", user_file};
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(folder.entries(), kept);
+    EXPECT_EQ(read_file(folder / temporary), "someone else's");
+}
+
+// A folder renamed while the run writes: the run still works in the folder it opened, so its
+// temporary file goes with the run.
+TEST(ReplacingFile, AFolderRenamedDuringTheRunKeepsNoTemporaryFile) {
+    for (const bool named : {false, true}) {
+        const TemporaryKind kind(named);
+        TempFolder folder;
+        fs::create_directory(folder / "before");
+        write_file(folder / "before" / "MORVA.SLU", "old");
+        {
+            ReplacingFile file(folder / "before" / "MORVA.SLU", "MORVA.SLU");
+            file.write("new", 3);
+            fs::rename(folder / "before", folder / "after");
+        }
+        EXPECT_EQ(fs::directory_iterator(folder / "after")->path().filename(), "MORVA.SLU");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "after"), fs::directory_iterator()),
+                  1)
+            << named;
+        EXPECT_EQ(read_file(folder / "after" / "MORVA.SLU"), "old");
+    }
 }
 
 // /dev/stdout, /dev/fd/N and /proc/self/fd/N name a descriptor this process holds: the data

@@ -85,7 +85,8 @@ TEST(JobSettings, RefusesBadLinesNamingLineAndKey) {
 
 TEST(JobSettings, TimeLimitsAndLengths) {
     EXPECT_EQ(parse_time_limit("10"), 10.0);
-    EXPECT_EQ(parse_time_limit(" 0.25 "), 0.25);
+    EXPECT_EQ(parse_time_limit("0.25"), 0.25);
+    EXPECT_FALSE(parse_time_limit(" 5"));  // the command line's value as given
     EXPECT_EQ(parse_time_limit("-0"), 0.0);
     EXPECT_EQ(parse_time_limit("604800"), max_time_limit);
     EXPECT_FALSE(parse_time_limit(""));

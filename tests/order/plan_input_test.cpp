@@ -184,7 +184,7 @@ TEST(PlanInput, FilesInTheirEncodings) {
 
     // A stock file that is there must be readable.
     std::filesystem::create_directory(folder / "STOCK.CSV");
-    EXPECT_EQ(message(), "STOCK.CSV: cannot open: Is a directory");
+    EXPECT_EQ(message(), "STOCK.CSV: cannot open: it is a folder, not a file");
 }
 
 // Orders as shops save them, each of which today's reader read wrongly without a word: the

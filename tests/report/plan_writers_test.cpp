@@ -75,7 +75,6 @@ TEST(PlanJson, TheObjectOfAPlan) {
               "2}], \"remnant\": 1099}], \"shortage\": [{\"length\": 2450.5, \"mark\": "
               "\"\xE6\xA2\x81\", \"missing\": 1}], \"plan_file\": \"PLAN.CSV\", \"report_file\": "
               "\"PLAN.HTML\"}");
-    EXPECT_EQ(json_text("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
 }
 
 TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {

@@ -399,6 +399,45 @@ private Q_SLOTS:
         QVERIFY(f.notices.isEmpty());
     }
 
+    // The run ends while the question whether to stop it is open: the question, which promises
+    // that the old file stays, goes away unanswered, and the window stays, showing the end.
+    void a_run_that_ends_behind_the_stop_question_takes_it_away() {
+        TempFolder folder;
+        write_file(folder / "MORVA.SLU", previous_solution);
+        // A run of a fraction of a second (142 MB of patterns).
+        write_file(folder / "TRAVONIK.CSV", "1,6000,3,2,3,0.25");
+        MainWindow window(settings_for_data_dir(folder.path()));
+        window.set_ask_above_bytes(std::numeric_limits<double>::infinity());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool seen = false;
+        // Should the question stay, it is answered yes after a while, as a user would.
+        QTimer answer;
+        answer.setInterval(20000);
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, [&] {
+            if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) seen = true;
+        });
+        QSignalSpy ended(&window, &MainWindow::run_ended);
+        QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QVERIFY(window.is_running());
+        answer.start();
+        poll.start();
+        QVERIFY(!window.close());
+        QVERIFY(seen);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(window.isVisible());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        // The run completed: the file is the new one, as the window's boxes say.
+        QVERIFY(read_file(folder / "MORVA.SLU") != previous_solution);
+        QVERIFY(window.close());
+    }
+
     // A bar list that is a named pipe nobody writes: the run waits in its open, and stopping it
     // on closing must neither freeze the window nor leave anything behind.
     void closes_during_a_run_that_waits_for_a_pipe() {

@@ -23,12 +23,23 @@ export XDG_RUNTIME_DIR="$work/runtime"
 
 case $name in
 sigterm | sighup | sigint) ;;
+sigterm-fifo-plan | sigterm-fifo-report)
+    # The plan file (or the report) a named pipe that nobody reads: the run waits to write it,
+    # and the stop must end that wait.
+    [ $name = sigterm-fifo-plan ] && pipe=PLAN.CSV || pipe=PLAN.HTML
+    rm "$work/data/$pipe"
+    mkfifo "$work/data/$pipe"
+    # Thinks a moment only, so that the signal finds it waiting for a reader.
+    printf '6000,4,B6\n' > "$work/data/ORDER.CSV"
+    printf '12000\n' > "$work/data/STOCK.CSV"
+    ;;
 *)
     echo "unknown case $name"
     exit 2
     ;;
 esac
 signal=${name#sig}
+signal=${signal%%-*}
 signal=${signal^^}
 QT_QPA_PLATFORM=offscreen "$program" "$work/data" > "$work.out" 2>&1 &
 pid=$!
@@ -53,6 +64,7 @@ expected=$((128 + $(kill -l "$signal")))
 grep -q "the window quit with $expected" "$work.out" || fail "the signal killed the window: $(cat "$work.out")"
 
 for file in PLAN.CSV PLAN.HTML; do
+    [ -p "$work/data/$file" ] && continue
     [ "$(cat "$work/data/$file"; echo .)" = "$previous." ] || fail "$file was changed"
 done
 left=$(ls -A "$work/data" | grep -v -x -e ORDER.CSV -e STOCK.CSV -e PLAN.CSV -e PLAN.HTML)

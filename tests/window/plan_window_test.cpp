@@ -1,5 +1,7 @@
 #include "window/plan_window.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -512,6 +514,27 @@ private Q_SLOTS:
         qInfo("the solver stopped %lld ms after the click",
               static_cast<long long>(clock.elapsed()));
         QVERIFY(f.status().contains(QStringLiteral("已停止")));
+        QCOMPARE(f.file("PLAN.CSV"), previous_plan);
+        QVERIFY(f.notices.isEmpty());
+    }
+
+    // PLAN.HTML a named pipe that nobody reads: the run waits to write it, and 停止 must end
+    // that wait, give the buttons back and leave PLAN.CSV as it was.
+    void stops_a_run_that_waits_for_a_reader() {
+        Fixture f;
+        write_file(f.folder / "PLAN.CSV", previous_plan);
+        QVERIFY(::mkfifo((f.folder / "PLAN.HTML").c_str(), 0600) == 0);
+        f.show();
+        f.order()->set_cells({{"6000", "4", "B6"}});
+        f.stock()->set_cells({{"12000"}});
+        QSignalSpy ended(&*f.window, &PlanWindow::run_ended);
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QTest::qWait(500);
+        QVERIFY(f.window->is_running());
+        QTest::mouseClick(f.stop_button(), Qt::LeftButton);
+        QVERIFY(ended.wait(5000));
+        QVERIFY(f.status().contains(QStringLiteral("已停止")));
+        QVERIFY(f.plan_button()->isEnabled());
         QCOMPARE(f.file("PLAN.CSV"), previous_plan);
         QVERIFY(f.notices.isEmpty());
     }

@@ -19,14 +19,8 @@ printf '1,100,10,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n' $p $p $p $p $p $p $p $p $p $p 
     > "$work/data/TRAVONIK.CSV"
 export XDG_RUNTIME_DIR="$work/runtime"
 
-wait_for_temporary() {
-    for _ in $(seq 200); do
-        [ -n "$(find "$work/data" -name '.MORVA.SLU.rebarcut.??????')" ] && return 0
-        kill -0 "$1" 2>/dev/null || return 1
-        sleep 0.05
-    done
-    return 1
-}
+source "$(dirname "$0")/../support/temporary_files.sh"
+wait_for_temporary() { wait_for_temporary_in "$work/data" "$1"; }
 
 wait_for_end() {  # pid; sets status
     for _ in $(seq 200); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
@@ -85,7 +79,7 @@ display-lost)
 esac
 
 [ "$(cat "$work/data/MORVA.SLU"; echo .)" = "$previous." ] || fail "MORVA.SLU was changed"
-leftovers=$(find "$work/data" -name '.*.??????')
+leftovers=$(leftovers_in "$work/data")
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 [ $failed = 0 ] && echo "ok"
 exit $failed
