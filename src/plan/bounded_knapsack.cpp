@@ -7,8 +7,10 @@
 //   4, ... copies (binary splitting), a 0/1 table over the parts records the choices, and one
 //   table answers every capacity. Used while the table stays small (bits below table_bits).
 // - Otherwise a depth-first branch and bound over items in falling value per weight, with the
-//   fractional (Dantzig) bound, stopped after node_limit nodes; the fractional bound of the root
-//   is then the upper bound.
+//   fractional (Dantzig) bound, stopped after a number of nodes or at the deadline; the
+//   fractional bound of the root is then the upper bound. Its work grows with the items, not with
+//   the capacity in units, so stock of 10^9 units prices as fast as stock of 10^3. The table, too,
+//   gives way to it when the deadline passes while the table is filled.
 //
 // Floating values: the values summed are the linear program's duals. The search's sums are
 // rounded, so the filling it returns may be a hair from the true best; that only matters for the
@@ -24,18 +26,19 @@
 #include <cmath>
 #include <numeric>
 
+#include "plan/rounding.h"
+
 namespace rebarcut {
 
 namespace {
 
 constexpr std::uint64_t table_bits = std::uint64_t{1} << 29;  // 64 MB of choices at most
 constexpr Units table_capacity = Units{1} << 23;
-constexpr std::uint64_t node_limit = 2000000;
-constexpr double unit_roundoff = 0x1p-53;
+constexpr std::uint64_t nodes_between_clock_reads = 1024;
 
-double inflation(std::size_t terms) {
-    return 1.0 + 4.0 * static_cast<double>(terms + 2) * unit_roundoff;
-}
+using Clock = std::chrono::steady_clock;
+
+double inflation(std::size_t terms) { return 1.0 + rounding_allowance(static_cast<double>(terms)); }
 
 struct Part {
     std::size_t item;
@@ -44,15 +47,18 @@ struct Part {
     double value;
 };
 
+// Empty when the deadline passes before the table is full.
 std::vector<KnapsackFill> by_table(const std::vector<KnapsackItem>& items,
                                    const std::vector<Units>& capacities,
-                                   const std::vector<Part>& parts, Units g) {
+                                   const std::vector<Part>& parts, Units g,
+                                   Clock::time_point deadline) {
     Units top = 0;
     for (Units c : capacities) top = std::max(top, c / g);
     const std::size_t width = static_cast<std::size_t>(top) + 1;
     std::vector<double> best(width, 0.0);
     std::vector<std::uint64_t> taken((parts.size() * width + 63) / 64, 0);
     for (std::size_t p = 0; p < parts.size(); ++p) {
+        if (Clock::now() >= deadline) return {};
         const std::size_t w = static_cast<std::size_t>(parts[p].weight);
         const double v = parts[p].value;
         for (std::size_t c = width - 1; c + 1 > w; --c) {
@@ -84,10 +90,11 @@ std::vector<KnapsackFill> by_table(const std::vector<KnapsackItem>& items,
 }
 
 // Branch and bound for one capacity over items sorted by value per weight.
-class Search {
+class KnapsackBranchAndBound {
 public:
-    Search(const std::vector<KnapsackItem>& items, std::vector<std::size_t> order)
-        : items_(items), order_(std::move(order)) {}
+    KnapsackBranchAndBound(const std::vector<KnapsackItem>& items, std::vector<std::size_t> order,
+                           const KnapsackLimits& limits)
+        : items_(items), order_(std::move(order)), limits_(limits) {}
 
     KnapsackFill run(Units capacity) {
         KnapsackFill fill;
@@ -96,11 +103,12 @@ public:
         best_counts_ = fill.counts;
         best_ = 0.0;
         nodes_ = 0;
+        gave_up_ = Clock::now() >= limits_.deadline;
         const double root = fractional(0, capacity);
-        descend(0, capacity, 0.0);
+        if (!gave_up_) descend(0, capacity, 0.0);
         fill.counts = best_counts_;
         fill.value = best_;
-        fill.exact = nodes_ < node_limit;
+        fill.exact = !gave_up_;
         fill.upper_bound = (fill.exact ? best_ : std::max(root, best_)) * inflation(items_.size());
         return fill;
     }
@@ -122,7 +130,11 @@ private:
     }
 
     void descend(std::size_t k, Units room, double value) {
-        if (++nodes_ >= node_limit) return;
+        if (gave_up_ || ++nodes_ >= limits_.nodes ||
+            (nodes_ % nodes_between_clock_reads == 0 && Clock::now() >= limits_.deadline)) {
+            gave_up_ = true;
+            return;
+        }
         if (value > best_) {
             best_ = value;
             best_counts_ = current_;
@@ -135,22 +147,25 @@ private:
         for (std::int64_t n = most; n >= 0; --n) {
             current_[i] = n;
             descend(k + 1, room - n * it.weight, value + static_cast<double>(n) * it.value);
-            if (nodes_ >= node_limit) break;
+            if (gave_up_) break;
         }
         current_[i] = 0;
     }
 
     const std::vector<KnapsackItem>& items_;
     std::vector<std::size_t> order_;
+    const KnapsackLimits& limits_;
     std::vector<std::int64_t> current_, best_counts_;
     double best_ = 0.0;
     std::uint64_t nodes_ = 0;
+    bool gave_up_ = false;
 };
 
 }  // namespace
 
 std::vector<KnapsackFill> solve_bounded_knapsack(const std::vector<KnapsackItem>& items,
-                                                 const std::vector<Units>& capacities) {
+                                                 const std::vector<Units>& capacities,
+                                                 const KnapsackLimits& limits) {
     Units top = 0;
     for (Units c : capacities) top = std::max(top, c);
     // Items worth nothing, or that fit nowhere, never help.
@@ -170,22 +185,25 @@ std::vector<KnapsackFill> solve_bounded_knapsack(const std::vector<KnapsackItem>
     std::vector<Part> parts;
     for (std::size_t i : useful) {
         const Units w = items[i].weight / g;
-        std::int64_t left = std::min<std::int64_t>(items[i].bound, top / items[i].weight);
-        for (std::int64_t copies = 1; left > 0; copies *= 2) {
-            const std::int64_t n = std::min(copies, left);
+        std::int64_t copies_to_split =
+            std::min<std::int64_t>(items[i].bound, top / items[i].weight);
+        for (std::int64_t copies = 1; copies_to_split > 0; copies *= 2) {
+            const std::int64_t n = std::min(copies, copies_to_split);
             parts.push_back({i, n, w * n, items[i].value * static_cast<double>(n)});
-            left -= n;
+            copies_to_split -= n;
         }
     }
     if (top / g < table_capacity &&
-        static_cast<std::uint64_t>(top / g + 1) * parts.size() <= table_bits)
-        return by_table(items, capacities, parts, g);
+        static_cast<std::uint64_t>(top / g + 1) * parts.size() <= table_bits) {
+        std::vector<KnapsackFill> fills = by_table(items, capacities, parts, g, limits.deadline);
+        if (!fills.empty()) return fills;
+    }
 
     std::sort(useful.begin(), useful.end(), [&](std::size_t a, std::size_t b) {
         return items[a].value / static_cast<double>(items[a].weight) >
                items[b].value / static_cast<double>(items[b].weight);
     });
-    Search search(items, useful);
+    KnapsackBranchAndBound search(items, useful, limits);
     std::vector<KnapsackFill> fills;
     for (Units c : capacities) fills.push_back(search.run(c));
     return fills;

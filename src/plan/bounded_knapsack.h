@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -24,10 +25,20 @@ struct KnapsackFill {
     bool exact = true;  ///< the search was complete
 };
 
+/// When a knapsack search must give up: at the deadline, or after this many nodes of the branch
+/// and bound for one capacity (its fractional bound then stands for the best).
+struct KnapsackLimits {
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    std::uint64_t nodes = 2000000;
+};
+
 /// Solves a bounded knapsack max sum(value * count), sum(weight * count) <= capacity, count <=
 /// bound, for several capacities at once. Weights and capacities are whole, so what fits is
-/// decided exactly; only the values are floating.
+/// decided exactly; only the values are floating. The table over the capacity is used while it
+/// is small; otherwise, or past the deadline, a branch and bound over the items, whose work does
+/// not grow with the capacity in units.
 std::vector<KnapsackFill> solve_bounded_knapsack(const std::vector<KnapsackItem>& items,
-                                                 const std::vector<Units>& capacities);
+                                                 const std::vector<Units>& capacities,
+                                                 const KnapsackLimits& limits = {});
 
 }  // namespace rebarcut

@@ -1,3 +1,9 @@
+// The integer step by CBC's own driver (CbcMain0/CbcMain1: presolve, cuts and heuristics as the
+// cbc program uses them).
+//
+// Threads: the calls take turns with every other COIN-OR call of the process (coin_turn.h); a
+// caller waits for its turn no longer than its own deadline.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <coin/CbcEventHandler.hpp>
@@ -5,25 +11,39 @@
 #include <coin/CbcSolver.hpp>
 #include <coin/CoinPackedMatrix.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
+#include <mutex>
 #include <string>
 
+#include "plan/cbc_mip.h"
+#include "plan/coin_turn.h"
 #include "plan/integer_solver.h"
 
 namespace rebarcut {
 
 namespace {
 
-// Stops the branch and bound when asked to, and once a solution below good_enough is in hand.
+using Clock = std::chrono::steady_clock;
+
+// CBC takes a while to wind down once told to stop (its cleanup, a cut pass that is under way);
+// it is told this much before the caller's deadline.
+constexpr Clock::duration wind_down = std::chrono::milliseconds(150);
+
+// Stops the branch and bound when asked to, at the deadline, and once a solution below
+// good_enough is in hand. CBC keeps a copy of it, so what it did is told through a flag of the
+// caller's: a search cut short proves nothing, whatever status CBC then reports (stopped in its
+// root, it may call the problem infeasible).
 class StopHandler : public CbcEventHandler {
 public:
-    StopHandler(const std::atomic<bool>* stop, double good_enough,
-                std::chrono::steady_clock::time_point deadline)
-        : stop_(stop), good_enough_(good_enough), deadline_(deadline) {}
+    StopHandler(const std::atomic<bool>* stop, double good_enough, Clock::time_point deadline,
+                bool* interrupted)
+        : stop_(stop), good_enough_(good_enough), deadline_(deadline), interrupted_(interrupted) {}
     CbcEventHandler* clone() const override { return new StopHandler(*this); }
     CbcAction event(CbcEvent which) override {
-        if (stop_ && stop_->load(std::memory_order_relaxed)) return stop;
         // CBC's own limit is checked between nodes only; this one also between its cut passes.
-        if (std::chrono::steady_clock::now() >= deadline_) return stop;
+        if ((stop_ && stop_->load(std::memory_order_relaxed)) || Clock::now() >= deadline_) {
+            *interrupted_ = true;
+            return stop;
+        }
         if ((which == solution || which == heuristicSolution) && model_ &&
             model_->getObjValue() < good_enough_)
             return stop;
@@ -33,7 +53,8 @@ public:
 private:
     const std::atomic<bool>* stop_;
     double good_enough_;
-    std::chrono::steady_clock::time_point deadline_;
+    Clock::time_point deadline_;
+    bool* interrupted_;
 };
 
 int no_callback(CbcModel*, int) { return 0; }
@@ -46,103 +67,159 @@ std::string number(double x) {
 
 }  // namespace
 
-IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
-    const std::size_t demands = problem.demand.size();
-    const std::size_t patterns = problem.counts.size();
-    const std::size_t shorts = problem.penalty.size();
-    const std::size_t stocks = problem.available.size();
+MipResult solve_mip_by_cbc(const MipProblem& problem) {
+    MipResult out;
+    const Clock::time_point deadline = problem.deadline - wind_down;
+    std::unique_lock turn(coin_turn(), std::defer_lock);
+    if (!turn.try_lock_until(deadline)) return out;
 
-    // Rows: demands (>= demand), then limited stocks (<= available).
-    std::vector<int> stock_row(stocks, -1);
-    std::vector<double> row_lower, row_upper;
-    for (std::size_t i = 0; i < demands; ++i) {
-        row_lower.push_back(static_cast<double>(problem.demand[i]));
-        row_upper.push_back(COIN_DBL_MAX);
+    // The matrix built in one piece: appending columns one by one copies it each time.
+    std::vector<double> col_lower(problem.columns.size(), 0.0), col_upper, objective, elements;
+    std::vector<int> indices, lengths;
+    std::vector<CoinBigIndex> starts;
+    for (const MipColumn& column : problem.columns) {
+        starts.push_back(static_cast<CoinBigIndex>(indices.size()));
+        lengths.push_back(static_cast<int>(column.rows.size()));
+        indices.insert(indices.end(), column.rows.begin(), column.rows.end());
+        elements.insert(elements.end(), column.elements.begin(), column.elements.end());
+        col_upper.push_back(std::min(column.upper, COIN_DBL_MAX));
+        objective.push_back(column.objective);
     }
-    for (std::size_t j = 0; j < stocks; ++j) {
-        if (problem.available[j] < 0) continue;
-        stock_row[j] = static_cast<int>(row_lower.size());
-        row_lower.push_back(-COIN_DBL_MAX);
-        row_upper.push_back(static_cast<double>(problem.available[j]));
-    }
-    int budget_row = -1;
-    if (!problem.budget_use.empty()) {
-        budget_row = static_cast<int>(row_lower.size());
-        row_lower.push_back(-COIN_DBL_MAX);
-        row_upper.push_back(problem.budget);
-    }
-    CoinPackedMatrix matrix(true, 0, 0);
-    matrix.setDimensions(static_cast<int>(row_lower.size()), 0);
-    std::vector<double> col_lower, col_upper, objective;
-    for (std::size_t k = 0; k < patterns; ++k) {
-        std::vector<int> rows;
-        std::vector<double> elements;
-        for (std::size_t i = 0; i < demands; ++i) {
-            if (problem.counts[k][i] == 0) continue;
-            rows.push_back(static_cast<int>(i));
-            elements.push_back(static_cast<double>(problem.counts[k][i]));
-        }
-        if (budget_row >= 0 && problem.budget_use[k] != 0.0) {
-            rows.push_back(budget_row);
-            elements.push_back(problem.budget_use[k]);
-        }
-        double upper = COIN_DBL_MAX;
-        if (stock_row[problem.stock[k]] >= 0) {
-            rows.push_back(stock_row[problem.stock[k]]);
-            elements.push_back(1.0);
-            upper = static_cast<double>(problem.available[problem.stock[k]]);
-        }
-        matrix.appendCol(static_cast<int>(rows.size()), rows.data(), elements.data());
-        col_lower.push_back(0.0);
-        col_upper.push_back(upper);
-        objective.push_back(problem.objective[k]);
-    }
-    for (std::size_t i = 0; i < shorts; ++i) {
-        const int row = static_cast<int>(i);
-        const double one = 1.0;
-        matrix.appendCol(1, &row, &one);
-        col_lower.push_back(0.0);
-        col_upper.push_back(static_cast<double>(problem.demand[i]));
-        objective.push_back(problem.penalty[i]);
-    }
+    starts.push_back(static_cast<CoinBigIndex>(indices.size()));
+    const CoinPackedMatrix matrix(true, static_cast<int>(problem.row_lower.size()),
+                                  static_cast<int>(problem.columns.size()),
+                                  static_cast<CoinBigIndex>(indices.size()), elements.data(),
+                                  indices.data(), starts.data(), lengths.data());
+    std::vector<double> row_lower = problem.row_lower, row_upper = problem.row_upper;
+    for (double& x : row_lower) x = std::max(x, -COIN_DBL_MAX);
+    for (double& x : row_upper) x = std::min(x, COIN_DBL_MAX);
 
     OsiClpSolverInterface solver;
     solver.messageHandler()->setLogLevel(0);
     solver.loadProblem(matrix, col_lower.data(), col_upper.data(), objective.data(),
                        row_lower.data(), row_upper.data());
-    for (std::size_t c = 0; c < patterns + shorts; ++c) solver.setInteger(static_cast<int>(c));
+    // CBC looks at the clock between nodes and cut passes only; a large root program would run
+    // on past the deadline, so CLP itself is limited too.
+    const double root_seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
+    solver.getModelPtr()->setMaximumWallSeconds(std::max(0.01, root_seconds));
+    // The start by the columns' default names ("C0000012"): setting names of our own costs time
+    // that grows with the square of the columns.
+    std::vector<std::pair<std::string, double>> mip_start;
+    for (std::size_t c = 0; c < problem.columns.size(); ++c) {
+        solver.setInteger(static_cast<int>(c));
+        if (problem.columns[c].start != 0.0)
+            mip_start.emplace_back(solver.getColName(static_cast<int>(c)),
+                                   problem.columns[c].start);
+    }
 
     CbcModel model(solver);
     CbcSolverUsefulData data;
     data.noPrinting_ = true;
     data.useSignalHandler_ = false;
     CbcMain0(model, data);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(problem.seconds));
-    StopHandler handler(problem.stop, problem.good_enough, deadline);
+    model.messageHandler()->setLogLevel(0);
+    // The start: the driver carries it through its presolve to the branch and bound.
+    if (!mip_start.empty()) model.setMIPStart(mip_start);
+    bool interrupted = false;
+    StopHandler handler(problem.stop, problem.good_enough, deadline, &interrupted);
     model.passInEventHandler(&handler);
-    const std::string seconds = number(std::max(0.05, problem.seconds));
-    const std::string cutoff = number(problem.cutoff);
+    const double seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
+    if (!(seconds > 0.0)) return out;
+    const std::string seconds_text = number(seconds);
+    const std::string cutoff = number(std::min(problem.cutoff, 1e100));
     // Zero-half and two-step MIR cuts off: CGL's generators of them (Cgl012Cut, the DGG code of
     // CglTwomir) write through allocations they never check, so memory running short there is
     // a crash, not an exception.
-    const char* argv[] = {
-        "rebarcut",      "-log", "0",           "-sec", seconds.c_str(), "-cutoff", cutoff.c_str(),
-        "-zeroHalfCuts", "off",  "-twoMirCuts", "off",  "-solve",        "-quit"};
-    CbcMain1(static_cast<int>(std::size(argv)), argv, model, no_callback, data);
+    std::vector<const char*> argv{"rebarcut",
+                                  "-log",
+                                  "0",
+                                  "-sec",
+                                  seconds_text.c_str(),
+                                  "-cutoff",
+                                  cutoff.c_str(),
+                                  "-zeroHalfCuts",
+                                  "off",
+                                  "-twoMirCuts",
+                                  "off"};
+    if (!problem.preprocess) argv.insert(argv.end(), {"-preprocess", "off"});
+    argv.insert(argv.end(), {"-solve", "-quit"});
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), model, no_callback, data);
 
-    IntegerSolution out;
     const double* best = model.bestSolution();
+    const bool finished = !interrupted && model.status() == 0;
     if (best == nullptr || !(model.getObjValue() < problem.cutoff)) {
-        out.proven = model.isProvenOptimal() || model.isProvenInfeasible();
+        out.proven = finished && (model.isProvenOptimal() || model.isProvenInfeasible());
         return out;
     }
     out.found = true;
-    out.proven = model.isProvenOptimal();
-    for (std::size_t k = 0; k < patterns; ++k) out.times.push_back(std::llround(best[k]));
-    for (std::size_t i = 0; i < shorts; ++i)
-        out.short_pieces.push_back(std::llround(best[patterns + i]));
+    out.proven = finished && model.isProvenOptimal();
+    out.values.assign(best, best + problem.columns.size());
+    return out;
+}
+
+IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
+    const std::size_t demands = problem.demand.size();
+    const std::size_t stocks = problem.available.size();
+    MipProblem mip;
+    // Rows: demands (>= demand), then limited stocks (<= available), then the budget.
+    std::vector<int> stock_row(stocks, -1);
+    for (std::size_t i = 0; i < demands; ++i) {
+        mip.row_lower.push_back(static_cast<double>(problem.demand[i]));
+        mip.row_upper.push_back(COIN_DBL_MAX);
+    }
+    for (std::size_t j = 0; j < stocks; ++j) {
+        if (problem.available[j] < 0) continue;
+        stock_row[j] = static_cast<int>(mip.row_lower.size());
+        mip.row_lower.push_back(-COIN_DBL_MAX);
+        mip.row_upper.push_back(static_cast<double>(problem.available[j]));
+    }
+    int budget_row = -1;
+    if (problem.has_budget) {
+        budget_row = static_cast<int>(mip.row_lower.size());
+        mip.row_lower.push_back(-COIN_DBL_MAX);
+        mip.row_upper.push_back(problem.budget);
+    }
+    for (const IntegerColumn& column : problem.columns) {
+        MipColumn c;
+        for (const PieceCount& piece : column.pieces) {
+            c.rows.push_back(static_cast<int>(piece.demand));
+            c.elements.push_back(static_cast<double>(piece.count));
+        }
+        if (budget_row >= 0 && column.budget_use != 0.0) {
+            c.rows.push_back(budget_row);
+            c.elements.push_back(column.budget_use);
+        }
+        if (stock_row[column.stock] >= 0) {
+            c.rows.push_back(stock_row[column.stock]);
+            c.elements.push_back(1.0);
+            c.upper = static_cast<double>(problem.available[column.stock]);
+        }
+        c.objective = column.objective;
+        c.start = static_cast<double>(column.start);
+        mip.columns.push_back(std::move(c));
+    }
+    for (std::size_t i = 0; i < problem.penalty.size(); ++i) {
+        MipColumn c;
+        c.rows = {static_cast<int>(i)};
+        c.elements = {1.0};
+        c.upper = static_cast<double>(problem.demand[i]);
+        c.objective = problem.penalty[i];
+        c.start = i < problem.start_short.size() ? static_cast<double>(problem.start_short[i])
+                                                 : static_cast<double>(problem.demand[i]);
+        mip.columns.push_back(std::move(c));
+    }
+    mip.cutoff = problem.cutoff;
+    mip.good_enough = problem.good_enough;
+    mip.deadline = problem.deadline;
+    mip.stop = problem.stop;
+
+    const MipResult found = solve_mip_by_cbc(mip);
+    IntegerSolution out;
+    out.found = found.found;
+    out.proven = found.proven;
+    if (found.found)
+        for (std::size_t k = 0; k < problem.columns.size(); ++k)
+            out.times.push_back(std::llround(found.values[k]));
     return out;
 }
 

@@ -14,24 +14,25 @@
 // the knapsack's upper_bound (exact fits, value error bounded there), pick theta = min(1, min_j
 // cost_j / (V_j + mu_j)), and round every step of the bound's arithmetic downwards by a factor
 // that covers the rounding of each operation. So the bound is sound whatever the duals are, and
-// it is the relaxation's optimum when the duals are optimal. The stopping rule (a tolerance on
-// the reduced cost) then only decides how tight the bound is, never whether it holds.
+// it is the relaxation's optimum when the duals are optimal. The stopping rules (a tolerance on the
+// reduced cost, the deadline, a bound that proves a known plan or that more columns cannot raise
+// when rounded up) then only decide how tight the bound is, never whether it holds.
 #include "plan/column_generation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <coin/ClpSimplex.hpp>
 #include <limits>
-#include <map>
 
-#include "plan/bounded_knapsack.h"
 #include "order/plan_error.h"
+#include "plan/bounded_knapsack.h"
+#include "plan/coin_turn.h"
+#include "plan/rounding.h"
 
 namespace rebarcut {
 
 namespace {
 
-constexpr double u = 0x1p-53;
 constexpr double improving = 1e-9;  // relative reduced cost a new pattern must beat
 
 [[noreturn]] void stopped() {
@@ -47,29 +48,36 @@ constexpr double improving = 1e-9;  // relative reduced cost a new pattern must 
     throw PlanError(e);
 }
 
-double down(double x, double terms) { return x * (1.0 - 4.0 * (terms + 2.0) * u); }
+// The simplex in its turn with the other COIN-OR calls of the process (coin_turn.h).
+void primal(ClpSimplex& lp) {
+    const std::lock_guard turn(coin_turn());
+    lp.primal();
+}
 
-// The safe Farley bound of the duals; see the top of the file.
+double down(double x, double terms) { return x * (1.0 - rounding_allowance(terms)); }
+double up(double x, double terms) { return x * (1.0 + rounding_allowance(terms)); }
+
+// The safe Farley bound of the duals; see the top of the file. pi is already clamped to [0,
+// penalty], so theta <= 1 keeps theta * pi within the penalties.
 double farley_bound(const CuttingModel& model, const std::vector<double>& pi,
-                    const std::vector<double>& mu, const std::vector<KnapsackFill>& fills,
-                    const std::vector<double>& penalty) {
+                    const std::vector<double>& mu, const std::vector<KnapsackFill>& fills) {
     double theta = 1.0;
-    for (std::size_t j = 0; j < model.capacity.size(); ++j) {
-        if (model.available[j] == 0) continue;  // no bar of it can be cut: its rows say nothing
+    for (std::size_t j = 0; j < model.stocks.size(); ++j) {
+        if (model.stocks[j].available == 0) continue;  // no bar of it is cut: its rows say nothing
         // The denominator rounded upwards: V_j + mu_j with mu_j <= 0.
-        const double denominator = (fills[j].upper_bound + mu[j]) * (1.0 + 4.0 * u);
+        const double denominator = up(fills[j].upper_bound + mu[j], -1);
         if (denominator <= 0.0) continue;
-        theta = std::min(theta, down(static_cast<double>(model.cost[j]) / denominator, 1));
+        theta = std::min(theta, down(static_cast<double>(model.stocks[j].cost) / denominator, 1));
     }
-    (void)penalty;  // pi was clamped to the penalties already, and theta <= 1
     double covered = 0.0;
     for (std::size_t i = 0; i < pi.size(); ++i)
-        covered += pi[i] * static_cast<double>(model.demand[i]);
+        covered += pi[i] * static_cast<double>(model.demands[i].pieces);
     covered = down(covered, static_cast<double>(2 * pi.size()));
     double limited = 0.0;  // <= 0; rounded away from zero
     for (std::size_t j = 0; j < mu.size(); ++j)
-        if (model.available[j] > 0) limited += mu[j] * static_cast<double>(model.available[j]);
-    limited *= 1.0 + 4.0 * (2.0 * static_cast<double>(mu.size()) + 2.0) * u;
+        if (model.stocks[j].available > 0)
+            limited += mu[j] * static_cast<double>(model.stocks[j].available);
+    limited = up(limited, 2.0 * static_cast<double>(mu.size()));
     const double total = covered + limited;
     if (total <= 0.0) return 0.0;
     return down(down(total, 1) * theta, 1);
@@ -84,85 +92,95 @@ Units integer_bound(double bound, Units step) {
 }
 
 Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>& penalty,
-                            const RelaxationLimits& limits, const std::vector<Pattern>& seed) {
-    const std::size_t demands = model.demand.size();
-    const std::size_t stocks = model.capacity.size();
+                            const RelaxationLimits& limits, PatternSet& patterns) {
+    const std::size_t demands = model.demands.size();
+    const std::size_t stocks = model.stocks.size();
+    const Units step = cost_step(model);
     Relaxation result;
 
-    ClpSimplex lp;
+    ClpSimplex lp;  // its own message handler: nothing shared with another thread's program
     lp.setLogLevel(0);
     // Rows: one per demand (covered >= demand), then one per limited stock (bars <= available).
     std::vector<int> stock_row(stocks, -1);
     std::vector<double> lower, upper;
-    for (std::size_t i = 0; i < demands; ++i) {
-        lower.push_back(static_cast<double>(model.demand[i]));
+    for (const Demand& d : model.demands) {
+        lower.push_back(static_cast<double>(d.pieces));
         upper.push_back(COIN_DBL_MAX);
     }
     for (std::size_t j = 0; j < stocks; ++j) {
-        if (model.available[j] < 0) continue;
+        if (model.stocks[j].available < 0) continue;
         stock_row[j] = static_cast<int>(lower.size());
         lower.push_back(-COIN_DBL_MAX);
-        upper.push_back(static_cast<double>(model.available[j]));
+        upper.push_back(static_cast<double>(model.stocks[j].available));
     }
     const std::vector<CoinBigIndex> starts(lower.size() + 1, 0);
     lp.addRows(static_cast<int>(lower.size()), lower.data(), upper.data(), starts.data(), nullptr,
                nullptr);
 
-    std::vector<std::map<std::vector<std::int64_t>, bool>> seen(stocks);
-    auto add_pattern = [&](Pattern p) {
-        bool empty = true;
-        for (std::size_t i = 0; i < demands; ++i) {
-            p.counts[i] = std::min(p.counts[i], model.demand[i]);
-            empty = empty && p.counts[i] == 0;
-        }
-        if (empty || model.available[p.stock] == 0) return false;
-        if (!seen[p.stock].emplace(p.counts, true).second) return false;
-        std::vector<int> rows;
-        std::vector<double> elements;
-        for (std::size_t i = 0; i < demands; ++i) {
-            if (p.counts[i] == 0) continue;
-            rows.push_back(static_cast<int>(i));
-            elements.push_back(static_cast<double>(p.counts[i]));
-        }
-        if (stock_row[p.stock] >= 0) {
-            rows.push_back(stock_row[p.stock]);
-            elements.push_back(1.0);
-        }
-        lp.addColumn(static_cast<int>(rows.size()), rows.data(), elements.data(), 0.0, COIN_DBL_MAX,
-                     static_cast<double>(model.cost[p.stock]));
-        result.patterns.push_back(std::move(p));
-        return true;
-    };
-
-    // Uncovered pieces, when allowed, come first: columns 0 .. demands - 1.
+    // Uncovered pieces, when allowed, come first: columns 0 .. demands - 1. Then column
+    // first_pattern + k is pattern k of the set.
     const std::size_t first_pattern = penalty.empty() ? 0 : demands;
     for (std::size_t i = 0; i < penalty.size(); ++i) {
         const int row = static_cast<int>(i);
         const double one = 1.0;
         lp.addColumn(1, &row, &one, 0.0, COIN_DBL_MAX, penalty[i]);
     }
+    std::size_t columns = 0;  // patterns of the set that are columns already
+    std::vector<int> rows;
+    std::vector<double> elements;
+    const auto add_new_columns = [&] {
+        for (; columns < patterns.size(); ++columns) {
+            const Pattern& p = patterns[columns];
+            rows.clear();
+            elements.clear();
+            for (const PieceCount& c : p.pieces) {
+                rows.push_back(static_cast<int>(c.demand));
+                elements.push_back(static_cast<double>(c.count));
+            }
+            if (stock_row[p.stock] >= 0) {
+                rows.push_back(stock_row[p.stock]);
+                elements.push_back(1.0);
+            }
+            lp.addColumn(static_cast<int>(rows.size()), rows.data(), elements.data(), 0.0,
+                         COIN_DBL_MAX, static_cast<double>(model.stocks[p.stock].cost));
+        }
+    };
+    // Counts above a demand are cut down to it: the program needs no more.
+    const auto add_pattern = [&](std::size_t stock, const std::vector<std::int64_t>& counts) {
+        Pattern p{stock, {}};
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            if (counts[i] > 0)
+                p.pieces.push_back({i, std::min(counts[i], model.demands[i].pieces)});
+        if (p.pieces.empty()) return false;
+        const std::size_t before = patterns.size();
+        patterns.add(std::move(p));
+        return patterns.size() > before;
+    };
     // Start from one pattern of each piece alone on each stock, as many as fit.
     for (std::size_t j = 0; j < stocks; ++j) {
-        if (model.available[j] == 0) continue;
+        if (model.stocks[j].available == 0) continue;
         for (std::size_t i = 0; i < demands; ++i) {
-            if (model.width[i] > model.capacity[j]) continue;
-            Pattern p{j, std::vector<std::int64_t>(demands, 0)};
-            p.counts[i] =
-                std::min<std::int64_t>(model.demand[i], model.capacity[j] / model.width[i]);
-            add_pattern(std::move(p));
+            const Demand& d = model.demands[i];
+            if (d.width > model.stocks[j].capacity || d.pieces == 0) continue;
+            patterns.add(Pattern{
+                j, {{i, std::min<std::int64_t>(d.pieces, model.stocks[j].capacity / d.width)}}});
         }
     }
-    for (const Pattern& p : seed) add_pattern(p);
+    add_new_columns();
 
     std::vector<KnapsackItem> items(demands);
+    std::vector<Units> capacities;
     for (std::size_t i = 0; i < demands; ++i) {
-        items[i].weight = model.width[i];
-        items[i].bound = model.demand[i];
+        items[i].weight = model.demands[i].width;
+        items[i].bound = model.demands[i].pieces;
     }
+    for (const StockLength& s : model.stocks) capacities.push_back(s.capacity);
+    KnapsackLimits knapsack_limits;
+    knapsack_limits.deadline = limits.deadline;
     std::vector<double> pi(demands), mu(stocks, 0.0);
     for (;;) {
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
-        lp.primal();
+        primal(lp);
         if (lp.status() != 0) {
             // With the uncovered columns the program is always feasible and bounded; without
             // them every demand has a pattern on an unlimited stock.
@@ -177,33 +195,34 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         }
         for (std::size_t j = 0; j < stocks; ++j)
             mu[j] = stock_row[j] >= 0 ? std::min(0.0, duals[stock_row[j]]) : 0.0;
-        const std::vector<KnapsackFill> fills = solve_bounded_knapsack(items, model.capacity);
-        result.bound = std::max(result.bound, farley_bound(model, pi, mu, fills, penalty));
-        result.value = lp.objectiveValue();
+        const std::vector<KnapsackFill> fills =
+            solve_bounded_knapsack(items, capacities, knapsack_limits);
+        result.bound = std::max(result.bound, farley_bound(model, pi, mu, fills));
 
         bool added = false, all_exact = true;
         for (std::size_t j = 0; j < stocks; ++j) {
-            if (model.available[j] == 0) continue;
+            if (model.stocks[j].available == 0) continue;
             all_exact = all_exact && fills[j].exact;
-            const double cost = static_cast<double>(model.cost[j]);
+            const double cost = static_cast<double>(model.stocks[j].cost);
             if (fills[j].value - mu[j] > cost * (1.0 + improving))
-                added = add_pattern(Pattern{j, fills[j].counts}) || added;
+                added = add_pattern(j, fills[j].counts) || added;
         }
+        add_new_columns();
         if (!added) {
             result.optimal = all_exact;
             break;
         }
+        if (static_cast<double>(integer_bound(result.bound, step)) >= limits.enough) break;
+        // The program's value only falls towards the bound from here, so once both round up to
+        // the same multiple of the cost step no more columns can raise the whole-number bound.
+        if (integer_bound(result.bound, step) >= integer_bound(lp.objectiveValue(), step)) break;
         if (std::chrono::steady_clock::now() >= limits.deadline) {
-            lp.primal();
+            primal(lp);
             break;
         }
     }
     const double* x = lp.primalColumnSolution();
-    result.shortage.assign(demands, 0.0);
-    for (std::size_t i = 0; i < penalty.size(); ++i) result.shortage[i] = x[i];
-    for (std::size_t k = 0; k < result.patterns.size(); ++k)
-        result.times.push_back(x[first_pattern + k]);
-    result.value = lp.objectiveValue();
+    result.times.assign(x + first_pattern, x + first_pattern + columns);
     return result;
 }
 

@@ -2,18 +2,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <vector>
 
 #include "plan/cutting_model.h"
+#include "plan/pattern_set.h"
 
 namespace rebarcut {
 
 /// The linear relaxation of a cutting model, solved by column generation.
 struct Relaxation {
-    std::vector<Pattern> patterns;  ///< every column generated, the starting ones first
-    std::vector<double> times;      ///< the relaxation's value of each pattern
-    std::vector<double> shortage;   ///< the relaxation's uncovered pieces per demand
-    double value = 0.0;             ///< the last master program's optimum
+    std::vector<double> times;  ///< the relaxation's value of each pattern of the set, by index
     /// No plan costs less (the penalties of uncovered pieces included): a Farley bound from the
     /// last duals, made safe against rounding; see the top of column_generation.cpp.
     double bound = 0.0;
@@ -25,14 +24,18 @@ struct Relaxation {
 struct RelaxationLimits {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* stop = nullptr;  ///< when set, the run throws PlanError stopped
+    /// The generation also ends once the bound, rounded up to the cost step, reaches this: a plan
+    /// of that cost is known, and a higher bound would prove nothing more.
+    double enough = std::numeric_limits<double>::infinity();
 };
 
 /// Solves the relaxation min cost*x + penalty*s, patterns*x + s >= demand, bars of a stock <=
 /// available, x, s >= 0 with COIN-OR CLP, pricing new patterns by the bounded knapsack. penalty
-/// empty: no uncovered pieces allowed (every demand must fit some unlimited stock). seed: patterns
-/// to start from besides each piece alone (counts above a demand are cut down to it).
+/// empty: no uncovered pieces allowed (every demand must fit some unlimited stock). The program
+/// starts from every pattern of the set and each piece alone on each stock; the patterns it
+/// prices are added to the set (counts above a demand cut down to it).
 Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>& penalty,
-                            const RelaxationLimits& limits, const std::vector<Pattern>& seed = {});
+                            const RelaxationLimits& limits, PatternSet& patterns);
 
 /// The integer lower bound of a relaxation's bound: the least multiple of the cost step at or
 /// above it.

@@ -8,24 +8,50 @@
 
 namespace rebarcut {
 
-/// The cutting-stock problem a plan solves: each distinct piece length is one demand, whatever
-/// the marks. Widths and capacities carry the kerf: a piece needs its length plus the kerf, a bar
-/// offers its length plus the kerf, so "fits" is one exact comparison of whole numbers.
-struct CuttingModel {
-    std::vector<Units> length;            ///< piece length of each demand
-    std::vector<Units> width;             ///< length + kerf
-    std::vector<std::int64_t> demand;     ///< pieces needed
-    std::vector<Units> capacity;          ///< stock length + kerf, per stock
-    std::vector<std::int64_t> available;  ///< bars per stock, -1 for unlimited
-    std::vector<Units> cost;              ///< cost of one bar, per stock
+/// One distinct piece length of the order, whatever the marks.
+struct Demand {
+    Units length = 0;         ///< as ordered
+    Units width = 0;          ///< length + kerf: what the piece takes of a bar
+    std::int64_t pieces = 0;  ///< how many are needed
 };
 
-/// One way to cut a bar of a stock: how many pieces of each demand.
+/// One stock length that may be cut.
+struct StockLength {
+    Units capacity = 0;           ///< stock length + kerf: what a bar offers
+    std::int64_t available = -1;  ///< bars there are, -1 for unlimited
+    Units cost = 0;               ///< of one bar
+};
+
+/// The cutting-stock problem a plan solves. Widths and capacities carry the kerf: a piece needs
+/// its length plus the kerf, a bar offers its length plus the kerf, so "fits" is one exact
+/// comparison of whole numbers. Demands are longest first.
+struct CuttingModel {
+    std::vector<Demand> demands;
+    std::vector<StockLength> stocks;
+};
+
+/// Pieces of one demand on one bar.
+struct PieceCount {
+    std::size_t demand = 0;
+    std::int64_t count = 0;
+    bool operator==(const PieceCount&) const = default;
+    auto operator<=>(const PieceCount&) const = default;
+};
+
+/// One way to cut a bar of a stock: its pieces, sorted by demand, each count above 0. Sparse, so
+/// that a plan's memory grows with its patterns' pieces, not with patterns times demands.
 struct Pattern {
     std::size_t stock = 0;
-    std::vector<std::int64_t> counts;  ///< per demand
+    std::vector<PieceCount> pieces;
     bool operator==(const Pattern&) const = default;
+    auto operator<=>(const Pattern&) const = default;
 };
+
+/// The pattern from counts per demand (dense), zeros left out.
+Pattern pattern_of(std::size_t stock, const std::vector<std::int64_t>& counts);
+
+/// The width the pattern's pieces take.
+Units used_width(const CuttingModel& model, const Pattern& pattern);
 
 /// Whether the pattern's pieces fit its bar: the sum of their widths is at most the capacity.
 bool fits(const CuttingModel& model, const Pattern& pattern);

@@ -1,33 +1,42 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "plan/cutting_model.h"
+
 namespace rebarcut {
 
-/// The integer step of a plan: choose how many bars to cut with each generated pattern.
+/// One pattern the integer step may cut, and what it costs there.
+struct IntegerColumn {
+    std::size_t stock = 0;
+    std::vector<PieceCount> pieces;  ///< sorted by demand
+    double objective = 0.0;          ///< its cost plus a small per-bar term
+    double budget_use = 0.0;         ///< its use of the budget row, when there is one
+    std::int64_t start = 0;          ///< bars of it in the solution to start from
+};
+
+/// The integer step of a plan: choose how many bars to cut with each pattern.
 /// min sum objective[k] * times[k] + sum penalty[i] * short[i] subject to, for each demand i,
-/// sum counts[k][i] * times[k] + short[i] >= demand[i]; for each stock j with available[j] >= 0,
+/// sum pieces[k][i] * times[k] + short[i] >= demand[i]; for each stock j with available[j] >= 0,
 /// the times of its patterns sum to at most available[j]; times and short whole and >= 0.
 /// short is fixed at 0 when penalty is empty.
 struct IntegerProblem {
     std::vector<std::int64_t> demand;
-    std::vector<std::int64_t> available;            ///< per stock, -1 for unlimited
-    std::vector<std::size_t> stock;                 ///< per pattern
-    std::vector<std::vector<std::int64_t>> counts;  ///< per pattern, per demand
-    std::vector<double> objective;          ///< per pattern: its cost plus a small per-bar term
+    std::vector<std::int64_t> available;  ///< per stock, -1 for unlimited
+    std::vector<IntegerColumn> columns;
     std::vector<double> penalty;            ///< per demand, or empty
-    std::vector<std::int64_t> start_times;  ///< a feasible solution to start from
-    std::vector<std::int64_t> start_short;
+    std::vector<std::int64_t> start_short;  ///< per demand with a penalty: the start's uncovered
     /// A solution with an objective below this is optimal, so the search may stop there.
     double good_enough = 0.0;
-    /// Solutions whose objective is not below cutoff are of no use (the start's objective).
+    /// Solutions whose objective is not below cutoff are of no use.
     double cutoff = 0.0;
-    /// When not empty, per pattern: a budget row, sum budget_use[k] * times[k] <= budget.
-    std::vector<double> budget_use;
+    /// When set: sum budget_use[k] * times[k] <= budget.
+    bool has_budget = false;
     double budget = 0.0;
-    double seconds = 10.0;  ///< time allowed
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* stop = nullptr;
 };
 
@@ -35,8 +44,7 @@ struct IntegerProblem {
 struct IntegerSolution {
     bool found = false;   ///< a solution below the cutoff
     bool proven = false;  ///< the search finished: no better solution over these patterns
-    std::vector<std::int64_t> times;
-    std::vector<std::int64_t> short_pieces;
+    std::vector<std::int64_t> times;  ///< per column
 };
 
 /// A solver for the integer step, so that tests can see what it is given.
@@ -46,7 +54,10 @@ public:
     virtual IntegerSolution solve(const IntegerProblem& problem) = 0;
 };
 
-/// The integer step by COIN-OR CBC, limited in time, started from the problem's start.
+/// The integer step by COIN-OR CBC, ended at the problem's deadline, started from the problem's
+/// start (given to CBC as its first solution). Several threads may call it at once: COIN-OR keeps
+/// state of its own between calls, so the calls take turns (coin_turn.h); a call that cannot
+/// have its turn before its deadline finds nothing.
 class CbcIntegerSolver : public IntegerSolver {
 public:
     IntegerSolution solve(const IntegerProblem& problem) override;

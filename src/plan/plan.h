@@ -22,7 +22,9 @@ struct PlanPattern {
     /// The order rows this bar holds, by increasing order index; rows it does not hold are absent,
     /// so a plan's size grows with its pieces, not with patterns times order rows.
     std::vector<PatternPiece> pieces;
-    Units remnant = 0;  ///< what is left of one bar, kerf included, scaled
+    /// What is left of one bar after its pieces and the cut that separates it (length - pieces -
+    /// one kerf per piece), 0 when that is not more than nothing; scaled.
+    Units remnant = 0;
 };
 
 /// Pieces of an order row that the stock could not cover.
@@ -46,9 +48,9 @@ struct Plan {
 
     std::int64_t bars = 0;  ///< bars cut in all
     Units stock_used = 0;   ///< total length of the bars cut, scaled by decimals
-    Units ordered = 0;      ///< total length of the pieces cut, scaled by decimals
-    Units waste = 0;        ///< stock_used - ordered, scaled by decimals (kerf counts as waste)
-    Units cost = 0;         ///< the plan's objective, scaled by cost_decimals
+    Units ordered = 0;      ///< total length of the pieces ordered, scaled by decimals
+    Units waste = 0;  ///< stock_used - the length of the pieces cut, scaled (kerf counts as waste)
+    Units cost = 0;   ///< the plan's objective, scaled by cost_decimals
     Units lower_bound = 0;  ///< no plan for the covered part costs less, scaled by cost_decimals
     bool optimal = false;   ///< cost == lower_bound
     double seconds = 0.0;   ///< time the solver took

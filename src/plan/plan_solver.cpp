@@ -1,22 +1,30 @@
-// From an order and a stock to a plan: the relaxation by column generation; plans that never
-// depend on the integer step (the relaxation rounded down and repaired greedily, rounded up, the
-// greedy alone, and a few dives that fix bars and solve the relaxation of the rest again); then
-// the integer step (CBC) over the generated patterns, first asked for a plan at the bound, then
-// for any better one, and only taken when it checks out; last, with a bounded part of the time
-// left, CBC once more for the fewest bars at no more than the best plan's cost. The bound is the
-// relaxation's, or the pieces' total width at the cheapest rate per length when that is higher
-// (it holds even when the generation was cut short).
+// From an order and a stock to a plan. Every source of plans hands what it finds to one keeper,
+// which takes a plan only when it keeps to the model and beats the best so far; so no plan
+// returned is worse than any source's, the greedy ones included. The sources, in the order of
+// the time budget (Budget below names its phases):
+// - greedy: first-fit and best-fit decreasing over every stock length, in cost terms and within
+//   what is available (milliseconds, whatever the time limit);
+// - the relaxation by column generation (the bound, and the patterns), started from the greedy
+//   plans' patterns;
+// - residual: the relaxation's whole part fixed and the rest filled by the greedy, the relaxation
+//   rounded up, and a dive (fix what the relaxation cuts whole, solve the rest's relaxation again);
+// - the integer steps (CBC), by the arc-flow model where the capacity is small and over every
+//   pattern met elsewhere: first a plan at the bound, sought as a covering problem (which finds
+//   the plans that need exactly the stock available, so a shortage is only reported when none was
+//   found), then any better plan, started from the best one;
+// - fewer bars, then fewer distinct patterns, at no more than the best plan's cost.
 //
-// Time: past 60% of it the greedy fill stops pricing bars by the knapsack, and CBC is told to
-// stop a little before the end, since it takes a while to wind down.
+// The bound is the relaxation's, or the pieces' total width at the cheapest rate per length when
+// that is higher (it holds even when the generation was cut short). It is sound whatever the
+// duals were (column_generation.cpp); the plan's cost is checked against it at the end, as an
+// unsound bound must never be shown as "proven optimal".
 //
 // Plans are compared exactly, as they will be cut (surplus pieces out), in this order: fewer
 // uncovered piece length (only with limited stock), lower cost, fewer bars, fewer distinct
 // patterns. The integer step's objective is the cost plus delta per bar, with delta * bars <
 // step / 2 for every plan at most as costly as the start (bars <= start cost / cheapest bar + 1),
 // so it orders plans by cost first and bars next. Uncovered pieces cost a penalty above the
-// dearest bar, so covering a piece that one more bar can hold is always preferred; that makes a
-// partial plan cover much, not provably the most.
+// dearest bar, so covering a piece that one more bar can hold is always preferred.
 #include "plan/plan_solver.h"
 
 #include <algorithm>
@@ -24,11 +32,16 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <optional>
 
-#include "plan/bounded_knapsack.h"
-#include "plan/column_generation.h"
 #include "order/plan_error.h"
 #include "order/wide_int.h"
+#include "plan/arc_flow.h"
+#include "plan/cbc_mip.h"
+#include "plan/column_generation.h"
+#include "plan/greedy_fill.h"
+#include "plan/model_solution.h"
+#include "plan/pattern_set.h"
 
 namespace rebarcut {
 
@@ -36,277 +49,52 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t dives = 8;  // enough to vary the start, few enough to leave CBC time
-
-// A solution of the model: bars per pattern and pieces left uncovered per demand.
-struct Solution {
-    std::vector<Pattern> patterns;
-    std::vector<std::int64_t> times;
-};
-
-struct Score {
-    Wide uncovered = 0;  // uncovered piece length
-    Wide cost = 0;
-    std::int64_t bars = 0;
-    std::size_t distinct = 0;
-    auto operator<=>(const Score&) const = default;
-};
-
-std::vector<std::int64_t> covered_of(const CuttingModel& m, const Solution& s) {
-    std::vector<std::int64_t> covered(m.demand.size(), 0);
-    for (std::size_t k = 0; k < s.patterns.size(); ++k)
-        for (std::size_t i = 0; i < covered.size(); ++i)
-            covered[i] += s.patterns[k].counts[i] * s.times[k];
-    return covered;
-}
-
-Score score_of(const CuttingModel& m, const Solution& s) {
-    Score score;
-    const std::vector<std::int64_t> covered = covered_of(m, s);
-    for (std::size_t i = 0; i < covered.size(); ++i)
-        if (covered[i] < m.demand[i])
-            score.uncovered += static_cast<Wide>(m.demand[i] - covered[i]) * m.length[i];
-    for (std::size_t k = 0; k < s.patterns.size(); ++k) {
-        if (s.times[k] == 0) continue;
-        score.cost += static_cast<Wide>(m.cost[s.patterns[k].stock]) * s.times[k];
-        score.bars += s.times[k];
-        ++score.distinct;
-    }
-    return score;
-}
-
-// Whether a solution keeps to the model: patterns fit, counts and times are not negative, no
-// stock is used beyond what is available.
-bool keeps_to(const CuttingModel& m, const Solution& s) {
-    std::vector<std::int64_t> used(m.capacity.size(), 0);
-    for (std::size_t k = 0; k < s.patterns.size(); ++k) {
-        if (s.times[k] < 0 || !fits(m, s.patterns[k])) return false;
-        for (std::int64_t c : s.patterns[k].counts)
-            if (c < 0) return false;
-        used[s.patterns[k].stock] += s.times[k];
-    }
-    for (std::size_t j = 0; j < used.size(); ++j)
-        if (m.available[j] >= 0 && used[j] > m.available[j]) return false;
-    return true;
-}
-
-// Adds bars to s until every demand is covered or no stock left can hold a missing piece. Each
-// step takes the longest missing piece (as first-fit decreasing does, so that long pieces are
-// not left to bars of their own at the end) and fills the rest of the bar with the most missing
-// length (a bounded knapsack), on the stock that holds the most length per cost; the pattern is
-// cut as many times as the missing pieces allow.
-void fill_greedily(const CuttingModel& m, Solution& s,
-                   Clock::time_point deadline = Clock::time_point::max()) {
-    std::vector<std::int64_t> missing = m.demand;
-    const std::vector<std::int64_t> covered = covered_of(m, s);
-    for (std::size_t i = 0; i < missing.size(); ++i)
-        missing[i] = std::max<std::int64_t>(0, missing[i] - covered[i]);
-    std::vector<std::int64_t> left = m.available;
-    for (std::size_t k = 0; k < s.patterns.size(); ++k)
-        if (left[s.patterns[k].stock] >= 0) left[s.patterns[k].stock] -= s.times[k];
-    std::vector<KnapsackItem> items(m.demand.size());
-    std::vector<bool> cannot(m.demand.size(), false);  // no stock left holds this piece
-    std::vector<Units> room(m.capacity.size());
-    for (;;) {
-        // Demands are longest first.
-        std::size_t first = 0;
-        while (first < missing.size() && (missing[first] == 0 || cannot[first])) ++first;
-        if (first == missing.size()) return;  // what is missing stays uncovered
-        for (std::size_t i = 0; i < items.size(); ++i)
-            items[i] = {m.width[i], missing[i] - (i == first ? 1 : 0),
-                        static_cast<double>(m.length[i])};
-        for (std::size_t j = 0; j < room.size(); ++j)
-            room[j] = left[j] != 0 && m.width[first] <= m.capacity[j]
-                          ? m.capacity[j] - m.width[first]
-                          : 0;
-        // Past the deadline the bar holds the longest missing piece alone, as often as it fits:
-        // worse, but it covers the order in a moment, so that a plan is always there in time.
-        if (Clock::now() >= deadline)
-            for (std::size_t i = 0; i < items.size(); ++i)
-                if (i != first) items[i].bound = 0;
-        const std::vector<KnapsackFill> fills = solve_bounded_knapsack(items, room);
-        std::size_t chosen = m.capacity.size();
-        double best = 0.0, best_value = 0.0;
-        for (std::size_t j = 0; j < fills.size(); ++j) {
-            if (left[j] == 0 || m.width[first] > m.capacity[j]) continue;
-            const double value = fills[j].value + static_cast<double>(m.length[first]);
-            const double rate = value / static_cast<double>(m.cost[j]);
-            if (chosen == m.capacity.size() || rate > best ||
-                (rate == best && value > best_value)) {
-                chosen = j;
-                best = rate;
-                best_value = value;
-            }
-        }
-        if (chosen == m.capacity.size()) {
-            cannot[first] = true;
-            continue;
-        }
-        Pattern p{chosen, fills[chosen].counts};
-        p.counts[first] += 1;
-        std::int64_t times = std::numeric_limits<std::int64_t>::max();
-        for (std::size_t i = 0; i < missing.size(); ++i)
-            if (p.counts[i] > 0) times = std::min(times, missing[i] / p.counts[i]);
-        if (left[chosen] >= 0) times = std::min(times, left[chosen]);
-        times = std::max<std::int64_t>(times, 1);
-        for (std::size_t i = 0; i < missing.size(); ++i)
-            missing[i] = std::max<std::int64_t>(0, missing[i] - p.counts[i] * times);
-        if (left[chosen] >= 0) left[chosen] -= times;
-        s.patterns.push_back(std::move(p));
-        s.times.push_back(times);
-    }
-}
-
-// The same patterns cut more than once in a solution become one.
-Solution merged(const Solution& s) {
-    std::map<std::pair<std::size_t, std::vector<std::int64_t>>, std::size_t> index;
-    Solution out;
-    for (std::size_t k = 0; k < s.patterns.size(); ++k) {
-        if (s.times[k] == 0) continue;
-        bool empty = true;
-        for (std::int64_t c : s.patterns[k].counts) empty = empty && c == 0;
-        if (empty) continue;
-        const auto key = std::make_pair(s.patterns[k].stock, s.patterns[k].counts);
-        const auto [at, added] = index.emplace(key, out.patterns.size());
-        if (added) {
-            out.patterns.push_back(s.patterns[k]);
-            out.times.push_back(s.times[k]);
-        } else {
-            out.times[at->second] += s.times[k];
-        }
-    }
-    return out;
-}
-
-// The relaxation's values rounded by round (down or up), within what is available, then filled
-// greedily.
-template <class Round>
-Solution rounded_and_filled(const CuttingModel& m, const Relaxation& r, Clock::time_point deadline,
-                            Round round) {
-    Solution s;
-    std::vector<std::int64_t> used(m.capacity.size(), 0);
-    for (std::size_t k = 0; k < r.patterns.size(); ++k) {
-        std::int64_t t = round(r.times[k]);
-        const std::size_t j = r.patterns[k].stock;
-        if (m.available[j] >= 0) t = std::min(t, m.available[j] - used[j]);
-        if (t <= 0) continue;
-        used[j] += t;
-        s.patterns.push_back(r.patterns[k]);
-        s.times.push_back(t);
-    }
-    fill_greedily(m, s, deadline);
-    return merged(s);
-}
-
-Solution rounded_and_repaired(const CuttingModel& m, const Relaxation& r,
-                              Clock::time_point deadline) {
-    return rounded_and_filled(
-        m, r, deadline, [](double x) { return static_cast<std::int64_t>(std::floor(x + 1e-9)); });
-}
-
-Solution rounded_up(const CuttingModel& m, const Relaxation& r, Clock::time_point deadline) {
-    return rounded_and_filled(
-        m, r, deadline, [](double x) { return static_cast<std::int64_t>(std::ceil(x - 1e-9)); });
-}
-
 [[noreturn]] void stopped() {
     PlanErrorInfo e;
     e.kind = PlanErrorKind::stopped;
     throw PlanError(e);
 }
 
-// Rounds the relaxation by diving: the bars that the relaxation cuts whole are fixed, or, when
-// it cuts none whole, one bar of its largest pattern; then the relaxation of what is left is
-// solved again, from the patterns known so far, until the order is covered or the time is up;
-// the greedy fill covers what is left then.
-Solution dived(const CuttingModel& m, const Relaxation& first, const std::vector<double>& penalty,
-               const RelaxationLimits& limits, std::size_t skip) {
-    Solution fixed;
-    CuttingModel rest = m;
-    Relaxation r = first;
-    const auto fix = [&](Pattern p, std::int64_t t) {
-        bool empty = true;
-        for (std::size_t i = 0; i < p.counts.size(); ++i) {
-            p.counts[i] = std::min(p.counts[i], rest.demand[i]);
-            if (p.counts[i] > 0) {
-                empty = false;
-                t = std::min(t, rest.demand[i] / p.counts[i]);
-            }
-        }
-        if (rest.available[p.stock] >= 0) t = std::min(t, rest.available[p.stock]);
-        if (empty || t <= 0) return false;
-        for (std::size_t i = 0; i < p.counts.size(); ++i) rest.demand[i] -= p.counts[i] * t;
-        if (rest.available[p.stock] >= 0) rest.available[p.stock] -= t;
-        fixed.patterns.push_back(std::move(p));
-        fixed.times.push_back(t);
-        return true;
-    };
-    for (;;) {
-        bool any = false;
-        for (std::size_t k = 0; k < r.patterns.size(); ++k) {
-            const double whole = std::floor(r.times[k] + 1e-9);
-            if (whole >= 1.0) any = fix(r.patterns[k], static_cast<std::int64_t>(whole)) || any;
-        }
-        if (!any) {
-            std::vector<std::size_t> order(r.patterns.size());
-            std::iota(order.begin(), order.end(), 0);
-            std::sort(order.begin(), order.end(),
-                      [&](std::size_t a, std::size_t b) { return r.times[a] > r.times[b]; });
-            for (std::size_t k : order) {
-                if (r.times[k] <= 1e-9) break;
-                // The first time, another dive may pass over the largest patterns.
-                if (skip > 0 && r.times[k] < 1.0) {
-                    --skip;
-                    continue;
-                }
-                if ((any = fix(r.patterns[k], 1))) break;
-            }
-            skip = 0;
-        }
-        bool done = true;
-        for (std::int64_t d : rest.demand) done = done && d == 0;
-        if (!any || done || Clock::now() >= limits.deadline) break;
-        if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
-        r = solve_relaxation(rest, penalty, limits, r.patterns);
-    }
-    fill_greedily(m, fixed, limits.deadline);
-    return merged(fixed);
+[[noreturn]] void solver_failed(const std::string& why) {
+    PlanErrorInfo e;
+    e.kind = PlanErrorKind::solver_failed;
+    e.detail = why;
+    throw PlanError(e);
 }
 
-std::vector<double> penalties(const CuttingModel& m) {
-    if (!has_limited_stock(m)) return {};
-    const double dearest = static_cast<double>(*std::max_element(m.cost.begin(), m.cost.end()));
-    const double longest = static_cast<double>(*std::max_element(m.length.begin(), m.length.end()));
-    std::vector<double> p;
-    for (Units l : m.length)
-        p.push_back((dearest + 1.0) * (1.0 + static_cast<double>(l) / longest));
-    return p;
-}
+// How the time of one solve is spent. The greedy plans come first and take milliseconds, so
+// they need no share of their own.
+struct Budget {
+    // The column generation may use half of the time: the bound and the patterns; the integer
+    // step then has as long to choose among them.
+    static constexpr double relaxation_share = 0.5;
+    // The fewest bars at the best cost are a tie-break: a tenth of the time at most.
+    static constexpr double fewer_bars_share = 0.1;
 
-// Takes surplus pieces out of the patterns (the last patterns first), splitting a pattern whose
-// bars lose different numbers, so that exactly min(demand, covered) pieces are cut.
-Solution without_surplus(const CuttingModel& m, Solution s) {
-    std::vector<std::int64_t> surplus = covered_of(m, s);
-    for (std::size_t i = 0; i < surplus.size(); ++i)
-        surplus[i] = std::max<std::int64_t>(0, surplus[i] - m.demand[i]);
-    for (std::size_t i = 0; i < surplus.size(); ++i) {
-        for (std::size_t k = s.patterns.size(); k-- > 0 && surplus[i] > 0;) {
-            const std::int64_t a = s.patterns[k].counts[i], t = s.times[k];
-            if (a == 0 || t == 0) continue;
-            const std::int64_t take = std::min(surplus[i], a * t);
-            surplus[i] -= take;
-            const std::int64_t q = take / t, rest = take % t;
-            if (rest > 0) {
-                Pattern fewer = s.patterns[k];
-                fewer.counts[i] = a - q - 1;
-                s.patterns.push_back(std::move(fewer));
-                s.times.push_back(rest);
-            }
-            s.patterns[k].counts[i] = a - q;
-            s.times[k] = t - rest;
-        }
+    Clock::time_point start;
+    Clock::time_point end;
+
+    Clock::duration share(double fraction) const {
+        return std::chrono::duration_cast<Clock::duration>((end - start) * fraction);
     }
-    return merged(s);
+    Clock::time_point relaxation_end() const { return start + share(relaxation_share); }
+    // The dive (relaxations of what is left, again and again) may use half of what is left
+    // before the integer step's end: it often lands on the bound, and CBC then need not run.
+    Clock::time_point dive_end() const {
+        const Clock::time_point now = Clock::now();
+        return now < integer_end() ? now + (integer_end() - now) / 2 : now;
+    }
+    Clock::time_point integer_end() const { return end - share(fewer_bars_share); }
+    double seconds_left() const {
+        return std::chrono::duration<double>(end - Clock::now()).count();
+    }
+};
+
+Budget budget_of(const SolveOptions& options, Clock::time_point start) {
+    const double seconds = std::max(0.0, options.seconds);
+    Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(std::min(seconds, 1e9)));
+    return Budget{start, std::max(start, std::min(end, options.deadline))};
 }
 
 struct Publisher {
@@ -317,25 +105,80 @@ struct Publisher {
     void check_stop() const {
         if (progress && progress->stop_requested.load(std::memory_order_relaxed)) stopped();
     }
+    void bound(double b) const {
+        if (progress) progress->lower_bound.store(b);
+    }
+    void patterns(std::size_t n) const {
+        if (progress) progress->patterns.store(static_cast<std::int64_t>(n));
+    }
 };
+
+// The one keeper of the best plan: every source hands its plans here. A plan is taken when it
+// keeps to the model and, surplus pieces out, beats the best so far; its patterns join the set,
+// so that the integer step can choose among them.
+class BestPlan {
+public:
+    BestPlan(const CuttingModel& model, PatternSet& patterns, const Publisher& publish)
+        : model_(model), patterns_(patterns), publish_(publish) {}
+
+    bool update_solution(Solution offered, PlanSource source) {
+        if (!keeps_to(model_, offered)) return false;
+        offered = without_surplus(model_, std::move(offered));
+        for (const CutPattern& cut : offered.cuts) patterns_.add(cut.pattern);
+        const Score score = score_of(model_, offered);
+        if (found_ && !(score < score_)) return false;
+        best_ = std::move(offered);
+        score_ = score;
+        source_ = source;
+        found_ = true;
+        if (publish_.progress) publish_.progress->best_cost.store(static_cast<double>(score.cost));
+        return true;
+    }
+
+    const Solution& solution() const { return best_; }
+    const Score& score() const { return score_; }
+    PlanSource source() const { return source_; }
+
+private:
+    const CuttingModel& model_;
+    PatternSet& patterns_;
+    const Publisher& publish_;
+    Solution best_;
+    Score score_;
+    PlanSource source_ = PlanSource::greedy;
+    bool found_ = false;
+};
+
+std::vector<double> penalties(const CuttingModel& m) {
+    if (!has_limited_stock(m)) return {};
+    Units dearest = 0, longest = 0;
+    for (const StockLength& s : m.stocks) dearest = std::max(dearest, s.cost);
+    for (const Demand& d : m.demands) longest = std::max(longest, d.length);
+    std::vector<double> p;
+    for (const Demand& d : m.demands)
+        p.push_back((static_cast<double>(dearest) + 1.0) *
+                    (1.0 + static_cast<double>(d.length) / static_cast<double>(longest)));
+    return p;
+}
 
 // No plan costs less than its pieces' widths at the lowest cost per length of any stock: a
 // bound that holds whether the relaxation ended or not. Every piece must fit some stock, so that
 // an uncovered piece's penalty (above the dearest bar) exceeds what it adds here; otherwise 0.
 double length_bound(const CuttingModel& m) {
+    Units widest = 0;
+    for (const StockLength& s : m.stocks) widest = std::max(widest, s.capacity);
     Wide total = 0;
-    for (std::size_t i = 0; i < m.demand.size(); ++i) {
-        if (m.demand[i] == 0) continue;
-        if (m.width[i] > *std::max_element(m.capacity.begin(), m.capacity.end())) return 0.0;
-        total += static_cast<Wide>(m.width[i]) * m.demand[i];
+    for (const Demand& d : m.demands) {
+        if (d.pieces == 0) continue;
+        if (d.width > widest) return 0.0;
+        total += static_cast<Wide>(d.width) * d.pieces;
     }
     // ceil(min_j total * cost_j / capacity_j), exactly.
     Wide least = -1;
-    for (std::size_t j = 0; j < m.capacity.size(); ++j) {
-        if (m.capacity[j] <= 0) continue;
-        const Wide product = total * static_cast<Wide>(m.cost[j]);
-        const Wide cap = m.capacity[j];
-        const Wide bound = (product + cap - 1) / cap;
+    for (const StockLength& s : m.stocks) {
+        if (s.capacity <= 0 || s.available == 0) continue;
+        const Wide product = total * static_cast<Wide>(s.cost);
+        const Wide bound = (product + s.capacity - 1) / s.capacity;
         if (least < 0 || bound < least) least = bound;
     }
     if (least < 0) return 0.0;
@@ -344,340 +187,673 @@ double length_bound(const CuttingModel& m) {
     return out;
 }
 
-/// The integer problem over these patterns: the order's demand and the stock's limits, with no
-/// objective yet.
-IntegerProblem problem_over(const CuttingModel& m, const std::vector<Pattern>& columns) {
-    IntegerProblem problem;
-    problem.demand = m.demand;
-    problem.available = m.available;
-    for (const Pattern& p : columns) {
-        problem.stock.push_back(p.stock);
-        problem.counts.push_back(p.counts);
-    }
-    return problem;
-}
-
 // No plan that covers the order has fewer bars: its pieces' widths fill the longest bars.
 std::int64_t fewest_bars(const CuttingModel& m) {
     Wide total = 0;
-    for (std::size_t i = 0; i < m.demand.size(); ++i)
-        total += static_cast<Wide>(m.width[i]) * m.demand[i];
-    const Wide longest = *std::max_element(m.capacity.begin(), m.capacity.end());
+    for (const Demand& d : m.demands) total += static_cast<Wide>(d.width) * d.pieces;
+    Units longest = 0;
+    for (const StockLength& s : m.stocks)
+        if (s.available != 0) longest = std::max(longest, s.capacity);
     return longest > 0 ? static_cast<std::int64_t>((total + longest - 1) / longest) : 0;
 }
 
-// Plans of equal cost differ in bars: with the time left, the integer step looks for the fewest
-// bars at no more than the best plan's cost, over the patterns known and those that the
-// relaxation priced for few bars (each bar's cost raised by less than one cost unit in sum)
-// adds. Only a plan that checks out and is no worse is taken.
-void fewer_bars(const CuttingModel& m, const Relaxation& r, const SolveOptions& options,
-                Clock::time_point end, SolveReport& report, Solution& best) {
-    const Score first = score_of(m, best);
-    if (first.uncovered != 0 || first.bars <= fewest_bars(m)) return;
-    const auto seconds_to = [](Clock::time_point t) {
-        return std::chrono::duration<double>(t - Clock::now()).count();
+// How the rest of a rounded relaxation is filled.
+enum class Repair { first_fit, best_fit, knapsack };
+
+// The relaxation's values rounded down (the whole part kept, within what is available), the
+// rest filled by a greedy.
+Solution residual(const CuttingModel& m, const PatternSet& patterns, const Relaxation& r,
+                  Repair repair, Clock::time_point deadline) {
+    Solution s;
+    std::vector<std::int64_t> used(m.stocks.size(), 0);
+    for (std::size_t k = 0; k < r.times.size(); ++k) {
+        std::int64_t t = static_cast<std::int64_t>(std::floor(r.times[k] + 1e-9));
+        const std::size_t j = patterns[k].stock;
+        if (m.stocks[j].available >= 0) t = std::min(t, m.stocks[j].available - used[j]);
+        if (t <= 0) continue;
+        used[j] += t;
+        s.cuts.push_back({patterns[k], t});
+    }
+    // Surplus first, so that the greedy fills only what is really missing.
+    s = without_surplus(m, s);
+    if (repair == Repair::knapsack)
+        fill_by_knapsack(m, s, deadline);
+    else
+        fill_decreasing(m, s, repair == Repair::first_fit ? FitRule::first_fit : FitRule::best_fit,
+                        cheapest_per_length(m));
+    return s;
+}
+
+// The relaxation's values rounded up within what is available: few distinct patterns.
+Solution rounded_up(const CuttingModel& m, const PatternSet& patterns, const Relaxation& r) {
+    Solution s;
+    std::vector<std::int64_t> used(m.stocks.size(), 0);
+    for (std::size_t k = 0; k < r.times.size(); ++k) {
+        std::int64_t t = static_cast<std::int64_t>(std::ceil(r.times[k] - 1e-9));
+        const std::size_t j = patterns[k].stock;
+        if (m.stocks[j].available >= 0) t = std::min(t, m.stocks[j].available - used[j]);
+        if (t <= 0) continue;
+        used[j] += t;
+        s.cuts.push_back({patterns[k], t});
+    }
+    s = without_surplus(m, s);
+    fill_decreasing(m, s, FitRule::first_fit, cheapest_per_length(m));
+    return s;
+}
+
+// Rounds the relaxation by diving: the bars that the relaxation cuts whole are fixed, or, when
+// it cuts none whole, one bar of its largest pattern; then the relaxation of what is left is
+// solved again (pricing new patterns into the set) until the order is covered or the deadline
+// passes. What it fixed is returned; the caller fills the rest.
+Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& first,
+               const RelaxationLimits& limits, std::size_t skip) {
+    Solution fixed;
+    CuttingModel rest = m;
+    Relaxation r = first;
+    const auto fix = [&](const Pattern& p, std::int64_t bars) {
+        if (rest.stocks[p.stock].available >= 0)
+            bars = std::min(bars, rest.stocks[p.stock].available);
+        bool helps = false;
+        for (const PieceCount& c : p.pieces) helps = helps || rest.demands[c.demand].pieces > 0;
+        if (!helps || bars <= 0) return false;
+        for (const PieceCount& c : p.pieces)
+            rest.demands[c.demand].pieces =
+                std::max<std::int64_t>(0, rest.demands[c.demand].pieces - c.count * bars);
+        if (rest.stocks[p.stock].available >= 0) rest.stocks[p.stock].available -= bars;
+        fixed.cuts.push_back({p, bars});
+        return true;
     };
-    if (seconds_to(end) < 0.05) return;
-    const Publisher publish{options.progress};
-    publish.phase(PlanPhase::integer);
+    for (;;) {
+        bool any = false;
+        for (std::size_t k = 0; k < r.times.size(); ++k) {
+            const double whole = std::floor(r.times[k] + 1e-9);
+            if (whole >= 1.0) any = fix(patterns[k], static_cast<std::int64_t>(whole)) || any;
+        }
+        if (!any) {
+            // The largest fractional pattern; the first time, a dive may pass over the largest
+            // few, so that dives differ.
+            std::vector<std::size_t> order;
+            for (std::size_t k = 0; k < r.times.size(); ++k)
+                if (r.times[k] > 1e-9) order.push_back(k);
+            std::sort(order.begin(), order.end(),
+                      [&](std::size_t a, std::size_t b) { return r.times[a] > r.times[b]; });
+            for (std::size_t n = std::min(skip, order.size() > 0 ? order.size() - 1 : 0);
+                 n < order.size() && !any; ++n)
+                any = fix(patterns[order[n]], 1);
+            skip = 0;
+        }
+        bool done = true;
+        for (const Demand& d : rest.demands) done = done && d.pieces == 0;
+        if (!any || done || Clock::now() >= limits.deadline) break;
+        if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
+        r = solve_relaxation(rest, penalties(rest), limits, patterns);
+    }
+    return fixed;
+}
+
+// The integer problem over every pattern of the set: the order's demand and the stock's limits,
+// with the best plan as the start and no objective yet.
+IntegerProblem problem_over(const CuttingModel& m, const PatternSet& patterns,
+                            const Solution& start, const std::atomic<bool>* stop) {
+    IntegerProblem problem;
+    for (const Demand& d : m.demands) problem.demand.push_back(d.pieces);
+    for (const StockLength& s : m.stocks) problem.available.push_back(s.available);
+    for (std::size_t k = 0; k < patterns.size(); ++k)
+        problem.columns.push_back({patterns[k].stock, patterns[k].pieces, 0.0, 0.0, 0});
+    std::map<Pattern, std::size_t> index;
+    for (std::size_t k = 0; k < patterns.size(); ++k) index.emplace(patterns[k], k);
+    for (const CutPattern& cut : start.cuts)
+        problem.columns[index.at(cut.pattern)].start += cut.times;
+    problem.stop = stop;
+    return problem;
+}
+
+// The solution an integer answer stands for, or none when it does not fit the problem.
+std::optional<Solution> solution_of(const IntegerProblem& problem, const IntegerSolution& found) {
+    if (!found.found || found.times.size() != problem.columns.size()) return std::nullopt;
+    Solution s;
+    for (std::size_t k = 0; k < problem.columns.size(); ++k)
+        if (found.times[k] != 0)
+            s.cuts.push_back(
+                {Pattern{problem.columns[k].stock, problem.columns[k].pieces}, found.times[k]});
+    return s;
+}
+
+struct SolveContext {
+    const CuttingModel& m;
+    const SolveOptions& options;
+    const Budget& budget;
+    const Publisher& publish;
+    const std::vector<double>& penalty;
+    const std::atomic<bool>* stop;
+    Units step;
+    PatternSet& patterns;
+    BestPlan& best;
+    SolveReport& report;
+    IntegerSolver& solver;
+};
+
+// The per-bar term of the integer objectives: small enough that no plan at most as costly as
+// the best one gains a cost step by it; see the top of the file.
+double per_bar_term(const SolveContext& c) {
+    Units cheapest = c.m.stocks.front().cost;
+    for (const StockLength& s : c.m.stocks) cheapest = std::min(cheapest, s.cost);
+    const double bars_at_most =
+        static_cast<double>(c.best.score().cost / std::max<Units>(cheapest, 1)) + 1.0;
+    return static_cast<double>(c.step) / (2.0 * (bars_at_most + 1.0));
+}
+
+// The best plan's value in the integer objectives: cost plus delta a bar, penalties uncovered.
+double objective_of_best(const SolveContext& c, double delta) {
+    double value = 0.0;
+    for (const CutPattern& cut : c.best.solution().cuts)
+        value += (static_cast<double>(c.m.stocks[cut.pattern.stock].cost) + delta) *
+                 static_cast<double>(cut.times);
+    const std::vector<std::int64_t> covered = covered_of(c.m, c.best.solution());
+    for (std::size_t i = 0; i < c.penalty.size(); ++i)
+        value += c.penalty[i] *
+                 static_cast<double>(std::max<std::int64_t>(0, c.m.demands[i].pieces - covered[i]));
+    return value;
+}
+
+// Where the capacity is small enough, the integer steps use the arc-flow model (every pattern at
+// once); elsewhere the patterns met so far.
+enum class IntegerModel { arc_flow, patterns };
+
+// Penalties of uncovered pieces for the search of a covering plan: the model's, or the pieces'
+// widths where the stock is unlimited (any positive weights would do: a covering plan is 0).
+std::vector<double> cover_penalties(const SolveContext& c) {
+    if (!c.penalty.empty()) return c.penalty;
+    std::vector<double> p;
+    for (const Demand& d : c.m.demands) p.push_back(static_cast<double>(d.width));
+    return p;
+}
+
+// What an integer step gave: whether it ran, and whether it finished its search.
+struct StepOutcome {
+    bool ran = false;
+    bool proven = false;
+};
+
+// A plan at the bound, sought as a covering problem: bars costing at most the bound, uncovered
+// pieces at a penalty, so that a plan covering the order is optimal (objective 0) and a search
+// that ends without one has shown that none exists. This is what finds the plans that cut exactly
+// the stock available, where the search for the cheapest plan wanders.
+StepOutcome cover_at_bound(SolveContext& c, Units bound, Clock::time_point deadline,
+                           IntegerModel model) {
+    const std::vector<double> penalty = cover_penalties(c);
+    // In cost steps, so that one stock length makes the budget a count of bars.
+    const double budget = static_cast<double>(bound / c.step) + 0.5;
+    StepOutcome outcome;
+    c.publish.phase(PlanPhase::integer);
+    if (model == IntegerModel::arc_flow) {
+        ArcFlowRequest request;
+        request.penalty = penalty;
+        request.cost_weight = 0.0;
+        request.has_budget = true;
+        request.budget = budget;
+        request.budget_unit = static_cast<double>(c.step);
+        request.good_enough = 0.5;  // every penalty is at least one unit
+        request.deadline = deadline;
+        request.stop = c.stop;
+        const ArcFlowResult found = solve_arc_flow(c.m, request);
+        c.publish.check_stop();
+        outcome = {found.built, found.proven};
+        if (found.solution) c.best.update_solution(*found.solution, PlanSource::integer);
+        return outcome;
+    }
+    IntegerProblem problem = problem_over(c.m, c.patterns, Solution{}, c.stop);
+    for (IntegerColumn& column : problem.columns)
+        column.budget_use = static_cast<double>(c.m.stocks[column.stock].cost / c.step);
+    problem.has_budget = true;
+    problem.budget = budget;
+    problem.penalty = penalty;
+    problem.start_short.clear();  // the start covers nothing: every piece at its penalty
+    problem.good_enough = 0.5;
+    problem.cutoff = 1e300;
+    problem.deadline = deadline;
+    const IntegerSolution found = c.solver.solve(problem);
+    c.publish.check_stop();
+    if (const std::optional<Solution> s = solution_of(problem, found))
+        c.best.update_solution(*s, PlanSource::integer);
+    return {true, found.proven};
+}
+
+// Any plan better than the best: cost plus the per-bar term, uncovered pieces at the model's
+// penalty, below the best plan's value; started from the best plan.
+StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline,
+                        IntegerModel model) {
+    const double delta = per_bar_term(c);
+    const double cutoff = objective_of_best(c, delta) - delta / 2.0;
+    const double good_enough = static_cast<double>(bound) + static_cast<double>(c.step) / 2.0;
+    c.publish.phase(PlanPhase::integer);
+    if (model == IntegerModel::arc_flow) {
+        ArcFlowRequest request;
+        request.penalty = c.penalty;
+        request.per_bar = delta;
+        request.cutoff = cutoff;
+        request.good_enough = good_enough;
+        request.start = &c.best.solution();
+        request.deadline = deadline;
+        request.stop = c.stop;
+        const ArcFlowResult found = solve_arc_flow(c.m, request);
+        c.publish.check_stop();
+        if (found.solution) c.best.update_solution(*found.solution, PlanSource::integer);
+        return {found.built, found.proven};
+    }
+    IntegerProblem problem = problem_over(c.m, c.patterns, c.best.solution(), c.stop);
+    for (IntegerColumn& column : problem.columns)
+        column.objective = static_cast<double>(c.m.stocks[column.stock].cost) + delta;
+    problem.penalty = c.penalty;
+    const std::vector<std::int64_t> covered = covered_of(c.m, c.best.solution());
+    for (std::size_t i = 0; i < c.penalty.size(); ++i)
+        problem.start_short.push_back(
+            std::max<std::int64_t>(0, c.m.demands[i].pieces - covered[i]));
+    problem.good_enough = good_enough;
+    problem.cutoff = cutoff;
+    problem.deadline = deadline;
+    const IntegerSolution found = c.solver.solve(problem);
+    c.publish.check_stop();
+    if (const std::optional<Solution> s = solution_of(problem, found))
+        c.best.update_solution(*s, PlanSource::integer);
+    return {true, found.proven};
+}
+
+// A plan at the bound over the patterns met: the objective of the best-plan search, but only a
+// plan that meets the bound is of use, so tight a cutoff that CBC prunes most of its search.
+StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point deadline) {
+    const double delta = per_bar_term(c);
+    IntegerProblem problem = problem_over(c.m, c.patterns, c.best.solution(), c.stop);
+    for (IntegerColumn& column : problem.columns)
+        column.objective = static_cast<double>(c.m.stocks[column.stock].cost) + delta;
+    problem.penalty = c.penalty;
+    const std::vector<std::int64_t> covered = covered_of(c.m, c.best.solution());
+    for (std::size_t i = 0; i < c.penalty.size(); ++i)
+        problem.start_short.push_back(
+            std::max<std::int64_t>(0, c.m.demands[i].pieces - covered[i]));
+    problem.good_enough = static_cast<double>(bound) + static_cast<double>(c.step) / 2.0;
+    problem.cutoff = problem.good_enough;
+    problem.deadline = deadline;
+    c.publish.phase(PlanPhase::integer);
+    const IntegerSolution found = c.solver.solve(problem);
+    c.publish.check_stop();
+    if (const std::optional<Solution> s = solution_of(problem, found))
+        c.best.update_solution(*s, PlanSource::integer);
+    return {true, found.proven};
+}
+
+// The integer steps, each in a share of the time up to the integer phase's end: a plan at the
+// bound among the patterns met (cheap, and often there); a plan at the bound as a covering problem
+// by the arc-flow model, or by the patterns where that cannot be built; then any better plan.
+void integer_steps(SolveContext& c, Units bound, bool always) {
+    const auto meets_bound = [&] {
+        return c.best.score().uncovered == 0 && c.best.score().cost <= static_cast<Wide>(bound);
+    };
+    const Clock::time_point end = c.budget.integer_end();
+    if ((meets_bound() && !always) || Clock::now() >= end) return;
+    const Clock::time_point began = Clock::now();
+    const auto by = [&](double share) {
+        return began + std::chrono::duration_cast<Clock::duration>((end - began) * share);
+    };
+    c.report.integer_ran = true;
+    IntegerModel model = IntegerModel::arc_flow;
+    if (!meets_bound()) patterns_at_bound(c, bound, by(0.25));
+    if (!meets_bound()) {
+        const StepOutcome at_bound = cover_at_bound(c, bound, by(0.5), model);
+        if (!at_bound.ran) {
+            model = IntegerModel::patterns;
+            cover_at_bound(c, bound, by(0.5), model);
+        }
+    }
+    if (!meets_bound() || always) {
+        const StepOutcome better = better_plan(c, bound, end, model);
+        if (!better.ran) better_plan(c, bound, end, IntegerModel::patterns);
+    }
+    c.report.integer_seconds = std::chrono::duration<double>(Clock::now() - began).count();
+}
+
+// Plans of equal cost differ in bars: with a bounded part of the time left, the integer step
+// looks for the fewest bars at no more than the best plan's cost, over the patterns known and
+// those that the relaxation priced for few bars (each bar's cost raised by less than one cost
+// unit in sum) adds.
+void fewer_bars(SolveContext& c) {
+    const Score first = c.best.score();
+    if (first.uncovered != 0 || first.bars <= fewest_bars(c.m)) return;
+    const Clock::time_point end =
+        std::min(c.budget.end, Clock::now() + c.budget.share(Budget::fewer_bars_share));
+    if (std::chrono::duration<double>(end - Clock::now()).count() < 0.05) return;
+    Units dearest = 0;
+    for (const StockLength& s : c.m.stocks) dearest = std::max(dearest, s.cost);
+    // The weighted costs must stay whole numbers well inside 64 bits.
+    if (static_cast<Wide>(dearest) * (first.bars + 2) >= (Wide{1} << 62)) return;
+    c.publish.phase(PlanPhase::integer);
 
     // Costs times (bars + 1) plus one per bar: the relaxation then prefers fewer bars among
     // equally costly patterns.
-    CuttingModel weighted = m;
-    for (Units& c : weighted.cost) c = c * static_cast<Units>(first.bars + 1) + 1;
+    CuttingModel weighted = c.m;
+    for (StockLength& s : weighted.stocks) s.cost = s.cost * static_cast<Units>(first.bars + 1) + 1;
     RelaxationLimits limits;
     limits.deadline = Clock::now() + (end - Clock::now()) / 4;
-    limits.stop = options.progress ? &options.progress->stop_requested : nullptr;
-    std::vector<Pattern> seed = best.patterns;
-    seed.insert(seed.end(), r.patterns.begin(), r.patterns.end());
-    const Relaxation priced = solve_relaxation(weighted, penalties(weighted), limits, seed);
-    publish.check_stop();
+    limits.stop = c.stop;
+    const Relaxation priced = solve_relaxation(weighted, penalties(weighted), limits, c.patterns);
+    c.publish.check_stop();
     // Its roundings first: cheap, and often already the fewest bars.
-    Score start = first;
-    for (Solution s : {rounded_and_repaired(m, priced, end), rounded_up(m, priced, end)}) {
-        s = without_surplus(m, s);
-        const Score score = score_of(m, s);
-        if (score < start && keeps_to(m, s)) {
-            best = std::move(s);
-            start = score;
-        }
-    }
-    if (start.bars <= fewest_bars(m)) return;
+    c.best.update_solution(residual(c.m, c.patterns, priced, Repair::first_fit, end),
+                           PlanSource::fewer_bars);
+    c.best.update_solution(rounded_up(c.m, c.patterns, priced), PlanSource::fewer_bars);
+    const Score start = c.best.score();
+    if (start.bars <= fewest_bars(c.m)) return;
 
-    std::vector<Pattern> columns;
-    {
-        std::map<std::pair<std::size_t, std::vector<std::int64_t>>, bool> seen;
-        const std::vector<Pattern>* const all[] = {&best.patterns, &priced.patterns, &r.patterns};
-        for (const std::vector<Pattern>* from : all)
-            for (const Pattern& p : *from)
-                if (seen.emplace(std::make_pair(p.stock, p.counts), true).second)
-                    columns.push_back(p);
+    IntegerProblem problem = problem_over(c.m, c.patterns, c.best.solution(), c.stop);
+    for (IntegerColumn& column : problem.columns) {
+        column.objective = 1.0;
+        column.budget_use = static_cast<double>(c.m.stocks[column.stock].cost);
     }
-    IntegerProblem problem = problem_over(m, columns);
-    for (const Pattern& p : columns) {
-        problem.objective.push_back(1.0);
-        problem.budget_use.push_back(static_cast<double>(m.cost[p.stock]));
-    }
+    problem.has_budget = true;
     problem.budget = static_cast<double>(start.cost) + 0.5;
-    problem.start_times.assign(columns.size(), 0);
-    for (std::size_t k = 0; k < best.patterns.size(); ++k)
-        problem.start_times[k] = best.times[k];  // best's patterns come first
-    problem.good_enough = static_cast<double>(fewest_bars(m)) + 0.5;
+    problem.good_enough = static_cast<double>(fewest_bars(c.m)) + 0.5;
     problem.cutoff = static_cast<double>(start.bars) - 0.5;
-    problem.seconds = seconds_to(end);
-    problem.stop = limits.stop;
-    if (problem.seconds <= 0.0) return;
-
-    CbcIntegerSolver cbc;
-    IntegerSolver& solver = options.integer ? *options.integer : cbc;
-    report.integer_ran = true;
-    const IntegerSolution found = solver.solve(problem);
-    publish.check_stop();
-    if (!found.found || found.times.size() != columns.size()) return;
-    Solution s{columns, found.times};
-    if (!keeps_to(m, s)) return;
-    s = without_surplus(m, merged(s));
-    if (score_of(m, s) < start) {
-        best = std::move(s);
-        report.from_integer_step = true;
-    }
+    problem.deadline = end;
+    c.report.integer_ran = true;
+    const IntegerSolution found = c.solver.solve(problem);
+    c.publish.check_stop();
+    if (const std::optional<Solution> s = solution_of(problem, found))
+        c.best.update_solution(*s, PlanSource::fewer_bars);
 }
 
-// One solve of the model: the best solution found and the relaxation's bound.
+// Plans of equal cost and bars differ in distinct patterns, each a setting of the shears: with
+// time left, and where the patterns met are few enough, CBC looks for the fewest patterns at no
+// more cost and bars than the best plan (a pattern counts once it is cut at all).
+void fewest_patterns(SolveContext& c) {
+    constexpr std::size_t most_columns = 500;  // two variables each: beyond, CBC rarely ends
+    // A tie-break, so a short time: it should not make a plan found in a moment wait. A small
+    // program ends in milliseconds, but gets longer, so that a slow or loaded machine still
+    // finishes it and the plan does not depend on the machine.
+    constexpr std::size_t small_program = 20;
+    const Clock::duration most_time = c.patterns.size() <= small_program
+                                          ? Clock::duration(std::chrono::seconds(2))
+                                          : Clock::duration(std::chrono::milliseconds(200));
+    const Score first = c.best.score();
+    if (first.uncovered != 0 || first.distinct <= 1 || c.patterns.size() > most_columns) return;
+    const Clock::time_point end = std::min(c.budget.end, Clock::now() + most_time);
+    if (std::chrono::duration<double>(end - Clock::now()).count() < 0.05) return;
+
+    // Pieces cut exactly as ordered: surplus taken out afterwards would split patterns again.
+    MipProblem mip;
+    for (const Demand& d : c.m.demands) {
+        mip.row_lower.push_back(static_cast<double>(d.pieces));
+        mip.row_upper.push_back(static_cast<double>(d.pieces));
+    }
+    std::vector<int> stock_row(c.m.stocks.size(), -1);
+    for (std::size_t j = 0; j < c.m.stocks.size(); ++j)
+        if (c.m.stocks[j].available >= 0) {
+            stock_row[j] = static_cast<int>(mip.row_lower.size());
+            mip.row_lower.push_back(-1e300);
+            mip.row_upper.push_back(static_cast<double>(c.m.stocks[j].available));
+        }
+    const int cost_row = static_cast<int>(mip.row_lower.size());
+    mip.row_lower.push_back(-1e300);
+    mip.row_upper.push_back(static_cast<double>(first.cost / c.step) + 0.5);
+    const int bars_row = cost_row + 1;
+    mip.row_lower.push_back(-1e300);
+    mip.row_upper.push_back(static_cast<double>(first.bars) + 0.5);
+    std::map<Pattern, std::int64_t> start;
+    for (const CutPattern& cut : c.best.solution().cuts) start[cut.pattern] += cut.times;
+    const std::size_t n = c.patterns.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const Pattern& p = c.patterns[k];
+        // Bars beyond what its most wanted piece needs never help.
+        std::int64_t most = 0;
+        for (const PieceCount& piece : p.pieces)
+            most =
+                std::max(most, (c.m.demands[piece.demand].pieces + piece.count - 1) / piece.count);
+        MipColumn x;
+        for (const PieceCount& piece : p.pieces) {
+            x.rows.push_back(static_cast<int>(piece.demand));
+            x.elements.push_back(static_cast<double>(piece.count));
+        }
+        if (stock_row[p.stock] >= 0) {
+            x.rows.push_back(stock_row[p.stock]);
+            x.elements.push_back(1.0);
+        }
+        x.rows.push_back(cost_row);
+        x.elements.push_back(static_cast<double>(c.m.stocks[p.stock].cost / c.step));
+        x.rows.push_back(bars_row);
+        x.elements.push_back(1.0);
+        // Its link to the pattern's "used" variable: x <= most * used.
+        x.rows.push_back(static_cast<int>(mip.row_lower.size()));
+        x.elements.push_back(1.0);
+        x.upper = static_cast<double>(most);
+        const auto at = start.find(p);
+        x.start = at == start.end() ? 0.0 : static_cast<double>(at->second);
+        MipColumn used;
+        used.rows = {static_cast<int>(mip.row_lower.size())};
+        used.elements = {-static_cast<double>(most)};
+        used.upper = 1.0;
+        used.objective = 1.0;
+        used.start = x.start > 0.0 ? 1.0 : 0.0;
+        mip.row_lower.push_back(-1e300);
+        mip.row_upper.push_back(0.0);
+        mip.columns.push_back(std::move(x));
+        mip.columns.push_back(std::move(used));
+    }
+    mip.cutoff = static_cast<double>(first.distinct) - 0.5;
+    mip.preprocess = false;
+    mip.deadline = end;
+    mip.stop = c.stop;
+    c.publish.phase(PlanPhase::integer);
+    const MipResult found = solve_mip_by_cbc(mip);
+    c.publish.check_stop();
+    if (!found.found) return;
+    Solution s;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int64_t times = std::llround(found.values[2 * k]);
+        if (times > 0) s.cuts.push_back({c.patterns[k], times});
+    }
+    c.best.update_solution(std::move(s), PlanSource::fewer_bars);
+}
+
+// One solve of the model: the best solution found and the bound.
 struct ModelResult {
     Solution solution;
+    PlanSource source = PlanSource::greedy;
     double bound = 0.0;
 };
 
-ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, Clock::time_point start,
+ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, const Budget& budget,
                         SolveReport& report, Units step) {
     const Publisher publish{options.progress};
-    const auto budget = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(std::max(0.0, options.seconds)));
-    RelaxationLimits limits;
-    limits.deadline = start + budget * 4 / 10;
-    limits.stop = options.progress ? &options.progress->stop_requested : nullptr;
+    const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
     const std::vector<double> penalty = penalties(m);
+    PatternSet patterns;
+    BestPlan best(m, patterns, publish);
+    CbcIntegerSolver cbc;
+    SolveContext c{m,
+                   options,
+                   budget,
+                   publish,
+                   penalty,
+                   stop,
+                   step,
+                   patterns,
+                   best,
+                   report,
+                   options.integer ? *options.integer : cbc};
+
+    // Greedy plans: from the first milliseconds, whatever the time limit.
+    for (Solution& s : greedy_plans(m, budget.relaxation_end()))
+        best.update_solution(std::move(s), PlanSource::greedy);
+    report.greedy_cost = static_cast<Units>(best.score().cost);
+    report.greedy_bars = best.score().bars;
+    publish.check_stop();
+    double lower = length_bound(m);
+    // Published as the plan will state it: every plan costs a multiple of the step.
+    publish.bound(static_cast<double>(integer_bound(lower, step)));
 
     publish.phase(PlanPhase::relaxing);
-    const Relaxation r = solve_relaxation(m, penalty, limits);
-    report.relaxation_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    RelaxationLimits limits;
+    limits.deadline = budget.relaxation_end();
+    limits.stop = stop;
+    if (!options.integer_always && best.score().uncovered == 0)
+        limits.enough = static_cast<double>(best.score().cost);
+    const Clock::time_point relaxation_start = Clock::now();
+    // The generation starts from its own columns: the greedy plans' patterns, many and poor,
+    // would steer it to other solutions and rounding them does worse (measured on Hard28).
+    PatternSet greedy_patterns = std::move(patterns);
+    patterns = PatternSet{};
+    const Relaxation r = solve_relaxation(m, penalty, limits, patterns);
+    for (std::size_t k = 0; k < greedy_patterns.size(); ++k) patterns.add(greedy_patterns[k]);
+    report.relaxation_seconds =
+        std::chrono::duration<double>(Clock::now() - relaxation_start).count();
     report.rounds += r.rounds;
-    report.patterns = r.patterns.size();
     report.relaxation_optimal = r.optimal;
-    const double lower = std::max(r.bound, length_bound(m));
-    if (options.progress) {
-        options.progress->patterns.store(static_cast<std::int64_t>(r.patterns.size()));
-        // The bound the plan will state: every plan costs a multiple of the step.
-        options.progress->lower_bound.store(static_cast<double>(integer_bound(lower, step)));
-    }
+    lower = std::max(lower, r.bound);
+    publish.bound(static_cast<double>(integer_bound(lower, step)));
+    publish.patterns(patterns.size());
     publish.check_stop();
 
-    // Plans that never depend on the integer step: the relaxation rounded down and repaired, the
-    // relaxation rounded up (few distinct patterns), the greedy plan alone and a dive. Each is
-    // compared as it will be cut, with its surplus pieces taken out.
-    // Past this the plans without the integer step fill what is left fast and plainly.
-    const Clock::time_point plain_deadline = start + budget * 6 / 10;
-    Solution best = without_surplus(m, rounded_and_repaired(m, r, plain_deadline));
-    const std::vector<Pattern> repaired_patterns = best.patterns;
-    const auto consider = [&](Solution s) {
-        s = without_surplus(m, s);
-        if (score_of(m, s) < score_of(m, best)) best = std::move(s);
-    };
-    consider(rounded_up(m, r, plain_deadline));
-    {
-        Solution greedy;
-        fill_greedily(m, greedy, plain_deadline);
-        consider(merged(greedy));
-    }
-    const auto meets_bound = [&] {
-        const Score score = score_of(m, best);
-        return score.uncovered == 0 && score.cost <= integer_bound(lower, step);
-    };
-    // Dives that differ in the first pattern they fix, while the time allows.
-    for (std::size_t skip = 0; skip < dives && !meets_bound(); ++skip) {
-        RelaxationLimits dive_limits = limits;
-        dive_limits.deadline = plain_deadline;
-        if (Clock::now() >= dive_limits.deadline) break;
-        consider(dived(m, r, penalty, dive_limits, skip));
-    }
-    Score best_score = score_of(m, best);
-    if (options.progress) options.progress->best_cost.store(static_cast<double>(best_score.cost));
-
     const Units bound = integer_bound(lower, step);
-    // CBC stops a while after it is told to (its cleanup, cut passes between events), so it is
-    // told to stop a little before the end.
-    const Clock::time_point integer_end =
-        start + budget -
-        std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(std::min(0.4, std::max(0.0, options.seconds) / 10.0)));
-    const double left = std::chrono::duration<double>(integer_end - Clock::now()).count();
-    const bool optimal = best_score.uncovered == 0 && best_score.cost <= bound;
-    report.integer_finished = optimal;
-    if ((!optimal || options.integer_always) && left > 0.0) {
-        publish.phase(PlanPhase::integer);
-        // The patterns the integer step chooses from: the generated ones, the repaired rounding's
-        // and the best plan's (which of them CBC is given changes its luck, not its soundness).
-        std::vector<Pattern> columns = r.patterns;
-        columns.insert(columns.end(), repaired_patterns.begin(), repaired_patterns.end());
-        columns.insert(columns.end(), best.patterns.begin(), best.patterns.end());
-        {
-            std::map<std::pair<std::size_t, std::vector<std::int64_t>>, bool> seen;
-            std::vector<Pattern> unique;
-            for (Pattern& p : columns)
-                if (seen.emplace(std::make_pair(p.stock, p.counts), true).second)
-                    unique.push_back(std::move(p));
-            columns = std::move(unique);
-        }
-        const Units cheapest = *std::min_element(m.cost.begin(), m.cost.end());
-        const double bars_at_most =
-            static_cast<double>(best_score.cost / std::max<Units>(cheapest, 1)) + 1.0;
-        const double delta = static_cast<double>(step) / (2.0 * (bars_at_most + 1.0));
-
-        IntegerProblem problem = problem_over(m, columns);
-        for (const Pattern& p : columns)
-            problem.objective.push_back(static_cast<double>(m.cost[p.stock]) + delta);
-        problem.penalty = penalty;
-        problem.start_times.assign(columns.size(), 0);
-        for (std::size_t k = 0; k < best.patterns.size(); ++k) {
-            const std::size_t at =
-                std::find(columns.begin(), columns.end(), best.patterns[k]) - columns.begin();
-            problem.start_times[at] += best.times[k];
-        }
-        const std::vector<std::int64_t> covered = covered_of(m, best);
-        double start_objective = 0.0;
-        for (std::size_t k = 0; k < columns.size(); ++k)
-            start_objective += problem.objective[k] * static_cast<double>(problem.start_times[k]);
-        problem.start_short.assign(m.demand.size(), 0);
-        for (std::size_t i = 0; i < penalty.size(); ++i) {
-            problem.start_short[i] = std::max<std::int64_t>(0, m.demand[i] - covered[i]);
-            start_objective += penalty[i] * static_cast<double>(problem.start_short[i]);
-        }
-        problem.good_enough = static_cast<double>(bound) + static_cast<double>(step) / 2.0;
-        problem.stop = limits.stop;
-
-        CbcIntegerSolver cbc;
-        IntegerSolver& solver = options.integer ? *options.integer : cbc;
-        report.integer_ran = true;
-        const Clock::time_point integer_start = Clock::now();
-        const auto take = [&](const IntegerSolution& found) {
-            if (!found.found || found.times.size() != columns.size()) return;
-            Solution s{columns, found.times};
-            if (!keeps_to(m, s)) return;
-            s = without_surplus(m, merged(s));
-            const Score score = score_of(m, s);
-            if (score < best_score) {
-                best = std::move(s);
-                best_score = score;
-                report.from_integer_step = true;
+    const auto meets_bound = [&] {
+        return best.score().uncovered == 0 && best.score().cost <= static_cast<Wide>(bound);
+    };
+    // Cheap, and even at the bound they may cut fewer distinct patterns.
+    // Each repair of a large rest takes a while: past the dive's share only the first.
+    const Clock::time_point repairs_end = budget.dive_end();
+    for (const Repair repair : {Repair::first_fit, Repair::best_fit, Repair::knapsack})
+        if (repair == Repair::first_fit || Clock::now() < repairs_end)
+            best.update_solution(residual(m, patterns, r, repair, repairs_end),
+                                 PlanSource::residual);
+    best.update_solution(rounded_up(m, patterns, r), PlanSource::residual);
+    if (!meets_bound()) {
+        publish.phase(PlanPhase::relaxing);
+        RelaxationLimits dive_limits{budget.dive_end(), stop};
+        // Dives that differ in the first pattern they fix, while the time allows.
+        constexpr std::size_t dives = 8;
+        for (std::size_t skip = 0; skip < dives && !meets_bound(); ++skip) {
+            if (skip > 0 && Clock::now() >= dive_limits.deadline) break;
+            const Solution fixed = dived(m, patterns, r, dive_limits, skip);
+            // The rest by each repair: which suits depends on what the dive left.
+            for (const Repair repair : {Repair::first_fit, Repair::best_fit, Repair::knapsack}) {
+                if (repair != Repair::first_fit && Clock::now() >= dive_limits.deadline) break;
+                Solution s = fixed;
+                if (repair == Repair::knapsack)
+                    fill_by_knapsack(m, s, budget.integer_end());
+                else
+                    fill_decreasing(
+                        m, s, repair == Repair::first_fit ? FitRule::first_fit : FitRule::best_fit,
+                        cheapest_per_length(m));
+                best.update_solution(std::move(s), PlanSource::residual);
             }
-        };
-        // First only a plan that meets the bound is sought: so tight a cutoff prunes most of the
-        // search, and such a plan is often there. Then any plan better than the start.
-        problem.cutoff = problem.good_enough;
-        problem.seconds = left / 2.0;
-        const IntegerSolution at_bound = solver.solve(problem);
+        }
         publish.check_stop();
-        take(at_bound);
-        report.integer_finished = at_bound.found;
-        const bool next_is_worth = best_score.cost > bound + step;
-        if (!at_bound.found && (next_is_worth || !at_bound.proven)) {
-            problem.cutoff = start_objective - delta / 2.0;
-            problem.seconds = std::chrono::duration<double>(integer_end - Clock::now()).count();
-            if (problem.seconds > 0.0) {
-                const IntegerSolution better = solver.solve(problem);
-                publish.check_stop();
-                take(better);
-                report.integer_finished = better.proven;
-            }
-        } else if (!at_bound.found) {
-            report.integer_finished = true;  // no plan meets the bound; the start is next best
-        }
-        report.integer_seconds =
-            std::chrono::duration<double>(Clock::now() - integer_start).count();
     }
-    // A bounded part of the budget, so that a plan proven cheapest does not wait for the limit.
-    const Clock::time_point bars_end = std::min(
-        integer_end, Clock::now() + std::max(budget / 5, std::min<Clock::duration>(
-                                                             budget, std::chrono::seconds(1))));
-    fewer_bars(m, r, options, bars_end, report, best);
-    return ModelResult{std::move(best), lower};
+    integer_steps(c, bound, options.integer_always);
+    fewer_bars(c);
+    fewest_patterns(c);
+    report.patterns = patterns.size();
+    publish.patterns(patterns.size());
+    return ModelResult{best.solution(), best.source(), lower};
+}
+
+// The model of an input: each distinct length one demand, longest first; demand_of_row maps
+// each order row to its demand.
+CuttingModel model_of(const PlanInput& input, std::vector<std::size_t>& demand_of_row) {
+    std::vector<Units> lengths;
+    for (const OrderRow& o : input.order) lengths.push_back(o.length);
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+    CuttingModel m;
+    for (Units l : lengths) m.demands.push_back({l, l + input.kerf, 0});
+    demand_of_row.clear();
+    for (const OrderRow& o : input.order) {
+        const std::size_t i =
+            std::lower_bound(lengths.begin(), lengths.end(), o.length, std::greater<>()) -
+            lengths.begin();
+        demand_of_row.push_back(i);
+        m.demands[i].pieces += o.quantity;
+    }
+    for (const StockRow& s : input.stock)
+        m.stocks.push_back({s.length + input.kerf, s.available, s.cost});
+    return m;
+}
+
+// What is left of a bar after its pieces and the cut that separates the remnant: capacity -
+// used is the bar less its pieces and the cuts between them; the remnant's own cut takes one
+// kerf more, and what is shorter than a kerf that cut consumes.
+Units remnant_of(Units capacity, Units used, Units kerf) {
+    return std::max<Units>(0, capacity - used - kerf);
 }
 
 // Splits each pattern's pieces of a length among the order rows of that length, in row order,
-// so that each row gets exactly its covered quantity.
+// so that each row gets exactly its covered quantity. Sparse all through: the work and memory
+// grow with the patterns' pieces, not with patterns times order rows.
 std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingModel& m,
                                        const std::vector<std::size_t>& demand_of_row,
                                        const Solution& s, std::vector<std::int64_t>& row_left) {
-    struct Group {
-        std::size_t stock;
+    // Rows of each demand in row order, and the first row of each with pieces left to assign.
+    std::vector<std::vector<std::size_t>> rows_of(m.demands.size());
+    for (std::size_t r = 0; r < demand_of_row.size(); ++r) rows_of[demand_of_row[r]].push_back(r);
+    std::vector<std::size_t> next_row(m.demands.size(), 0);
+
+    struct Part {
         std::int64_t times;
-        std::vector<std::int64_t> demand_counts;
-        std::vector<std::int64_t> row_counts;
+        std::vector<PatternPiece> rows;
     };
-    std::vector<Group> groups;
-    for (std::size_t k = 0; k < s.patterns.size(); ++k)
-        groups.push_back({s.patterns[k].stock, s.times[k], s.patterns[k].counts,
-                          std::vector<std::int64_t>(input.order.size(), 0)});
-    for (std::size_t i = 0; i < m.demand.size(); ++i) {
-        std::vector<std::size_t> rows;
-        for (std::size_t r = 0; r < input.order.size(); ++r)
-            if (demand_of_row[r] == i) rows.push_back(r);
-        std::size_t at = 0;  // the first row with pieces left to assign
-        std::vector<Group> next;
-        for (Group& g : groups) {
-            const std::int64_t a = g.demand_counts[i];
-            if (a == 0) {
-                next.push_back(std::move(g));
-                continue;
-            }
-            std::int64_t t = g.times;
-            while (t > 0) {
-                while (row_left[rows[at]] == 0) ++at;
-                if (row_left[rows[at]] >= a) {
-                    // Whole bars for this row.
-                    const std::int64_t bars = std::min(t, row_left[rows[at]] / a);
-                    Group part = g;
-                    part.times = bars;
-                    part.row_counts[rows[at]] = a;
-                    row_left[rows[at]] -= a * bars;
-                    next.push_back(std::move(part));
-                    t -= bars;
-                } else {
-                    // One bar shared by this row and the next ones.
-                    Group part = g;
-                    part.times = 1;
-                    std::int64_t pieces = a;
-                    for (std::size_t r = at; pieces > 0; ++r) {
-                        const std::int64_t n = std::min(pieces, row_left[rows[r]]);
-                        part.row_counts[rows[r]] += n;
-                        row_left[rows[r]] -= n;
-                        pieces -= n;
+    std::map<std::pair<std::size_t, std::vector<std::pair<std::size_t, std::int64_t>>>, std::size_t>
+        seen;
+    std::vector<PlanPattern> out;
+    for (const CutPattern& cut : s.cuts) {
+        std::vector<Part> parts{{cut.times, {}}};
+        for (const PieceCount& piece : cut.pattern.pieces) {
+            const std::vector<std::size_t>& rows = rows_of[piece.demand];
+            std::size_t& at = next_row[piece.demand];
+            const std::int64_t a = piece.count;
+            std::vector<Part> next;
+            for (Part& part : parts) {
+                std::int64_t t = part.times;
+                while (t > 0) {
+                    while (row_left[rows[at]] == 0) ++at;
+                    if (row_left[rows[at]] >= a) {
+                        // Whole bars for this row.
+                        const std::int64_t bars = std::min(t, row_left[rows[at]] / a);
+                        Part whole{bars, part.rows};
+                        whole.rows.push_back({rows[at], a});
+                        row_left[rows[at]] -= a * bars;
+                        next.push_back(std::move(whole));
+                        t -= bars;
+                    } else {
+                        // One bar shared by this row and the next ones.
+                        Part shared{1, part.rows};
+                        std::int64_t pieces = a;
+                        for (std::size_t r = at; pieces > 0; ++r) {
+                            const std::int64_t n = std::min(pieces, row_left[rows[r]]);
+                            if (n > 0) shared.rows.push_back({rows[r], n});
+                            row_left[rows[r]] -= n;
+                            pieces -= n;
+                        }
+                        next.push_back(std::move(shared));
+                        t -= 1;
                     }
-                    next.push_back(std::move(part));
-                    t -= 1;
                 }
             }
+            parts = std::move(next);
         }
-        groups = std::move(next);
-    }
-    std::map<std::pair<std::size_t, std::vector<std::int64_t>>, std::size_t> index;
-    std::vector<PlanPattern> out;
-    for (const Group& g : groups) {
-        const auto [at, added] = index.emplace(std::make_pair(g.stock, g.row_counts), out.size());
-        if (!added) {
-            out[at->second].times += g.times;
-            continue;
+        const Units remnant = remnant_of(m.stocks[cut.pattern.stock].capacity,
+                                         used_width(m, cut.pattern), input.kerf);
+        for (Part& part : parts) {
+            std::sort(
+                part.rows.begin(), part.rows.end(),
+                [](const PatternPiece& x, const PatternPiece& y) { return x.order < y.order; });
+            std::vector<std::pair<std::size_t, std::int64_t>> key;
+            for (const PatternPiece& p : part.rows) key.emplace_back(p.order, p.count);
+            const auto [at, added] =
+                seen.emplace(std::make_pair(cut.pattern.stock, std::move(key)), out.size());
+            if (!added) {
+                out[at->second].times += part.times;
+                continue;
+            }
+            out.push_back({cut.pattern.stock, part.times, std::move(part.rows), remnant});
         }
-        PlanPattern p;
-        p.stock = g.stock;
-        p.times = g.times;
-        p.pieces = pieces_of_counts(g.row_counts);
-        Units used = 0;
-        for (std::size_t i = 0; i < g.demand_counts.size(); ++i)
-            used += g.demand_counts[i] * m.width[i];
-        p.remnant = m.capacity[g.stock] - used;
-        out.push_back(std::move(p));
     }
     std::stable_sort(out.begin(), out.end(), [](const PlanPattern& a, const PlanPattern& b) {
         if (a.stock != b.stock) return a.stock < b.stock;
@@ -689,49 +865,31 @@ std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingMode
 }  // namespace
 
 Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport* report_out) {
-    const Clock::time_point start = Clock::now();
+    const Budget budget = budget_of(options, Clock::now());
     SolveReport report;
-
-    // Each distinct length is one demand, longest first.
-    std::vector<Units> lengths;
-    for (const OrderRow& o : input.order) lengths.push_back(o.length);
-    std::sort(lengths.begin(), lengths.end(), std::greater<>());
-    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
-    CuttingModel m;
-    m.length = lengths;
-    m.demand.assign(lengths.size(), 0);
     std::vector<std::size_t> demand_of_row;
-    for (const OrderRow& o : input.order) {
-        const std::size_t i =
-            std::lower_bound(lengths.begin(), lengths.end(), o.length, std::greater<>()) -
-            lengths.begin();
-        demand_of_row.push_back(i);
-        m.demand[i] += o.quantity;
-    }
-    for (Units l : lengths) m.width.push_back(l + input.kerf);
-    for (const StockRow& s : input.stock) {
-        m.capacity.push_back(s.length + input.kerf);
-        m.available.push_back(s.available);
-        m.cost.push_back(s.cost);
-    }
+    const CuttingModel m = model_of(input, demand_of_row);
     const Units step = cost_step(m);
 
-    ModelResult result = solve_model(m, options, start, report, step);
-    Solution solution = without_surplus(m, result.solution);
+    const ModelResult result = solve_model(m, options, budget, report, step);
+    report.source = result.source;
+    const Solution& solution = result.solution;
     const std::vector<std::int64_t> covered = covered_of(m, solution);
     bool short_of_stock = false;
-    for (std::size_t i = 0; i < covered.size(); ++i) short_of_stock |= covered[i] < m.demand[i];
+    for (std::size_t i = 0; i < covered.size(); ++i)
+        short_of_stock |= covered[i] < m.demands[i].pieces;
     double bound = result.bound;
     if (short_of_stock) {
         // The bound speaks of the part of the order that the plan covers.
         CuttingModel part = m;
-        part.demand = covered;
+        for (std::size_t i = 0; i < covered.size(); ++i) part.demands[i].pieces = covered[i];
         RelaxationLimits limits;
-        limits.deadline =
-            start + std::chrono::duration_cast<Clock::duration>(
-                        std::chrono::duration<double>(std::max(0.0, options.seconds)));
+        limits.deadline = budget.end;
         limits.stop = options.progress ? &options.progress->stop_requested : nullptr;
-        bound = std::max(solve_relaxation(part, penalties(part), limits).bound, length_bound(part));
+        PatternSet patterns;
+        for (const CutPattern& cut : solution.cuts) patterns.add(cut.pattern);
+        bound = std::max(solve_relaxation(part, penalties(part), limits, patterns).bound,
+                         length_bound(part));
     }
 
     Plan plan;
@@ -755,17 +913,28 @@ Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport
         }
     }
     plan.patterns = by_order_rows(input, m, demand_of_row, solution, row_left);
+    Units cut_length = 0;
     for (const PlanPattern& p : plan.patterns) {
         plan.bars += p.times;
         plan.stock_used += p.times * input.stock[p.stock].length;
         plan.cost += p.times * input.stock[p.stock].cost;
     }
-    for (std::size_t i = 0; i < covered.size(); ++i) plan.ordered += covered[i] * m.length[i];
-    plan.waste = plan.stock_used - plan.ordered;
-    plan.lower_bound = std::min(integer_bound(bound, step), plan.cost);
+    for (std::size_t i = 0; i < covered.size(); ++i) cut_length += covered[i] * m.demands[i].length;
+    for (const OrderRow& o : input.order) plan.ordered += o.quantity * o.length;
+    plan.waste = plan.stock_used - cut_length;
+    plan.lower_bound = integer_bound(bound, step);
+    // The bound is sound by construction (column_generation.cpp); one above the plan's cost is a
+    // fault, and must not be shown as a proof.
+    if (plan.lower_bound > plan.cost)
+        solver_failed("the lower bound " + std::to_string(plan.lower_bound) +
+                      " exceeds the plan's cost " + std::to_string(plan.cost));
     plan.optimal = plan.cost == plan.lower_bound;
-    plan.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (options.progress) options.progress->phase.store(PlanPhase::done);
+    plan.seconds = std::chrono::duration<double>(Clock::now() - budget.start).count();
+    if (options.progress) {
+        options.progress->lower_bound.store(static_cast<double>(plan.lower_bound));
+        options.progress->best_cost.store(static_cast<double>(plan.cost));
+        options.progress->phase.store(PlanPhase::done);
+    }
     if (report_out) *report_out = report;
     return plan;
 }

@@ -1,36 +1,47 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 
-#include "plan/integer_solver.h"
-#include "plan/plan.h"
 #include "order/plan_input.h"
 #include "order/plan_settings.h"
+#include "plan/integer_solver.h"
+#include "plan/plan.h"
 
 namespace rebarcut {
 
 /// How a plan is solved.
 struct SolveOptions {
-    double seconds = 10.0;             ///< for the relaxation and the integer step together
+    double seconds = 10.0;  ///< for the whole solve, from its start
+    /// The solve also ends by this time point (a budget shared by several plans of one job);
+    /// the earlier of the two ends it.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     IntegerSolver* integer = nullptr;  ///< the integer step; CBC when null
     PlanProgress* progress = nullptr;  ///< published to, and asked whether to stop; may be null
     bool integer_always = false;       ///< call the integer step even when the plan meets the bound
 };
 
-/// How a solve went, for the command line's summary and for tests.
+/// Where a plan came from, for the command line's summary, the benchmarks and tests.
+enum class PlanSource { greedy, residual, integer, fewer_bars };
+
+/// How a solve went.
 struct SolveReport {
     int rounds = 0;                   ///< master programs solved
-    std::size_t patterns = 0;         ///< patterns generated
+    std::size_t patterns = 0;         ///< patterns met (generated, and those of every plan found)
     bool relaxation_optimal = false;  ///< column generation ran to the end
     bool integer_ran = false;         ///< the integer step was called
-    bool integer_finished = false;    ///< it ended by itself, or was not needed
-    bool from_integer_step = false;   ///< the plan is the integer step's, not the repaired rounding
-    double relaxation_seconds = 0.0;  ///< spent on the first column generation
-    double integer_seconds = 0.0;     ///< spent in the integer step
+    PlanSource source = PlanSource::greedy;  ///< where the plan returned was found
+    double relaxation_seconds = 0.0;         ///< spent on the column generation
+    double integer_seconds = 0.0;            ///< spent in the integer step
+    Units greedy_cost = 0;                   ///< the cost of the best greedy plan, for comparison
+    std::int64_t greedy_bars = 0;
 };
 
 /// Finds the plan for an input: the cheapest plan found within the time, its lower bound and
-/// gap. Throws PlanError stopped when progress asks it to stop.
+/// gap. It never costs more than the best greedy plan (first-fit and best-fit decreasing). Throws
+/// PlanError stopped when progress asks it to stop. Safe to call from several threads at once on
+/// independent inputs: the calls into COIN-OR take turns (coin_turn.h), the rest runs side by
+/// side.
 Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport* report = nullptr);
 
 }  // namespace rebarcut

@@ -84,6 +84,43 @@ std::optional<ColumnText> column_of(std::string_view title, const std::set<std::
     return rest_after(0);
 }
 
+// The pieces of one bar of a pattern, and their length.
+std::pair<Wide, Wide> pieces_of(const PlanCsv& plan, const PlanCsv::Pattern& p) {
+    Wide pieces = 0, used = 0;
+    for (std::size_t c = 0; c < p.counts.size(); ++c) {
+        pieces += p.counts[c];
+        used += static_cast<Wide>(plan.columns[c].length) * p.counts[c];
+    }
+    return {pieces, used};
+}
+
+// The kerfs a bar's remnant agrees with. Each piece takes its length and one kerf, the last
+// cut separating the remnant; a remnant of 0 may hide a bar whose last piece ends at the bar's
+// end (no cut after it) or a rest shorter than a kerf, which that cut consumes.
+std::pair<Units, Units> kerf_range(const PlanCsv& plan, const PlanCsv::Pattern& p) {
+    const auto [pieces, used] = pieces_of(plan, p);
+    const Wide cuts = static_cast<Wide>(p.stock) - used - p.remnant;  // what the cuts took
+    if (cuts < 0 || pieces == 0) return {1, 0};                       // none
+    if (p.remnant > 0) {
+        if (cuts % pieces != 0) return {1, 0};
+        const Units k = static_cast<Units>(cuts / pieces);
+        return {k, k};
+    }
+    // (pieces - 1) × kerf <= cuts <= pieces × kerf
+    const Units lo = static_cast<Units>((cuts + pieces - 1) / pieces);
+    const Units hi = pieces > 1 ? static_cast<Units>(cuts / (pieces - 1)) : max_units;
+    return {lo, hi};
+}
+
+// Whether every bar's remnant agrees with this kerf.
+bool kerf_fits(const PlanCsv& plan, Units kerf) {
+    for (const PlanCsv::Pattern& p : plan.patterns) {
+        const auto [lo, hi] = kerf_range(plan, p);
+        if (kerf < lo || kerf > hi) return false;
+    }
+    return true;
+}
+
 // The plan in the rows of a PLAN.CSV, as the table reader gives them.
 std::optional<PlanCsv> plan_of_rows(const std::vector<CsvRow>& rows) {
     if (rows.empty()) return std::nullopt;
@@ -155,7 +192,6 @@ std::optional<PlanCsv> plan_of_rows(const std::vector<CsvRow>& rows) {
         if (!length || *length <= 0) return std::nullopt;
         plan.columns.push_back({c.size, *length, c.mark});
     }
-    std::optional<Units> kerf;
     for (const PatternText& t : patterns) {
         PlanCsv::Pattern p;
         p.size = t.size;
@@ -165,28 +201,28 @@ std::optional<PlanCsv> plan_of_rows(const std::vector<CsvRow>& rows) {
         if (!stock || !remnant || *stock <= 0) return std::nullopt;
         p.stock = *stock;
         p.remnant = *remnant;
-        // What the pieces leave must be the remnant, with one kerf for every cut between them.
-        Wide used = 0;
-        std::int64_t pieces = 0;
+        Wide used = 0, pieces = 0;
         for (std::size_t c = 0; c < columns; ++c) {
             used += static_cast<Wide>(plan.columns[c].length) * t.counts[c];
             if (used > p.stock) return std::nullopt;  // so no sum here can overflow
             pieces += t.counts[c];
         }
         if (pieces == 0) return std::nullopt;
-        const Wide cuts_take = static_cast<Wide>(p.stock) - used - p.remnant;
-        if (cuts_take < 0) return std::nullopt;
-        if (pieces == 1) {
-            if (cuts_take != 0) return std::nullopt;
-        } else {
-            if (cuts_take % (pieces - 1) != 0) return std::nullopt;
-            const Units k = static_cast<Units>(cuts_take / (pieces - 1));
-            if (kerf && *kerf != k) return std::nullopt;
-            kerf = k;
-        }
         plan.patterns.push_back(std::move(p));
     }
-    plan.kerf = kerf.value_or(0);
+    // The kerf: the least that every bar's remnant agrees with (each remnant is exact when above
+    // 0); known when one bar pins it down.
+    Units low = 0, high = max_units;
+    bool pinned = false;
+    for (const PlanCsv::Pattern& p : plan.patterns) {
+        const auto [lo, hi] = kerf_range(plan, p);
+        low = std::max(low, lo);
+        high = std::min(high, hi);
+        pinned = pinned || lo == hi;
+    }
+    if (low > high || !kerf_fits(plan, low)) return std::nullopt;
+    plan.kerf = low;
+    plan.kerf_known = pinned;
     return plan;
 }
 
@@ -287,21 +323,21 @@ bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input) {
         return plain_decimal(read, plan.decimals) == plain_decimal(given, input.decimals);
     };
     std::vector<Wide> cut(plan.columns.size(), 0);
-    bool kerf_shown = false;
     for (const PlanCsv::Pattern& p : plan.patterns) {
-        Wide pieces = 0;
-        for (std::size_t c = 0; c < p.counts.size(); ++c) {
+        for (std::size_t c = 0; c < p.counts.size(); ++c)
             cut[c] += static_cast<Wide>(p.times) * p.counts[c];
-            pieces += p.counts[c];
-        }
-        kerf_shown = kerf_shown || pieces >= 2;
         bool stocked = false;
         for (const StockRow& s : input.stock)
             stocked =
                 stocked || ((s.size.empty() || s.size == p.size) && same_length(p.stock, s.length));
         if (!stocked) return false;
     }
-    if (kerf_shown && !same_length(plan.kerf, input.kerf)) return false;
+    // The input's kerf in the plan's units, where they can hold it.
+    const std::optional<ExactDecimal> kerf =
+        parse_exact_decimal(plain_decimal(input.kerf, input.decimals));
+    const std::optional<Units> kerf_units =
+        kerf ? scaled_units(*kerf, plan.decimals) : std::nullopt;
+    if (!kerf_units || !kerf_fits(plan, *kerf_units)) return false;
     for (std::size_t c = 0; c < plan.columns.size(); ++c) {
         const PlanCsv::Column& column = plan.columns[c];
         const OrderRow& row = input.order[c];

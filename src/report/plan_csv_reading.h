@@ -31,15 +31,18 @@ struct PlanCsv {
         Units remnant = 0;                 ///< scaled by decimals
     };
     int decimals = 0;  ///< lengths are Units / 10^decimals
-    Units kerf = 0;    ///< as the remnants show it: 0 when no pattern has two pieces
+    /// The least kerf the remnants agree with (each piece takes one kerf, the last cut separating
+    /// the remnant; a remnant of 0 may have taken less); kerf_known when a bar pins it down.
+    Units kerf = 0;
+    bool kerf_known = false;
     std::vector<Column> columns;
     std::vector<Pattern> patterns;
 };
 
 /// Reads back the text of a PLAN.CSV that this program wrote (UTF-8 text, its byte order mark
 /// taken off): with a 號數 column first or, as earlier versions wrote it, without. Nothing when
-/// the text is not such a plan, or its numbers do not add up (a remnant that is not what the
-/// bar's pieces and one kerf leave).
+/// the text is not such a plan, or its numbers do not add up (remnants that no one kerf leaves
+/// after the bars' pieces).
 std::optional<PlanCsv> parse_plan_csv(std::string_view text);
 
 /// The same for the file at path, UTF-8 or Big5 as it was written (Big5 is found by itself).
@@ -61,7 +64,7 @@ std::optional<Plan> plan_of_plan_csv(const PlanCsv& read);
 
 /// Whether the plan read back is a plan of this input as far as PLAN.CSV tells: the same order
 /// rows (size, length, mark) each cut exactly its quantity, bars only of the input's stock
-/// lengths for their size, and the kerf where a bar with two pieces shows it. A plan that could
+/// lengths for their size, and remnants that the input's kerf leaves. A plan that could
 /// not cover its order never follows (PLAN.CSV does not say what was missing), and neither the
 /// stock's limits nor the offcut limit can be checked.
 bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input);

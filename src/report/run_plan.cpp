@@ -1,5 +1,7 @@
 #include "report/run_plan.h"
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 #include <system_error>
 
@@ -38,16 +40,20 @@ void stop_if_asked(const PlanProgress& progress) {
 }
 
 PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progress) {
+    // The time limit covers the reading too: the solve ends by the limit from the run's start.
+    const auto started = std::chrono::steady_clock::now();
     progress.phase.store(PlanPhase::reading);
     const PlanInput input = read_plan_input(settings, &progress.stop_requested);
     stop_if_asked(progress);
     SolveOptions options;
     options.seconds = settings.time_limit;
+    options.deadline =
+        started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(std::clamp(settings.time_limit, 0.0, 1e9)));
     options.progress = &progress;
     SolveReport report;
     PlanOutcome outcome;
     outcome.plan = solve_plan(input, options, &report);
-    outcome.integer_finished = report.integer_finished;
     outcome.read_as_big5 = input.read_as_big5;
     stop_if_asked(progress);
     progress.phase.store(PlanPhase::writing);

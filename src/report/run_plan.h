@@ -8,9 +8,8 @@ namespace rebarcut {
 /// What a completed plan run gives: the plan, and the files it wrote.
 struct PlanOutcome {
     Plan plan;
-    std::string plan_file;          ///< as PlanSettings::plan_name
-    std::string report_file;        ///< as PlanSettings::report_name
-    bool integer_finished = false;  ///< the integer step ended by itself, not by the time limit
+    std::string plan_file;                  ///< as PlanSettings::plan_name
+    std::string report_file;                ///< as PlanSettings::report_name
     std::vector<std::string> read_as_big5;  ///< the tables found to be Big5 (PlanInput's)
 };
 

@@ -62,5 +62,23 @@ TEST(BoundedKnapsack, WhatFitsIsExactAtTheEdge) {
     EXPECT_EQ(fills[1].counts[0], 2);
 }
 
+TEST(BoundedKnapsack, APastDeadlineGivesASoundUpperBound) {
+    // Both methods give up at once; the fill still fits and the upper bound still holds.
+    const std::vector<KnapsackItem> items{{4000, 5, 4.0}, {3000, 5, 3.5}, {2500, 5, 2.0}};
+    KnapsackLimits limits;
+    limits.deadline = std::chrono::steady_clock::now();
+    for (const Units scale : {Units{1}, Units{1000003}}) {
+        const Units capacity = 12000 * scale;
+        std::vector<KnapsackItem> scaled = items;
+        for (KnapsackItem& it : scaled) it.weight *= scale;
+        const KnapsackFill fill = solve_bounded_knapsack(scaled, {capacity}, limits)[0];
+        EXPECT_FALSE(fill.exact);
+        Units used = 0;
+        for (std::size_t i = 0; i < scaled.size(); ++i) used += fill.counts[i] * scaled[i].weight;
+        EXPECT_LE(used, capacity);
+        EXPECT_GE(fill.upper_bound, brute_force(scaled, capacity));
+    }
+}
+
 }  // namespace
 }  // namespace rebarcut

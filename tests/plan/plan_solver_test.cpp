@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "order/csv_table.h"
 #include "order/plan_error.h"
@@ -23,23 +26,31 @@ void check_plan(const PlanInput& in, const Plan& plan) {
     std::vector<std::int64_t> cut(in.order.size(), 0);
     std::map<std::size_t, std::int64_t> bars;
     std::int64_t total_bars = 0;
-    Units used = 0, ordered = 0, cost = 0;
+    Units used = 0, cut_length = 0, ordered = 0, cost = 0;
     for (const PlanPattern& p : plan.patterns) {
         ASSERT_GT(p.times, 0);
-        Units need = 0;
-        for (const PatternPiece& piece : p.pieces) {
+        Units pieces_length = 0;
+        std::int64_t pieces = 0;
+        for (std::size_t k = 0; k < p.pieces.size(); ++k) {
+            const PatternPiece& piece = p.pieces[k];
             ASSERT_LT(piece.order, in.order.size());
             ASSERT_GT(piece.count, 0);
-            need += piece.count * (in.order[piece.order].length + in.kerf);
+            if (k > 0) {
+                ASSERT_LT(p.pieces[k - 1].order, piece.order);
+            }
+            pieces_length += piece.count * in.order[piece.order].length;
+            pieces += piece.count;
             cut[piece.order] += piece.count * p.times;
-            ordered += piece.count * p.times * in.order[piece.order].length;
+            cut_length += piece.count * p.times * in.order[piece.order].length;
         }
-        const Units offer = in.stock[p.stock].length + in.kerf;
-        ASSERT_LE(need, offer);
-        EXPECT_EQ(p.remnant, offer - need);
+        // Pieces with a kerf between each two fit the bar; what is left after the cut that
+        // separates it is the remnant, and less than a kerf is none.
+        const Units length = in.stock[p.stock].length;
+        ASSERT_LE(pieces_length + (pieces - 1) * in.kerf, length);
+        EXPECT_EQ(p.remnant, std::max<Units>(0, length - pieces_length - pieces * in.kerf));
         bars[p.stock] += p.times;
         total_bars += p.times;
-        used += p.times * in.stock[p.stock].length;
+        used += p.times * length;
         cost += p.times * in.stock[p.stock].cost;
     }
     for (const auto& [stock, n] : bars)
@@ -48,12 +59,14 @@ void check_plan(const PlanInput& in, const Plan& plan) {
         }
     std::vector<std::int64_t> missing(in.order.size(), 0);
     for (const Shortage& s : plan.shortage) missing[s.order] = s.missing;
-    for (std::size_t r = 0; r < in.order.size(); ++r)
+    for (std::size_t r = 0; r < in.order.size(); ++r) {
         EXPECT_EQ(cut[r] + missing[r], in.order[r].quantity) << "row " << r;
+        ordered += in.order[r].quantity * in.order[r].length;
+    }
     EXPECT_EQ(plan.bars, total_bars);
     EXPECT_EQ(plan.stock_used, used);
     EXPECT_EQ(plan.ordered, ordered);
-    EXPECT_EQ(plan.waste, used - ordered);
+    EXPECT_EQ(plan.waste, used - cut_length);
     EXPECT_EQ(plan.cost, cost);
     EXPECT_LE(plan.lower_bound, plan.cost);
     EXPECT_EQ(plan.optimal, plan.cost == plan.lower_bound);
@@ -116,6 +129,9 @@ TEST(PlanSolver, ShortOfStockCoversWhatItCan) {
     EXPECT_EQ(plan.bars, 2);
     ASSERT_EQ(plan.shortage.size(), 1u);
     EXPECT_EQ(plan.shortage[0].missing, 1);
+    // "ordered" is what was ordered, not what was cut; the waste is of what was cut.
+    EXPECT_EQ(plan.ordered, 25000);
+    EXPECT_EQ(plan.waste, 4000);
     // The bound speaks of the part covered: two bars are needed for four pieces.
     EXPECT_EQ(plan.lower_bound, 24000);
     EXPECT_TRUE(plan.optimal);
@@ -129,7 +145,7 @@ TEST(PlanSolver, ShortOfStockCoversWhatItCan) {
     EXPECT_EQ(empty.shortage[0].missing, 5);
 }
 
-// Records what the integer step is given and answers with a set solution.
+// Records what the integer step is given and answers with nothing, or with nonsense.
 class RecordingSolver : public IntegerSolver {
 public:
     std::vector<IntegerProblem> problems;
@@ -139,66 +155,53 @@ public:
         IntegerSolution s;
         if (answer_nonsense) {
             s.found = true;  // no bars at all: covers nothing, must be refused
-            s.times.assign(problem.counts.size(), 0);
-            s.short_pieces.assign(problem.penalty.size(), 0);
+            s.times.assign(problem.columns.size(), 0);
         }
         return s;
     }
 };
 
-TEST(PlanSolver, TheIntegerStepGetsTheGeneratedPatternsAndTheStart) {
-    const PlanInput in = input_of("45,97\n36,610\n31,395\n14,211\n", "100,500\n90");
+TEST(PlanSolver, TheIntegerStepStartsFromTheBestPlanKnown) {
+    // Two stock lengths, one limited: the start the integer step gets is a plan that covers the
+    // order within the stock, among patterns that fit. Lengths in units too fine for the arc-flow
+    // model, so that every integer step goes to the solver given.
+    const PlanInput in =
+        input_of("450001,97\n360001,610\n310001,395\n140001,211\n", "1000004,500\n900004");
     RecordingSolver recorder;
     SolveOptions options;
     options.integer = &recorder;
     options.integer_always = true;
     const Plan plan = solve_plan(in, options);
     check_plan(in, plan);
-    ASSERT_FALSE(recorder.problems.empty());
-    const IntegerProblem& p = recorder.problems.front();
-    // Distinct lengths longest first, the stock's limits, one penalty per length (limited stock).
+    // The search for any better plan is the one started from the best plan.
+    const auto started = std::find_if(
+        recorder.problems.begin(), recorder.problems.end(), [](const IntegerProblem& p) {
+            return std::any_of(p.columns.begin(), p.columns.end(),
+                               [](const IntegerColumn& c) { return c.start > 0; });
+        });
+    ASSERT_NE(started, recorder.problems.end());
+    const IntegerProblem& p = *started;
     EXPECT_EQ(p.demand, (std::vector<std::int64_t>{97, 610, 395, 211}));
     EXPECT_EQ(p.available, (std::vector<std::int64_t>{500, -1}));
-    EXPECT_EQ(p.penalty.size(), 4u);
-    const std::vector<Units> widths{45, 36, 31, 14};
-    const std::vector<Units> capacity{100, 90};
-    const double step = 10;  // gcd of the costs 100 and 90
+    const std::vector<Units> widths{450001, 360001, 310001, 140001}, capacity{1000004, 900004};
     std::vector<std::int64_t> covered(4, 0);
-    double start_objective = 0, start_cost = 0;
-    ASSERT_EQ(p.counts.size(), p.objective.size());
-    ASSERT_EQ(p.start_times.size(), p.counts.size());
-    for (std::size_t k = 0; k < p.counts.size(); ++k) {
+    std::int64_t long_bars = 0;
+    Units start_cost = 0;
+    for (const IntegerColumn& c : p.columns) {
         Units used = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            EXPECT_LE(p.counts[k][i], p.demand[i]);
-            used += p.counts[k][i] * widths[i];
-            covered[i] += p.counts[k][i] * p.start_times[k];
+        for (const PieceCount& piece : c.pieces) {
+            used += piece.count * widths[piece.demand];
+            covered[piece.demand] += piece.count * c.start;
         }
-        EXPECT_LE(used, capacity[p.stock[k]]);
-        start_objective += p.objective[k] * static_cast<double>(p.start_times[k]);
-        start_cost += static_cast<double>(capacity[p.stock[k]] * p.start_times[k]);
-    }
-    // Cost plus a per-bar term too small to outweigh one cost step over the bars of any plan
-    // that costs no more than the start.
-    for (std::size_t k = 0; k < p.counts.size(); ++k) {
-        const double delta = p.objective[k] - static_cast<double>(capacity[p.stock[k]]);
-        EXPECT_GT(delta, 0.0);
-        EXPECT_LT(delta * (start_cost / 90 + 1), step / 2);
+        EXPECT_LE(used, capacity[c.stock]);
+        start_cost += capacity[c.stock] * c.start;
+        if (c.stock == 0) long_bars += c.start;
     }
     for (std::size_t i = 0; i < 4; ++i) EXPECT_GE(covered[i], p.demand[i]);
-    // First only a plan at the bound is sought, then one better than the start.
-    EXPECT_DOUBLE_EQ(p.cutoff, p.good_enough);
-    EXPECT_DOUBLE_EQ(p.good_enough, static_cast<double>(plan.lower_bound) + step / 2);
-    ASSERT_GE(recorder.problems.size(), 2u);
-    EXPECT_LT(recorder.problems[1].cutoff, start_objective);
-    EXPECT_GT(recorder.problems[1].cutoff, start_objective - step / 2);
-    // Then, when bars may be saved, the fewest bars at no more than the plan's cost.
-    if (recorder.problems.size() == 3) {
-        const IntegerProblem& bars = recorder.problems[2];
-        EXPECT_EQ(bars.budget_use.size(), bars.counts.size());
-        EXPECT_DOUBLE_EQ(bars.budget, static_cast<double>(plan.cost) + 0.5);
-        EXPECT_DOUBLE_EQ(bars.cutoff, static_cast<double>(plan.bars) - 0.5);
-    }
+    EXPECT_LE(long_bars, 500);
+    // The plan returned is never worse than the start (later sources may still improve on it).
+    EXPECT_GE(start_cost, plan.cost);
+    EXPECT_GT(start_cost, 0);
 }
 
 TEST(PlanSolver, AnIntegerAnswerThatBreaksTheModelIsRefused) {
@@ -212,22 +215,110 @@ TEST(PlanSolver, AnIntegerAnswerThatBreaksTheModelIsRefused) {
     const Plan plan = solve_plan(in, options, &report);
     check_plan(in, plan);
     EXPECT_TRUE(report.integer_ran);
-    EXPECT_FALSE(report.from_integer_step);
-    EXPECT_EQ(plan.bars, 453);
+    EXPECT_NE(report.source, PlanSource::integer);
+    EXPECT_TRUE(plan.shortage.empty());
 }
 
-TEST(PlanSolver, CbcItselfOverTheGeneratedPatterns) {
-    // Two stock lengths, one limited, and random-looking pieces: CBC runs, and what it gives is
-    // still a plan that keeps every promise.
-    const PlanInput in = input_of("47,7\n41,5\n38,9\n29,6\n23,8\n17,4\n", "100,6\n90");
-    SolveOptions options;
-    options.integer_always = true;
-    options.seconds = 2;
-    SolveReport report;
-    const Plan plan = solve_plan(in, options, &report);
+// First-fit decreasing on one unlimited stock length, piece by piece: the reference the plan
+// must never lose to.
+std::int64_t first_fit_decreasing_bars(std::vector<Units> pieces, Units stock, Units kerf) {
+    std::sort(pieces.begin(), pieces.end(), std::greater<>());
+    std::vector<Units> room;
+    for (Units piece : pieces) {
+        const Units width = piece + kerf;
+        auto at = std::find_if(room.begin(), room.end(), [&](Units r) { return r >= width; });
+        if (at == room.end()) {
+            room.push_back(stock + kerf);
+            at = room.end() - 1;
+        }
+        *at -= width;
+    }
+    return static_cast<std::int64_t>(room.size());
+}
+
+TEST(PlanSolver, NeverWorseThanFirstFitDecreasing) {
+    // Many lengths, no time and no help from the integer step: the greedy plans alone.
+    std::mt19937_64 random(5);
+    for (int round = 0; round < 20; ++round) {
+        std::string order;
+        std::vector<Units> pieces;
+        const int rows = 20 + static_cast<int>(random() % 200);
+        for (int r = 0; r < rows; ++r) {
+            const Units length = 100 + static_cast<Units>(random() % 5900);
+            const int quantity = 1 + static_cast<int>(random() % 4);
+            order += std::to_string(length) + "," + std::to_string(quantity) + "\n";
+            for (int q = 0; q < quantity; ++q) pieces.push_back(length);
+        }
+        const Units kerf = round % 2 == 0 ? 0 : 3;
+        SCOPED_TRACE(order);
+        const PlanInput in = input_of(order, "12000", std::to_string(kerf));
+        RecordingSolver nothing;
+        SolveOptions options;
+        options.seconds = 0;
+        options.integer = &nothing;
+        const Plan plan = solve_plan(in, options);
+        check_plan(in, plan);
+        EXPECT_LE(plan.bars, first_fit_decreasing_bars(pieces, 12000, kerf));
+    }
+}
+
+TEST(PlanSolver, NoFalseShortage) {
+    // Two bars of 10 hold 5+3+2 and 4+4+2; first-fit and best-fit decreasing both need three,
+    // so a greedy alone would report a piece missing.
+    const PlanInput in = input_of("5,1\n4,2\n3,1\n2,2\n", "10,2");
+    const Plan plan = solve_plan(in, SolveOptions{});
     check_plan(in, plan);
-    EXPECT_TRUE(report.integer_ran);
     EXPECT_TRUE(plan.shortage.empty());
+    EXPECT_EQ(plan.bars, 2);
+    EXPECT_EQ(first_fit_decreasing_bars({5, 4, 4, 3, 2, 2}, 10, 0), 3);
+}
+
+TEST(PlanSolver, RemnantIsWhatIsLeftAfterItsCut) {
+    struct Case {
+        const char* name;
+        std::string order, kerf;
+        Units remnant;
+    };
+    const std::vector<Case> cases{
+        {"no kerf", "3999,3\n", "0", 3},
+        {"two pieces, a kerf each", "3999,2\n", "3", 3996},
+        {"what the last cut consumes is no remnant", "5997,2\n", "3", 0},
+        {"less than a kerf left", "5997.5,2\n", "3", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlanInput in = input_of(c.order, "12000", c.kerf);
+        const Plan plan = solve_plan(in, SolveOptions{});
+        check_plan(in, plan);
+        ASSERT_EQ(plan.patterns.size(), 1u);
+        EXPECT_EQ(plan.patterns[0].remnant, c.remnant * (in.decimals > 0 ? 10 : 1));
+    }
+}
+
+TEST(PlanSolver, ThreadsOnIndependentInputsGetTheirSequentialPlans) {
+    const std::vector<PlanInput> inputs{
+        input_of("45,97\n36,610\n31,395\n14,211\n", "100"),
+        input_of("3200,24\n2750,40\n1850,36\n4100,18\n1200,60\n5600,12\n980,45\n2400,30\n",
+                 "12000\n9000\n6000,20"),
+        input_of("2.45,30\n1.2,41\n0.8,17\n", "6,5\n4.5", "0.005"),
+    };
+    SolveOptions options;
+    options.seconds = 60;  // each ends once proven; the limit only keeps a loaded machine fair
+    std::vector<Plan> sequential, concurrent(inputs.size());
+    for (const PlanInput& in : inputs) sequential.push_back(solve_plan(in, options));
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < inputs.size(); ++k)
+        threads.emplace_back([&, k] { concurrent[k] = solve_plan(inputs[k], options); });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        SCOPED_TRACE(k);
+        check_plan(inputs[k], concurrent[k]);
+        EXPECT_TRUE(sequential[k].optimal);
+        EXPECT_EQ(concurrent[k].cost, sequential[k].cost);
+        EXPECT_EQ(concurrent[k].bars, sequential[k].bars);
+        EXPECT_EQ(concurrent[k].lower_bound, sequential[k].lower_bound);
+        EXPECT_EQ(concurrent[k].optimal, sequential[k].optimal);
+    }
 }
 
 // The least cost of covering the demands exactly, by trying every pattern at every state.
@@ -318,12 +409,18 @@ TEST(PlanSolver, NoTimeStillGivesAPlanAndASoundBound) {
     const PlanInput in =
         input_of("3200,24\n2750,40\n1850,36\n4100,18\n1200,60\n5600,12\n980,45\n2400,30\n",
                  "12000\n9000\n6000,20");
-    SolveOptions options;
-    options.seconds = 0;
-    const Plan plan = solve_plan(in, options);
-    check_plan(in, plan);
-    EXPECT_TRUE(plan.shortage.empty());
-    EXPECT_EQ(plan.lower_bound, 585000);
+    for (const bool by_deadline : {false, true}) {
+        SCOPED_TRACE(by_deadline ? "a deadline already past" : "no seconds");
+        SolveOptions options;
+        if (by_deadline)
+            options.deadline = std::chrono::steady_clock::now();
+        else
+            options.seconds = 0;
+        const Plan plan = solve_plan(in, options);
+        check_plan(in, plan);
+        EXPECT_TRUE(plan.shortage.empty());
+        EXPECT_EQ(plan.lower_bound, 585000);
+    }
 }
 
 TEST(PlanSolver, StopsWhenAsked) {

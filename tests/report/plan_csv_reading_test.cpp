@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plan/plan_solver.h"
 #include "report/plan_csv.h"
 #include "report/plan_fixtures.h"
 #include "support/temp_folder.h"
@@ -19,9 +20,29 @@ std::vector<std::string> column_words(const PlanCsv& plan) {
     return out;
 }
 
+std::vector<CsvRow> rows_of(std::vector<std::vector<std::string>> cells) {
+    std::vector<CsvRow> rows;
+    for (auto& c : cells) rows.push_back({static_cast<int>(rows.size()) + 1, std::move(c)});
+    return rows;
+}
+
+// A plan as the solver makes it, with a kerf, so that its remnants are the solver's own.
+Plan solved_plan() {
+    const PlanInput input =
+        make_plan_input(rows_of({{"length", "quantity", "mark"},
+                                 {"5800", "4", "B1"},
+                                 {"2900", "7", "B2 \"x\", y"},
+                                 {"1200.5", "9"},
+                                 {"6000", "2"}}),
+                        "ORDER.CSV", rows_of({{"length"}, {"12000"}, {"9000"}}), "STOCK.CSV", "5");
+    SolveOptions options;
+    options.seconds = 1.0;
+    return solve_plan(input, options);
+}
+
 TEST(PlanCsvReading, ReadsWhatThePlanWrote) {
-    for (const Plan& plan :
-         {testing::sample_plan(), testing::many_patterns_plan(), testing::crowded_plan()}) {
+    // The hand-made plans have no kerf; the solved one has.
+    for (const Plan& plan : {solved_plan(), testing::sample_plan(), testing::crowded_plan()}) {
         const std::optional<PlanCsv> read =
             parse_plan_csv(plan_csv_text(plan, Encoding::utf8, "P"));
         ASSERT_TRUE(read);
@@ -84,14 +105,22 @@ TEST(PlanCsvReading, ReadsSizesLengthsAndMarksFromTheHeader) {
 }
 
 TEST(PlanCsvReading, FindsTheKerfInTheRemnants) {
-    // 12000 - 2 × 5900 - one cut of 100 = 100; 12000 - 5900 - 3000 - 100 = 3000.
+    // Each piece takes its length and one kerf: 12000 - 2 × (5900 + 100) = 0 would hide it, but
+    // 12000 - (5900 + 100) - (3000 + 100) = 2900 pins it down.
     const std::optional<PlanCsv> read = parse_plan_csv(
-        "方案,支數,供給尺寸,5900,3000,殘料長度\r\n1,2,12000,2,0,100\r\n2,1,12000,1,1,3000\r\n");
+        "方案,支數,供給尺寸,5900,3000,殘料長度\r\n1,2,12000,2,0,0\r\n2,1,12000,1,1,2900\r\n");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->kerf, 100);
-    // One plan has one kerf: a second bar whose cut took 200 is no plan of ours.
+    EXPECT_TRUE(read->kerf_known);
+    // A remnant of 0 alone: any kerf up to 200 leaves it (the last piece may end the bar).
+    const std::optional<PlanCsv> hidden =
+        parse_plan_csv("方案,支數,供給尺寸,5900,殘料長度\r\n1,2,12000,2,0\r\n");
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->kerf, 100);  // the least: (12000 - 11800) / 2
+    EXPECT_FALSE(hidden->kerf_known);
+    // One plan has one kerf: a second bar whose cuts took 150 each is no plan of ours.
     EXPECT_FALSE(parse_plan_csv(
-        "方案,支數,供給尺寸,5900,3000,殘料長度\r\n1,2,12000,2,0,100\r\n2,1,12000,1,1,2900\r\n"));
+        "方案,支數,供給尺寸,5900,3000,殘料長度\r\n1,1,12000,1,1,2800\r\n2,1,12000,1,0,6000\r\n"));
 }
 
 TEST(PlanCsvReading, RefusesWhatIsNoPlanOfOurs) {
@@ -124,15 +153,9 @@ TEST(PlanCsvReading, ReadsTheFileInItsEncoding) {
     EXPECT_FALSE(read_plan_csv(folder / "DIR.CSV", "DIR.CSV"));
 }
 
-std::vector<CsvRow> rows_of(std::vector<std::vector<std::string>> cells) {
-    std::vector<CsvRow> rows;
-    for (auto& c : cells) rows.push_back({static_cast<int>(rows.size()) + 1, std::move(c)});
-    return rows;
-}
-
 TEST(PlanCsvReading, TellsWhetherThePlanFollowsTheTables) {
     const char* const plan =
-        "方案,支數,供給尺寸,5800 B1,2900,殘料長度\r\n1,2,12000,2,0,395\r\n2,1,9000,0,3,290\r\n";
+        "方案,支數,供給尺寸,5800 B1,2900,殘料長度\r\n1,2,12000,2,0,390\r\n2,1,9000,0,3,285\r\n";
     const std::optional<PlanCsv> read = parse_plan_csv(plan);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->kerf, 5);

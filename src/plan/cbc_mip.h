@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+namespace rebarcut {
+
+/// One integer variable of a mixed-integer program and its entries in the rows.
+struct MipColumn {
+    std::vector<int> rows;
+    std::vector<double> elements;
+    double upper = 1e300;  ///< the lower bound is 0
+    double objective = 0.0;
+    double start = 0.0;  ///< its value in the solution to start from
+};
+
+/// min objective * x subject to row_lower <= A x <= row_upper, 0 <= x <= upper, x whole.
+struct MipProblem {
+    std::vector<double> row_lower, row_upper;
+    std::vector<MipColumn> columns;
+    double cutoff = 1e300;        ///< solutions not below it are of no use
+    double good_enough = -1e300;  ///< a solution below it is optimal: the search may stop
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    const std::atomic<bool>* stop = nullptr;
+    /// CBC's preprocessing; off for programs it has been seen to crash on (rows that fix every
+    /// variable: CglPreProcess then fails inside its initial solve).
+    bool preprocess = true;
+};
+
+/// What CBC found.
+struct MipResult {
+    bool found = false;   ///< a solution below the cutoff
+    bool proven = false;  ///< the search finished
+    std::vector<double> values;
+};
+
+/// Solves the program by CBC's driver, started from the columns' start, ended at the deadline.
+/// Calls from several threads take turns (coin_turn.h); a call that cannot have its turn before
+/// its deadline finds nothing.
+MipResult solve_mip_by_cbc(const MipProblem& problem);
+
+}  // namespace rebarcut
