@@ -71,9 +71,9 @@ void draw_crowded_bar(benchmark::State& state) {
 }
 
 void write_long_report(benchmark::State& state) {
-    const Plan plan = long_plan(static_cast<int>(state.range(0)));
+    const JobPlan job = single_size_job(long_plan(static_cast<int>(state.range(0))));
     std::size_t bytes = 0;
-    for (auto _ : state) bytes = plan_report_html(plan, "2026-01-02").size();
+    for (auto _ : state) bytes = plan_report_html(job, "2026-01-02", "DATA").size();
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 

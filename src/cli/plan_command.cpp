@@ -7,8 +7,10 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "order/exact_decimal.h"
 #include "order/job_settings.h"
 #include "order/plan_error.h"
+#include "plan/offcut.h"
 #include "report/plan_json.h"
 #include "report/run_plan.h"
 #include "search/search_run.h"
@@ -32,33 +34,82 @@ CLI::Validator seconds_up_to_max() {
         "SECONDS", "SECONDS");
 }
 
-void print_summary(const PlanOutcome& outcome) {
-    const Plan& plan = outcome.plan;
-    const auto length = [&](Units u) { return plain_decimal(u, plan.decimals); };
-    for (std::size_t j = 0; j < plan.stock.size(); ++j) {
-        const std::int64_t bars = bars_of_stock(plan, j);
-        if (bars > 0)
-            std::printf("bars of %s: %lld\n", length(plan.stock[j].length).c_str(),
-                        static_cast<long long>(bars));
+// The figures of one plan as "what: value" lines, each started by indent.
+void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
+                   const char* indent) {
+    const auto length = [&](Units u) { return plain_decimal(u, job.decimals); };
+    std::int64_t bars = 0;
+    Units used = 0, ordered = 0, cost = 0, bound = 0;
+    RemnantTotals kept;
+    bool optimal = true, weighed = false;
+    Mass weight;
+    for (const JobSize* s : sizes) {
+        const Plan& plan = s->plan;
+        for (std::size_t j = 0; j < plan.stock.size(); ++j)
+            if (const std::int64_t n = bars_of_stock(plan, j); n > 0)
+                std::printf("%sbars of %s%s%s: %lld\n", indent,
+                            sizes.size() > 1 ? s->size.c_str() : "", sizes.size() > 1 ? " " : "",
+                            length(plan.stock[j].length).c_str(), static_cast<long long>(n));
+        const RemnantTotals r = remnant_totals(plan, job.offcut);
+        bars += plan.bars;
+        used += plan.stock_used;
+        ordered += plan.ordered;
+        cost += plan.cost;
+        bound += plan.lower_bound;
+        optimal = optimal && plan.optimal;
+        kept.offcuts += r.offcuts;
+        kept.offcut_length += r.offcut_length;
+        kept.scrap += r.scrap;
+        if (s->unit_mass) {
+            weighed = true;
+            weight = weight + mass_of_length(plan.stock_used, job.decimals, *s->unit_mass);
+        }
     }
-    std::printf("bars: %lld\n", static_cast<long long>(plan.bars));
-    std::printf("stock used: %s\n", length(plan.stock_used).c_str());
-    std::printf("ordered: %s\n", length(plan.ordered).c_str());
-    std::printf("waste: %s (%.2f%%)\n", length(plan.waste).c_str(), waste_percent(plan));
-    std::printf("cost: %s\n", plain_decimal(plan.cost, plan.cost_decimals).c_str());
-    std::printf("lower bound: %s\n", plain_decimal(plan.lower_bound, plan.cost_decimals).c_str());
-    if (plan.optimal) {
-        std::printf("proven optimal\n");
+    std::printf("%sbars: %lld\n", indent, static_cast<long long>(bars));
+    if (weighed) std::printf("%sweight: %s kg\n", indent, kg_text(weight).c_str());
+    std::printf("%sstock used: %s\n", indent, length(used).c_str());
+    std::printf("%sordered: %s\n", indent, length(ordered).c_str());
+    const double percent =
+        used > 0 ? 100.0 * static_cast<double>(kept.scrap) / static_cast<double>(used) : 0.0;
+    std::printf("%swaste: %s (%.2f%%)\n", indent, length(kept.scrap).c_str(), percent);
+    if (job.offcut > 0)
+        std::printf("%soffcuts: %lld, length %s\n", indent, static_cast<long long>(kept.offcuts),
+                    length(kept.offcut_length).c_str());
+    std::printf("%scost: %s\n", indent, plain_decimal(cost, job.cost_decimals).c_str());
+    std::printf("%slower bound: %s\n", indent, plain_decimal(bound, job.cost_decimals).c_str());
+    if (optimal) {
+        std::printf("%sproven optimal\n", indent);
+    } else if (bound > 0) {
+        const double gap = 100.0 * static_cast<double>(cost - bound) / static_cast<double>(bound);
+        std::printf("%sgap: %.2f%%\n", indent, gap);
     } else {
-        std::printf("gap: %.2f%%\n", gap_percent(plan));
+        std::printf("%sgap: unknown (the lower bound is 0)\n", indent);
     }
-    for (const Shortage& s : plan.shortage) {
-        const OrderRow& o = plan.order[s.order];
-        std::printf("missing: %lld of %s%s%s\n", static_cast<long long>(s.missing),
-                    length(o.length).c_str(), o.mark.empty() ? "" : " ", o.mark.c_str());
-    }
+}
+
+// The job's figures, what is missing, each size's figures when the order names sizes, and the
+// files written.
+void print_summary(const PlanOutcome& outcome) {
+    const JobPlan& job = outcome.job;
+    std::vector<const JobSize*> all;
+    for (const JobSize& s : job.sizes) all.push_back(&s);
+    print_figures(job, all, "");
+    for (const JobSize& s : job.sizes)
+        for (const Shortage& m : s.plan.shortage) {
+            const OrderRow& o = s.plan.order[m.order];
+            std::printf("missing: %lld of %s%s%s%s%s\n", static_cast<long long>(m.missing),
+                        s.size.c_str(), s.size.empty() ? "" : " ",
+                        plain_decimal(o.length, job.decimals).c_str(), o.mark.empty() ? "" : " ",
+                        o.mark.c_str());
+        }
+    if (shown_by_size(job))
+        for (const JobSize& s : job.sizes) {
+            std::printf("size %s:\n", s.size.empty() ? "(none)" : s.size.c_str());
+            print_figures(job, {&s}, "  ");
+        }
     std::printf("plan file: %s\n", outcome.plan_file.c_str());
     std::printf("report file: %s\n", outcome.report_file.c_str());
+    if (!outcome.offcut_file.empty()) std::printf("offcut file: %s\n", outcome.offcut_file.c_str());
 }
 
 int plan_command_unguarded(int argc, char** argv) {
@@ -71,7 +122,7 @@ int plan_command_unguarded(int argc, char** argv) {
         "by SIGINT/SIGTERM/SIGHUP/SIGXCPU (a CPU time limit).",
         "rebarcut plan"};
     std::string data_dir = default_data_dir().string();
-    std::string order, stock, plan_file, report_file, kerf = "0", encoding;
+    std::string order, stock, plan_file, report_file, kerf = "0", offcut = "0", encoding;
     std::string time_limit = "10";
     bool json = false, quiet = false, mixed_units = false;
     app.add_option("--data-dir", data_dir,
@@ -89,10 +140,17 @@ int plan_command_unguarded(int argc, char** argv) {
     app.add_option("--report", report_file,
                    "printed report to write (default: PLAN.HTML in the data folder)")
         ->check(not_empty());
-    // The kerf and the time limit default to the data folder's PLAN.INI, then to these.
+    // The kerf, the offcut limit and the time limit default to the data folder's PLAN.INI,
+    // then to these; given, they win.
     CLI::Option* kerf_option =
         app.add_option("--kerf", kerf,
                        "width lost at each cut, in the order's unit (PLAN.INI's kerf)")
+            ->capture_default_str()
+            ->check(not_empty());
+    CLI::Option* offcut_option =
+        app.add_option("--offcut", offcut,
+                       "remnants at least this long are offcuts kept for the next job (listed "
+                       "apart and written to OFFCUTS.CSV); 0: none (PLAN.INI's offcut)")
             ->capture_default_str()
             ->check(not_empty());
     CLI::Option* time_limit_option =
@@ -128,6 +186,7 @@ int plan_command_unguarded(int argc, char** argv) {
         return 1;
     }
     if (kerf_option->count() > 0) settings.kerf = kerf;
+    if (offcut_option->count() > 0) settings.offcut = offcut;
     if (time_limit_option->count() > 0)
         settings.time_limit = parse_time_limit(time_limit).value_or(settings.time_limit);
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
@@ -137,12 +196,17 @@ int plan_command_unguarded(int argc, char** argv) {
     const auto named = [&](const char* option, const char* file) {
         return app.count(option) > 0 ? std::string(option) : std::string(file);
     };
+    // OFFCUTS.CSV is written only with an offcut limit: then it may not be an input either.
+    const std::optional<ExactDecimal> limit = parse_exact_decimal(settings.offcut);
+    const bool keeps_offcuts = limit && !limit->negative && !limit->digits.empty();
+    std::vector<NamedFile> outputs{{settings.plan_path, named("--plan", "PLAN.CSV")},
+                                   {settings.report_path, named("--report", "PLAN.HTML")}};
+    if (keeps_offcuts) outputs.push_back({settings.offcut_path, "OFFCUTS.CSV"});
     if (const std::optional<int> refused =
             refuse_overlapping_files({{settings.order_path, named("--order", "ORDER.CSV")},
                                       {settings.stock_path, named("--stock", "STOCK.CSV")},
                                       {settings.bars_path, "TRAVONIK.CSV"}},
-                                     {{settings.plan_path, named("--plan", "PLAN.CSV")},
-                                      {settings.report_path, named("--report", "PLAN.HTML")}})) {
+                                     outputs)) {
         return *refused;
     }
 
@@ -155,14 +219,15 @@ int plan_command_unguarded(int argc, char** argv) {
             if (!quiet)
                 std::fprintf(stderr, "rebarcut: %s: not UTF-8 text; read as Big5\n", file.c_str());
         if (json) {
-            std::printf("%s\n",
-                        plan_json(outcome.plan, outcome.plan_file, outcome.report_file).c_str());
+            std::printf("%s\n", plan_json(outcome.job, {outcome.plan_file, outcome.report_file,
+                                                        outcome.offcut_file})
+                                    .c_str());
         } else if (!quiet) {
             print_summary(outcome);
         }
         const int written = finish_standard_output();
         if (written != exit_done) return written;
-        return outcome.plan.shortage.empty() ? exit_done : 3;
+        return outcome.job.short_of_stock ? 3 : exit_done;
     } catch (const PlanError& e) {
         print_error(e.what());
         return e.info().kind == PlanErrorKind::stopped ? stopped_status() : exit_failed;

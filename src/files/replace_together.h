@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "files/replacing_file.h"
 
 namespace rebarcut {
@@ -16,5 +18,9 @@ namespace rebarcut {
 /// SIGKILL or a power cut in that moment can leave one target new and the other old.
 /// Throws RunError; afterwards neither file has a temporary file left.
 void commit_together(ReplacingFile& first, ReplacingFile& second);
+
+/// The same for any number of files, in their order: a failure to put one in place puts back
+/// every one before it, in the reverse order; the stop is the first file's.
+void commit_together(const std::vector<ReplacingFile*>& files);
 
 }  // namespace rebarcut

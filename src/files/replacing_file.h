@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/run_error.h"
 
@@ -74,6 +75,7 @@ public:
 
 private:
     friend void commit_together(ReplacingFile& first, ReplacingFile& second);
+    friend void commit_together(const std::vector<ReplacingFile*>& files);
 
     /// The file a commit replaces, and how it can be put back.
     struct Replaced {

@@ -103,18 +103,28 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
         case PlanErrorKind::available_out_of_range:
             return cell + " is not a number of bars from 0 to 1000000000";
         case PlanErrorKind::not_positive_cost:
-            return cell + " is not a cost (a number above 0)";
+            return cell + " is not a cost (a number of 0 or more)";
         case PlanErrorKind::not_positive_unit_mass:
             return cell + " is not a unit mass (kilograms per metre, a number above 0)";
         case PlanErrorKind::bad_kerf:
             return cell + " is not a kerf (a length of 0 or more, at most 6 decimals)";
+        case PlanErrorKind::bad_offcut:
+            return cell + " is not an offcut limit (a length of 0 or more, at most 6 decimals)";
         case PlanErrorKind::mixed_units:
             return e.field + " looks like metres among millimetres (the order's median length is " +
                    e.median + "); write " + e.suggestion +
                    ", or plan it as typed with --mixed-units";
-        case PlanErrorKind::piece_too_long:
-            return "piece " + cell + (e.mark.empty() ? "" : " (" + e.mark + ")") +
-                   " is longer than every stock length (the longest is " + e.longest + ")";
+        case PlanErrorKind::piece_too_long: {
+            const std::string piece = "piece " + cell + (e.mark.empty() ? "" : " (" + e.mark + ")");
+            if (e.size.empty() && e.longest.empty())
+                return piece + " names no size, and no stock row without a size serves it";
+            if (e.size.empty())
+                return piece + " is longer than every stock length (the longest is " + e.longest +
+                       ")";
+            if (e.longest.empty()) return piece + " is of size " + e.size + ", which no stock serves";
+            return piece + " is longer than every stock length of size " + e.size +
+                   " (the longest is " + e.longest + ")";
+        }
         case PlanErrorKind::order_too_large:
             return "the order is too large to total exactly";
         case PlanErrorKind::cannot_encode:

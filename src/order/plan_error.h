@@ -32,11 +32,12 @@ enum class PlanErrorKind {
     quantity_out_of_range,    ///< a quantity below 1 or above 10^9
     not_whole_available,      ///< an available count with a fraction
     available_out_of_range,   ///< an available count below 0 or above 10^9
-    not_positive_cost,        ///< a cost of 0 or less
+    not_positive_cost,        ///< a cost below 0 (0 is an offcut in the yard)
     not_positive_unit_mass,   ///< a unit mass (kg/m) of 0 or less
     bad_kerf,                 ///< the kerf is not a number of 0 or more
+    bad_offcut,               ///< the offcut limit is not a number of 0 or more
     mixed_units,      ///< a length that looks like metres among millimetres (suggestion, median)
-    piece_too_long,   ///< a piece longer than every stock length
+    piece_too_long,   ///< a piece longer than every stock length (of its size)
     order_too_large,  ///< the totals of the order do not fit the plan's whole numbers
     cannot_encode,    ///< a cell that encoding cannot hold
     solver_failed,    ///< a linear program the solver could not solve; detail says why
@@ -74,7 +75,9 @@ struct PlanErrorInfo {
     PlanHint hint = PlanHint::none;
     std::string suggestion;  ///< what the hint proposes to write, as text
     std::string mark;        ///< for piece_too_long: the piece's mark
-    std::string longest;     ///< for piece_too_long: the longest stock length, plain decimal
+    std::string longest;     ///< for piece_too_long: the longest stock length, plain decimal;
+                             ///< empty when no stock serves the piece's size
+    std::string size;        ///< for piece_too_long: the bar size, when the order names sizes
     std::string median;      ///< for mixed_units: the median length of the order
     int other_column = 0;    ///< for repeated_column: the first cell naming the column
     int named_columns = 0;   ///< for too_many_cells: how many columns the table has

@@ -310,7 +310,8 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
         }
         if (!cell_at(row, cost_at).empty()) {
             NumberCell cost = number_cell(row, cost_at, stock_name, TableColumn::cost);
-            if (cost.value.negative || cost.value.digits.empty())
+            // A cost of 0 is an offcut already paid for, which the plan uses first.
+            if (cost.value.negative)
                 fail(PlanErrorKind::not_positive_cost, stock_name, cost.row, cost.column,
                      cost.text);
             if (decimals_needed(cost.value) > max_decimals)

@@ -23,10 +23,12 @@ struct PlanSettings {
     std::string plan_name;
     std::filesystem::path report_path;  ///< the printed report, always UTF-8
     std::string report_name;
+    std::filesystem::path offcut_path;  ///< OFFCUTS.CSV: written with the plan when offcut > 0
+    std::string offcut_name;
     std::filesystem::path settings_path;  ///< PLAN.INI: the job's kerf, offcut limit, time limit
     std::string settings_name;
     std::string kerf = "0";    ///< as typed: a length of 0 or more
-    std::string offcut = "0";  ///< as typed: remnants this long or longer are kept; "0" for none
+    std::string offcut = "0";  ///< as typed: remnants at least this long are kept; 0: none is
     double time_limit = 10.0;  ///< seconds for the whole solve; a plan is returned in any case
     Encoding encoding = Encoding::utf8;  ///< of PLAN.CSV
     /// The order's and the stock's encoding when it is known (--encoding, or the window read the
@@ -36,7 +38,8 @@ struct PlanSettings {
     bool mixed_units = false;  ///< plan an order whose lengths look like two units as typed
 };
 
-/// Settings for ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV and PLAN.HTML of a data folder.
+/// Settings for ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV, PLAN.HTML and OFFCUTS.CSV of a data
+/// folder.
 PlanSettings plan_settings_for_data_dir(const std::filesystem::path& data_dir);
 
 /// Where a plan run stands.

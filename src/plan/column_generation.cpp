@@ -62,11 +62,19 @@ double up(double x, double terms) { return x * (1.0 + rounding_allowance(terms))
 double farley_bound(const CuttingModel& model, const std::vector<double>& pi,
                     const std::vector<double>& mu, const std::vector<KnapsackFill>& fills) {
     double theta = 1.0;
+    std::vector<double> mu_used = mu;
     for (std::size_t j = 0; j < model.stocks.size(); ++j) {
         if (model.stocks[j].available == 0) continue;  // no bar of it is cut: its rows say nothing
         // The denominator rounded upwards: V_j + mu_j with mu_j <= 0.
         const double denominator = up(fills[j].upper_bound + mu[j], -1);
         if (denominator <= 0.0) continue;
+        if (model.stocks[j].cost == 0 && model.stocks[j].available > 0) {
+            // A free bar (an offcut in the yard) would force theta to 0 for the least rounding
+            // above 0; mu_j = -V_j (rounded away from 0) keeps its row feasible instead, at a
+            // cost of V_j + mu_j per bar, next to nothing at the relaxation's end.
+            mu_used[j] = -up(fills[j].upper_bound, 1);
+            continue;
+        }
         theta = std::min(theta, down(static_cast<double>(model.stocks[j].cost) / denominator, 1));
     }
     double covered = 0.0;
@@ -74,9 +82,9 @@ double farley_bound(const CuttingModel& model, const std::vector<double>& pi,
         covered += pi[i] * static_cast<double>(model.demands[i].pieces);
     covered = down(covered, static_cast<double>(2 * pi.size()));
     double limited = 0.0;  // <= 0; rounded away from zero
-    for (std::size_t j = 0; j < mu.size(); ++j)
+    for (std::size_t j = 0; j < mu_used.size(); ++j)
         if (model.stocks[j].available > 0)
-            limited += mu[j] * static_cast<double>(model.stocks[j].available);
+            limited += mu_used[j] * static_cast<double>(model.stocks[j].available);
     limited = up(limited, 2.0 * static_cast<double>(mu.size()));
     const double total = covered + limited;
     if (total <= 0.0) return 0.0;

@@ -18,6 +18,7 @@
 #include <map>
 #include <tuple>
 
+#include "plan/offcut.h"
 #include "runtime/utf8.h"
 
 namespace rebarcut {
@@ -245,6 +246,31 @@ std::string shortened_text(std::string_view text, double max_width, const TextWi
 
 std::string bar_count_text(std::int64_t times) { return "× " + std::to_string(times) + " 支"; }
 
+std::vector<HatchLine> hatch_lines(double x0, double y0, double x1, double y1) {
+    // Lines x + y = k for k on the spacing's grid, clipped to the rectangle.
+    const double spacing = bar_look.hatch_spacing;
+    std::vector<HatchLine> lines;
+    for (double k = std::ceil((x0 + y0) / spacing) * spacing; k < x1 + y1; k += spacing) {
+        const double from = std::max(x0, k - y1), to = std::min(x1, k - y0);
+        if (to - from < 0.3) continue;
+        lines.push_back({from, k - from, to, k - to});
+    }
+    return lines;
+}
+
+std::string stock_heading(const Plan& plan, std::size_t stock, std::size_t patterns) {
+    return "供給尺寸 " + plain_decimal(plan.stock[stock].length, plan.decimals) + "：" +
+           std::to_string(bars_of_stock(plan, stock)) + " 支，" + std::to_string(patterns) +
+           " 種切法";
+}
+
+std::string pattern_numbers_text(const std::vector<std::size_t>& numbers) {
+    std::string text = "方案 ";
+    for (std::size_t k = 0; k < numbers.size(); ++k)
+        text.append(k ? "、" : "").append(std::to_string(numbers[k]));
+    return text;
+}
+
 BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle& style,
                     const TextWidth& text_width) {
     BarDrawing d;
@@ -409,7 +435,10 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
     if (!d.segments.empty() && d.segments.back().kind == SegmentKind::remnant &&
         pattern.remnant > 0) {
         const BarSegment& r = d.segments.back();
-        std::string text = "殘料 " + plain_decimal(pattern.remnant, plan.decimals);
+        std::string text =
+            is_offcut(plan, pattern, style.offcut)
+                ? "餘料 " + plain_decimal(leftover_length(plan, pattern), plan.decimals)
+                : "殘料 " + plain_decimal(pattern.remnant, plan.decimals);
         if (fits(text, r.width))
             inside(text, last_segment, last_segment, r.x + r.width / 2);
         else
@@ -490,6 +519,13 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
     d.labels.push_back(std::move(count));
 
     d.height = outside.empty() ? d.bar_y + d.bar_height + overhang : bottom + 2;
+    for (BarLabel& l : d.labels) {
+        if (l.place != LabelPlace::inside) continue;
+        if (d.segments[l.first_segment].kind == SegmentKind::remnant)
+            l.patch = LabelPatch::remnant;
+        else if (l.first_segment != l.last_segment)
+            l.patch = LabelPatch::piece;
+    }
     return d;
 }
 

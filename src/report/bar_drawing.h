@@ -27,7 +27,37 @@ struct BarStyle {
     double gap = 8.0;                ///< between labels, and between the bar and what is beside it
     double max_label_width = 190.0;  ///< a label outside the bar has its mark shortened to this
     double max_below_height = 200.0;  ///< labels pointed at below the bar take at most this
+    Units offcut = 0;  ///< a remnant leaving at least this is labelled 餘料 (an offcut); 0: never
 };
+
+/// The one look of a bar, on paper and on screen, colours as 0xRRGGBB.
+struct BarLook {
+    unsigned piece = 0xcfe2f3;  ///< pieces, and the patch under a label over several pieces
+    unsigned kerf = 0x333333;
+    unsigned remnant = 0xffffff;  ///< under the hatching, and the patch of its label
+    unsigned hatch = 0x777777;
+    unsigned leader = 0x555555;
+    unsigned line = 0x000000;  ///< cuts and the outline
+    double hatch_spacing = 6.0;
+    double hatch_width = 1.2;
+    double leader_width = 0.8;
+    double cut_width = 1.0;
+};
+inline constexpr BarLook bar_look{};
+
+/// A straight line of the remnant's hatching.
+struct HatchLine {
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+};
+
+/// The hatching of a rectangle: lines at 45 degrees, bar_look.hatch_spacing apart, inside it.
+std::vector<HatchLine> hatch_lines(double x0, double y0, double x1, double y1);
+
+/// The heading of a group of bars: "供給尺寸 12000：40 支，3 種切法".
+std::string stock_heading(const Plan& plan, std::size_t stock, std::size_t patterns);
+
+/// The line above a bar: "方案 1、4".
+std::string pattern_numbers_text(const std::vector<std::size_t>& numbers);
 
 /// What a segment of the bar is.
 enum class SegmentKind { piece, kerf, remnant };
@@ -53,6 +83,13 @@ enum class LabelPlace {
              ///< leaders: for bars with too many labels to point at; the first is "由左至右："
 };
 
+/// What a label stands on, so that no cut line or hatching strikes through it.
+enum class LabelPatch {
+    none,     ///< nothing: it is off the bar, or inside one piece
+    piece,    ///< the piece colour: inside over several pieces (and their cuts)
+    remnant,  ///< the remnant's plain colour: on the hatched remnant
+};
+
 /// A text and the box it is drawn in, centred. Boxes of one drawing never overlap.
 struct BarLabel {
     std::string text;  ///< as drawn: a long mark is shortened with "…"
@@ -62,6 +99,8 @@ struct BarLabel {
     bool vertical = false;  ///< the text runs upwards (turned a quarter left) through its box
     double leader_x = 0.0;  ///< for below: the leader runs at this x from the bar to the box
     int lane = 0;           ///< for below: 0 is the first line under the bar
+    /// Painted first, over the box grown 2 units left and right and shrunk 1 top and bottom.
+    LabelPatch patch = LabelPatch::none;
 };
 
 /// One bar, ready to paint: fill the segments (hatch the remnant), draw the cut lines across

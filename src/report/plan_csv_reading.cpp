@@ -8,6 +8,7 @@
 #include "order/exact_decimal.h"
 #include "order/plan_error.h"
 #include "order/wide_int.h"
+#include "plan/bar_mass.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {
@@ -317,6 +318,35 @@ std::optional<Plan> plan_of_plan_csv(const PlanCsv& read) {
     return size_plan_of_plan_csv(read, "", nullptr);
 }
 
+std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut) {
+    JobPlan job;
+    job.decimals = job.cost_decimals = read.decimals;
+    job.kerf = read.kerf;
+    job.offcut = offcut;
+    // The sizes in the order the order's rows name them, then any only the patterns name.
+    std::vector<std::string> sizes;
+    const auto note = [&](const std::string& size) {
+        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end()) sizes.push_back(size);
+    };
+    for (const PlanCsv::Column& c : read.columns) note(c.size);
+    for (const PlanCsv::Pattern& p : read.patterns) note(p.size);
+    for (const std::string& size : sizes) {
+        JobSize s;
+        s.size = size;
+        std::optional<Plan> plan = size_plan_of_plan_csv(read, size, &s.order_rows);
+        if (!plan) return std::nullopt;
+        s.plan = std::move(*plan);
+        s.unit_mass = nominal_unit_mass(size);
+        job.bars += s.plan.bars;
+        job.stock_used += s.plan.stock_used;
+        job.ordered += s.plan.ordered;
+        job.waste += s.plan.waste;
+        job.cost += s.plan.cost;
+        job.sizes.push_back(std::move(s));
+    }
+    return job;
+}
+
 bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input) {
     if (plan.columns.size() != input.order.size()) return false;
     const auto same_length = [&](Units read, Units given) {
@@ -328,8 +358,8 @@ bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input) {
             cut[c] += static_cast<Wide>(p.times) * p.counts[c];
         bool stocked = false;
         for (const StockRow& s : input.stock)
-            stocked =
-                stocked || ((s.size.empty() || s.size == p.size) && same_length(p.stock, s.length));
+            stocked = stocked || ((s.size.empty() || size_key(s.size) == size_key(p.size)) &&
+                                  same_length(p.stock, s.length));
         if (!stocked) return false;
     }
     // The input's kerf in the plan's units, where they can hold it.
@@ -341,7 +371,7 @@ bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input) {
     for (std::size_t c = 0; c < plan.columns.size(); ++c) {
         const PlanCsv::Column& column = plan.columns[c];
         const OrderRow& row = input.order[c];
-        if (column.size != row.size || column.mark != row.mark ||
+        if (size_key(column.size) != size_key(row.size) || column.mark != row.mark ||
             !same_length(column.length, row.length) || cut[c] != row.quantity)
             return false;
     }

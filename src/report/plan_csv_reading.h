@@ -9,6 +9,7 @@
 
 #include "order/order.h"
 #include "order/plan_input.h"
+#include "plan/job.h"
 #include "plan/plan.h"
 
 namespace rebarcut {
@@ -61,6 +62,12 @@ std::optional<Plan> size_plan_of_plan_csv(const PlanCsv& read, const std::string
 /// optimality are not PLAN.CSV's to tell: cost is the length used, lower_bound 0, optimal false.
 /// Nothing when the plan names bar sizes.
 std::optional<Plan> plan_of_plan_csv(const PlanCsv& read);
+
+/// The plan read back as a job: one size after another in the order the columns name them, each
+/// as size_plan_of_plan_csv makes it, with the nominal unit mass of a standard size name (the
+/// stock's 單位重 is not in PLAN.CSV); offcut is the offcut limit to show its remnants by (PLAN.CSV
+/// does not say which it was). Nothing when a size's sums do not fit.
+std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut);
 
 /// Whether the plan read back is a plan of this input as far as PLAN.CSV tells: the same order
 /// rows (size, length, mark) each cut exactly its quantity, bars only of the input's stock

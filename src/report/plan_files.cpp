@@ -1,5 +1,9 @@
 #include "report/plan_files.h"
 
+#include <optional>
+#include <system_error>
+#include <vector>
+
 #include "files/replace_together.h"
 #include "files/replacing_file.h"
 #include "files/stoppable_io.h"
@@ -10,23 +14,44 @@
 
 namespace rebarcut {
 
-void write_plan_files(const Plan& plan, const PlanSettings& settings, std::string_view date,
+std::string report_title(const PlanSettings& settings) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(settings.report_path, ec);
+    if (ec) folder = settings.report_path;
+    folder = folder.lexically_normal().parent_path();
+    const std::string name = folder.filename().string();
+    return name.empty() ? folder.string() : name;
+}
+
+void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::string_view date,
                       const std::atomic<bool>* stop) {
     std::string name = settings.plan_name;
     try {
-        const std::string csv = plan_csv_text(plan, settings.encoding, settings.plan_name, stop);
+        const std::string csv = plan_csv_text(job, settings.encoding, settings.plan_name, stop);
         throw_if_stopped(stop);
-        const std::string html = plan_report_html(plan, date, stop);
+        const std::string html = plan_report_html(job, date, report_title(settings), stop);
         throw_if_stopped(stop);
+        const bool offcuts = job.offcut > 0 && !settings.offcut_path.empty();
+        const std::string kept =
+            offcuts ? offcuts_csv_text(job, settings.encoding, settings.offcut_name)
+                    : std::string();
         ReplacingFile plan_file(settings.plan_path, settings.plan_name, stop);
         plan_file.write(csv.data(), csv.size());
         name = settings.report_name;
         ReplacingFile report_file(settings.report_path, settings.report_name, stop);
         report_file.write(html.data(), html.size());
-        // Which of the two failed is not known to the caller of commit_together; its error
-        // names the file by the name it was given.
+        std::vector<ReplacingFile*> files = {&plan_file, &report_file};
+        std::optional<ReplacingFile> offcut_file;
+        if (offcuts) {
+            name = settings.offcut_name;
+            offcut_file.emplace(settings.offcut_path, settings.offcut_name, stop);
+            offcut_file->write(kept.data(), kept.size());
+            files.push_back(&*offcut_file);
+        }
+        // Which of them failed is not known to the caller of commit_together; its error names
+        // the file by the name it was given.
         name.clear();
-        commit_together(plan_file, report_file);
+        commit_together(files);
     } catch (const RunError& error) {
         throw file_error(error, name.empty() ? error.info().file : name);
     }

@@ -4,17 +4,20 @@
 #include <string_view>
 
 #include "order/plan_settings.h"
-#include "plan/plan.h"
+#include "plan/job.h"
 
 namespace rebarcut {
 
-/// Puts PLAN.CSV and the printed report (PLAN.HTML) in place of the old files, both from the one
-/// plan, together (see commit_together): both are written and synced in full before either
-/// replaces its old one, and a failure to put the second in place puts the first old file back,
-/// so both old files stay as they were on any failure. date is the report's. Every step and
-/// every wait answers stop (may be null): a stop before the first rename leaves both old files.
-/// Throws PlanError (stopped on a stop).
-void write_plan_files(const Plan& plan, const PlanSettings& settings, std::string_view date,
+/// Puts PLAN.CSV, the printed report (PLAN.HTML) and, with an offcut limit, OFFCUTS.CSV in place
+/// of the old files, all from the one job and together (see commit_together): all are written
+/// and synced in full before any replaces its old one, and a failure to put one in place puts the
+/// ones before it back, so the old files stay as they were on any failure. date is the report's,
+/// its title the data folder's name. Every step and every wait answers stop (may be null): a stop
+/// before the first rename leaves the old files. Throws PlanError (stopped on a stop).
+void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::string_view date,
                       const std::atomic<bool>* stop = nullptr);
+
+/// The report's title: the name of the folder the report is written to.
+std::string report_title(const PlanSettings& settings);
 
 }  // namespace rebarcut

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "plan/offcut.h"
+#include "report/cut_list.h"
 #include "runtime/json_string.h"
 
 namespace rebarcut {
@@ -14,47 +16,177 @@ std::string json_double(double x) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
 }
 
+// The gap in percent; null when it is not known (no proof, and a bound of 0).
+std::string gap_of(Units cost, Units bound, bool optimal) {
+    if (optimal) return "0";
+    if (bound <= 0) return "null";
+    return json_double(100.0 * static_cast<double>(cost - bound) / static_cast<double>(bound));
+}
+
+// The fields of a job or of one size that say how good and how large its plan is.
+struct Figures {
+    std::int64_t bars = 0;
+    Units used = 0, ordered = 0, cost = 0, bound = 0;
+    RemnantTotals remnants;
+    bool optimal = true;
+    std::optional<Mass> weight;
+};
+
+class Writer {
+public:
+    explicit Writer(const JobPlan& job) : job_(job) {}
+
+    std::string length(Units u) const { return plain_decimal(u, job_.decimals); }
+
+    void figures(std::string& j, const Figures& f) const {
+        j += "\"bars\": " + std::to_string(f.bars);
+        j += ", \"stock_used\": " + length(f.used);
+        j += ", \"ordered\": " + length(f.ordered);
+        j += ", \"waste\": " + length(f.remnants.scrap);
+        j += ", \"offcuts\": {\"count\": " + std::to_string(f.remnants.offcuts) +
+             ", \"length\": " + length(f.remnants.offcut_length) + "}";
+        j += ", \"weight\": " + (f.weight ? kg_text(*f.weight) : std::string("null"));
+        j += ", \"lower_bound\": " + plain_decimal(f.bound, job_.cost_decimals);
+        j += std::string(", \"optimal\": ") + (f.optimal ? "true" : "false");
+        j += ", \"cost\": " + plain_decimal(f.cost, job_.cost_decimals);
+        j += ", \"gap\": " + gap_of(f.cost, f.bound, f.optimal);
+    }
+
+    void patterns(std::string& j, const JobSize& s, bool with_size) {
+        const Plan& plan = s.plan;
+        for (std::size_t k = 0; k < plan.patterns.size(); ++k) {
+            const PlanPattern& p = plan.patterns[k];
+            if (!first_) j += ", ";
+            first_ = false;
+            j += "{";
+            if (with_size) j += "\"size\": " + json_string(s.size) + ", ";
+            j += "\"stock\": " + length(plan.stock[p.stock].length);
+            j += ", \"times\": " + std::to_string(p.times) + ", \"pieces\": [";
+            for (std::size_t i = 0; i < p.pieces.size(); ++i) {
+                const OrderRow& o = plan.order[p.pieces[i].order];
+                if (i > 0) j += ", ";
+                j += "{\"length\": " + length(o.length) + ", \"mark\": " + json_string(o.mark) +
+                     ", \"count\": " + std::to_string(p.pieces[i].count) + "}";
+            }
+            j += "], \"remnant\": " + length(p.remnant) + "}";
+        }
+    }
+
+    void shortage(std::string& j, const JobSize& s, bool with_size) {
+        for (const Shortage& m : s.plan.shortage) {
+            const OrderRow& o = s.plan.order[m.order];
+            if (!first_) j += ", ";
+            first_ = false;
+            j += "{";
+            if (with_size) j += "\"size\": " + json_string(s.size) + ", ";
+            j += "\"length\": " + length(o.length) + ", \"mark\": " + json_string(o.mark) +
+                 ", \"missing\": " + std::to_string(m.missing) + "}";
+        }
+    }
+
+    void cut_list_of(std::string& j, const JobSize& s) const {
+        const Plan& plan = s.plan;
+        const CutList list = cut_list(plan, job_.offcut);
+        j += "{\"patterns\": [";
+        for (std::size_t k = 0; k < list.patterns.size(); ++k) {
+            const CutListPattern& c = list.patterns[k];
+            if (k > 0) j += ", ";
+            j += "{\"number\": " + std::to_string(c.number) +
+                 ", \"stock\": " + length(plan.stock[c.stock].length) +
+                 ", \"bars\": " + std::to_string(c.bars) + ", \"cuts\": [";
+            for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+                const OrderRow& o = plan.order[c.pieces[i].order];
+                if (i > 0) j += ", ";
+                j += "{\"length\": " + length(o.length) + ", \"mark\": " + json_string(o.mark) +
+                     ", \"stop\": " + length(c.pieces[i].stop) + "}";
+            }
+            j += "], \"leftover\": " + length(c.leftover) + std::string(", \"offcut\": ") +
+                 (c.offcut ? "true" : "false") + "}";
+        }
+        j += "], \"order_check\": [";
+        for (std::size_t k = 0; k < list.check.size(); ++k) {
+            const OrderCheck& c = list.check[k];
+            const OrderRow& o = plan.order[c.order];
+            if (k > 0) j += ", ";
+            j += "{\"row\": " + std::to_string(o.row) + ", \"length\": " + length(o.length) +
+                 ", \"mark\": " + json_string(o.mark) +
+                 ", \"ordered\": " + std::to_string(c.ordered) +
+                 ", \"cut\": " + std::to_string(c.cut) + ", \"patterns\": [";
+            for (std::size_t i = 0; i < c.patterns.size(); ++i)
+                j += (i > 0 ? ", " : "") + std::to_string(c.patterns[i]);
+            j += "]}";
+        }
+        j += "]}";
+    }
+
+    Figures figures_of(const JobSize& s) const {
+        Figures f;
+        f.bars = s.plan.bars;
+        f.used = s.plan.stock_used;
+        f.ordered = s.plan.ordered;
+        f.cost = s.plan.cost;
+        f.bound = s.plan.lower_bound;
+        f.optimal = s.plan.optimal;
+        f.remnants = remnant_totals(s.plan, job_.offcut);
+        if (s.unit_mass) f.weight = mass_of_length(f.used, job_.decimals, *s.unit_mass);
+        return f;
+    }
+
+    void restart() { first_ = true; }
+
+private:
+    const JobPlan& job_;
+    bool first_ = true;  // no element written yet in the list being written
+};
+
 }  // namespace
 
-std::string plan_json(const Plan& plan, const std::string& plan_file,
-                      const std::string& report_file) {
-    const auto length = [&](Units u) { return plain_decimal(u, plan.decimals); };
-    std::string j = "{\"bars\": " + std::to_string(plan.bars);
-    j += ", \"stock_used\": " + length(plan.stock_used);
-    j += ", \"ordered\": " + length(plan.ordered);
-    j += ", \"waste\": " + length(plan.waste);
-    j += ", \"lower_bound\": " + plain_decimal(plan.lower_bound, plan.cost_decimals);
-    j += std::string(", \"optimal\": ") + (plan.optimal ? "true" : "false");
-    j += ", \"cost\": " + plain_decimal(plan.cost, plan.cost_decimals);
-    j += ", \"gap\": " + json_double(gap_percent(plan));
-    j += ", \"seconds\": " + json_double(plan.seconds);
+std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
+    Writer w(job);
+    Figures total;
+    for (const JobSize& s : job.sizes) {
+        const Figures f = w.figures_of(s);
+        total.bars += f.bars;
+        total.used += f.used;
+        total.ordered += f.ordered;
+        total.cost += f.cost;
+        total.bound += f.bound;
+        total.optimal = total.optimal && f.optimal;
+        total.remnants.offcuts += f.remnants.offcuts;
+        total.remnants.offcut_length += f.remnants.offcut_length;
+        total.remnants.scrap += f.remnants.scrap;
+        if (f.weight) total.weight = total.weight ? *total.weight + *f.weight : *f.weight;
+    }
+    std::string j = "{";
+    w.figures(j, total);
+    j += ", \"seconds\": " + json_double(job.seconds);
     j += ", \"patterns\": [";
-    for (std::size_t k = 0; k < plan.patterns.size(); ++k) {
-        const PlanPattern& p = plan.patterns[k];
-        if (k > 0) j += ", ";
-        j += "{\"stock\": " + length(plan.stock[p.stock].length);
-        j += ", \"times\": " + std::to_string(p.times) + ", \"pieces\": [";
-        bool first = true;
-        for (const PatternPiece& piece : p.pieces) {
-            if (!first) j += ", ";
-            first = false;
-            j += "{\"length\": " + length(plan.order[piece.order].length) +
-                 ", \"mark\": " + json_string(plan.order[piece.order].mark) +
-                 ", \"count\": " + std::to_string(piece.count) + "}";
-        }
-        j += "], \"remnant\": " + length(p.remnant) + "}";
-    }
+    w.restart();
+    for (const JobSize& s : job.sizes) w.patterns(j, s, true);
     j += "], \"shortage\": [";
-    for (std::size_t k = 0; k < plan.shortage.size(); ++k) {
-        const Shortage& s = plan.shortage[k];
+    w.restart();
+    for (const JobSize& s : job.sizes) w.shortage(j, s, true);
+    j += "], \"sizes\": [";
+    for (std::size_t k = 0; k < job.sizes.size(); ++k) {
+        const JobSize& s = job.sizes[k];
         if (k > 0) j += ", ";
-        j += "{\"length\": " + length(plan.order[s.order].length) +
-             ", \"mark\": " + json_string(plan.order[s.order].mark) +
-             ", \"missing\": " + std::to_string(s.missing) + "}";
+        j += "{\"size\": " + json_string(s.size) + ", \"unit_mass\": " +
+             (s.unit_mass ? unit_mass_text(*s.unit_mass) : std::string("null")) + ", ";
+        w.figures(j, w.figures_of(s));
+        j += ", \"patterns\": [";
+        w.restart();
+        w.patterns(j, s, false);
+        j += "], \"shortage\": [";
+        w.restart();
+        w.shortage(j, s, false);
+        j += "], \"cut_list\": ";
+        w.cut_list_of(j, s);
+        j += "}";
     }
-    j += "], " + json_path_member("plan_file", plan_file);
-    j += ", " + json_path_member("report_file", report_file) + "}";
-    return j;
+    j += "], " + json_path_member("plan_file", files.plan_file);
+    j += ", " + json_path_member("report_file", files.report_file);
+    if (!files.offcut_file.empty()) j += ", " + json_path_member("offcut_file", files.offcut_file);
+    return j + "}";
 }
 
 }  // namespace rebarcut

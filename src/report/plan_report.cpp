@@ -8,16 +8,18 @@
 
 #include "files/replacing_file.h"
 #include "files/stoppable_io.h"
+#include "report/cut_list.h"
 #include "report/html_escape.h"
+#include "report/job_summary.h"
 #include "report/text_width_estimate.h"
 
 namespace rebarcut {
 
 namespace {
 
-// A4 is 210 mm wide; 15 mm margins leave 180 mm, 680 CSS pixels.
+// A4 is 210 mm wide; 15 mm margins leave 180 mm, 680 CSS pixels. The page's margins hold the
+// job's title and the page number on every page.
 constexpr std::string_view style_sheet = R"(
-@page { size: A4; margin: 14mm 15mm; }
 html { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 body { font-family: "DejaVu Sans", "Noto Sans CJK TC", "Microsoft JhengHei", "PingFang TC",
        "AR PL UKai TW", sans-serif; font-size: 13px; color: #000; background: #fff;
@@ -31,22 +33,58 @@ table.summary th { text-align: left; font-weight: normal; color: #333; padding: 
 table.summary td { padding: 2px 0; }
 .optimal { font-weight: bold; }
 .shortage { color: #b00000; font-weight: bold; }
+section.size { break-before: page; }
+h2.size { font-size: 18px; margin: 0 0 8px; }
 section.stock + section.stock { break-before: page; }
 h2 { font-size: 16px; margin: 18px 0 8px; padding-bottom: 2px; border-bottom: 1px solid #000;
      break-after: avoid; }
 div.pattern { break-inside: avoid; margin: 0 0 8px; }
 div.pattern p { font-size: 12px; color: #333; margin: 0 0 1px; }
+section.cuts { break-before: page; }
+table.cuts { border-collapse: collapse; width: 100%; margin: 0 0 12px; font-size: 12px; }
+table.cuts th, table.cuts td { border: 1px solid #999; padding: 2px 5px; text-align: left;
+                               vertical-align: top; }
+table.cuts th { background: #eee; font-weight: normal; }
+table.cuts tr { break-inside: avoid; }
+table.cuts tr.many { break-inside: auto; }
+table.cuts td.many { column-count: 3; column-gap: 14px; }
+table.cuts td.n { text-align: right; white-space: nowrap; }
+table.cuts td.kept { font-weight: bold; }
+tr.short td { color: #b00000; font-weight: bold; }
 svg { display: block; max-width: 100%; height: auto; overflow: visible; }
 svg text { font-size: 12px; dominant-baseline: central; text-anchor: middle; fill: #000; }
-svg .piece, svg .patch { fill: #cfe2f3; }
-svg .kerf { fill: #333; }
-svg .remnant { fill: #fff; }
-svg .hatch { stroke: #777; stroke-width: 1.2; }
-svg .outline { fill: none; stroke: #000; stroke-width: 1; }
-svg .cut { stroke: #000; stroke-width: 1; shape-rendering: crispEdges; }
-svg .leader { stroke: #555; stroke-width: 0.8; }
 svg text.count { text-anchor: start; }
 )";
+
+// A CSS string of UTF-8 text: quotes, backslashes and line ends escaped, and "<" too, so that
+// the text cannot end the style element.
+std::string css_string(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\' || c == '<' || c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\%x ", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The page box: A4, the title at the top left, the date at the top right, the page number
+// at the bottom.
+std::string page_css(std::string_view title, std::string_view date) {
+    return "@page { size: A4; margin: 14mm 15mm;\n"
+           "  @top-left { content: " +
+           css_string(title) +
+           "; font-size: 9pt; color: #333; }\n"
+           "  @top-right { content: " +
+           css_string(std::string("鋼筋下料計畫 ") + std::string(date)) +
+           "; font-size: 9pt; color: #333; }\n"
+           "  @bottom-center { content: \"第 \" counter(page) \" 頁，共 \" counter(pages) \" 頁\";"
+           " font-size: 9pt; color: #333; }\n}\n";
+}
 
 /// A coordinate with at most two decimals, no trailing zeros.
 std::string coordinate(double x) {
@@ -58,32 +96,49 @@ std::string coordinate(double x) {
     return s == "-0" ? "0" : s;
 }
 
-std::string percent(double p) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f%%", p);
-    return buf;
+// The bar's look in CSS, from the one look the window paints too.
+std::string bar_look_css() {
+    const auto colour = [](unsigned rgb) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "#%06x", rgb);
+        return std::string(buf);
+    };
+    const BarLook& l = bar_look;
+    return "svg .piece, svg .patch { fill: " + colour(l.piece) + "; }\n" +
+           "svg .kerf { fill: " + colour(l.kerf) + "; }\n" +
+           "svg .remnant { fill: " + colour(l.remnant) + "; }\n" +
+           "svg .hatch { stroke: " + colour(l.hatch) +
+           "; stroke-width: " + coordinate(l.hatch_width) + "; }\n" +
+           "svg .outline { fill: none; stroke: " + colour(l.line) + "; stroke-width: 1; }\n" +
+           "svg .cut { stroke: " + colour(l.line) + "; stroke-width: " + coordinate(l.cut_width) +
+           "; shape-rendering: crispEdges; }\n" + "svg .leader { stroke: " + colour(l.leader) +
+           "; stroke-width: " + coordinate(l.leader_width) + "; }\n";
 }
 
 std::string length(const Plan& plan, Units units) { return plain_decimal(units, plan.decimals); }
 
-void row(std::string& out, std::string_view title, const std::string& value_html) {
-    out.append("<tr><th>")
-        .append(title)
-        .append("</th><td>")
-        .append(value_html)
-        .append("</td></tr>\n");
+void append_summary(std::string& out, const std::vector<SummaryRow>& rows) {
+    out.append("<table class=\"summary\">\n");
+    for (const SummaryRow& r : rows) {
+        std::string value;
+        for (const std::string& line : r.lines)
+            value.append(value.empty() ? "" : "<br>").append(html_escaped(line));
+        if (r.kind == SummaryKind::quality && r.proven)
+            value = "<span class=\"optimal\">" + value + "</span>";
+        if (r.kind == SummaryKind::shortage)
+            value = "<span class=\"shortage\">" + value + "</span>";
+        out.append("<tr><th>" + html_escaped(r.title) + "</th><td>" + value + "</td></tr>\n");
+    }
+    out.append("</table>\n");
 }
 
-/// Hatches a rectangle with lines at 45 degrees. Drawn as lines, not an SVG pattern: Chromium
-/// prints a pattern as an image for every use, which makes a long plan's PDF slow and heavy.
+/// Hatches a rectangle. Drawn as lines, not an SVG pattern: Chromium prints a pattern as an image
+/// for every use, which makes a long plan's PDF slow and heavy.
 void append_hatch(std::string& out, double x0, double y0, double x1, double y1) {
-    constexpr double spacing = 6.0;
     std::string path;
-    for (double k = std::ceil((x0 + y0) / spacing) * spacing; k < x1 + y1; k += spacing) {
-        const double from = std::max(x0, k - y1), to = std::min(x1, k - y0);
-        if (to - from < 0.3) continue;
-        path.append("M").append(coordinate(from)).append(" ").append(coordinate(k - from));
-        path.append("L").append(coordinate(to)).append(" ").append(coordinate(k - to));
+    for (const HatchLine& l : hatch_lines(x0, y0, x1, y1)) {
+        path.append("M").append(coordinate(l.x0)).append(" ").append(coordinate(l.y0));
+        path.append("L").append(coordinate(l.x1)).append(" ").append(coordinate(l.y1));
     }
     if (!path.empty()) out.append("<path class=\"hatch\" d=\"" + path + "\"/>\n");
 }
@@ -129,13 +184,12 @@ void append_svg(std::string& out, const BarDrawing& d, const Plan& plan) {
                        coordinate(l.y + 1) + "\"/>\n");
     for (const BarLabel& l : d.labels) {
         const bool count = l.place == LabelPlace::count;
-        const bool on_remnant = l.place == LabelPlace::inside &&
-                                d.segments[l.first_segment].kind == SegmentKind::remnant;
-        if (on_remnant || (l.place == LabelPlace::inside && l.first_segment != l.last_segment))
-            out.append(std::string("<rect class=\"") + (on_remnant ? "remnant" : "patch") +
-                       "\" x=\"" + coordinate(l.x - 2) + "\" y=\"" + coordinate(l.y + 1) +
-                       "\" width=\"" + coordinate(l.width + 4) + "\" height=\"" +
-                       coordinate(l.height - 2) + "\"/>\n");
+        if (l.patch != LabelPatch::none)
+            out.append(std::string("<rect class=\"") +
+                       (l.patch == LabelPatch::remnant ? "remnant" : "patch") + "\" x=\"" +
+                       coordinate(l.x - 2) + "\" y=\"" + coordinate(l.y + 1) + "\" width=\"" +
+                       coordinate(l.width + 4) + "\" height=\"" + coordinate(l.height - 2) +
+                       "\"/>\n");
         out.append("<text");
         if (count) out.append(" class=\"count\"");
         const std::string tx = coordinate(count ? l.x : l.x + l.width / 2);
@@ -154,55 +208,13 @@ BarStyle report_bar_style() {
     return style;
 }
 
-std::string plan_report_html(const Plan& plan, std::string_view date,
-                             const std::atomic<bool>* stop) {
-    const std::string order_file = html_escaped(plan.order_file);
-    const std::string day = html_escaped(date);
-    std::string out;
-    out.append("<!DOCTYPE html>\n<html lang=\"zh-Hant\">\n<head>\n<meta charset=\"utf-8\">\n");
-    out.append("<title>鋼筋下料計畫 " + order_file + " " + day + "</title>\n<style>");
-    out.append(style_sheet);
-    out.append("</style>\n</head>\n<body>\n");
-    out.append("<h1>鋼筋下料計畫</h1>\n");
-    out.append("<p class=\"meta\">訂單 " + order_file + "　日期 " + day + "</p>\n");
+namespace {
 
-    // The summary.
-    out.append("<table class=\"summary\">\n");
-    std::string bought;
-    for (std::size_t s = 0; s < plan.stock.size(); ++s) {
-        const std::int64_t bars = bars_of_stock(plan, s);
-        if (bars == 0) continue;
-        if (!bought.empty()) bought.append("<br>");
-        bought.append(html_escaped(length(plan, plan.stock[s].length)) + " × " +
-                      std::to_string(bars) + " 支");
-    }
-    row(out, "購買鋼筋", bought.empty() ? "無" : bought);
-    row(out, "總支數", std::to_string(plan.bars) + " 支");
-    row(out, "使用總長", length(plan, plan.stock_used));
-    row(out, "訂購總長", length(plan, plan.ordered));
-    row(out, "殘料", length(plan, plan.waste) + "（" + percent(waste_percent(plan)) + "）");
-    if (plan.kerf > 0) row(out, "鋸縫", length(plan, plan.kerf));
-    row(out, "成本", plain_decimal(plan.cost, plan.cost_decimals));
-    row(out, "下限", plain_decimal(plan.lower_bound, plan.cost_decimals));
-    row(out, "品質",
-        plan.optimal ? "<span class=\"optimal\">已證明最佳</span>"
-                     : "與下限差距 " + percent(gap_percent(plan)));
-    if (!plan.shortage.empty()) {
-        std::string missing;
-        for (const Shortage& s : plan.shortage) {
-            if (s.order >= plan.order.size()) continue;
-            const OrderRow& r = plan.order[s.order];
-            if (!missing.empty()) missing.append("<br>");
-            missing.append(html_escaped(length(plan, r.length)));
-            if (!r.mark.empty()) missing.append(" ").append(html_escaped(r.mark));
-            missing.append("：缺 " + std::to_string(s.missing) + " 支");
-        }
-        row(out, "缺料", "<span class=\"shortage\">" + missing + "</span>");
-    }
-    out.append("</table>\n");
-
-    // The bars, one section per stock length.
-    const BarStyle style = report_bar_style();
+// The bars of one size, one section per stock length.
+void append_bars(std::string& out, const JobPlan& job, const Plan& plan,
+                 const std::atomic<bool>* stop) {
+    BarStyle style = report_bar_style();
+    style.offcut = job.offcut;
     const TextWidth text_width = [](std::string_view text) {
         return estimated_text_width(text, report_label_font_size);
     };
@@ -211,29 +223,117 @@ std::string plan_report_html(const Plan& plan, std::string_view date,
         const std::size_t stock = bars[i].pattern.stock;
         std::size_t end = i;
         while (end < bars.size() && bars[end].pattern.stock == stock) ++end;
-        out.append("<section class=\"stock\">\n<h2>供給尺寸 " +
-                   html_escaped(length(plan, plan.stock[stock].length)) + "：" +
-                   std::to_string(bars_of_stock(plan, stock)) + " 支，" + std::to_string(end - i) +
-                   " 種切法</h2>\n");
+        out.append("<section class=\"stock\">\n<h2>" +
+                   html_escaped(stock_heading(plan, stock, end - i)) + "</h2>\n");
         for (; i < end; ++i) {
             throw_if_stopped(stop);
-            out.append("<div class=\"pattern\">\n<p>方案 ");
-            for (std::size_t k = 0; k < bars[i].numbers.size(); ++k)
-                out.append(k ? "、" : "").append(std::to_string(bars[i].numbers[k]));
-            out.append("</p>\n");
+            out.append("<div class=\"pattern\">\n<p>" +
+                       html_escaped(pattern_numbers_text(bars[i].numbers)) + "</p>\n");
             append_svg(out, draw_bar(plan, bars[i].pattern, style, text_width), plan);
             out.append("</div>\n");
         }
         out.append("</section>\n");
     }
     if (bars.empty()) out.append("<p>沒有要切的鋼筋。</p>\n");
+}
+
+// Pieces of one bar beyond which the cut list sets them in columns.
+constexpr std::size_t many_pieces = 15;
+
+// The cut list of one size: each pattern's pieces in cutting order with their stops, then the
+// order check.
+void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) {
+    const Plan& plan = size.plan;
+    const auto length = [&](Units u) { return html_escaped(plain_decimal(u, plan.decimals)); };
+    const CutList list = cut_list(plan, job.offcut);
+    out.append("<section class=\"cuts\">\n<h2>" +
+               html_escaped(size.size.empty() ? std::string("切料單") : size.size + " 切料單") +
+               "</h2>\n");
+    out.append(
+        "<table class=\"cuts\">\n<tr><th>方案</th><th>供給尺寸</th><th>支數</th>"
+        "<th>依序切下（長度 編號 → 切點，自端點起）</th><th>剩餘</th></tr>\n");
+    for (const CutListPattern& c : list.patterns) {
+        std::string pieces;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+            const OrderRow& o = plan.order[c.pieces[i].order];
+            if (i > 0) pieces.append("<br>");
+            pieces.append(std::to_string(i + 1) + ". " + length(o.length));
+            if (!o.mark.empty()) pieces.append(" ").append(html_escaped(o.mark));
+            pieces.append(" → ").append(length(c.pieces[i].stop));
+        }
+        const std::string left = c.leftover == 0 ? std::string("0")
+                                 : c.offcut      ? "餘料 " + length(c.leftover)
+                                                 : "殘料 " + length(c.leftover);
+        // A bar of many pieces lists them in three columns, and may run over a page.
+        const bool many = c.pieces.size() > many_pieces;
+        out.append(std::string(many ? "<tr class=\"many\">" : "<tr>") + "<td class=\"n\">" +
+                   std::to_string(c.number) + "</td><td class=\"n\">" +
+                   length(plan.stock[c.stock].length) + "</td><td class=\"n\">" +
+                   std::to_string(c.bars) + "</td><td" + (many ? " class=\"many\"" : "") + ">" +
+                   pieces + "</td><td" + (c.offcut ? " class=\"kept\"" : "") + ">" + left +
+                   "</td></tr>\n");
+    }
+    out.append("</table>\n<h2>" +
+               html_escaped(size.size.empty() ? std::string("訂單核對") : size.size + " 訂單核對") +
+               "</h2>\n<table class=\"cuts\">\n<tr><th>列</th><th>長度</th><th>編號</th>"
+               "<th>訂購</th><th>已切</th><th>方案</th></tr>\n");
+    for (const OrderCheck& c : list.check) {
+        const OrderRow& o = plan.order[c.order];
+        std::string patterns;
+        for (std::size_t i = 0; i < c.patterns.size(); ++i)
+            patterns.append(i ? "、" : "").append(std::to_string(c.patterns[i]));
+        out.append(std::string("<tr") + (c.cut < c.ordered ? " class=\"short\"" : "") +
+                   "><td class=\"n\">" + std::to_string(o.row) + "</td><td class=\"n\">" +
+                   length(o.length) + "</td><td>" + html_escaped(o.mark) + "</td><td class=\"n\">" +
+                   std::to_string(c.ordered) + "</td><td class=\"n\">" + std::to_string(c.cut) +
+                   "</td><td>" + patterns + "</td></tr>\n");
+    }
+    out.append("</table>\n</section>\n");
+}
+
+}  // namespace
+
+std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
+                             const std::atomic<bool>* stop) {
+    const std::string heading = html_escaped(title);
+    const std::string order_file = html_escaped(job.order_file);
+    const std::string day = html_escaped(date);
+    std::string out;
+    out.append("<!DOCTYPE html>\n<html lang=\"zh-Hant\">\n<head>\n<meta charset=\"utf-8\">\n");
+    out.append("<title>" + heading + " 鋼筋下料計畫 " + day + "</title>\n<style>");
+    out.append(page_css(title, date));
+    out.append(style_sheet);
+    out.append(bar_look_css());
+    out.append("</style>\n</head>\n<body>\n");
+    out.append("<h1>" + heading + " 鋼筋下料計畫</h1>\n");
+    out.append("<p class=\"meta\">訂單 " + order_file + "　日期 " + day + "</p>\n");
+
+    // An order that names no size is the one plan it was; one of several sizes is the job's
+    // totals first, then a section for each size, each from a page of its own.
+    const bool by_size = shown_by_size(job);
+    if (by_size) {
+        std::string sizes;
+        for (const JobSize& s : job.sizes) sizes.append(sizes.empty() ? "" : "、").append(s.size);
+        out.append("<p class=\"meta\">號數 " + html_escaped(sizes) + "</p>\n");
+        append_summary(out, job_summary(job));
+    }
+    for (const JobSize& s : job.sizes) {
+        if (by_size)
+            out.append("<section class=\"size\">\n<h2 class=\"size\">" +
+                       html_escaped(size_title(s)) + "</h2>\n");
+        append_summary(out, size_summary(job, s));
+        append_bars(out, job, s.plan, stop);
+        append_cut_list(out, job, s);
+        if (by_size) out.append("</section>\n");
+    }
+    if (job.sizes.empty()) out.append("<p>沒有要切的鋼筋。</p>\n");
     out.append("</body>\n</html>\n");
     return out;
 }
 
-void write_plan_report(const Plan& plan, const std::filesystem::path& target,
-                       const std::string& name, std::string_view date) {
-    const std::string html = plan_report_html(plan, date);
+void write_plan_report(const JobPlan& job, const std::filesystem::path& target,
+                       const std::string& name, std::string_view date, std::string_view title) {
+    const std::string html = plan_report_html(job, date, title);
     ReplacingFile file(target, name);
     file.write(html.data(), html.size());
     file.commit();

@@ -7,7 +7,7 @@
 
 #include "order/plan_error.h"
 #include "order/plan_input.h"
-#include "plan/plan_solver.h"
+#include "plan/offcut.h"
 #include "report/plan_files.h"
 #include "report/plan_report.h"
 
@@ -26,6 +26,7 @@ PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
     in("TRAVONIK.CSV", s.bars_path, s.bars_name);
     in("PLAN.CSV", s.plan_path, s.plan_name);
     in("PLAN.HTML", s.report_path, s.report_name);
+    in("OFFCUTS.CSV", s.offcut_path, s.offcut_name);
     in("PLAN.INI", s.settings_path, s.settings_name);
     return s;
 }
@@ -45,21 +46,22 @@ PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progr
     progress.phase.store(PlanPhase::reading);
     const PlanInput input = read_plan_input(settings, &progress.stop_requested);
     stop_if_asked(progress);
-    SolveOptions options;
+    JobOptions options;
     options.seconds = settings.time_limit;
+    options.offcut = offcut_limit(settings.offcut, input.decimals);
     options.deadline =
         started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                       std::chrono::duration<double>(std::clamp(settings.time_limit, 0.0, 1e9)));
     options.progress = &progress;
-    SolveReport report;
     PlanOutcome outcome;
-    outcome.plan = solve_plan(input, options, &report);
+    outcome.job = solve_job(input, options);
     outcome.read_as_big5 = input.read_as_big5;
     stop_if_asked(progress);
     progress.phase.store(PlanPhase::writing);
-    write_plan_files(outcome.plan, settings, report_date(), &progress.stop_requested);
+    write_plan_files(outcome.job, settings, report_date(), &progress.stop_requested);
     outcome.plan_file = settings.plan_name;
     outcome.report_file = settings.report_name;
+    if (outcome.job.offcut > 0) outcome.offcut_file = settings.offcut_name;
     progress.phase.store(PlanPhase::done);
     return outcome;
 }

@@ -10,18 +10,11 @@ namespace rebarcut {
 namespace {
 
 constexpr int margin = 8;
-// The report's colours, so that screen and paper look alike.
-const QColor piece_fill(0xcf, 0xe2, 0xf3);
-const QColor kerf_fill(0x33, 0x33, 0x33);
-const QColor hatch_line(0x77, 0x77, 0x77);
-const QColor leader_line(0x55, 0x55, 0x55);
+
+QColor colour(unsigned rgb) { return QColor::fromRgb(rgb); }
 
 QString text_of(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-QString length(const Plan& plan, Units units) {
-    return QString::fromStdString(plain_decimal(units, plan.decimals));
 }
 
 void paint_bar(QPainter& p, const BarDrawing& d, double top) {
@@ -32,41 +25,37 @@ void paint_bar(QPainter& p, const BarDrawing& d, double top) {
         const QRectF r(s.x, d.bar_y, s.width, d.bar_height);
         switch (s.kind) {
             case SegmentKind::piece:
-                p.fillRect(r, piece_fill);
+                p.fillRect(r, colour(bar_look.piece));
                 break;
             case SegmentKind::kerf:
-                p.fillRect(r, kerf_fill);
+                p.fillRect(r, colour(bar_look.kerf));
                 break;
             case SegmentKind::remnant: {
-                p.fillRect(r, Qt::white);
+                p.fillRect(r, colour(bar_look.remnant));
                 p.save();
-                p.setClipRect(r);
-                p.setPen(QPen(hatch_line, 1.2));
-                // Lines at 45 degrees every 6 units, as the report's hatch.
-                for (double x = r.left() - r.height(); x < r.right(); x += 6.0)
-                    p.drawLine(QPointF(x, r.bottom()), QPointF(x + r.height(), r.top()));
+                p.setPen(QPen(colour(bar_look.hatch), bar_look.hatch_width));
+                for (const HatchLine& l : hatch_lines(r.left(), r.top(), r.right(), r.bottom()))
+                    p.drawLine(QPointF(l.x0, l.y0), QPointF(l.x1, l.y1));
                 p.restore();
                 break;
             }
         }
     }
-    p.setPen(QPen(Qt::black, 1.2));
+    p.setPen(QPen(colour(bar_look.line), bar_look.cut_width));
     for (double x : d.cuts) p.drawLine(QPointF(x, d.cut_top), QPointF(x, d.cut_bottom));
-    p.setPen(QPen(Qt::black, 1.0));
+    p.setPen(QPen(colour(bar_look.line), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(bar);
-    p.setPen(QPen(leader_line, 0.8));
+    p.setPen(QPen(colour(bar_look.leader), bar_look.leader_width));
     for (const BarLabel& l : d.labels)
         if (l.place == LabelPlace::below)
             p.drawLine(QPointF(l.leader_x, bar.bottom()), QPointF(l.leader_x, l.y + 2));
     p.setPen(Qt::black);
     for (const BarLabel& l : d.labels) {
         const QRectF box(l.x, l.y, l.width, l.height);
-        // A label over cut lines or the hatching stands on a plain patch, as in the report.
-        const bool inside = l.place == LabelPlace::inside;
-        const bool on_remnant = inside && d.segments[l.first_segment].kind == SegmentKind::remnant;
-        if (on_remnant || (inside && l.first_segment != l.last_segment))
-            p.fillRect(box.adjusted(-2, 1, 2, -1), on_remnant ? QColor(Qt::white) : piece_fill);
+        if (l.patch != LabelPatch::none)
+            p.fillRect(box.adjusted(-2, 1, 2, -1),
+                       colour(l.patch == LabelPatch::remnant ? bar_look.remnant : bar_look.piece));
         const QString text = text_of(l.text);
         if (l.vertical) {
             // Upwards through its box: turned a quarter left about the box's centre.
@@ -98,8 +87,9 @@ PlanDrawing::PlanDrawing(QWidget* parent) : QWidget(parent) {
     label_font_ = font();
 }
 
-void PlanDrawing::set_plan(std::optional<Plan> plan) {
+void PlanDrawing::set_plan(std::optional<Plan> plan, Units offcut) {
     plan_ = std::move(plan);
+    offcut_ = offcut;
     laid_out_width_ = -1;
     lay_out();
     update();
@@ -121,6 +111,7 @@ void PlanDrawing::lay_out() {
         const QFontMetricsF labels(label_font_, this);
         const QFontMetricsF headings(heading_font_, this);
         BarStyle style;
+        style.offcut = offcut_;
         style.width = std::max(320.0, static_cast<double>(width() - 2 * margin));
         style.line_height = std::ceil(labels.height()) + 2;
         style.bar_height = std::max(style.bar_height, style.line_height + 12);
@@ -135,18 +126,13 @@ void PlanDrawing::lay_out() {
             Item group;
             group.group = true;
             group.y = y;
-            group.heading = QStringLiteral("供給尺寸 %1：%2 支，%3 種切法")
-                                .arg(length(plan, plan.stock[stock].length))
-                                .arg(bars_of_stock(plan, stock))
-                                .arg(end - i);
+            group.heading = QString::fromStdString(stock_heading(plan, stock, end - i));
             items_.push_back(std::move(group));
             y += headings.height() + 6;
             for (; i < end; ++i) {
                 Item bar;
                 bar.y = y;
-                QStringList numbers;
-                for (std::size_t n : bars[i].numbers) numbers << QString::number(n);
-                bar.heading = QStringLiteral("方案 ") + numbers.join(QStringLiteral("、"));
+                bar.heading = QString::fromStdString(pattern_numbers_text(bars[i].numbers));
                 y += labels.height() + 2;
                 bar.bar = draw_bar(plan, bars[i].pattern, style, text_width);
                 bar.bar_y = y;

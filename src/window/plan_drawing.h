@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "report/bar_drawing.h"
 #include "plan/plan.h"
+#include "report/bar_drawing.h"
 
 namespace rebarcut {
 
@@ -19,8 +19,8 @@ class PlanDrawing : public QWidget {
 public:
     explicit PlanDrawing(QWidget* parent = nullptr);
 
-    /// Shows a plan; nullopt shows nothing.
-    void set_plan(std::optional<Plan> plan);
+    /// Shows a plan, its remnants of at least offcut labelled as offcuts; nullopt shows nothing.
+    void set_plan(std::optional<Plan> plan, Units offcut = 0);
     const std::optional<Plan>& plan() const { return plan_; }
 
     /// What is drawn, for tests: one heading per stock length, one drawing per distinct bar.
@@ -43,6 +43,7 @@ private:
     void lay_out();
 
     std::optional<Plan> plan_;
+    Units offcut_ = 0;
     std::vector<Item> items_;
     QFont heading_font_;
     QFont label_font_;

@@ -126,17 +126,25 @@ std::string chinese_problem(const PlanErrorInfo& e) {
         case PlanErrorKind::available_out_of_range:
             return cell + "不是 0 到 1000000000 之間的支數";
         case PlanErrorKind::not_positive_cost:
-            return cell + "不是單價（須大於 0）";
+            return cell + "不是單價（須為 0 或更大）";
         case PlanErrorKind::not_positive_unit_mass:
             return cell + "不是單位重（每公尺公斤數，須大於 0）";
         case PlanErrorKind::bad_kerf:
             return cell + "不是鋸縫寬度（須為 0 或更大的數字，小數至多 6 位）";
+        case PlanErrorKind::bad_offcut:
+            return cell + "不是餘料下限（須為 0 或更大的長度，小數至多 6 位）";
         case PlanErrorKind::mixed_units:
             return cell + "看來是公尺，而訂單的其他長度是公釐（長度的中位數是 " + e.median +
                    "）；請寫成 " + e.suggestion;
-        case PlanErrorKind::piece_too_long:
-            return "裁切長度" + cell + (e.mark.empty() ? "" : "（" + e.mark + "）") +
-                   "比每一種供給長度都長（最長的是 " + e.longest + "）";
+        case PlanErrorKind::piece_too_long: {
+            const std::string piece = "裁切長度" + cell + (e.mark.empty() ? "" : "（" + e.mark + "）");
+            if (e.size.empty() && e.longest.empty())
+                return piece + "沒有號數，而供給表中沒有不分號數的供給";
+            if (e.size.empty()) return piece + "比每一種供給長度都長（最長的是 " + e.longest + "）";
+            if (e.longest.empty()) return piece + "是號數 " + e.size + "，供給表中沒有這個號數";
+            return piece + "比號數 " + e.size + " 的每一種供給長度都長（最長的是 " + e.longest +
+                   "）";
+        }
         case PlanErrorKind::order_too_large:
             return "訂單太大，總數無法精確計算";
         case PlanErrorKind::cannot_encode:
@@ -159,7 +167,7 @@ std::string chinese_problem(const PlanErrorInfo& e) {
 
 std::string chinese_message(const PlanErrorInfo& e) {
     if (e.kind == PlanErrorKind::bar_list) return chinese_problem(e);
-    std::string where = e.file == "--kerf" ? "鋸縫" : e.file;
+    std::string where = e.file == "--kerf" ? "鋸縫" : e.file == "--offcut" ? "餘料下限" : e.file;
     if (e.row > 0) {
         where += "，第 " + num(e.row) + " 列";
         if (e.column > 0) where += "第 " + num(e.column) + " 欄";

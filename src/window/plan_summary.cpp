@@ -1,54 +1,82 @@
 #include "window/plan_summary.h"
 
+#include <QStringList>
+
+#include "report/cut_list.h"
+
 namespace rebarcut {
 
 namespace {
 
-QString length(const Plan& plan, Units units) {
-    return QString::fromStdString(plain_decimal(units, plan.decimals));
-}
-
-QString percent(double p) { return QString::asprintf("%.2f%%", p); }
+QString text_of(const std::string& utf8) { return QString::fromStdString(utf8).toHtmlEscaped(); }
 
 }  // namespace
 
-QList<SummaryLine> plan_summary(const Plan& plan) {
-    QList<SummaryLine> lines;
-    QStringList bought;
-    for (std::size_t s = 0; s < plan.stock.size(); ++s) {
-        const std::int64_t bars = bars_of_stock(plan, s);
-        if (bars > 0)
-            bought
-                << QStringLiteral("%1 × %2 支").arg(length(plan, plan.stock[s].length)).arg(bars);
+QString summary_html(const std::vector<SummaryRow>& rows) {
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
+    for (const SummaryRow& row : rows) {
+        QStringList lines;
+        for (const std::string& line : row.lines) lines << text_of(line);
+        QString value = lines.join(QStringLiteral("<br>"));
+        if (row.kind == SummaryKind::shortage)
+            value = QStringLiteral("<b style=\"color:#b00000\">") + value + "</b>";
+        if (row.kind == SummaryKind::quality && row.proven)
+            value = QStringLiteral("<b>") + value + "</b>";
+        html += QStringLiteral(
+                    "<tr><td style=\"padding-right:12px\" valign=\"top\">%1</td>"
+                    "<td>%2</td></tr>")
+                    .arg(text_of(row.title), value);
     }
-    lines.append(
-        {QStringLiteral("購買鋼筋"), bought.isEmpty() ? QStringLiteral("無") : bought.join(u'\n')});
-    lines.append({QStringLiteral("總支數"), QStringLiteral("%1 支").arg(plan.bars)});
-    lines.append({QStringLiteral("使用總長"), length(plan, plan.stock_used)});
-    lines.append({QStringLiteral("訂購總長"), length(plan, plan.ordered)});
-    lines.append({QStringLiteral("殘料"), QStringLiteral("%1（%2）")
-                                              .arg(length(plan, plan.waste))
-                                              .arg(percent(waste_percent(plan)))});
-    if (plan.kerf > 0) lines.append({QStringLiteral("鋸縫"), length(plan, plan.kerf)});
-    lines.append({QStringLiteral("成本"),
-                  QString::fromStdString(plain_decimal(plan.cost, plan.cost_decimals))});
-    lines.append({QStringLiteral("下限"),
-                  QString::fromStdString(plain_decimal(plan.lower_bound, plan.cost_decimals))});
-    lines.append({QStringLiteral("品質"),
-                  plan.optimal ? QStringLiteral("已證明最佳")
-                               : QStringLiteral("與下限差距 %1").arg(percent(gap_percent(plan)))});
-    if (!plan.shortage.empty()) {
-        QStringList missing;
-        for (const Shortage& s : plan.shortage) {
-            if (s.order >= plan.order.size()) continue;
-            const OrderRow& r = plan.order[s.order];
-            QString piece = length(plan, r.length);
-            if (!r.mark.empty()) piece += u' ' + QString::fromStdString(r.mark);
-            missing << QStringLiteral("%1：缺 %2 支").arg(piece).arg(s.missing);
+    return html + QStringLiteral("</table>");
+}
+
+QString cut_list_html(const JobPlan& job, const JobSize& size) {
+    const Plan& plan = size.plan;
+    const auto length = [&](Units u) { return text_of(plain_decimal(u, plan.decimals)); };
+    const CutList list = cut_list(plan, job.offcut);
+    QString html = QStringLiteral(
+        "<p><b>切料單</b></p><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
+        "<tr><th>方案</th><th>供給尺寸</th><th>支數</th><th>依序切下（長度 編號 → 切點）</th>"
+        "<th>剩餘</th></tr>");
+    for (const CutListPattern& c : list.patterns) {
+        QStringList pieces;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+            const OrderRow& o = plan.order[c.pieces[i].order];
+            QString piece = QStringLiteral("%1. %2").arg(i + 1).arg(length(o.length));
+            if (!o.mark.empty()) piece += u' ' + text_of(o.mark);
+            pieces << piece + QStringLiteral(" → ") + length(c.pieces[i].stop);
         }
-        lines.append({QStringLiteral("缺料"), missing.join(u'\n'), true});
+        const QString left = c.leftover == 0 ? QStringLiteral("0")
+                             : c.offcut ? QStringLiteral("<b>餘料 %1</b>").arg(length(c.leftover))
+                                        : QStringLiteral("殘料 %1").arg(length(c.leftover));
+        html += QStringLiteral(
+                    "<tr><td align=\"right\">%1</td><td align=\"right\">%2</td>"
+                    "<td align=\"right\">%3</td><td>%4</td><td>%5</td></tr>")
+                    .arg(c.number)
+                    .arg(length(plan.stock[c.stock].length))
+                    .arg(c.bars)
+                    .arg(pieces.join(QStringLiteral("<br>")), left);
     }
-    return lines;
+    html += QStringLiteral(
+        "</table><p><b>訂單核對</b></p><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
+        "<tr><th>列</th><th>長度</th><th>編號</th><th>訂購</th><th>已切</th><th>方案</th></tr>");
+    for (const OrderCheck& c : list.check) {
+        const OrderRow& o = plan.order[c.order];
+        QStringList patterns;
+        for (std::size_t n : c.patterns) patterns << QString::number(n);
+        const QString style =
+            c.cut < c.ordered ? QStringLiteral(" style=\"color:#b00000\"") : QString();
+        html += QStringLiteral(
+                    "<tr%1><td align=\"right\">%2</td><td align=\"right\">%3</td><td>%4</td>"
+                    "<td align=\"right\">%5</td><td align=\"right\">%6</td><td>%7</td></tr>")
+                    .arg(style)
+                    .arg(o.row)
+                    .arg(length(o.length), text_of(o.mark))
+                    .arg(c.ordered)
+                    .arg(c.cut)
+                    .arg(patterns.join(QStringLiteral("、")));
+    }
+    return html + QStringLiteral("</table>");
 }
 
 }  // namespace rebarcut

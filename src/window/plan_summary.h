@@ -1,22 +1,18 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-#include "plan/plan.h"
+#include "report/job_summary.h"
 
 namespace rebarcut {
 
-/// One line of a plan's summary: a title and its value, as the printed report words them.
-struct SummaryLine {
-    QString title;
-    QString value;       ///< one or more lines
-    bool alert = false;  ///< a shortage: shown to stand out
-};
+/// A summary (the report's rows, from job_summary or size_summary) as a rich-text table: the
+/// quality row bold when proven, a shortage in red.
+QString summary_html(const std::vector<SummaryRow>& rows);
 
-/// The summary of a plan in Traditional Chinese: bars bought per stock length, the totals, the
-/// waste in length and percent, the cost, the lower bound, and 已證明最佳 or the gap; what the
-/// stock could not cover last. Numbers as in PLAN.CSV.
-QList<SummaryLine> plan_summary(const Plan& plan);
+/// The cut list of one size as a rich-text table (the report's columns): per pattern its bars
+/// and its pieces in cutting order with their stops, the leftover as scrap or offcut; then the
+/// order check.
+QString cut_list_html(const JobPlan& job, const JobSize& size);
 
 }  // namespace rebarcut

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <system_error>
@@ -19,6 +21,7 @@
 #include "order/plan_input.h"
 #include "order/table_columns.h"
 #include "order/table_file.h"
+#include "plan/job.h"
 #include "runtime/file_exists.h"
 #include "window/caption_button.h"
 #include "window/job_settings_fields.h"
@@ -176,25 +179,20 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     actions->addWidget(report_button_);
     actions->addStretch(1);
 
-    summary_ = new QLabel(this);
-    summary_->setObjectName(QStringLiteral("SummaryLabel"));
-    summary_->setTextFormat(Qt::RichText);
-    summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    summary_->setWordWrap(true);
-    summary_->setText(QStringLiteral("按「計算下料計畫」後，計畫的摘要與每一種切法顯示在這裡。"));
-    summary_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("使用總長 ")) * 3);
-    drawing_ = new PlanDrawing(this);
-    drawing_area_ = new QScrollArea(this);
-    drawing_area_->setObjectName(QStringLiteral("DrawingArea"));
-    drawing_area_->setWidget(drawing_);
-    drawing_area_->setWidgetResizable(true);
-    drawing_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    hint_ = new QLabel(QStringLiteral("按「計算下料計畫」後，計畫的摘要與每一種切法顯示在這裡。"),
+                       this);
+    hint_->setObjectName(QStringLiteral("ResultHint"));
+    hint_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    hint_->setWordWrap(true);
+    results_ = new QTabWidget(this);
+    results_->setObjectName(QStringLiteral("ResultTabs"));
+    results_->setDocumentMode(true);
+    results_->hide();
     auto* result_box = new QGroupBox(QStringLiteral("下料計畫"), this);
     result_box->setObjectName(QStringLiteral("ResultBox"));
-    auto* result = new QHBoxLayout(result_box);
-    result->addWidget(summary_, 0);
-    result->addWidget(drawing_area_, 1);
+    auto* result = new QVBoxLayout(result_box);
+    result->addWidget(hint_);
+    result->addWidget(results_, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tables, 2);
@@ -231,7 +229,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     connect(&worker_, &PlanWorker::progress_polled, this, &PlanWindow::show_progress);
     connect(&worker_, &PlanWorker::plan_completed, this, [this](const PlanOutcome& outcome) {
         show_outcome(outcome);
-        end_run(outcome.plan.shortage.empty()
+        end_run(!outcome.job.short_of_stock
                     ? QStringLiteral("計畫已寫入 PLAN.CSV 與 PLAN.HTML。")
                     : QStringLiteral("供給不足以切出整份訂單；計畫已寫入，缺料列在摘要中。"));
     });
@@ -343,15 +341,19 @@ bool PlanWindow::check_and_save(bool for_run) {
     try {
         for (;;) {
             try {
+                // Each size must have stock for its longest piece, so that the cell is shown now.
                 if (stock.empty()) {
-                    cost_decimals_ = make_plan_input(order.rows, settings_.order_name,
-                                                     read_bar_list_stock(settings_),
-                                                     settings_.bars_name, kerf, options)
-                                         .cost_decimals;
+                    const PlanInput input = make_plan_input(order.rows, settings_.order_name,
+                                                            read_bar_list_stock(settings_),
+                                                            settings_.bars_name, kerf, options);
+                    inputs_by_size(input);
+                    cost_decimals_ = input.cost_decimals;
                 } else {
-                    cost_decimals_ = make_plan_input(order.rows, settings_.order_name, stock.rows,
-                                                     settings_.stock_name, kerf, options)
-                                         .cost_decimals;
+                    const PlanInput input =
+                        make_plan_input(order.rows, settings_.order_name, stock.rows,
+                                        settings_.stock_name, kerf, options);
+                    inputs_by_size(input);
+                    cost_decimals_ = input.cost_decimals;
                 }
                 break;
             } catch (const PlanError& error) {
@@ -492,23 +494,68 @@ void PlanWindow::show_progress(const PlanSnapshot& snapshot) {
     status_->setText(text);
 }
 
+// One tab of the result: the summary beside a scroll area that holds the bars drawn to scale and,
+// under them, the cut list. size null: the job's totals, without drawings.
+QWidget* PlanWindow::result_page(const QString& summary_html, const JobPlan& job,
+                                 const JobSize* size) {
+    auto* page = new QWidget(results_);
+    auto* layout = new QHBoxLayout(page);
+    auto* summary = new QLabel(summary_html, page);
+    summary->setObjectName(QStringLiteral("SummaryLabel"));
+    summary->setTextFormat(Qt::RichText);
+    summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!size) {
+        // The totals list bars per size and length: as long as the job has sizes.
+        auto* scroll = new QScrollArea(page);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(summary);
+        layout->addWidget(scroll, 1);
+        return page;
+    }
+    layout->addWidget(summary, 0);
+    auto* area = new QScrollArea(page);
+    area->setObjectName(QStringLiteral("DrawingArea"));
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(area);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* drawing = new PlanDrawing(content);
+    drawing->set_plan(size->plan, job.offcut);
+    column->addWidget(drawing);
+    auto* cuts = new QLabel(cut_list_html(job, *size), content);
+    cuts->setObjectName(QStringLiteral("CutList"));
+    cuts->setTextFormat(Qt::RichText);
+    cuts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cuts->setContentsMargins(8, 0, 8, 8);
+    column->addWidget(cuts);
+    column->addStretch();
+    area->setWidget(content);
+    layout->addWidget(area, 1);
+    return page;
+}
+
 void PlanWindow::show_outcome(const PlanOutcome& outcome) {
     outcome_ = outcome;
-    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
-    for (const SummaryLine& line : plan_summary(outcome.plan)) {
-        QString value = line.value.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
-        if (line.alert) value = QStringLiteral("<b style=\"color:#b00000\">") + value + "</b>";
-        if (line.title == QStringLiteral("品質") && outcome.plan.optimal)
-            value = QStringLiteral("<b>") + value + "</b>";
-        html += QStringLiteral(
-                    "<tr><td style=\"padding-right:12px\" valign=\"top\">%1</td>"
-                    "<td>%2</td></tr>")
-                    .arg(line.title.toHtmlEscaped(), value);
+    const JobPlan& job = outcome_->job;
+    while (results_->count() > 0) {
+        QWidget* page = results_->widget(0);
+        results_->removeTab(0);
+        delete page;  // at once, so that nothing finds the old plan's controls
     }
-    // Only the hint before the first plan wraps; a summary line never breaks inside its title.
-    summary_->setWordWrap(false);
-    summary_->setText(html + QStringLiteral("</table>"));
-    drawing_->set_plan(outcome.plan);
+    // An order without sizes is one plan, as before; a job of several sizes has its totals first.
+    const bool by_size = shown_by_size(job);
+    if (by_size && job.sizes.size() > 1)
+        results_->addTab(result_page(summary_html(shown_rows(job_summary(job))), job, nullptr),
+                         QStringLiteral("合計"));
+    for (const JobSize& s : job.sizes)
+        results_->addTab(result_page(summary_html(shown_rows(size_summary(job, s))), job, &s),
+                         QString::fromStdString(size_title(s)));
+    results_->tabBar()->setVisible(by_size);
+    hint_->hide();
+    results_->show();
     stale_->plan_shown();
 }
 

@@ -8,6 +8,7 @@
 
 #include "order/job_settings.h"
 #include "order/plan_settings.h"
+#include "report/job_summary.h"
 #include "report/run_plan.h"
 #include "window/message_box.h"
 #include "window/pending_quit.h"
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTabWidget;
 
 namespace rebarcut {
 
@@ -98,6 +100,7 @@ private:
 
     void show_progress(const PlanSnapshot& snapshot);
     void show_outcome(const PlanOutcome& outcome);
+    QWidget* result_page(const QString& summary_html, const JobPlan& job, const JobSize* size);
     void end_run(const QString& status);
     void show_failure(const QString& message);
     /// Checks the tables with the plan's reader and saves them; for a run, lengths that look like
@@ -111,6 +114,8 @@ private:
     bool save_job_settings();
     // The last plan, read back from PLAN.CSV when the window opens (plan_window_last_plan.cpp).
     void show_last_plan();
+    /// The summary's rows as shown: a plan read back shows no row PLAN.CSV cannot tell.
+    std::vector<SummaryRow> shown_rows(std::vector<SummaryRow> rows) const;
 
     PlanSettings settings_;
     PlanWorker worker_;
@@ -123,9 +128,8 @@ private:
     QPushButton* stop_button_;
     QPushButton* report_button_;
     QLabel* status_;
-    QLabel* summary_;
-    PlanDrawing* drawing_;
-    QScrollArea* drawing_area_;
+    QTabWidget* results_;  ///< the job's totals, then a tab for each size
+    QLabel* hint_;         ///< before the first plan
     StaleMarking* stale_;
     QElapsedTimer run_clock_;
     std::optional<PlanOutcome> outcome_;
@@ -138,8 +142,9 @@ private:
     TableSource order_source_;
     TableSource stock_source_;
     bool tables_changed_ = false;
-    JobSettings saved_job_;      ///< what PLAN.INI holds, as read or last written
+    JobSettings saved_job_;  ///< what PLAN.INI holds, as read or last written
     bool job_file_bad_ = false;  ///< PLAN.INI could not be read: the next save rewrites it
+    bool read_back_ = false;     ///< the plan being shown is read back from PLAN.CSV
 };
 
 }  // namespace rebarcut

@@ -110,6 +110,41 @@ TEST(CommitTogether, AFirstFileThatWasNotThereGoesAgain) {
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"PLAN.HTML"});
 }
 
+// Three files (the plan's offcuts join its two files): the third failing puts both others back.
+TEST(CommitTogether, ThreeFilesAllOrNone) {
+    for (const bool fail_third : {false, true}) {
+        TempFolder folder;
+        write_file(folder / "PLAN.CSV", "old csv");
+        write_file(folder / "PLAN.HTML", "old html");
+        write_file(folder / "OFFCUTS.CSV", "old offcuts");
+        std::string error;
+        try {
+            ReplacingFile first(folder / "PLAN.CSV", "PLAN.CSV");
+            first.write("new csv", 7);
+            ReplacingFile second(folder / "PLAN.HTML", "PLAN.HTML");
+            second.write("new html", 8);
+            ReplacingFile third(folder / "OFFCUTS.CSV", "OFFCUTS.CSV");
+            third.write("new offcuts", 11);
+            if (fail_third) {
+                fs::remove(folder / "OFFCUTS.CSV");
+                fs::create_directory(folder / "OFFCUTS.CSV");
+                write_file(folder / "OFFCUTS.CSV" / "inside", "x");
+            }
+            commit_together({&first, &second, &third});
+        } catch (const RunError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.empty(), !fail_third) << error;
+        EXPECT_EQ(read_file(folder / "PLAN.CSV"), fail_third ? "old csv" : "new csv");
+        EXPECT_EQ(read_file(folder / "PLAN.HTML"), fail_third ? "old html" : "new html");
+        if (!fail_third) {
+            EXPECT_EQ(read_file(folder / "OFFCUTS.CSV"), "new offcuts");
+        }
+        EXPECT_EQ(folder.entries(),
+                  (std::vector<std::string>{"OFFCUTS.CSV", "PLAN.CSV", "PLAN.HTML"}));
+    }
+}
+
 // A device as one target is written directly; the other is replaced as usual.
 TEST(CommitTogether, ADeviceBesideAFile) {
     TempFolder folder;

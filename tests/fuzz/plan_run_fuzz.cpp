@@ -98,26 +98,38 @@ void check_plan(const Plan& plan) {
         fuzzing::broken("proven optimal does not mean bound = cost");
 }
 
-// PLAN.CSV read back: the header, then per pattern its number, bars, stock length, a count per
-// order row and the remnant.
-void check_plan_file(const Plan& plan, const fs::path& path) {
+// PLAN.CSV read back: the header, then per pattern, size by size, its size, its number in the
+// size, bars, stock length, a count per order row of the job and the remnant.
+void check_plan_file(const JobPlan& job, const fs::path& path) {
     const std::vector<CsvRow> rows = read_table_file(path, "PLAN.CSV", Encoding::utf8).rows;
-    if (rows.size() != plan.patterns.size() + 1) fuzzing::broken("PLAN.CSV has other rows");
-    const std::size_t cells = 3 + plan.order.size() + 1;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (rows[k].cells.size() != cells) fuzzing::broken("a PLAN.CSV row has other cells");
-        if (k == 0) continue;
-        const PlanPattern& p = plan.patterns[k - 1];
-        const std::vector<std::string>& c = rows[k].cells;
-        if (c[0] != std::to_string(k) || c[1] != std::to_string(p.times) ||
-            c[2] != plain_decimal(plan.stock[p.stock].length, plan.decimals) ||
-            c[cells - 1] != plain_decimal(p.remnant, plan.decimals)) {
-            fuzzing::broken("a PLAN.CSV row is not its pattern");
-        }
-        std::vector<std::int64_t> counts(plan.order.size(), 0);
-        for (const PatternPiece& piece : p.pieces) counts[piece.order] = piece.count;
-        for (std::size_t r = 0; r < counts.size(); ++r) {
-            if (c[3 + r] != std::to_string(counts[r])) fuzzing::broken("a PLAN.CSV count differs");
+    std::size_t patterns = 0, order_rows = 0;
+    for (const JobSize& s : job.sizes) {
+        patterns += s.plan.patterns.size();
+        order_rows += s.plan.order.size();
+    }
+    if (rows.size() != patterns + 1) fuzzing::broken("PLAN.CSV has other rows");
+    const std::size_t cells = 4 + order_rows + 1;
+    if (rows[0].cells.size() != cells) fuzzing::broken("PLAN.CSV's header has other cells");
+    std::size_t k = 1;
+    for (const JobSize& s : job.sizes) {
+        const Plan& plan = s.plan;
+        for (std::size_t n = 0; n < plan.patterns.size(); ++n, ++k) {
+            const PlanPattern& p = plan.patterns[n];
+            const std::vector<std::string>& c = rows[k].cells;
+            if (c.size() != cells) fuzzing::broken("a PLAN.CSV row has other cells");
+            if (c[0] != s.size || c[1] != std::to_string(n + 1) ||
+                c[2] != std::to_string(p.times) ||
+                c[3] != plain_decimal(plan.stock[p.stock].length, plan.decimals) ||
+                c[cells - 1] != plain_decimal(p.remnant, plan.decimals)) {
+                fuzzing::broken("a PLAN.CSV row is not its pattern");
+            }
+            std::vector<std::int64_t> counts(order_rows, 0);
+            for (const PatternPiece& piece : p.pieces)
+                counts[s.order_rows[piece.order]] = piece.count;
+            for (std::size_t r = 0; r < counts.size(); ++r) {
+                if (c[4 + r] != std::to_string(counts[r]))
+                    fuzzing::broken("a PLAN.CSV count differs");
+            }
         }
     }
 }
@@ -164,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlanProgress progress;
     try {
         const PlanOutcome outcome = run_plan(settings, progress);
-        check_plan(outcome.plan);
-        check_plan_file(outcome.plan, settings.plan_path);
+        for (const JobSize& s : outcome.job.sizes) check_plan(s.plan);
+        check_plan_file(outcome.job, settings.plan_path);
         check_report(settings.report_path);
     } catch (const PlanError& e) {
         if (std::string(e.what()).empty()) fuzzing::broken("an empty message");

@@ -113,7 +113,7 @@ TEST(PlanInput, BadInputNamesFileRowAndCell) {
         {"6000,5", "12000,2.5", "0", "STOCK.CSV:1:2: \"2.5\" is not a whole number of bars"},
         {"6000,5", "12000,-1", "0",
          "STOCK.CSV:1:2: \"-1\" is not a number of bars from 0 to 1000000000"},
-        {"6000,5", "12000,,0", "0", "STOCK.CSV:1:3: \"0\" is not a cost (a number above 0)"},
+        {"6000,5", "12000,,-1", "0", "STOCK.CSV:1:3: \"-1\" is not a cost (a number of 0 or more)"},
         {"6000,5", "12000", "-1",
          "--kerf: \"-1\" is not a kerf (a length of 0 or more, at most 6 decimals)"},
         {"6000,5", "12000", "abc",

@@ -97,7 +97,7 @@ def page_text(pdf, page):
     return re.sub(r"\s+", " ", out)
 
 
-def check_report(chromium, fixture_dir, work, shots, name, screen_height, sample):
+def check_report(chromium, fixture_dir, work, shots, name, screen_height, sample, title="DATA"):
     source = os.path.join(fixture_dir, name + ".html")
     url = "file://" + os.path.abspath(source)
     drawn = open(source, encoding="utf-8").read().count("<svg ")
@@ -112,9 +112,20 @@ def check_report(chromium, fixture_dir, work, shots, name, screen_height, sample
 
     # Words: inside the page's margins, and apart.
     pages = page_words(pdf)
+    bodies = []  # per page: the words inside the margins, top to bottom
     for number, (width, height, words) in enumerate(pages, 1):
         if abs(width - A4_POINTS[0]) > 2 or abs(height - A4_POINTS[1]) > 2:
             fail(f"{name} page {number}: {width} x {height} points is not A4")
+        # The page's margins hold the title at the top and the page number at the bottom.
+        header = [w for w in words if w[4] <= MARGIN_Y + 1]
+        footer = [w for w in words if w[2] >= height - MARGIN_Y - 1]
+        footer_text = "".join(w[0] for w in sorted(footer, key=lambda w: w[1]))
+        if footer_text != f"第{number}頁，共{len(pages)}頁":
+            fail(f"{name} page {number}: the page number reads '{footer_text}'")
+        if not header or header[0][0] != title.split()[0]:
+            fail(f"{name} page {number}: the title is not at the top: {header[:1]}")
+        words = [w for w in words if w not in header and w not in footer]
+        bodies.append(sorted(words, key=lambda w: (round(w[2]), w[1])))
         for text, x0, y0, x1, y1 in words:
             if x0 < MARGIN_X - 1 or x1 > width - MARGIN_X + 1 or y0 < MARGIN_Y - 1 or \
                     y1 > height - MARGIN_Y + 1:
@@ -142,7 +153,7 @@ def check_report(chromium, fixture_dir, work, shots, name, screen_height, sample
             if abs(rows_high - BAR_HEIGHT) > 2:
                 fail(f"{name} page {number}: a bar {rows_high} pixels high at row {top}, "
                      f"not {BAR_HEIGHT}: cut by the page's edge")
-        if number <= 3:
+        if number <= 4 or name == "report-job":
             subprocess.run(["pdftoppm", "-r", "96", "-png", "-f", str(number), "-l", str(number),
                             "-singlefile", pdf, os.path.join(shots, f"{name}-print-{number}")],
                            check=True)
@@ -150,15 +161,28 @@ def check_report(chromium, fixture_dir, work, shots, name, screen_height, sample
         fail(f"{name}: {sum(per_page)} bars printed, the report draws {drawn}")
     print(f"{name}: {len(pages)} pages, bars per page {per_page}, {drawn} drawn; {png}")
 
+    if name == "report-job":
+        # The totals first, then each size from a page of its own, its cut list after its bars.
+        texts = [page_text(pdf, n) for n in range(1, len(pages) + 1)]
+        if "D13、D16、D25" not in texts[0] or "餘料" not in texts[0]:
+            fail(f"{name}: the job's totals are not on the first page")
+        firsts = [" ".join(w[0] for w in body[:2]) for body in bodies]
+        starts = [firsts.index(f"號數 {s}") if f"號數 {s}" in firsts else None
+                  for s in ("D13", "D16", "D25")]
+        if None in starts or starts != sorted(starts) or starts[0] == 0:
+            fail(f"{name}: the sizes do not each start a page: {starts}")
+
     if sample:
-        if per_page != [4, 2, 3]:
-            fail(f"{name}: bars per page {per_page}, expected [4, 2, 3]")
+        if per_page[:3] != [4, 2, 3] or sum(per_page[3:]) != 0:
+            fail(f"{name}: bars per page {per_page}, expected [4, 2, 3] then the cut list")
         texts = [page_text(pdf, n) for n in range(1, len(pages) + 1)]
         if "鋼筋下料計畫" not in texts[0] or "與下限差距" not in texts[0]:
             fail(f"{name}: the title and summary are not on the first page")
         for n, stock in enumerate(["12000", "9000", "6000"]):
             if n >= len(texts) or f"供給尺寸 {stock}" not in texts[n]:
                 fail(f"{name}: page {n + 1} does not start the {stock} group")
+        if len(texts) < 4 or "切料單" not in texts[3]:
+            fail(f"{name}: the cut list does not start the page after the bars")
         if "2400 <b>&\"'" not in texts[0]:
             fail(f"{name}: the mark <b>&\"' is not shown as typed")
         # The whole page fits the screenshot: all bars on it.
@@ -184,7 +208,7 @@ def main():
     # Each report in a thread of its own: the time is Chromium's, and they do not share files.
     reports = [("report-many", 2400, False), ("report", 1700, True),
                ("report-crowded", 1200, False), ("report-short", 900, False),
-               ("report-dust", 1200, False)]
+               ("report-dust", 1200, False), ("report-job", 1200, False, "工地 A 棟")]
     with concurrent.futures.ThreadPoolExecutor(len(reports)) as pool:
         for done in [pool.submit(check_report, chromium, fixture_dir, work, shots, *r)
                      for r in reports]:

@@ -44,7 +44,7 @@ TEST(PlanCsvReading, ReadsWhatThePlanWrote) {
     // The hand-made plans have no kerf; the solved one has.
     for (const Plan& plan : {solved_plan(), testing::sample_plan(), testing::crowded_plan()}) {
         const std::optional<PlanCsv> read =
-            parse_plan_csv(plan_csv_text(plan, Encoding::utf8, "P"));
+            parse_plan_csv(plan_csv_text(single_size_job(plan), Encoding::utf8, "P"));
         ASSERT_TRUE(read);
         EXPECT_EQ(read->kerf, plan.kerf);
         ASSERT_EQ(read->columns.size(), plan.order.size());
@@ -145,7 +145,8 @@ TEST(PlanCsvReading, ReadsTheFileInItsEncoding) {
     testing::TempFolder folder;
     EXPECT_FALSE(read_plan_csv(folder / "PLAN.CSV", "PLAN.CSV"));
     const Plan plan = testing::sample_plan();
-    testing::write_file(folder / "PLAN.CSV", plan_csv_text(plan, Encoding::big5, "PLAN.CSV"));
+    testing::write_file(folder / "PLAN.CSV",
+                        plan_csv_text(single_size_job(plan), Encoding::big5, "PLAN.CSV"));
     const std::optional<PlanCsv> read = read_plan_csv(folder / "PLAN.CSV", "PLAN.CSV");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->patterns.size(), plan.patterns.size());

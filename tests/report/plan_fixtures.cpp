@@ -118,4 +118,51 @@ Plan dust_plan() {
     return fixture_plan(order, {12000}, {{0, 2, counts}});
 }
 
+JobPlan three_size_job() {
+    struct Size {
+        std::string name;
+        Plan plan;
+    };
+    std::vector<Size> sizes = {
+        {"D13", fixture_plan({{1200, "S1 箍筋"}, {850, "S2"}, {3100, "B3"}}, {12000, 6000},
+                             {{0, 14, {3, 2, 2}}, {0, 3, {0, 0, 3}}, {1, 2, {5}}})},
+        {"D16", fixture_plan({{5800, "C1"}, {4200, "C2"}, {2900, "C3"}}, {12000},
+                             {{0, 3, {0, 2, 1}}, {0, 2, {2}}, {0, 2, {0, 0, 4}}})},
+        {"D25", fixture_plan({{9000, "G1 大梁"}, {6100, "G2"}}, {12000, 9000},
+                             {{0, 4, {1}}, {1, 2, {1}}, {0, 3, {0, 1}}})},
+    };
+    sizes[1].plan.optimal = false;
+    sizes[1].plan.lower_bound = sizes[1].plan.cost - 12000;
+    JobPlan job;
+    job.order_file = "ORDER.CSV";
+    job.offcut = 1000;
+    job.optimal = false;
+    int row = 2;
+    for (Size& s : sizes) {
+        JobSize size;
+        size.size = s.name;
+        size.unit_mass = nominal_unit_mass(s.name);
+        for (OrderRow& o : s.plan.order) {
+            o.size = s.name;
+            o.row = row;
+            size.order_rows.push_back(static_cast<std::size_t>(row - 2));
+            ++row;
+        }
+        if (s.name == "D25") {
+            s.plan.order[1].quantity += 2;
+            s.plan.shortage.push_back({1, 2});
+            job.short_of_stock = true;
+        }
+        job.bars += s.plan.bars;
+        job.stock_used += s.plan.stock_used;
+        job.ordered += s.plan.ordered;
+        job.waste += s.plan.waste;
+        job.cost += s.plan.cost;
+        job.lower_bound += s.plan.lower_bound;
+        size.plan = std::move(s.plan);
+        job.sizes.push_back(std::move(size));
+    }
+    return job;
+}
+
 }  // namespace rebarcut::testing

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "plan/job.h"
 #include "plan/plan.h"
 
 namespace rebarcut::testing {
@@ -35,5 +36,9 @@ Plan short_pieces_plan();
 
 /// One bar cut into 300 pieces of 30, each with a mark of its own: too many to point at.
 Plan dust_plan();
+
+/// A job of three sizes (D13, D16, D25), an offcut limit of 1000, unit masses from the sizes'
+/// names, and a shortage in D25.
+JobPlan three_size_job();
 
 }  // namespace rebarcut::testing

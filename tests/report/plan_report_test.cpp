@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "report/html_escape.h"
+#include "report/job_summary.h"
 #include "report/plan_fixtures.h"
 #include "runtime/run_error.h"
 #include "support/temp_folder.h"
 
 namespace rebarcut {
 namespace {
+
+// The report of a plan of an order without sizes, in the folder DATA.
+std::string report_of(const Plan& plan, std::string_view date = "2026-01-02") {
+    return plan_report_html(single_size_job(plan), date, "DATA");
+}
 
 std::size_t occurrences(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -39,10 +47,10 @@ TEST(HtmlEscaped, ShowsTextAsTyped) {
 TEST(PlanReport, TitleSummaryAndBars) {
     Plan plan = testing::sample_plan();
     plan.order_file = "訂單/<ORDER>.CSV";
-    const std::string html = plan_report_html(plan, "2026-01-02");
+    const std::string html = report_of(plan);
     EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
-    EXPECT_NE(html.find("<title>鋼筋下料計畫 訂單/&lt;ORDER&gt;.CSV 2026-01-02</title>"),
-              std::string::npos);
+    EXPECT_NE(html.find("<title>DATA 鋼筋下料計畫 2026-01-02</title>"), std::string::npos);
+    EXPECT_NE(html.find("訂單 訂單/&lt;ORDER&gt;.CSV"), std::string::npos);
     EXPECT_NE(html.find("12000 × 65 支<br>9000 × 11 支<br>6000 × 8 支"), std::string::npos);
     EXPECT_NE(html.find("<th>總支數</th><td>84 支</td>"), std::string::npos);
     EXPECT_NE(html.find("<th>下限</th><td>" + plain_decimal(plan.lower_bound, 0)),
@@ -68,7 +76,7 @@ TEST(PlanReport, TitleSummaryAndBars) {
 TEST(PlanReport, NumbersArePlainDecimals) {
     Plan plan = testing::fixture_plan({{25, "A"}, {1254, ""}}, {4000}, {{0, 3, {2, 3}}}, 1, 0);
     plan.optimal = true;
-    const std::string html = plan_report_html(plan, "2026-01-02");
+    const std::string html = report_of(plan);
     EXPECT_NE(html.find("400 × 3 支"), std::string::npos);  // 4000 tenths
     EXPECT_NE(html.find(">2.5 A ×2</text>"), std::string::npos);
     EXPECT_NE(html.find(">125.4</text>"), std::string::npos);
@@ -80,7 +88,7 @@ TEST(PlanReport, NumbersArePlainDecimals) {
 TEST(PlanReport, ShortageAndEmptyPlan) {
     Plan plan = testing::fixture_plan({{5000, "<X>"}}, {4000}, {});
     plan.shortage.push_back({0, 7});
-    const std::string html = plan_report_html(plan, "2026-01-02");
+    const std::string html = report_of(plan);
     EXPECT_NE(html.find("5000 &lt;X&gt;：缺 7 支"), std::string::npos);
     EXPECT_NE(html.find("沒有要切的鋼筋"), std::string::npos);
     EXPECT_EQ(html.find("<svg"), std::string::npos);
@@ -90,11 +98,13 @@ TEST(PlanReport, IsReplacedWholeOrNotAtAll) {
     testing::TempFolder folder;
     const Plan plan = testing::sample_plan();
     testing::write_file(folder / "PLAN.HTML", "old");
-    write_plan_report(plan, folder / "PLAN.HTML", "PLAN.HTML", "2026-01-02");
-    EXPECT_EQ(testing::read_file(folder / "PLAN.HTML"), plan_report_html(plan, "2026-01-02"));
+    write_plan_report(single_size_job(plan), folder / "PLAN.HTML", "PLAN.HTML", "2026-01-02",
+                      "DATA");
+    EXPECT_EQ(testing::read_file(folder / "PLAN.HTML"), report_of(plan));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"PLAN.HTML"});
     try {
-        write_plan_report(plan, folder / "missing" / "PLAN.HTML", "missing/PLAN.HTML", "x");
+        write_plan_report(single_size_job(plan), folder / "missing" / "PLAN.HTML",
+                          "missing/PLAN.HTML", "x", "DATA");
         FAIL() << "wrote into a missing folder";
     } catch (const RunError& e) {
         EXPECT_EQ(e.info().kind, ErrorKind::cannot_write);
@@ -114,6 +124,72 @@ TEST(PlanReport, DateFromSourceDateEpoch) {
         ::setenv("SOURCE_DATE_EPOCH", saved.c_str(), 1);
     else
         ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+}  // namespace
+}  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+TEST(JobReport, TotalsThenASectionPerSizeWithItsCutList) {
+    const JobPlan job = testing::three_size_job();
+    const std::string html = plan_report_html(job, "2026-01-02", "A \"棟\" </style>");
+    // The folder's name heads every page, as a CSS string that cannot end the style sheet.
+    EXPECT_NE(html.find("@top-left { content: \"A \\22 棟\\22  \\3c /style>\""), std::string::npos);
+    EXPECT_EQ(occurrences(html, "</style>"), 1u);
+    EXPECT_NE(html.find("counter(page)"), std::string::npos);
+    EXPECT_NE(html.find("<h1>A &quot;棟&quot; &lt;/style&gt; 鋼筋下料計畫</h1>"),
+              std::string::npos);
+    EXPECT_EQ(occurrences(html, "<section class=\"size\">"), 3u);
+    EXPECT_EQ(occurrences(html, "<section class=\"cuts\">"), 3u);
+    // The totals name each size's bars and weigh them; the sizes follow in the job's order.
+    EXPECT_NE(html.find("D13 12000 × 17 支，202.78 kg"), std::string::npos);
+    EXPECT_LT(html.find("<h2 class=\"size\">號數 D13</h2>"),
+              html.find("<h2 class=\"size\">號數 D16"));
+    EXPECT_LT(html.find("<h2 class=\"size\">號數 D16</h2>"),
+              html.find("<h2 class=\"size\">號數 D25"));
+    EXPECT_NE(html.find("<th>單位重</th><td>0.994 kg/m</td>"), std::string::npos);
+    // Offcuts of 1000 or more are kept apart from the scrap, and drawn and listed as such.
+    EXPECT_NE(html.find("<th>餘料</th>"), std::string::npos);
+    EXPECT_NE(html.find(">餘料 2700</text>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"kept\">餘料 2700</td>"), std::string::npos);
+    // The cut list's stops, and the order check's short row.
+    EXPECT_NE(html.find("1. 3100 B3 → 3100<br>2. 3100 B3 → 6200<br>3. 1200 S1 箍筋 → 7400"),
+              std::string::npos);
+    EXPECT_NE(html.find("<tr class=\"short\">"), std::string::npos);
+    EXPECT_NE(html.find("D25 6100 G2：缺 2 支"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+TEST(JobSummary, ASizeWithoutAUnitMassShowsNoWeight) {
+    JobPlan job = testing::three_size_job();
+    job.sizes[1].size = "X9";  // no standard name, no 單位重: no weight
+    job.sizes[1].unit_mass.reset();
+    const auto has = [](const std::vector<SummaryRow>& rows, SummaryKind kind) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const SummaryRow& r) { return r.kind == kind; });
+    };
+    const std::vector<SummaryRow> x9 = size_summary(job, job.sizes[1]);
+    EXPECT_FALSE(has(x9, SummaryKind::weight));
+    EXPECT_FALSE(has(x9, SummaryKind::unit_mass));
+    for (const SummaryRow& r : x9) {
+        for (const std::string& line : r.lines) EXPECT_EQ(line.find("kg"), std::string::npos);
+    }
+    // The totals weigh the other sizes (214.704 + 405.246 kg), and say that one is left out.
+    for (const SummaryRow& r : job_summary(job)) {
+        if (r.kind == SummaryKind::weight) {
+            EXPECT_EQ(r.lines, std::vector<std::string>{"619.95 kg（不含無單位重的號數）"});
+        }
+    }
+    // No size weighed: no weight at all.
+    for (JobSize& s : job.sizes) s.unit_mass.reset();
+    EXPECT_FALSE(has(job_summary(job), SummaryKind::weight));
 }
 
 }  // namespace

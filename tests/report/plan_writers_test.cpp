@@ -35,26 +35,29 @@ Plan sample_plan() {
 }
 
 TEST(PlanCsv, HeaderRowsAndPlainDecimals) {
-    const std::string utf8 = plan_csv_text(sample_plan(), Encoding::utf8, "PLAN.CSV");
-    EXPECT_EQ(utf8,
-              "\xEF\xBB\xBF\xE6\x96\xB9\xE6\xA1\x88,\xE6\x94\xAF\xE6\x95\xB8,"
-              "\xE4\xBE\x9B\xE7\xB5\xA6\xE5\xB0\xBA\xE5\xAF\xB8,\"6000 B6, top\","
-              "2450.5 \xE6\xA2\x81,\xE6\xAE\x98\xE6\x96\x99\xE9\x95\xB7\xE5\xBA\xA6\r\n"
-              "1,1,12000,2,0,0\r\n"
-              "2,1,12000,1,2,1099\r\n");
+    const std::string utf8 =
+        plan_csv_text(single_size_job(sample_plan()), Encoding::utf8, "PLAN.CSV");
+    EXPECT_EQ(
+        utf8,
+        "\xEF\xBB\xBF\xE8\x99\x9F\xE6\x95\xB8,\xE6\x96\xB9\xE6\xA1\x88,\xE6\x94\xAF\xE6\x95\xB8,"
+        "\xE4\xBE\x9B\xE7\xB5\xA6\xE5\xB0\xBA\xE5\xAF\xB8,\"6000 B6, top\","
+        "2450.5 \xE6\xA2\x81,\xE6\xAE\x98\xE6\x96\x99\xE9\x95\xB7\xE5\xBA\xA6\r\n"
+        ",1,1,12000,2,0,0\r\n"
+        ",2,1,12000,1,2,1099\r\n");
     // It reads back as the table it is.
     const std::vector<CsvRow> rows = parse_csv_table(utf8.substr(3), "PLAN.CSV");
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].cells[3], "6000 B6, top");
+    EXPECT_EQ(rows[0].cells[4], "6000 B6, top");
 
-    const std::string big5 = plan_csv_text(sample_plan(), Encoding::big5, "PLAN.CSV");
-    EXPECT_EQ(big5.substr(0, 4), "\xA4\xE8\xAE\xD7");  // 方案, no byte order mark
+    const std::string big5 =
+        plan_csv_text(single_size_job(sample_plan()), Encoding::big5, "PLAN.CSV");
+    EXPECT_EQ(big5.substr(0, 4), "\xB8\xB9\xBC\xC6");  // 號數, no byte order mark
     EXPECT_NE(big5.find("2450.5 \xB1\xE7,"), std::string::npos);
 
     Plan emoji = sample_plan();
     emoji.order[1].mark = "\xF0\x9F\x94\xA9";
     try {
-        plan_csv_text(emoji, Encoding::big5, "PLAN.CSV");
+        plan_csv_text(single_size_job(emoji), Encoding::big5, "PLAN.CSV");
         FAIL() << "no error";
     } catch (const PlanError& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -65,16 +68,35 @@ TEST(PlanCsv, HeaderRowsAndPlainDecimals) {
 TEST(PlanJson, TheObjectOfAPlan) {
     Plan plan = sample_plan();
     plan.shortage = {{1, 1}};
-    EXPECT_EQ(plan_json(plan, "PLAN.CSV", "PLAN.HTML"),
-              "{\"bars\": 2, \"stock_used\": 24000, \"ordered\": 22901, \"waste\": 1099, "
-              "\"lower_bound\": 24000, \"optimal\": true, \"cost\": 24000, \"gap\": 0, "
-              "\"seconds\": 0.25, \"patterns\": [{\"stock\": 12000, \"times\": 1, \"pieces\": "
-              "[{\"length\": 6000, \"mark\": \"B6, top\", \"count\": 2}], \"remnant\": 0}, "
-              "{\"stock\": 12000, \"times\": 1, \"pieces\": [{\"length\": 6000, \"mark\": \"B6, "
-              "top\", \"count\": 1}, {\"length\": 2450.5, \"mark\": \"\xE6\xA2\x81\", \"count\": "
-              "2}], \"remnant\": 1099}], \"shortage\": [{\"length\": 2450.5, \"mark\": "
-              "\"\xE6\xA2\x81\", \"missing\": 1}], \"plan_file\": \"PLAN.CSV\", \"report_file\": "
-              "\"PLAN.HTML\"}");
+    EXPECT_EQ(
+        plan_json(single_size_job(plan), {"PLAN.CSV", "PLAN.HTML", ""}),
+        "{\"bars\": 2, \"stock_used\": 24000, \"ordered\": 22901, \"waste\": 1099, \"offcuts\": "
+        "{\"count\": 0, \"length\": 0}, \"weight\": null, \"lower_bound\": 24000, \"optimal\": "
+        "true, \"cost\": 24000, \"gap\": 0, \"seconds\": 0.25, \"patterns\": [{\"size\": "
+        "\"\", \"stock\": 12000, \"times\": 1, \"pieces\": [{\"length\": 6000, \"mark\": "
+        "\"B6, top\", \"count\": 2}], \"remnant\": 0}, {\"size\": \"\", \"stock\": 12000, "
+        "\"times\": 1, \"pieces\": [{\"length\": 6000, \"mark\": \"B6, top\", \"count\": "
+        "1}, {\"length\": 2450.5, \"mark\": \"\xE6\xA2\x81\", \"count\": 2}], \"remnant\": "
+        "1099}], \"shortage\": [{\"size\": \"\", \"length\": 2450.5, \"mark\": \"\xE6\xA2\x81\", "
+        "\"missing\": 1}], \"sizes\": [{\"size\": \"\", \"unit_mass\": null, \"bars\": "
+        "2, \"stock_used\": 24000, \"ordered\": 22901, \"waste\": 1099, \"offcuts\": "
+        "{\"count\": 0, \"length\": 0}, \"weight\": null, \"lower_bound\": 24000, \"optimal\": "
+        "true, \"cost\": 24000, \"gap\": 0, \"patterns\": [{\"stock\": 12000, \"times\": "
+        "1, \"pieces\": [{\"length\": 6000, \"mark\": \"B6, top\", \"count\": 2}], \"remnant\": "
+        "0}, {\"stock\": 12000, \"times\": 1, \"pieces\": [{\"length\": 6000, \"mark\": "
+        "\"B6, top\", \"count\": 1}, {\"length\": 2450.5, \"mark\": \"\xE6\xA2\x81\", "
+        "\"count\": 2}], \"remnant\": 1099}], \"shortage\": [{\"length\": 2450.5, \"mark\": "
+        "\"\xE6\xA2\x81\", \"missing\": 1}], \"cut_list\": {\"patterns\": [{\"number\": "
+        "1, \"stock\": 12000, \"bars\": 1, \"cuts\": [{\"length\": 6000, \"mark\": \"B6, "
+        "top\", \"stop\": 6000}, {\"length\": 6000, \"mark\": \"B6, top\", \"stop\": "
+        "12000}], \"leftover\": 0, \"offcut\": false}, {\"number\": 2, \"stock\": 12000, "
+        "\"bars\": 1, \"cuts\": [{\"length\": 6000, \"mark\": \"B6, top\", \"stop\": "
+        "6000}, {\"length\": 2450.5, \"mark\": \"\xE6\xA2\x81\", \"stop\": 8450.5}, {\"length\": "
+        "2450.5, \"mark\": \"\xE6\xA2\x81\", \"stop\": 10901}], \"leftover\": 1099, \"offcut\": "
+        "false}], \"order_check\": [{\"row\": 2, \"length\": 6000, \"mark\": \"B6, top\", "
+        "\"ordered\": 3, \"cut\": 3, \"patterns\": [1, 2]}, {\"row\": 3, \"length\": "
+        "2450.5, \"mark\": \"\xE6\xA2\x81\", \"ordered\": 2, \"cut\": 2, \"patterns\": "
+        "[2]}]}}], \"plan_file\": \"PLAN.CSV\", \"report_file\": \"PLAN.HTML\"}");
 }
 
 TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
@@ -85,10 +107,10 @@ TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
     write_file(folder / "STOCK.CSV", "12000\n");
     PlanProgress progress;
     const PlanOutcome outcome = run_plan(settings, progress);
-    EXPECT_EQ(outcome.plan.bars, 2);
+    EXPECT_EQ(outcome.job.bars, 2);
     EXPECT_EQ(outcome.plan_file, (folder / "PLAN.CSV").string());
     EXPECT_EQ(read_file(folder / "PLAN.CSV"),
-              plan_csv_text(outcome.plan, Encoding::utf8, "PLAN.CSV"));
+              plan_csv_text(outcome.job, Encoding::utf8, "PLAN.CSV"));
     EXPECT_EQ(progress.phase.load(), PlanPhase::done);
     EXPECT_EQ(outcome.report_file, (folder / "PLAN.HTML").string());
     EXPECT_TRUE(read_file(folder / "PLAN.HTML").starts_with("<!DOCTYPE html>"));

@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(saved.time_limit, std::optional<std::string>("2"));
         // Two pieces of 6000 and a kerf of 100 do not fit one bar of 12000.
         QVERIFY(f.window->outcome());
-        QCOMPARE(f.window->outcome()->plan.bars, 2);
+        QCOMPARE(f.window->outcome()->job.bars, 2);
         // What the run was given.
         f.window->set_job([&f](const PlanSettings& s, PlanProgress&) -> PlanOutcome {
             f.last_run = s;
@@ -276,13 +276,14 @@ private Q_SLOTS:
         f.order()->set_cells(rows);
         f.stock()->set_cells({{"12000"}, {"9000"}, {"6000"}});
         f.run();
-        auto* area = f.control<QScrollArea>("DrawingArea");
-        QScrollBar* bar = area->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
+        QScrollBar* bar = f.control<QScrollArea>("DrawingArea")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
         f.order()->item(0, 1)->setText(QStringLiteral("2"));
         f.run();
-        QCOMPARE(bar->value(), 0);
+        // The new plan's area (a new one, or the same) shows its top.
+        for (auto* area : f.window->findChildren<QScrollArea*>(QStringLiteral("DrawingArea")))
+            QCOMPARE(area->verticalScrollBar()->value(), 0);
     }
 
     void words_the_progress_of_a_run() {
@@ -352,7 +353,7 @@ private Q_SLOTS:
         f.type("KerfField", QStringLiteral("5"));
         f.run();
         QVERIFY(f.window->outcome());
-        const Plan made = f.window->outcome()->plan;
+        const Plan made = f.window->outcome()->job.sizes.at(0).plan;
         const QString made_summary = f.control<QLabel>("SummaryLabel")->text();
         f.open();
         // The bars as they were drawn, and the summary but for what PLAN.CSV does not hold.
@@ -405,7 +406,7 @@ private Q_SLOTS:
         Fixture f;
         write_file(f.folder / "PLAN.CSV", "an earlier plan\r\n");
         f.open();
-        QVERIFY(!f.control<PlanDrawing>("PlanDrawing")->plan());
+        QVERIFY(!f.window->findChild<PlanDrawing*>());
         QVERIFY(f.status().contains(QStringLiteral("PLAN.CSV 不是本程式寫的計畫")));
         QVERIFY(!f.stale());
     }

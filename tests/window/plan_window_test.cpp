@@ -13,12 +13,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
 
+#include "report/plan_fixtures.h"
 #include "runtime/text_conversion.h"
 #include "support/temp_folder.h"
 #include "window/pasted_cells.h"
@@ -370,12 +373,12 @@ private Q_SLOTS:
         // of 4000 and a 3000 leave 5000: the plan says what it found.
         const PlanOutcome& outcome = *f.window->outcome();
         QVERIFY(f.file("PLAN.CSV") != previous_plan);
-        QVERIFY(f.file("PLAN.CSV").starts_with(bom + "方案,支數,供給尺寸"));
-        QCOMPARE(outcome.plan.ordered, 42000);
+        QVERIFY(f.file("PLAN.CSV").starts_with(bom + "號數,方案,支數,供給尺寸"));
+        QCOMPARE(outcome.job.ordered, 42000);
         QVERIFY(f.summary().contains(QStringLiteral("訂購總長")));
         QVERIFY(f.summary().contains(QStringLiteral("42000")));
-        QVERIFY(f.summary().contains(outcome.plan.optimal ? QStringLiteral("已證明最佳")
-                                                          : QStringLiteral("與下限差距")));
+        QVERIFY(f.summary().contains(outcome.job.optimal ? QStringLiteral("已證明最佳")
+                                                         : QStringLiteral("與下限差距")));
         QVERIFY(f.status().contains(QStringLiteral("PLAN.CSV")));
         // Every bar is drawn with its count.
         std::int64_t bars = 0;
@@ -394,7 +397,7 @@ private Q_SLOTS:
             QVERIFY(counted);
         }
         QVERIFY(drawn > 0);
-        QCOMPARE(bars, outcome.plan.bars);
+        QCOMPARE(bars, outcome.job.bars);
     }
 
     void takes_the_text_of_a_cell_being_typed() {
@@ -411,7 +414,7 @@ private Q_SLOTS:
         // The quantity's editor is still open when the button is clicked.
         f.run();
         QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n5000,3\r\n");
-        QCOMPARE(f.window->outcome()->plan.bars, 2);
+        QCOMPARE(f.window->outcome()->job.bars, 2);
     }
 
     void uses_the_bar_list_when_the_stock_table_is_empty() {
@@ -426,7 +429,7 @@ private Q_SLOTS:
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
         // The empty table is saved as no stock file; the plan cuts from 10 and 7.
         QVERIFY(!f.exists("STOCK.CSV"));
-        const Plan& plan = f.window->outcome()->plan;
+        const Plan& plan = f.window->outcome()->job.sizes.at(0).plan;
         QCOMPARE(plan.stock.size(), std::size_t{2});
         QCOMPARE(plan.stock_used, 14);  // 3 + 4 from one bar of 7, 3 + 3 from another
     }
@@ -439,7 +442,7 @@ private Q_SLOTS:
         f.control<QLineEdit>("KerfField")->setText(QStringLiteral("5"));
         f.run();
         // With a cut of 5 two pieces of 6000 no longer fit one bar of 12000.
-        QCOMPARE(f.window->outcome()->plan.bars, 2);
+        QCOMPARE(f.window->outcome()->job.bars, 2);
         QVERIFY(f.summary().contains(QStringLiteral("鋸縫")));
     }
 
@@ -545,12 +548,12 @@ private Q_SLOTS:
         f.order()->set_cells({{"6000", "2"}});
         f.stock()->set_cells({{"12000"}});
         f.run();
-        QCOMPARE(f.window->outcome()->plan.bars, 1);
+        QCOMPARE(f.window->outcome()->job.bars, 1);
         const std::string first = f.file("PLAN.CSV");
         f.order()->set_cells({{"6000", "2"}, {"4000", "3", "B2"}});
         f.run();
         QVERIFY(f.notices.isEmpty());
-        QCOMPARE(f.window->outcome()->plan.bars, 2);
+        QCOMPARE(f.window->outcome()->job.bars, 2);
         QVERIFY(f.file("PLAN.CSV") != first);
         QVERIFY(f.summary().contains(QStringLiteral("2 支")));
         QVERIFY(f.file("ORDER.CSV").ends_with("4000,3,B2\r\n"));
@@ -659,6 +662,53 @@ private Q_SLOTS:
         QCOMPARE(f.questions, 4);
     }
 
+    void shows_a_job_a_tab_per_size() {
+        Fixture f;
+        // The run's result is a job of three sizes, whatever the tables say.
+        f.window->set_job([](const PlanSettings& s, PlanProgress&) {
+            PlanOutcome outcome;
+            outcome.job = testing::three_size_job();
+            outcome.plan_file = s.plan_name;
+            outcome.report_file = s.report_name;
+            return outcome;
+        });
+        f.show();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        auto* tabs = f.control<QTabWidget>("ResultTabs");
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+        QCOMPARE(titles, (QStringList{QStringLiteral("合計"), QStringLiteral("號數 D13"),
+                                      QStringLiteral("號數 D16"), QStringLiteral("號數 D25")}));
+        QVERIFY(tabs->tabBar()->isVisible());
+        // The totals first: each size's bars per length, and the offcuts kept.
+        const QString totals = tabs->widget(0)->findChild<QLabel*>("SummaryLabel")->text();
+        QVERIFY(totals.contains(QStringLiteral("D13 12000 × 17 支，202.78 kg")));
+        QVERIFY(totals.contains(QStringLiteral("餘料")));
+        QVERIFY(!tabs->widget(0)->findChild<PlanDrawing*>());
+        // Each size: its summary, its bars, and under them its cut list.
+        for (int i = 1; i < tabs->count(); ++i) {
+            QWidget* page = tabs->widget(i);
+            auto* drawing = page->findChild<PlanDrawing*>();
+            QVERIFY(drawing && drawing->plan());
+            QCOMPARE(drawing->plan()->order.front().size,
+                     f.window->outcome()->job.sizes[i - 1].size);
+            const QString cuts = page->findChild<QLabel*>("CutList")->text();
+            QVERIFY(cuts.contains(QStringLiteral("切料單")));
+            QVERIFY(cuts.contains(QStringLiteral("訂單核對")));
+        }
+        const QString d13 = tabs->widget(1)->findChild<QLabel*>("CutList")->text();
+        QVERIFY(d13.contains(QStringLiteral("3. 1200 S1 箍筋 → 7400")));
+        QVERIFY(d13.contains(QStringLiteral("<b>餘料 2700</b>")));
+
+        // A plan of an order without sizes is one tab, its bar hidden, as before.
+        f.window->set_job(run_plan);
+        f.run();
+        QCOMPARE(tabs->count(), 1);
+        QVERIFY(!tabs->tabBar()->isVisible());
+    }
+
     // A schedule as a Traditional-Chinese desktop's spreadsheet saves it: Big5, its own column
     // order, a bar size and remarks. Every column is shown, and saved as it was, in Big5.
     void keeps_a_shops_order_as_it_was() {
@@ -679,8 +729,8 @@ private Q_SLOTS:
         // Saved in Big5, with the remark exactly as typed (an empty last cell needs no comma);
         // the plan has both rows.
         QCOMPARE(f.file("ORDER.CSV"), order.substr(0, order.size() - 3) + "\r\n");
-        QCOMPARE(f.window->outcome()->plan.ordered, 3450 * 24 + 2750 * 40);
-        QCOMPARE(f.window->outcome()->plan.order[0].size, std::string("D13"));
+        QCOMPARE(f.window->outcome()->job.ordered, 3450 * 24 + 2750 * 40);
+        QCOMPARE(f.window->outcome()->job.sizes.at(0).plan.order[0].size, std::string("D13"));
     }
 
     // Rows that today's window dropped or rewrote: a first row it took for a header, a semicolon
@@ -698,7 +748,7 @@ private Q_SLOTS:
                  bom + "長度,數量,編號,號數\r\n３４５０,24,B1\r\n2750,40,B2\r\n");
         // A cell with a comma is quoted, so that no reader takes the comma for the separator.
         QCOMPARE(f.file("STOCK.CSV"), bom + "長度;單價\r\n12000;\"1,5\"\r\n");
-        QCOMPARE(f.window->outcome()->plan.ordered, 3450 * 24 + 2750 * 40);
+        QCOMPARE(f.window->outcome()->job.ordered, 3450 * 24 + 2750 * 40);
     }
 
     // A first row that is no good header (numbers typed badly, names the plan does not know) is
@@ -730,7 +780,7 @@ private Q_SLOTS:
         f.order()->rename_column(2, QStringLiteral("號數"));
         QVERIFY(f.window->tables_changed());
         f.run();
-        QCOMPARE(f.window->outcome()->plan.order[0].size, std::string("D13"));
+        QCOMPARE(f.window->outcome()->job.sizes.at(0).plan.order[0].size, std::string("D13"));
         QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,號數\r\n3450,24,D13\r\n");
     }
 
@@ -814,8 +864,8 @@ private Q_SLOTS:
         f.run();
         QCOMPARE(asked.size(), 2);
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
-        QCOMPARE(f.window->outcome()->plan.order[1].length, 2875);  // 2.875 at three decimals
-        QCOMPARE(f.window->outcome()->plan.decimals, 3);
+        QCOMPARE(f.window->outcome()->job.sizes.at(0).plan.order[1].length, 2875);  // 2.875 at three decimals
+        QCOMPARE(f.window->outcome()->job.decimals, 3);
         // The answer holds for that run only.
         answers = {false};
         QTest::mouseClick(f.plan_button(), Qt::LeftButton);

@@ -1,0 +1,119 @@
+// Whole jobs: a generated bar bending schedule over several bar sizes, planned with the command
+// line's default time limit for the whole job. Lengths 200 to 11,900 mm in steps of 10,
+// quantities 1 to 200, each size with stock of 12, 9 and 6 m, the 6 m bars of every other size
+// limited. Counters: sizes, rows, bars, waste %, offcuts (remnants of 1000 or more), the largest
+// gap of a size to its own bound, the time and the peak memory.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "order/plan_input.h"
+#include "plan/job.h"
+#include "plan/offcut.h"
+
+namespace rebarcut::bench {
+namespace {
+
+// splitmix64: the same schedule on every machine and library.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    std::int64_t between(std::int64_t low, std::int64_t high) {
+        return low + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(high - low + 1));
+    }
+};
+
+PlanInput schedule(int rows, const std::vector<std::string>& sizes, std::uint64_t seed) {
+    Random random{seed};
+    PlanInput input;
+    input.order_file = "ORDER.CSV";
+    input.stock_file = "STOCK.CSV";
+    for (int r = 0; r < rows; ++r) {
+        OrderRow o;
+        o.size = sizes[static_cast<std::size_t>(random.between(0, sizes.size() - 1))];
+        o.length = random.between(20, 1190) * 10;
+        o.quantity = random.between(1, 200);
+        o.mark = std::to_string(r + 1);
+        o.mark.insert(0, 1, 'M');
+        o.row = r + 2;
+        input.order.push_back(std::move(o));
+    }
+    int line = 2;
+    for (std::size_t s = 0; s < sizes.size(); ++s)
+        for (Units length : {12000, 9000, 6000}) {
+            StockRow stock;
+            stock.size = sizes[s];
+            stock.length = length;
+            stock.cost = length;
+            stock.available = length == 6000 && s % 2 == 1 ? 40 : -1;
+            stock.row = line++;
+            input.stock.push_back(stock);
+        }
+    return input;
+}
+
+void solve_job_case(benchmark::State& state, int rows, std::vector<std::string> sizes) {
+    const PlanInput input = schedule(rows, sizes, 20261219);
+    JobOptions options;
+    options.offcut = 1000;
+    reset_peak_memory();
+    JobPlan job;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        job = solve_job(input, options);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    double worst_gap = 0.0;
+    std::int64_t offcuts = 0;
+    Units scrap = 0;
+    for (const JobSize& s : job.sizes) {
+        const Plan& p = s.plan;
+        const double gap = p.lower_bound > 0 ? 100.0 * static_cast<double>(p.cost - p.lower_bound) /
+                                                   static_cast<double>(p.lower_bound)
+                                             : 100.0;
+        worst_gap = std::max(worst_gap, gap);
+        state.counters["gap_" + s.size] = gap;
+        const RemnantTotals r = remnant_totals(p, options.offcut);
+        offcuts += r.offcuts;
+        scrap += r.scrap;
+    }
+    state.counters["sizes"] = static_cast<double>(job.sizes.size());
+    state.counters["rows"] = rows;
+    state.counters["bars"] = static_cast<double>(job.bars);
+    state.counters["waste_pct"] = 100.0 * static_cast<double>(scrap) /
+                                  static_cast<double>(std::max<Units>(job.stock_used, 1));
+    state.counters["offcuts"] = static_cast<double>(offcuts);
+    state.counters["worst_gap_pct"] = worst_gap;
+    state.counters["solve_s"] = seconds / static_cast<double>(state.iterations());
+    state.counters["peak_MB"] = peak_memory_mb();
+}
+
+const bool registered = [] {
+    const std::vector<std::string> eight = {"D10", "D13", "D16", "D19", "D22", "D25", "D29", "D32"};
+    const std::vector<std::string> four = {"D10", "D13", "D16", "D25"};
+    const auto add = [](const std::string& name, int rows, std::vector<std::string> sizes) {
+        benchmark::RegisterBenchmark(name.c_str(), solve_job_case, rows, std::move(sizes))
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("full/job_3000_rows_8_sizes", 3000, eight);
+    add("full/job_300_rows_4_sizes", 300, four);
+    add("smoke/job_40_rows_3_sizes", 40, {"D10", "D13", "D25"});
+    return true;
+}();
+
+}  // namespace
+}  // namespace rebarcut::bench

@@ -1,0 +1,286 @@
+// The sizes of a job are independent problems, so they run on threads of their own, each with
+// its own progress record (its stop forwarded, its counts summed into the job's). Time: a size
+// that starts while no more sizes wait than there are threads gets all the time left; otherwise
+// its share of the time left by its weight (distinct lengths) among the sizes not yet started,
+// times the threads. A size that ends early thus leaves its time to the ones that start later.
+#include "plan/job.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "order/plan_error.h"
+#include "plan/less_scrap.h"
+#include "plan/plan_solver.h"
+#include "runtime/run_error.h"
+
+namespace rebarcut {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The mass per metre of a size: a stock row of its own that gives one, else its name's nominal
+// mass, else a stock row of no size that gives one (the only way an order without sizes weighs).
+std::optional<UnitMass> unit_mass_of(const std::string& size, const PlanInput& input) {
+    for (const StockRow& s : input.stock)
+        if (!s.size.empty())
+            if (const auto mass = parse_unit_mass(s.unit_mass)) return mass;
+    if (const auto mass = nominal_unit_mass(size)) return mass;
+    for (const StockRow& s : input.stock)
+        if (s.size.empty())
+            if (const auto mass = parse_unit_mass(s.unit_mass)) return mass;
+    return std::nullopt;
+}
+
+[[noreturn]] void piece_too_long(const PlanInput& input, const OrderRow& piece,
+                                 const std::string& size, Units longest) {
+    PlanErrorInfo e;
+    e.kind = PlanErrorKind::piece_too_long;
+    e.file = input.order_file;
+    e.row = piece.row;
+    e.field = printable_field(plain_decimal(piece.length, input.decimals));
+    e.mark = printable_field(piece.mark);
+    e.size = printable_field(size);
+    if (longest > 0) e.longest = plain_decimal(longest, input.decimals);
+    throw PlanError(e);
+}
+
+}  // namespace
+
+std::vector<SizeInput> inputs_by_size(const PlanInput& input) {
+    std::vector<SizeInput> sizes;
+    std::map<std::string, std::size_t> index;
+    bool any_size = false;
+    for (const OrderRow& o : input.order) any_size = any_size || !o.size.empty();
+    for (std::size_t r = 0; r < input.order.size(); ++r) {
+        const std::string key = size_key(input.order[r].size);
+        const auto [at, added] = index.emplace(key, sizes.size());
+        if (added) {
+            SizeInput s;
+            s.size = input.order[r].size;
+            s.input.order_file = input.order_file;
+            s.input.stock_file = input.stock_file;
+            s.input.decimals = input.decimals;
+            s.input.cost_decimals = input.cost_decimals;
+            s.input.kerf = input.kerf;
+            s.input.extra_columns = input.extra_columns;
+            sizes.push_back(std::move(s));
+        }
+        SizeInput& s = sizes[at->second];
+        s.input.order.push_back(input.order[r]);
+        s.order_rows.push_back(r);
+    }
+    for (SizeInput& s : sizes) {
+        const std::string key = size_key(s.size);
+        for (std::size_t j = 0; j < input.stock.size(); ++j) {
+            const StockRow& row = input.stock[j];
+            // An order that names no size is one size, which every stock row serves.
+            if (!any_size || row.size.empty() || size_key(row.size) == key) {
+                s.input.stock.push_back(row);
+                s.stock_rows.push_back(j);
+            }
+        }
+        Units longest = 0;
+        for (const StockRow& row : s.input.stock) longest = std::max(longest, row.length);
+        const auto piece = std::max_element(
+            s.input.order.begin(), s.input.order.end(),
+            [](const OrderRow& a, const OrderRow& b) { return a.length < b.length; });
+        if (piece->length > longest) piece_too_long(input, *piece, s.size, longest);
+        s.unit_mass = unit_mass_of(s.size, s.input);
+    }
+    return sizes;
+}
+
+bool shown_by_size(const JobPlan& job) {
+    return job.sizes.size() > 1 || (job.sizes.size() == 1 && !job.sizes[0].size.empty());
+}
+
+JobPlan single_size_job(Plan plan, Units offcut) {
+    JobPlan job;
+    job.order_file = plan.order_file;
+    job.decimals = plan.decimals;
+    job.cost_decimals = plan.cost_decimals;
+    job.kerf = plan.kerf;
+    job.offcut = offcut;
+    job.bars = plan.bars;
+    job.stock_used = plan.stock_used;
+    job.ordered = plan.ordered;
+    job.waste = plan.waste;
+    job.cost = plan.cost;
+    job.lower_bound = plan.lower_bound;
+    job.optimal = plan.optimal;
+    job.short_of_stock = !plan.shortage.empty();
+    job.seconds = plan.seconds;
+    JobSize size;
+    for (std::size_t r = 0; r < plan.order.size(); ++r) size.order_rows.push_back(r);
+    for (const StockRow& s : plan.stock)
+        if (!size.unit_mass) size.unit_mass = parse_unit_mass(s.unit_mass);
+    size.plan = std::move(plan);
+    job.sizes.push_back(std::move(size));
+    return job;
+}
+
+JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline =
+        std::min(options.deadline,
+                 start + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(std::clamp(options.seconds, 0.0, 1e9))));
+    const std::vector<SizeInput> sizes = inputs_by_size(input);
+    const std::size_t n = sizes.size();
+
+    // The largest sizes start first, so that the small ones fill in beside them.
+    std::vector<double> weight(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::set<Units> lengths;
+        for (const OrderRow& o : sizes[i].input.order) lengths.insert(o.length);
+        weight[i] = static_cast<double>(lengths.size());
+    }
+    std::vector<std::size_t> work(n);
+    std::iota(work.begin(), work.end(), 0);
+    std::stable_sort(work.begin(), work.end(),
+                     [&](std::size_t a, std::size_t b) { return weight[a] > weight[b]; });
+    std::vector<double> weight_from(n + 1, 0.0);  // weight of work[k..n)
+    for (std::size_t k = n; k-- > 0;) weight_from[k] = weight_from[k + 1] + weight[work[k]];
+
+    unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+    threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, n));
+
+    std::vector<std::unique_ptr<PlanProgress>> progress(n);
+    for (auto& p : progress) p = std::make_unique<PlanProgress>();
+    std::vector<Plan> plans(n);
+    std::vector<std::exception_ptr> failures(n);
+    std::vector<std::atomic<bool>> started(n), finished(n);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::atomic<unsigned> pool_size{threads};  // lowered when fewer threads could start
+
+    const auto stop_all = [&] {
+        for (auto& p : progress) p->stop_requested.store(true);
+    };
+    // on_threads false: no thread could start, and the sizes run here, one after the other, each
+    // reporting to the job's own progress (so that its stop reaches them).
+    const auto work_on_sizes = [&](bool on_threads) {
+        for (std::size_t k; (k = next.fetch_add(1)) < n;) {
+            const std::size_t i = work[k];
+            const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+            double share = 1.0;
+            const double threads_here = on_threads ? pool_size.load() : 1u;
+            started[i].store(true);
+            if (n - k > threads_here)
+                share = std::min(1.0, threads_here * weight[i] / weight_from[k]);
+            SolveOptions solve;
+            solve.seconds = std::max(0.0, left * share);
+            solve.deadline = deadline;
+            solve.progress = on_threads ? progress[i].get() : options.progress;
+            try {
+                if (failed.load()) stop_all();
+                plans[i] = with_less_scrap(solve_plan(sizes[i].input, solve), options.offcut);
+            } catch (...) {
+                failures[i] = std::current_exception();
+                failed.store(true);
+                stop_all();  // the job fails as a whole: the other sizes need not go on
+            }
+            finished[i].store(true);
+        }
+    };
+
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(work_on_sizes, true);
+        } catch (const std::system_error&) {
+            break;  // fewer threads: the ones that started take the rest
+        }
+    }
+    pool_size.store(static_cast<unsigned>(std::max<std::size_t>(pool.size(), 1)));
+    const auto publish = [&] {
+        if (!options.progress) return;
+        if (options.progress->stop_requested.load()) stop_all();
+        std::int64_t patterns = 0;
+        double lower = 0.0, best = 0.0;
+        PlanPhase phase = PlanPhase::done;
+        for (std::size_t i = 0; i < n; ++i) {
+            patterns += progress[i]->patterns.load();
+            lower += progress[i]->lower_bound.load();
+            best += progress[i]->best_cost.load();
+            // Sizes that wait for a thread say nothing of where the job stands.
+            if (started[i].load() && !finished[i].load())
+                phase = std::min(phase, progress[i]->phase.load());
+        }
+        options.progress->patterns.store(patterns);
+        options.progress->lower_bound.store(lower);
+        options.progress->best_cost.store(best);
+        options.progress->phase.store(
+            phase == PlanPhase::done ? PlanPhase::relaxing : std::min(phase, PlanPhase::integer));
+    };
+    if (pool.empty()) {
+        work_on_sizes(false);
+    } else {
+        for (;;) {
+            publish();
+            bool all = true;
+            for (const auto& f : finished) all = all && f.load();
+            if (all) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (std::thread& t : pool) t.join();
+        publish();
+    }
+
+    // A stop the user asked for is the job's answer before any size's own failure; a size
+    // stopped only because another failed gives way to that failure.
+    const auto stopped = [] {
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::stopped;
+        return PlanError(e);
+    };
+    if (options.progress && options.progress->stop_requested.load()) throw stopped();
+    for (const std::exception_ptr& failure : failures) {
+        if (!failure) continue;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const PlanError& e) {
+            if (e.info().kind != PlanErrorKind::stopped) throw;
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+
+    JobPlan job;
+    job.order_file = input.order_file;
+    job.decimals = input.decimals;
+    job.cost_decimals = input.cost_decimals;
+    job.kerf = input.kerf;
+    job.offcut = options.offcut;
+    job.optimal = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        JobSize s;
+        s.size = sizes[i].size;
+        s.plan = std::move(plans[i]);
+        s.order_rows = sizes[i].order_rows;
+        s.unit_mass = sizes[i].unit_mass;
+        job.bars += s.plan.bars;
+        job.stock_used += s.plan.stock_used;
+        job.ordered += s.plan.ordered;
+        job.waste += s.plan.waste;
+        job.cost += s.plan.cost;
+        job.lower_bound += s.plan.lower_bound;
+        job.optimal = job.optimal && s.plan.optimal;
+        job.short_of_stock = job.short_of_stock || !s.plan.shortage.empty();
+        job.sizes.push_back(std::move(s));
+    }
+    job.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (options.progress) options.progress->phase.store(PlanPhase::done);
+    return job;
+}
+
+}  // namespace rebarcut

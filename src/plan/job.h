@@ -1,0 +1,87 @@
+#pragma once
+
+// The whole job: an order of several bar sizes is as many cutting problems, each with the stock
+// of its size and the stock that names no size, solved at the same time within one time limit.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "order/plan_input.h"
+#include "order/plan_settings.h"
+#include "plan/bar_mass.h"
+#include "plan/plan.h"
+
+namespace rebarcut {
+
+/// The part of an order that one bar size is, with the stock that serves it.
+struct SizeInput {
+    std::string size;  ///< as the order first wrote it; empty when the order names none
+    PlanInput input;   ///< its order rows, and the stock rows of its size and of no size
+    std::vector<std::size_t> order_rows;  ///< input.order[i] is row order_rows[i] of the job
+    std::vector<std::size_t> stock_rows;  ///< input.stock[j] is row stock_rows[j] of the job
+    std::optional<UnitMass> unit_mass;    ///< kg/m, when a stock row or the size's name gives it
+};
+
+/// One bar size of a job and its plan.
+struct JobSize {
+    std::string size;  ///< as the order first wrote it; empty when the order names none
+    Plan plan;         ///< over its own order and stock rows; patterns never mix sizes
+    std::vector<std::size_t> order_rows;  ///< plan.order[i] is row order_rows[i] of the job
+    std::optional<UnitMass> unit_mass;    ///< none: its weights are not shown
+};
+
+/// The plan of a whole job: a plan per bar size, and their totals.
+struct JobPlan {
+    std::string order_file;
+    int decimals = 0;       ///< as each size's plan
+    int cost_decimals = 0;  ///< as each size's plan
+    Units kerf = 0;
+    Units offcut = 0;            ///< a remnant at least this long is an offcut; 0: none is
+    std::vector<JobSize> sizes;  ///< in the order the sizes first appear in the order
+
+    std::int64_t bars = 0;  ///< the totals of the sizes' plans
+    Units stock_used = 0;
+    Units ordered = 0;
+    Units waste = 0;  ///< stock_used - ordered, offcuts included
+    Units cost = 0;
+    Units lower_bound = 0;  ///< the sum of the sizes' bounds: the sizes are independent
+    bool optimal = false;   ///< every size's plan is proven optimal
+    bool short_of_stock = false;
+    double seconds = 0.0;  ///< time the whole job took
+};
+
+/// How a job is solved.
+struct JobOptions {
+    double seconds = 10.0;  ///< for the whole job, every size included, from its start
+    /// The job also ends by this time point (the run's own limit, counted from before reading);
+    /// the earlier of the two ends it.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    Units offcut = 0;                  ///< the offcut limit, scaled as the lengths
+    PlanProgress* progress = nullptr;  ///< published to (sums over the sizes) and asked to stop
+    unsigned threads = 0;              ///< sizes solved at once; 0: one per core
+};
+
+/// Whether the job is shown size by size: its order names a size. An order without sizes is one
+/// plan, shown as before.
+bool shown_by_size(const JobPlan& job);
+
+/// A plan of an order that names no size, as a job of that one size.
+JobPlan single_size_job(Plan plan, Units offcut = 0);
+
+/// The sizes of an order, in the order they first appear; an order that names no size is one
+/// size "". Sizes are compared trimmed, case and full width aside. Stock rows of a size serve it,
+/// stock rows of no size serve every size, each size counting their `available` on its own.
+/// Throws PlanError piece_too_long naming the size and the piece when a size's longest piece
+/// fits none of its stock.
+std::vector<SizeInput> inputs_by_size(const PlanInput& input);
+
+/// Plans every size of the input with solve_plan (then, with an offcut limit, with less scrap at
+/// no more bars: with_less_scrap), at once on up to `threads` threads, within
+/// options.seconds for the whole job: a size starts with a share of the time left that grows as
+/// other sizes finish early. Throws PlanError (stopped when progress asks it to stop; the first
+/// failure of a size otherwise).
+JobPlan solve_job(const PlanInput& input, const JobOptions& options);
+
+}  // namespace rebarcut

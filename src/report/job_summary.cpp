@@ -1,0 +1,161 @@
+#include "report/job_summary.h"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "plan/offcut.h"
+
+namespace rebarcut {
+
+namespace {
+
+// What the rows add up, for one size or for the whole job.
+struct Totals {
+    std::int64_t bars = 0;
+    Units used = 0, ordered = 0, cost = 0, bound = 0;
+    RemnantTotals remnants;
+    bool optimal = true;
+    // Weights, kept apart from the lengths: a size without a unit mass has none.
+    Mass bought_mass, scrap_mass, offcut_mass;
+    bool weighed = false;     // some size has a unit mass
+    bool all_weighed = true;  // every size has one
+};
+
+void add(Totals& t, const JobPlan& job, const JobSize& s) {
+    const Plan& p = s.plan;
+    const RemnantTotals r = remnant_totals(p, job.offcut);
+    t.bars += p.bars;
+    t.used += p.stock_used;
+    t.ordered += p.ordered;
+    t.cost += p.cost;
+    t.bound += p.lower_bound;
+    t.optimal = t.optimal && p.optimal;
+    t.remnants.offcuts += r.offcuts;
+    t.remnants.offcut_length += r.offcut_length;
+    t.remnants.scrap += r.scrap;
+    if (!s.unit_mass) {
+        t.all_weighed = false;
+        return;
+    }
+    t.weighed = true;
+    t.bought_mass = t.bought_mass + mass_of_length(p.stock_used, p.decimals, *s.unit_mass);
+    t.scrap_mass = t.scrap_mass + mass_of_length(r.scrap, p.decimals, *s.unit_mass);
+    t.offcut_mass = t.offcut_mass + mass_of_length(r.offcut_length, p.decimals, *s.unit_mass);
+}
+
+std::string kg(const Mass& m) { return kg_text(m) + " kg"; }
+
+// The weight shown beside a length: "" when no size is weighed; marked when some are not.
+std::string weight_note(const Totals& t, const Mass& m) {
+    if (!t.weighed) return {};
+    return kg(m) + (t.all_weighed ? "" : "（不含無單位重的號數）");
+}
+
+std::vector<SummaryRow> rows_of(const JobPlan& job, const Totals& t,
+                                std::vector<std::string> bought, std::vector<std::string> missing) {
+    const auto length = [&](Units u) { return plain_decimal(u, job.decimals); };
+    const auto with = [](std::string text, const std::string& note) {
+        return note.empty() ? text : text + "，" + note;
+    };
+    std::vector<SummaryRow> rows;
+    const auto row = [&](SummaryKind kind, std::string title, std::vector<std::string> lines) {
+        rows.push_back({kind, std::move(title), std::move(lines), false});
+    };
+    if (bought.empty()) bought.push_back("無");
+    row(SummaryKind::bought, "購買鋼筋", std::move(bought));
+    row(SummaryKind::bars, "總支數", {std::to_string(t.bars) + " 支"});
+    if (t.weighed) row(SummaryKind::weight, "鋼筋重量", {weight_note(t, t.bought_mass)});
+    row(SummaryKind::used, "使用總長", {length(t.used)});
+    row(SummaryKind::ordered, "訂購總長", {length(t.ordered)});
+    const double scrap_percent =
+        t.used > 0 ? 100.0 * static_cast<double>(t.remnants.scrap) / static_cast<double>(t.used)
+                   : 0.0;
+    std::string scrap = length(t.remnants.scrap);
+    if (t.weighed) scrap += "，" + weight_note(t, t.scrap_mass);
+    row(SummaryKind::scrap, "殘料", {scrap + "（" + percent_text(scrap_percent) + "）"});
+    if (job.offcut > 0)
+        row(SummaryKind::offcuts, "餘料",
+            {with(
+                 std::to_string(t.remnants.offcuts) + " 支，共 " + length(t.remnants.offcut_length),
+                 weight_note(t, t.offcut_mass)) +
+             "（" + length(job.offcut) + " 以上留用）"});
+    if (job.kerf > 0) row(SummaryKind::kerf, "鋸縫", {length(job.kerf)});
+    row(SummaryKind::cost, "成本", {plain_decimal(t.cost, job.cost_decimals)});
+    row(SummaryKind::bound, "下限", {plain_decimal(t.bound, job.cost_decimals)});
+    const bool proven = t.optimal;
+    std::string quality = "已證明最佳";
+    if (!proven && t.bound > 0)
+        quality = "與下限差距 " + percent_text(100.0 * static_cast<double>(t.cost - t.bound) /
+                                               static_cast<double>(t.bound));
+    else if (!proven)
+        quality = "與下限差距不明（下限為 0）";  // a percentage of 0 would claim too much
+    rows.push_back({SummaryKind::quality, "品質", {quality}, proven});
+    if (!missing.empty()) row(SummaryKind::shortage, "缺料", std::move(missing));
+    return rows;
+}
+
+std::vector<std::string> missing_of(const JobPlan& job, const JobSize& s, bool named) {
+    std::vector<std::string> lines;
+    for (const Shortage& m : s.plan.shortage) {
+        if (m.order >= s.plan.order.size()) continue;
+        const OrderRow& r = s.plan.order[m.order];
+        std::string line = named && !s.size.empty() ? s.size + " " : "";
+        line += plain_decimal(r.length, job.decimals);
+        if (!r.mark.empty()) line += " " + r.mark;
+        lines.push_back(line + "：缺 " + std::to_string(m.missing) + " 支");
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string percent_text(double percent) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f%%", percent);
+    return buf;
+}
+
+std::string size_title(const JobSize& size) {
+    return size.size.empty() ? std::string("未標號數") : "號數 " + size.size;
+}
+
+std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size) {
+    Totals t;
+    add(t, job, size);
+    std::vector<std::string> bought;
+    const Plan& p = size.plan;
+    for (std::size_t j = 0; j < p.stock.size(); ++j) {
+        const std::int64_t bars = bars_of_stock(p, j);
+        if (bars == 0) continue;
+        std::string line =
+            plain_decimal(p.stock[j].length, job.decimals) + " × " + std::to_string(bars) + " 支";
+        if (size.unit_mass)
+            line += "，" + kg(mass_of_length(static_cast<Wide>(p.stock[j].length) * bars,
+                                             job.decimals, *size.unit_mass));
+        bought.push_back(std::move(line));
+    }
+    std::vector<SummaryRow> rows = rows_of(job, t, std::move(bought), missing_of(job, size, false));
+    if (size.unit_mass)
+        rows.insert(
+            rows.begin() + 1,
+            {SummaryKind::unit_mass, "單位重", {unit_mass_text(*size.unit_mass) + " kg/m"}});
+    return rows;
+}
+
+std::vector<SummaryRow> job_summary(const JobPlan& job) {
+    Totals t;
+    std::vector<std::string> bought, missing;
+    for (const JobSize& s : job.sizes) {
+        add(t, job, s);
+        // Bars per size and stock length: a D13 bar is not a D25 bar.
+        for (SummaryRow& row : size_summary(job, s))
+            if (row.kind == SummaryKind::bought && row.lines.front() != "無")
+                for (std::string& line : row.lines)
+                    bought.push_back(s.size.empty() ? std::move(line) : s.size + " " + line);
+        for (std::string& line : missing_of(job, s, true)) missing.push_back(std::move(line));
+    }
+    return rows_of(job, t, std::move(bought), std::move(missing));
+}
+
+}  // namespace rebarcut
