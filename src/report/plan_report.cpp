@@ -35,15 +35,16 @@ table.summary td { padding: 2px 0; }
 .shortage { color: #b00000; font-weight: bold; }
 section.size { break-before: page; }
 h2.size { font-size: 18px; margin: 0 0 8px; }
-section.stock + section.stock { break-before: page; }
 h2 { font-size: 16px; margin: 18px 0 8px; padding-bottom: 2px; border-bottom: 1px solid #000;
      break-after: avoid; }
 div.pattern { break-inside: avoid; margin: 0 0 8px; }
 div.pattern p { font-size: 12px; color: #333; margin: 0 0 1px; }
 section.cuts { break-before: page; }
-table.cuts { border-collapse: collapse; width: 100%; margin: 0 0 12px; font-size: 12px; }
-table.cuts th, table.cuts td { border: 1px solid #999; padding: 2px 5px; text-align: left;
-                               vertical-align: top; }
+/* A right border on the margin's very edge falls between pixels on screen and looks cut. */
+table.cuts { border-collapse: separate; border-spacing: 0; width: calc(100% - 1px);
+             margin: 0 0 12px; font-size: 12px; border-top: 1px solid #999; border-left: 1px solid #999; }
+table.cuts th, table.cuts td { border-right: 1px solid #999; border-bottom: 1px solid #999;
+                               padding: 2px 5px; text-align: left; vertical-align: top; }
 table.cuts th { background: #eee; font-weight: normal; }
 table.cuts tr { break-inside: avoid; }
 table.cuts tr.many { break-inside: auto; }
@@ -223,11 +224,14 @@ void append_bars(std::string& out, const JobPlan& job, const Plan& plan,
         const std::size_t stock = bars[i].pattern.stock;
         std::size_t end = i;
         while (end < bars.size() && bars[end].pattern.stock == stock) ++end;
-        out.append("<section class=\"stock\">\n<h2>" +
-                   html_escaped(stock_heading(plan, stock, end - i)) + "</h2>\n");
-        for (; i < end; ++i) {
+        // The groups of a size flow on from page to page; the heading goes in its first bar's
+        // block, which no page break splits, so it is never left alone at a page's foot.
+        const std::string heading =
+            "<h2>" + html_escaped(stock_heading(plan, stock, end - i)) + "</h2>\n";
+        out.append("<section class=\"stock\">\n");
+        for (const std::size_t first = i; i < end; ++i) {
             throw_if_stopped(stop);
-            out.append("<div class=\"pattern\">\n<p>" +
+            out.append("<div class=\"pattern\">\n" + (i == first ? heading : "") + "<p>" +
                        html_escaped(pattern_numbers_text(bars[i].numbers)) + "</p>\n");
             append_svg(out, draw_bar(plan, bars[i].pattern, style, text_width), plan);
             out.append("</div>\n");
@@ -250,8 +254,8 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) 
                html_escaped(size.size.empty() ? std::string("切料單") : size.size + " 切料單") +
                "</h2>\n");
     out.append(
-        "<table class=\"cuts\">\n<tr><th>方案</th><th>供給尺寸</th><th>支數</th>"
-        "<th>依序切下（長度 編號 → 切點，自端點起）</th><th>剩餘</th></tr>\n");
+        "<table class=\"cuts\">\n<thead><tr><th>方案</th><th>供給尺寸</th><th>支數</th>"
+        "<th>依序切下（長度 編號 → 切點，自端點起）</th><th>剩餘</th></tr></thead>\n");
     for (const CutListPattern& c : list.patterns) {
         std::string pieces;
         for (std::size_t i = 0; i < c.pieces.size(); ++i) {
@@ -275,8 +279,8 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) 
     }
     out.append("</table>\n<h2>" +
                html_escaped(size.size.empty() ? std::string("訂單核對") : size.size + " 訂單核對") +
-               "</h2>\n<table class=\"cuts\">\n<tr><th>列</th><th>長度</th><th>編號</th>"
-               "<th>訂購</th><th>已切</th><th>方案</th></tr>\n");
+               "</h2>\n<table class=\"cuts\">\n<thead><tr><th>列</th><th>長度</th><th>編號</th>"
+               "<th>訂購</th><th>已切</th><th>方案</th></tr></thead>\n");
     for (const OrderCheck& c : list.check) {
         const OrderRow& o = plan.order[c.order];
         std::string patterns;

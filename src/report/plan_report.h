@@ -19,9 +19,10 @@ inline constexpr double report_label_font_size = 12.0;
 /// The printed report of a job, PLAN.HTML: one self-contained page in Traditional Chinese (inline
 /// CSS and SVG, no script, nothing fetched), title (the data folder's name) and page numbers on
 /// every printed page. An order without sizes: its summary, its bars drawn to scale grouped by
-/// stock length (one group a page), the cut list and the order check. One of several sizes: the
-/// job's totals, then the same for each size, each size starting a page.
-/// stop (may be null) is looked at bar by bar: a stop throws RunError stopped.
+/// stock length (the groups flowing on from page to page, each heading kept with its first bar and
+/// no bar split), the cut list and the order check from a page of their own. One of several sizes:
+/// the job's totals, then the same for each size, each size starting a page. stop (may be null) is
+/// looked at bar by bar: a stop throws RunError stopped.
 std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
                              const std::atomic<bool>* stop = nullptr);
 
