@@ -1,17 +1,14 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "plan/job.h"
+#include "report/text_sink.h"
 #include "runtime/encoding.h"
 
 namespace rebarcut {
-
-/// Takes the encoded file's successive pieces, in order.
-using TextSink = std::function<void(std::string_view)>;
 
 /// PLAN.CSV: a header row (號數, 方案, 支數, 供給尺寸, one column per order row with
 /// its size, length, mark and the cells of its columns the reader does not interpret, 殘料長度),

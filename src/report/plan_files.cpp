@@ -39,15 +39,16 @@ void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::str
             },
             stop);
         throw_if_stopped(stop);
-        const std::string html = plan_report_html(job, date, report_title(settings), stop);
-        throw_if_stopped(stop);
         const bool offcuts = job.offcut > 0 && !settings.offcut_path.empty();
         const std::string kept =
             offcuts ? offcuts_csv_text(job, settings.encoding, settings.offcut_name)
                     : std::string();
         name = settings.report_name;
         ReplacingFile report_file(settings.report_path, settings.report_name, stop);
-        report_file.write(html.data(), html.size());
+        write_plan_report_html(
+            job, date, report_title(settings),
+            [&](std::string_view piece) { report_file.write(piece.data(), piece.size()); }, stop);
+        throw_if_stopped(stop);
         std::vector<ReplacingFile*> files = {&*plan_file, &report_file};
         std::optional<ReplacingFile> offcut_file;
         if (offcuts) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "files/replacing_file.h"
 #include "files/stoppable_io.h"
@@ -211,8 +212,15 @@ BarStyle report_bar_style() {
 
 namespace {
 
+/// Hands the text made so far on once it is long enough, and empties it.
+using Spill = std::function<void(std::string&)>;
+
+// A piece of the report is handed on once it holds this much: a long plan's report is hundreds
+// of megabytes, which need not be held at once.
+constexpr std::size_t report_piece_bytes = 1 << 20;
+
 // The bars of one size, one section per stock length.
-void append_bars(std::string& out, const JobPlan& job, const Plan& plan,
+void append_bars(std::string& out, const JobPlan& job, const Plan& plan, const Spill& spill,
                  const std::atomic<bool>* stop) {
     BarStyle style = report_bar_style();
     style.offcut = job.offcut;
@@ -235,6 +243,7 @@ void append_bars(std::string& out, const JobPlan& job, const Plan& plan,
                        html_escaped(pattern_numbers_text(bars[i].numbers)) + "</p>\n");
             append_svg(out, draw_bar(plan, bars[i].pattern, style, text_width), plan);
             out.append("</div>\n");
+            spill(out);
         }
         out.append("</section>\n");
     }
@@ -246,7 +255,8 @@ constexpr std::size_t many_pieces = 15;
 
 // The cut list of one size: each pattern's pieces in cutting order with their stops, then the
 // order check.
-void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) {
+void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size,
+                     const Spill& spill) {
     const Plan& plan = size.plan;
     const auto length = [&](Units u) { return html_escaped(plain_decimal(u, plan.decimals)); };
     const CutList list = cut_list(plan, job.offcut);
@@ -276,6 +286,7 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) 
                    std::to_string(c.bars) + "</td><td" + (many ? " class=\"many\"" : "") + ">" +
                    pieces + "</td><td" + (c.offcut ? " class=\"kept\"" : "") + ">" + left +
                    "</td></tr>\n");
+        spill(out);
     }
     out.append("</table>\n<h2>" +
                html_escaped(size.size.empty() ? std::string("訂單核對") : size.size + " 訂單核對") +
@@ -291,14 +302,20 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) 
                    length(o.length) + "</td><td>" + html_escaped(o.mark) + "</td><td class=\"n\">" +
                    std::to_string(c.ordered) + "</td><td class=\"n\">" + std::to_string(c.cut) +
                    "</td><td>" + patterns + "</td></tr>\n");
+        spill(out);
     }
     out.append("</table>\n</section>\n");
 }
 
 }  // namespace
 
-std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
-                             const std::atomic<bool>* stop) {
+void write_plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
+                            const TextSink& put, const std::atomic<bool>* stop) {
+    const Spill spill = [&](std::string& text) {
+        if (text.size() < report_piece_bytes) return;
+        put(text);
+        text.clear();
+    };
     const std::string heading = html_escaped(title);
     const std::string order_file = html_escaped(job.order_file);
     const std::string day = html_escaped(date);
@@ -326,13 +343,21 @@ std::string plan_report_html(const JobPlan& job, std::string_view date, std::str
             out.append("<section class=\"size\">\n<h2 class=\"size\">" +
                        html_escaped(size_title(s)) + "</h2>\n");
         append_summary(out, size_summary(job, s));
-        append_bars(out, job, s.plan, stop);
-        append_cut_list(out, job, s);
+        append_bars(out, job, s.plan, spill, stop);
+        append_cut_list(out, job, s, spill);
         if (by_size) out.append("</section>\n");
     }
     if (job.sizes.empty()) out.append("<p>沒有要切的鋼筋。</p>\n");
     out.append("</body>\n</html>\n");
-    return out;
+    put(out);
+}
+
+std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
+                             const std::atomic<bool>* stop) {
+    std::string html;
+    write_plan_report_html(
+        job, date, title, [&](std::string_view piece) { html.append(piece); }, stop);
+    return html;
 }
 
 void write_plan_report(const JobPlan& job, const std::filesystem::path& target,

@@ -7,6 +7,7 @@
 
 #include "plan/job.h"
 #include "report/bar_drawing.h"
+#include "report/text_sink.h"
 
 namespace rebarcut {
 
@@ -25,6 +26,11 @@ inline constexpr double report_label_font_size = 12.0;
 /// looked at bar by bar: a stop throws RunError stopped.
 std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
                              const std::atomic<bool>* stop = nullptr);
+
+/// The same report given to put in pieces of about a megabyte, so that a long plan's report is
+/// never held whole.
+void write_plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
+                            const TextSink& put, const std::atomic<bool>* stop = nullptr);
 
 /// Writes the report to target, replacing it only once it is complete; name is how errors refer
 /// to it. Throws RunError.

@@ -4,6 +4,7 @@
 #include "order/plan_error.h"
 #include "report/plan_csv.h"
 #include "report/plan_json.h"
+#include "report/plan_report.h"
 #include "report/run_plan.h"
 #include "runtime/run_error.h"
 #include "runtime/text_conversion.h"
@@ -119,6 +120,21 @@ TEST(PlanCsv, AWideFileGoesOutInPiecesThatMakeTheWhole) {
     std::string big5;
     write_plan_csv(job, Encoding::big5, "PLAN.CSV", [&](std::string_view p) { big5 += p; });
     EXPECT_EQ(big5, *encode_text(whole.substr(3), Encoding::big5));
+}
+
+TEST(PlanReport, ALongReportGoesOutInPieces) {
+    const JobPlan job = single_size_job(wide_plan());
+    std::vector<std::size_t> sizes;
+    std::string whole;
+    write_plan_report_html(job, "2026-01-02", "DATA", [&](std::string_view piece) {
+        sizes.push_back(piece.size());
+        whole += piece;
+    });
+    ASSERT_GE(sizes.size(), 2u);
+    for (std::size_t size : sizes) EXPECT_LT(size, (1u << 20) + 20000u);
+    EXPECT_TRUE(whole.starts_with("<!DOCTYPE html>"));
+    EXPECT_TRUE(whole.ends_with("</html>\n"));
+    EXPECT_EQ(whole, plan_report_html(job, "2026-01-02", "DATA"));
 }
 
 TEST(PlanJson, TheObjectOfAPlan) {
