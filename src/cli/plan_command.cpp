@@ -2,14 +2,13 @@
 #include "cli/plan_command.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
 
 #include "cli/command_line.h"
 #include "order/exact_decimal.h"
+#include "order/job_settings.h"
 #include "order/plan_error.h"
 #include "plan/offcut.h"
 #include "report/plan_json.h"
@@ -22,19 +21,11 @@ namespace {
 
 PlanProgress plan_progress;
 
-// Longest --time-limit: a week. Beyond it a deadline is no longer a useful bound, and every
-// conversion of it to the clock's ticks stays far from overflowing.
-constexpr double max_time_limit = 7 * 24 * 3600.0;
-
-// --time-limit: finite seconds from 0 to max_time_limit, as plain decimal digits.
+// --time-limit: seconds from 0 to max_time_limit, read as PLAN.INI's time-limit is.
 CLI::Validator seconds_up_to_max() {
     return CLI::Validator(
         [](const std::string& value) {
-            double seconds = -1.0;
-            const char* end = value.data() + value.size();
-            const auto [at, error] = std::from_chars(value.data(), end, seconds);
-            const bool read = error == std::errc() && at == end;
-            if (!read || !std::isfinite(seconds) || seconds < 0.0 || seconds > max_time_limit) {
+            if (!parse_time_limit(value)) {
                 return "\"" + value.substr(0, 40) + "\" is not a number of seconds from 0 to " +
                        std::to_string(static_cast<long>(max_time_limit));
             }
@@ -149,21 +140,26 @@ int plan_command_unguarded(int argc, char** argv) {
     app.add_option("--report", report_file,
                    "printed report to write (default: PLAN.HTML in the data folder)")
         ->check(not_empty());
-    app.add_option("--kerf", kerf, "width lost at each cut, in the order's unit")
-        ->capture_default_str()
-        ->check(not_empty());
-    // Given, it wins over the data folder's own setting.
+    // The kerf, the offcut limit and the time limit default to the data folder's PLAN.INI,
+    // then to these; given, they win.
+    CLI::Option* kerf_option =
+        app.add_option("--kerf", kerf,
+                       "width lost at each cut, in the order's unit (PLAN.INI's kerf)")
+            ->capture_default_str()
+            ->check(not_empty());
     CLI::Option* offcut_option =
         app.add_option("--offcut", offcut,
                        "remnants at least this long are offcuts kept for the next job (listed "
-                       "apart and written to OFFCUTS.CSV); 0: none")
+                       "apart and written to OFFCUTS.CSV); 0: none (PLAN.INI's offcut)")
             ->capture_default_str()
             ->check(not_empty());
-    app.add_option("--time-limit", time_limit,
-                   "seconds to look for a better plan (0 to " +
-                       std::to_string(static_cast<long>(max_time_limit)) + ")")
-        ->check(seconds_up_to_max())
-        ->capture_default_str();
+    CLI::Option* time_limit_option =
+        app.add_option("--time-limit", time_limit,
+                       "seconds to look for a better plan (0 to " +
+                           std::to_string(static_cast<long>(max_time_limit)) +
+                           "; PLAN.INI's time-limit)")
+            ->check(seconds_up_to_max())
+            ->capture_default_str();
     app.add_option("--encoding", encoding,
                    "text of the order, the stock and PLAN.CSV (default: UTF-8; an order or "
                    "stock that is not UTF-8 but reads as Big5 is read as Big5)")
@@ -182,9 +178,17 @@ int plan_command_unguarded(int argc, char** argv) {
     }
     if (app.count("--plan") > 0) settings.plan_path = settings.plan_name = plan_file;
     if (app.count("--report") > 0) settings.report_path = settings.report_name = report_file;
-    settings.kerf = kerf;
+    try {
+        apply_job_settings(read_job_settings(settings.settings_path, settings.settings_name),
+                           settings);
+    } catch (const JobSettingsError& e) {
+        std::fprintf(stderr, "rebarcut: %s\n", e.what());
+        return 1;
+    }
+    if (kerf_option->count() > 0) settings.kerf = kerf;
     if (offcut_option->count() > 0) settings.offcut = offcut;
-    std::from_chars(time_limit.data(), time_limit.data() + time_limit.size(), settings.time_limit);
+    if (time_limit_option->count() > 0)
+        settings.time_limit = parse_time_limit(time_limit).value_or(settings.time_limit);
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
     if (!encoding.empty()) settings.order_encoding = settings.stock_encoding = settings.encoding;
     settings.mixed_units = mixed_units;

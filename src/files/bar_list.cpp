@@ -95,16 +95,6 @@ private:
     long long fields_read_ = 0;
 };
 
-[[noreturn]] void throw_file_error(ErrorKind kind, const std::string& name, int error_number,
-                                   FileProblem problem = FileProblem::none) {
-    ErrorInfo e;
-    e.kind = kind;
-    e.file = name;
-    e.error_number = error_number;
-    e.problem = problem;
-    throw RunError(e);
-}
-
 }  // namespace
 
 BarList read_bar_list(std::FILE* stream, const std::string& name) {

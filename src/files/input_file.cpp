@@ -11,19 +11,7 @@
 
 namespace rebarcut {
 
-namespace {
-
-[[noreturn]] void throw_file_error(ErrorKind kind, const std::string& name, int error_number,
-                                   FileProblem problem = FileProblem::none) {
-    ErrorInfo e;
-    e.kind = kind;
-    e.file = name;
-    e.error_number = error_number;
-    e.problem = problem;
-    throw RunError(e);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 InputFile::InputFile(const std::filesystem::path& path, std::string name,
                      const std::atomic<bool>* stop)

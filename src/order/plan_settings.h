@@ -25,6 +25,8 @@ struct PlanSettings {
     std::string report_name;
     std::filesystem::path offcut_path;  ///< OFFCUTS.CSV: written with the plan when offcut > 0
     std::string offcut_name;
+    std::filesystem::path settings_path;  ///< PLAN.INI: the job's kerf, offcut limit, time limit
+    std::string settings_name;
     std::string kerf = "0";    ///< as typed: a length of 0 or more
     std::string offcut = "0";  ///< as typed: remnants at least this long are kept; 0: none is
     double time_limit = 10.0;  ///< seconds for the whole solve; a plan is returned in any case

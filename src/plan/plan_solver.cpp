@@ -687,7 +687,8 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     report.greedy_bars = best.score().bars;
     publish.check_stop();
     double lower = length_bound(m);
-    publish.bound(lower);
+    // Published as the plan will state it: every plan costs a multiple of the step.
+    publish.bound(static_cast<double>(integer_bound(lower, step)));
 
     publish.phase(PlanPhase::relaxing);
     RelaxationLimits limits;
@@ -707,7 +708,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     report.rounds += r.rounds;
     report.relaxation_optimal = r.optimal;
     lower = std::max(lower, r.bound);
-    publish.bound(lower);
+    publish.bound(static_cast<double>(integer_bound(lower, step)));
     publish.patterns(patterns.size());
     publish.check_stop();
 

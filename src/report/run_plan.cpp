@@ -27,6 +27,7 @@ PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
     in("PLAN.CSV", s.plan_path, s.plan_name);
     in("PLAN.HTML", s.report_path, s.report_name);
     in("OFFCUTS.CSV", s.offcut_path, s.offcut_name);
+    in("PLAN.INI", s.settings_path, s.settings_name);
     return s;
 }
 

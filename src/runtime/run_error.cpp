@@ -154,6 +154,16 @@ std::string size_words(double bytes) {
 }
 std::string english_cause(const ErrorInfo& info) { return cause(info); }
 
+void throw_file_error(ErrorKind kind, const std::string& name, int error_number,
+                      FileProblem problem) {
+    ErrorInfo e;
+    e.kind = kind;
+    e.file = name;
+    e.error_number = error_number;
+    e.problem = problem;
+    throw RunError(e);
+}
+
 std::string english_message(const ErrorInfo& info) { return where(info) + what_went_wrong(info); }
 
 std::string printable_field(std::string_view text) {

@@ -77,6 +77,11 @@ private:
     ErrorInfo info_;
 };
 
+/// Throws the RunError of a file that could not be opened or read (kind), with its errno or our
+/// own problem.
+[[noreturn]] void throw_file_error(ErrorKind kind, const std::string& name, int error_number,
+                                   FileProblem problem = FileProblem::none);
+
 /// The English message of an error: file:line:column: what.
 std::string english_message(const ErrorInfo& info);
 

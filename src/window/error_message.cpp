@@ -43,6 +43,17 @@ std::string chinese_size_words(double bytes) {
     return s;
 }
 
+std::string chinese_file_cause(int error_number, FileProblem problem) {
+    if (error_number != 0) return chinese_system_reason(error_number);
+    switch (problem) {
+        case FileProblem::is_folder:
+            return "這是資料夾，不是檔案";
+        case FileProblem::none:
+            break;
+    }
+    return "原因不明";
+}
+
 std::string chinese_system_reason(int error_number) {
     switch (error_number) {
         case ENOENT:
@@ -103,16 +114,7 @@ std::string chinese_system_reason(int error_number) {
 
 namespace {
 
-std::string cause(const ErrorInfo& e) {
-    if (e.error_number != 0) return chinese_system_reason(e.error_number);
-    switch (e.problem) {
-        case FileProblem::is_folder:
-            return "這是資料夾，不是檔案";
-        case FileProblem::none:
-            break;
-    }
-    return "原因不明";
-}
+std::string cause(const ErrorInfo& e) { return chinese_file_cause(e.error_number, e.problem); }
 
 std::string what_went_wrong(const ErrorInfo& e) {
     const std::string quoted = "「" + e.field + "」";

@@ -7,12 +7,15 @@
 
 #include "window/main_window.h"
 #include "window/plan_window.h"
+#include "window/qt_chinese.h"
 #include "window/window_lifetime.h"
 #include "window/window_options.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rebarcut-gui"));
+    // What Qt draws itself (a cell editor's menu, standard buttons) in Chinese, as the rest.
+    rebarcut::install_qt_chinese(app);
 
     QString error;
     // argv as QApplication left it (without Qt's own options), byte for byte.

@@ -3,13 +3,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <chrono>
 
 #include "window/caption_button.h"
 #include "window/counter_box.h"
 #include "window/error_message.h"
+#include "window/message_box.h"
 #include "window/window_fonts.h"
 #include "window/write_question.h"
 
@@ -21,23 +21,6 @@ const QString window_caption = QStringLiteral("裁切組合");
 
 // How long closing waits for a stopped run to end before the window hides and lets it finish.
 constexpr std::chrono::milliseconds stop_wait_bound{2000};
-
-// Qt words its standard buttons in English unless a translation is installed; these are ours.
-void show_warning(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Warning, window_caption, message, QMessageBox::Ok, parent);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("確定"));
-    box.exec();
-}
-
-bool ask_go_on(QWidget* parent, const QString& question) {
-    QMessageBox box(QMessageBox::Question, window_caption, question, QMessageBox::NoButton, parent);
-    QPushButton* go_on = box.addButton(QStringLiteral("繼續"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == go_on;
-}
 
 QLabel* make_label(const QString& name, const QString& caption, const QRect& place,
                    QWidget* parent) {
@@ -68,45 +51,40 @@ MainWindow::MainWindow(RunSettings settings, QWidget* parent)
     setWindowTitle(window_caption);
     // Absolute places in pixels at 96 dpi; nothing follows a change of the window's size.
     // Made in tab order, which is also Qt's focus chain.
-    command1_ = new CaptionButton(QStringLiteral("鋼筋裁切組合計算"), this);
-    command1_->setObjectName(QStringLiteral("Command1"));
-    command1_->setFont(button_font());
-    command1_->setGeometry(16, 152, 265, 57);
-    command1_->setAutoDefault(false);
-    picture1_ = make_box(QStringLiteral("Picture1"), {144, 8, 137, 25}, this);
-    label1_ = make_label(QStringLiteral("Label1"), QStringLiteral("總體裁切組合數目"),
-                         {16, 16, 121, 25}, this);
-    label2_ = make_label(QStringLiteral("Label2"), QStringLiteral("目前計算組合數目"),
-                         {16, 64, 121, 25}, this);
-    picture2_ = make_box(QStringLiteral("Picture2"), {144, 56, 137, 25}, this);
-    label3_ = make_label(QStringLiteral("Label3"), QStringLiteral("有效裁切組合數目"),
-                         {16, 112, 113, 25}, this);
-    picture3_ = make_box(QStringLiteral("Picture3"), {144, 104, 137, 25}, this);
-    setTabOrder(command1_, picture1_);
-    setTabOrder(picture1_, picture2_);
-    setTabOrder(picture2_, picture3_);
+    run_button_ = new CaptionButton(QStringLiteral("鋼筋裁切組合計算"), this);
+    run_button_->setObjectName(QStringLiteral("Command1"));
+    run_button_->setFont(button_font());
+    run_button_->setGeometry(16, 152, 265, 57);
+    run_button_->setAutoDefault(false);
+    total_box_ = make_box(QStringLiteral("Picture1"), {144, 8, 137, 25}, this);
+    total_caption_ = make_label(QStringLiteral("Label1"), QStringLiteral("總體裁切組合數目"),
+                                {16, 16, 121, 25}, this);
+    examined_caption_ = make_label(QStringLiteral("Label2"), QStringLiteral("目前計算組合數目"),
+                                   {16, 64, 121, 25}, this);
+    examined_box_ = make_box(QStringLiteral("Picture2"), {144, 56, 137, 25}, this);
+    valid_caption_ = make_label(QStringLiteral("Label3"), QStringLiteral("有效裁切組合數目"),
+                                {16, 112, 113, 25}, this);
+    valid_box_ = make_box(QStringLiteral("Picture3"), {144, 104, 137, 25}, this);
+    setTabOrder(run_button_, total_box_);
+    setTabOrder(total_box_, examined_box_);
+    setTabOrder(examined_box_, valid_box_);
     resize(294, 217);
-    command1_->setFocus();
+    run_button_->setFocus();
 
     failure_notice_ = [this](const QString& message) { show_warning(this, message); };
     stop_question_ = [this] {
-        QMessageBox box(QMessageBox::Question, window_caption,
-                        QStringLiteral("計算仍在進行中。要停止計算並關閉視窗嗎？\n"
-                                       "停止後，原有的解答檔 MORVA.SLU 維持原狀。"),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setDefaultButton(QMessageBox::No);
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("否"));
         // A run that ends while the question is open takes it away (see end_run).
-        stop_box_ = &box;
-        return box.exec() == QMessageBox::Yes;
+        return ask_yes_no(this,
+                          QStringLiteral("計算仍在進行中。要停止計算並關閉視窗嗎？\n"
+                                         "停止後，原有的解答檔 MORVA.SLU 維持原狀。"),
+                          &stop_box_);
     };
 
     write_question_ = [this](const Forecast& forecast) {
         return ask_go_on(this, QString::fromStdString(write_question_text(forecast)));
     };
 
-    connect(command1_, &QPushButton::clicked, this, &MainWindow::start_run);
+    connect(run_button_, &QPushButton::clicked, this, &MainWindow::start_run);
     connect(&worker_, &SearchWorker::write_question, this, [this](const Forecast& forecast) {
         // A stop asked for meanwhile (closing, a signal) has answered already.
         const bool asked = !pending_quit_.asked() && !closing_;
@@ -147,31 +125,31 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::start_run() {
     if (!worker_.start(settings_, ask_above_bytes_)) return;
-    button_had_focus_ = command1_->hasFocus();
-    command1_->setEnabled(false);
+    button_had_focus_ = run_button_->hasFocus();
+    run_button_->setEnabled(false);
 }
 
 void MainWindow::show_progress(const ProgressSnapshot& snapshot) {
-    if (snapshot.total) picture1_->show_value(*snapshot.total);
-    if (snapshot.examined) picture2_->show_value(*snapshot.examined);
-    if (snapshot.valid > 0) picture3_->show_value(valid_value(snapshot.valid));
+    if (snapshot.total) total_box_->show_value(*snapshot.total);
+    if (snapshot.examined) examined_box_->show_value(*snapshot.examined);
+    if (snapshot.valid > 0) valid_box_->show_value(valid_value(snapshot.valid));
 }
 
 void MainWindow::show_final(const RunCounts& counts) {
-    picture1_->clear();
-    picture2_->clear();
-    picture3_->clear();
-    picture1_->print(counts.total);
-    picture2_->print(counts.examined);
-    picture3_->print(valid_value(counts.valid));
+    total_box_->clear();
+    examined_box_->clear();
+    valid_box_->clear();
+    total_box_->print(counts.total);
+    examined_box_->print(counts.examined);
+    valid_box_->print(valid_value(counts.valid));
 }
 
 void MainWindow::end_run() {
     // The question whether to stop is no longer true to what happened: the run has ended.
     if (stop_box_) stop_box_->reject();
-    command1_->setEnabled(true);
+    run_button_->setEnabled(true);
     // Disabling the button moved the focus on; give it back as a run left it.
-    if (button_had_focus_) command1_->setFocus();
+    if (button_had_focus_) run_button_->setFocus();
     emit run_ended();
 }
 

@@ -64,13 +64,15 @@ private:
 
     RunSettings settings_;
     SearchWorker worker_;
-    CaptionButton* command1_;
-    CounterBox* picture1_;
-    QLabel* label1_;
-    QLabel* label2_;
-    CounterBox* picture2_;
-    QLabel* label3_;
-    CounterBox* picture3_;
+    // The controls keep their object names (Command1, Picture1 ... Label3) for the layout; the
+    // members say what they hold.
+    CaptionButton* run_button_;
+    CounterBox* total_box_;
+    QLabel* total_caption_;
+    QLabel* examined_caption_;
+    CounterBox* examined_box_;
+    QLabel* valid_caption_;
+    CounterBox* valid_box_;
     bool button_had_focus_ = false;
     bool closing_ = false;  ///< closing waits for a stopped run to end
     PendingQuit pending_quit_;

@@ -12,16 +12,7 @@ std::string num(long long n) { return std::to_string(n); }
 std::string quoted(const std::string& text) { return "「" + text + "」"; }
 
 // The cause of a file failure, from its errno or our own problem.
-std::string cause(const PlanErrorInfo& e) {
-    if (e.error_number != 0) return chinese_system_reason(e.error_number);
-    switch (e.problem) {
-        case FileProblem::is_folder:
-            return "這是資料夾，不是檔案";
-        case FileProblem::none:
-            break;
-    }
-    return "原因不明";
-}
+std::string cause(const PlanErrorInfo& e) { return chinese_file_cause(e.error_number, e.problem); }
 
 std::string hint(const PlanErrorInfo& e) {
     switch (e.hint) {
@@ -137,7 +128,8 @@ std::string chinese_problem(const PlanErrorInfo& e) {
             return cell + "看來是公尺，而訂單的其他長度是公釐（長度的中位數是 " + e.median +
                    "）；請寫成 " + e.suggestion;
         case PlanErrorKind::piece_too_long: {
-            const std::string piece = "裁切長度" + cell + (e.mark.empty() ? "" : "（" + e.mark + "）");
+            const std::string piece =
+                "裁切長度" + cell + (e.mark.empty() ? "" : "（" + e.mark + "）");
             if (e.size.empty() && e.longest.empty())
                 return piece + "沒有號數，而供給表中沒有不分號數的供給";
             if (e.size.empty()) return piece + "比每一種供給長度都長（最長的是 " + e.longest + "）";

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -25,10 +24,14 @@
 #include "plan/job.h"
 #include "runtime/file_exists.h"
 #include "window/caption_button.h"
+#include "window/job_settings_fields.h"
+#include "window/message_box.h"
 #include "window/plan_drawing.h"
 #include "window/plan_error_message.h"
+#include "window/plan_progress_text.h"
 #include "window/plan_summary.h"
 #include "window/plan_table.h"
+#include "window/stale_marking.h"
 #include "window/window_fonts.h"
 
 namespace rebarcut {
@@ -89,22 +92,6 @@ TableText table_text(const PlanTable& table, TableKind kind, char separator) {
     return t;
 }
 
-QString phase_text(PlanPhase phase) {
-    switch (phase) {
-        case PlanPhase::reading:
-            return QStringLiteral("讀取訂單與供給");
-        case PlanPhase::relaxing:
-            return QStringLiteral("求下限（線性規劃）");
-        case PlanPhase::integer:
-            return QStringLiteral("找整數支數的計畫");
-        case PlanPhase::writing:
-            return QStringLiteral("寫入計畫檔");
-        case PlanPhase::done:
-            return QStringLiteral("完成");
-    }
-    return {};
-}
-
 QPushButton* make_button(const QString& caption, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
@@ -162,12 +149,8 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
                                 QStringLiteral("Stock"), stock_hint, this),
                       2);
 
-    auto* kerf_label = new QLabel(QStringLiteral("鋸縫"), this);
-    kerf_field_ = new QLineEdit(QStringLiteral("0"), this);
-    kerf_field_->setObjectName(QStringLiteral("KerfField"));
-    kerf_field_->setToolTip(QStringLiteral("每一刀損失的寬度，與長度同單位；剪斷時為 0"));
-    kerf_field_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
-    kerf_label->setBuddy(kerf_field_);
+    settings_fields_ = new JobSettingsFields(this);
+    kerf_field_ = settings_fields_->kerf_field();
     // Bold as Form1's button is, at every scale, though the Chinese face has no bold of its own.
     plan_button_ = new CaptionButton(QStringLiteral("計算下料計畫"), this);
     plan_button_->setObjectName(QStringLiteral("PlanButton"));
@@ -188,15 +171,13 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     status_->setObjectName(QStringLiteral("StatusLabel"));
     status_->setWordWrap(true);
     auto* actions = new QHBoxLayout;
-    actions->addWidget(kerf_label);
-    actions->addWidget(kerf_field_);
+    actions->addWidget(settings_fields_);
     actions->addSpacing(12);
     actions->addWidget(plan_button_);
     actions->addWidget(stop_button_);
     actions->addWidget(save_button_);
     actions->addWidget(report_button_);
-    actions->addSpacing(12);
-    actions->addWidget(status_, 1);
+    actions->addStretch(1);
 
     hint_ = new QLabel(QStringLiteral("按「計算下料計畫」後，計畫的摘要與每一種切法顯示在這裡。"),
                        this);
@@ -208,6 +189,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     results_->setDocumentMode(true);
     results_->hide();
     auto* result_box = new QGroupBox(QStringLiteral("下料計畫"), this);
+    result_box->setObjectName(QStringLiteral("ResultBox"));
     auto* result = new QVBoxLayout(result_box);
     result->addWidget(hint_);
     result->addWidget(results_, 1);
@@ -215,37 +197,34 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tables, 2);
     layout->addLayout(actions);
+    // A line of its own: the run's progress is long, and the settings fields share the row above.
+    layout->addWidget(status_);
     layout->addWidget(result_box, 3);
     resize(960, 720);
+    stale_ = new StaleMarking(result_box);
 
-    failure_notice_ = [this](const QString& message) {
-        QMessageBox::warning(this, window_caption, message);
-    };
+    failure_notice_ = [this](const QString& message) { show_warning(this, message); };
     url_opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     unsaved_question_ = [this] {
-        const auto answer = QMessageBox::question(
-            this, window_caption, QStringLiteral("訂單或供給表已修改，要儲存嗎？"),
-            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-        if (answer == QMessageBox::Save) return UnsavedAnswer::save;
-        if (answer == QMessageBox::Discard) return UnsavedAnswer::discard;
-        return UnsavedAnswer::cancel;
+        return ask_save_discard_cancel(this,
+                                       QStringLiteral("訂單、供給表或設定已修改，要儲存嗎？"));
     };
 
     mixed_units_question_ = [this](const QString& message) {
-        QMessageBox box(QMessageBox::Question, window_caption, message, QMessageBox::NoButton,
-                        this);
-        QPushButton* go = box.addButton(QStringLiteral("仍要計算"), QMessageBox::AcceptRole);
-        QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.exec();
-        return box.clickedButton() == go;
+        return ask_go_on(this, message, QStringLiteral("仍要計算"));
     };
 
     connect(plan_button_, &QPushButton::clicked, this, &PlanWindow::start_run);
     connect(stop_button_, &QPushButton::clicked, this, &PlanWindow::stop_run);
     connect(save_button_, &QPushButton::clicked, this, &PlanWindow::save_tables);
     for (PlanTable* table : {order_table_, stock_table_})
-        connect(table, &PlanTable::edited, this, [this] { tables_changed_ = true; });
+        connect(table, &PlanTable::edited, this, [this] {
+            tables_changed_ = true;
+            stale_->edited();
+        });
+    connect(settings_fields_, &JobSettingsFields::plan_settings_edited, this,
+            [this] { stale_->edited(QStringLiteral("鋸縫或餘料下限已修改，請重新計算")); });
+    connect(settings_fields_, &JobSettingsFields::edited, this, [this] { tables_changed_ = true; });
     connect(report_button_, &QPushButton::clicked, this, &PlanWindow::open_report);
     connect(&worker_, &PlanWorker::progress_polled, this, &PlanWindow::show_progress);
     connect(&worker_, &PlanWorker::plan_completed, this, [this](const PlanOutcome& outcome) {
@@ -270,6 +249,8 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     });
 
     load_tables();
+    load_job_settings();
+    show_last_plan();
     update_report_button();
     plan_button_->setFocus();
 }
@@ -338,6 +319,7 @@ bool PlanWindow::check_and_save(bool for_run) {
     const TableText stock = table_text(*stock_table_, TableKind::stock, stock_source_.separator);
     const QString typed = kerf_field_->text().trimmed();
     const std::string kerf = (typed.isEmpty() ? QStringLiteral("0") : typed).toStdString();
+    if (!check_job_settings()) return false;
     // A file that could not be read still holds what someone typed: it is never replaced by
     // the empty table shown in its place.
     for (const auto& [source, name] : {std::pair{&order_source_, &settings_.order_name},
@@ -361,12 +343,17 @@ bool PlanWindow::check_and_save(bool for_run) {
             try {
                 // Each size must have stock for its longest piece, so that the cell is shown now.
                 if (stock.empty()) {
-                    inputs_by_size(make_plan_input(order.rows, settings_.order_name,
-                                                   read_bar_list_stock(settings_),
-                                                   settings_.bars_name, kerf, options));
+                    const PlanInput input = make_plan_input(order.rows, settings_.order_name,
+                                                            read_bar_list_stock(settings_),
+                                                            settings_.bars_name, kerf, options);
+                    inputs_by_size(input);
+                    cost_decimals_ = input.cost_decimals;
                 } else {
-                    inputs_by_size(make_plan_input(order.rows, settings_.order_name, stock.rows,
-                                                   settings_.stock_name, kerf, options));
+                    const PlanInput input =
+                        make_plan_input(order.rows, settings_.order_name, stock.rows,
+                                        settings_.stock_name, kerf, options);
+                    inputs_by_size(input);
+                    cost_decimals_ = input.cost_decimals;
                 }
                 break;
             } catch (const PlanError& error) {
@@ -456,6 +443,7 @@ bool PlanWindow::check_and_save(bool for_run) {
         return false;
     }
 
+    if (!save_job_settings()) return false;
     settings_.kerf = kerf;
     // The run reads the files as they were just written.
     settings_.order_encoding = order_source_.encoding;
@@ -483,6 +471,7 @@ void PlanWindow::start_run() {
     commit_edit();
     if (!check_and_save(true)) return;
     if (!worker_.start(settings_)) return;
+    stale_->run_started();
     plan_button_->setEnabled(false);
     save_button_->setEnabled(false);
     stop_button_->setEnabled(true);
@@ -500,12 +489,8 @@ void PlanWindow::stop_run() {
 
 void PlanWindow::show_progress(const PlanSnapshot& snapshot) {
     if (!worker_.is_running() || !stop_button_->isEnabled()) return;
-    QString text = QStringLiteral("計算中：") + phase_text(snapshot.phase);
-    if (snapshot.patterns > 0) text += QStringLiteral("，已找出 %1 種切法").arg(snapshot.patterns);
-    // The solver looks for a better plan up to its time limit; say how far along that is.
-    text += QStringLiteral("（%1 秒，至多約 %2 秒）")
-                .arg(run_clock_.elapsed() / 1000)
-                .arg(static_cast<long long>(settings_.time_limit + 0.5));
+    const QString text = plan_progress_text(snapshot, cost_decimals_, run_clock_.elapsed() / 1000.0,
+                                            settings_.time_limit);
     status_->setText(text);
 }
 
@@ -563,14 +548,15 @@ void PlanWindow::show_outcome(const PlanOutcome& outcome) {
     // An order without sizes is one plan, as before; a job of several sizes has its totals first.
     const bool by_size = shown_by_size(job);
     if (by_size && job.sizes.size() > 1)
-        results_->addTab(result_page(summary_html(job_summary(job)), job, nullptr),
+        results_->addTab(result_page(summary_html(shown_rows(job_summary(job))), job, nullptr),
                          QStringLiteral("合計"));
     for (const JobSize& s : job.sizes)
-        results_->addTab(result_page(summary_html(size_summary(job, s)), job, &s),
+        results_->addTab(result_page(summary_html(shown_rows(size_summary(job, s))), job, &s),
                          QString::fromStdString(size_title(s)));
     results_->tabBar()->setVisible(by_size);
     hint_->hide();
     results_->show();
+    stale_->plan_shown();
 }
 
 void PlanWindow::stop_and_quit(int signal) { pending_quit_.stop_and_quit(*this, worker_, signal); }

@@ -6,8 +6,11 @@
 #include <functional>
 #include <optional>
 
+#include "order/job_settings.h"
 #include "order/plan_settings.h"
+#include "report/job_summary.h"
 #include "report/run_plan.h"
+#include "window/message_box.h"
 #include "window/pending_quit.h"
 #include "window/plan_worker.h"
 
@@ -19,8 +22,10 @@ class QTabWidget;
 
 namespace rebarcut {
 
+class JobSettingsFields;
 class PlanDrawing;
 class PlanTable;
+class StaleMarking;
 
 /// The plan window: the order and the stock as tables, the kerf, a button that saves them and
 /// runs the plan beside the window, and the plan's summary and bars. A front end only: the tables
@@ -35,7 +40,7 @@ public:
     /// Opens a file in the desktop's default program; false when it could not.
     using UrlOpener = std::function<bool(const QUrl& url)>;
     /// What to do with tables changed since they were loaded or saved, on closing.
-    enum class UnsavedAnswer { save, discard, cancel };
+    using UnsavedAnswer = SaveAnswer;
     using UnsavedQuestion = std::function<UnsavedAnswer()>;
     /// Whether to plan an order whose lengths look like two units as typed (仍要計算 / 取消).
     using MixedUnitsQuestion = std::function<bool(const QString& message)>;
@@ -103,11 +108,20 @@ private:
     bool check_and_save(bool for_run);
     void update_report_button();
     void commit_edit();
+    // The settings of the job in PLAN.INI (plan_window_settings.cpp).
+    void load_job_settings();
+    bool check_job_settings();
+    bool save_job_settings();
+    // The last plan, read back from PLAN.CSV when the window opens (plan_window_last_plan.cpp).
+    void show_last_plan();
+    /// The summary's rows as shown: a plan read back shows no row PLAN.CSV cannot tell.
+    std::vector<SummaryRow> shown_rows(std::vector<SummaryRow> rows) const;
 
     PlanSettings settings_;
     PlanWorker worker_;
     PlanTable* order_table_;
     PlanTable* stock_table_;
+    JobSettingsFields* settings_fields_;
     QLineEdit* kerf_field_;
     QPushButton* plan_button_;
     QPushButton* save_button_;
@@ -116,8 +130,10 @@ private:
     QLabel* status_;
     QTabWidget* results_;  ///< the job's totals, then a tab for each size
     QLabel* hint_;         ///< before the first plan
+    StaleMarking* stale_;
     QElapsedTimer run_clock_;
     std::optional<PlanOutcome> outcome_;
+    int cost_decimals_ = 0;  ///< of the tables the run was started with, for its progress
     PendingQuit pending_quit_;
     FailureNotice failure_notice_;
     UrlOpener url_opener_;
@@ -126,6 +142,9 @@ private:
     TableSource order_source_;
     TableSource stock_source_;
     bool tables_changed_ = false;
+    JobSettings saved_job_;  ///< what PLAN.INI holds, as read or last written
+    bool job_file_bad_ = false;  ///< PLAN.INI could not be read: the next save rewrites it
+    bool read_back_ = false;     ///< the plan being shown is read back from PLAN.CSV
 };
 
 }  // namespace rebarcut

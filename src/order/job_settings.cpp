@@ -1,0 +1,286 @@
+#include "order/job_settings.h"
+
+#include <cerrno>
+#include <charconv>
+#include <vector>
+
+#include "files/input_file.h"
+#include "files/replacing_file.h"
+#include "order/csv_table.h"
+#include "order/exact_decimal.h"
+#include "order/plan_input.h"
+#include "runtime/utf8.h"
+
+namespace rebarcut {
+
+namespace {
+
+const std::string utf8_bom = "\xEF\xBB\xBF";
+
+enum class Key { kerf, offcut, time_limit };
+
+struct KeyName {
+    Key key;
+    const char* name;
+};
+constexpr KeyName key_names[] = {
+    {Key::kerf, "kerf"}, {Key::offcut, "offcut"}, {Key::time_limit, "time-limit"}};
+
+std::optional<Key> key_of(std::string_view written) {
+    for (const KeyName& k : key_names) {
+        const std::string_view name = k.name;
+        if (written.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i) {
+            const char c = written[i];
+            same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == name[i];
+        }
+        if (same) return k.key;
+    }
+    return std::nullopt;
+}
+
+// The setting of key in s (a JobSettings, const or not).
+template <typename Settings>
+auto& value_of(Settings& s, Key key) {
+    switch (key) {
+        case Key::kerf:
+            return s.kerf;
+        case Key::offcut:
+            return s.offcut;
+        case Key::time_limit:
+            break;
+    }
+    return s.time_limit;
+}
+
+// One line of the file, without its line end.
+struct Line {
+    std::string_view text;
+    int number = 0;
+};
+
+std::vector<Line> lines_of(std::string_view text) {
+    std::vector<Line> lines;
+    int number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back({line, ++number});
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+bool is_comment(std::string_view line) {
+    const std::string_view t = trimmed(line);
+    return t.empty() || t.front() == '#' || t.front() == ';';
+}
+
+// The key a line sets and its value, both trimmed; nothing for a line without '='.
+std::optional<std::pair<std::string_view, std::string_view>> key_value(std::string_view line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    return std::make_pair(trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)));
+}
+
+[[noreturn]] void fail(JobSettingsProblem problem, const std::string& file, int line = 0,
+                       std::string_view key = {}, std::string_view value = {},
+                       int error_number = 0) {
+    JobSettingsErrorInfo e;
+    e.problem = problem;
+    e.file = file;
+    e.line = line;
+    e.key = printable_field(key);
+    e.value = printable_field(value);
+    e.error_number = error_number;
+    throw JobSettingsError(e);
+}
+
+std::string english_problem(const JobSettingsErrorInfo& e) {
+    const std::string quoted = '"' + e.value + '"';
+    switch (e.problem) {
+        case JobSettingsProblem::cannot_read: {
+            ErrorInfo cause;
+            cause.error_number = e.error_number;
+            cause.problem = e.file_problem;
+            return "cannot read: " + english_cause(cause);
+        }
+        case JobSettingsProblem::too_large:
+            return "the file is too large to be settings (more than " +
+                   std::to_string(max_job_settings_bytes / 1024) + " KB)";
+        case JobSettingsProblem::not_utf8:
+            return "the line is not UTF-8 text";
+        case JobSettingsProblem::not_key_value:
+            return quoted + " is not a setting: write key = value (# starts a comment)";
+        case JobSettingsProblem::unknown_key:
+            return "unknown setting (the settings are kerf, offcut and time-limit)";
+        case JobSettingsProblem::repeated_key:
+            return "set twice (once is enough)";
+        case JobSettingsProblem::bad_length:
+            return quoted + " is not a length of 0 or more (at most 6 decimals)";
+        case JobSettingsProblem::bad_seconds:
+            return quoted + " is not a number of seconds from 0 to " +
+                   std::to_string(static_cast<long long>(max_time_limit));
+        case JobSettingsProblem::cannot_write: {
+            ErrorInfo cause;
+            cause.error_number = e.error_number;
+            cause.problem = e.file_problem;
+            return "cannot write: " + english_cause(cause);
+        }
+    }
+    return "unknown problem";
+}
+
+}  // namespace
+
+JobSettingsError::JobSettingsError(JobSettingsErrorInfo info)
+    : std::runtime_error(english_message(info)), info_(std::move(info)) {}
+
+std::string english_message(const JobSettingsErrorInfo& info) {
+    std::string where = info.file;
+    if (info.line > 0) where += ':' + std::to_string(info.line);
+    if (!info.key.empty()) where += ": " + info.key;
+    return where + ": " + english_problem(info);
+}
+
+bool is_length_setting(std::string_view text) {
+    const std::optional<ExactDecimal> number = parse_exact_decimal(text);
+    return number && (!number->negative || number->digits.empty()) &&
+           decimals_needed(*number) <= max_decimals;
+}
+
+std::optional<double> parse_time_limit(std::string_view text) {
+    if (text.empty() || trimmed(text).size() != text.size()) return std::nullopt;
+    const std::optional<ExactDecimal> number = parse_exact_decimal(text);
+    if (!number || (number->negative && !number->digits.empty())) return std::nullopt;
+    // The grammar holds no nan, inf or hexadecimal; from_chars reads the rest as written, in
+    // every locale (the window's included).
+    double seconds = -1.0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, seconds);
+    if (error != std::errc() || at != end) return std::nullopt;
+    if (!(seconds >= 0.0 && seconds <= max_time_limit)) return std::nullopt;
+    return seconds == 0.0 ? 0.0 : seconds;  // -0 reads as 0
+}
+
+JobSettings parse_job_settings(std::string_view text, const std::string& name) {
+    if (text.substr(0, utf8_bom.size()) == utf8_bom) text.remove_prefix(utf8_bom.size());
+    JobSettings settings;
+    for (const Line& line : lines_of(text)) {
+        if (!valid_utf8(line.text)) fail(JobSettingsProblem::not_utf8, name, line.number);
+        if (is_comment(line.text)) continue;
+        const auto kv = key_value(line.text);
+        if (!kv) fail(JobSettingsProblem::not_key_value, name, line.number, {}, line.text);
+        const auto [written_key, value] = *kv;
+        const std::optional<Key> key = key_of(written_key);
+        if (!key) fail(JobSettingsProblem::unknown_key, name, line.number, written_key);
+        std::optional<std::string>& slot = value_of(settings, *key);
+        if (slot) fail(JobSettingsProblem::repeated_key, name, line.number, written_key);
+        if (*key == Key::time_limit ? !parse_time_limit(value) : !is_length_setting(value)) {
+            fail(*key == Key::time_limit ? JobSettingsProblem::bad_seconds
+                                         : JobSettingsProblem::bad_length,
+                 name, line.number, written_key, value);
+        }
+        slot = std::string(value);
+    }
+    return settings;
+}
+
+namespace {
+
+// The file's bytes; nothing when it does not exist.
+std::optional<std::string> file_bytes(const std::filesystem::path& path, const std::string& name) {
+    std::string bytes;
+    try {
+        bytes = read_whole_file(path, name, max_job_settings_bytes);
+    } catch (const RunError& error) {
+        const ErrorInfo& e = error.info();
+        if (e.kind == ErrorKind::cannot_open && e.error_number == ENOENT) return std::nullopt;
+        JobSettingsErrorInfo info;
+        info.problem = JobSettingsProblem::cannot_read;
+        info.file = name;
+        info.error_number = e.error_number;
+        info.file_problem = e.problem;
+        throw JobSettingsError(info);
+    }
+    if (bytes.size() > max_job_settings_bytes) fail(JobSettingsProblem::too_large, name);
+    return bytes;
+}
+
+}  // namespace
+
+JobSettings read_job_settings(const std::filesystem::path& path, const std::string& name) {
+    const std::optional<std::string> bytes = file_bytes(path, name);
+    return bytes ? parse_job_settings(*bytes, name) : JobSettings{};
+}
+
+std::string job_settings_text(std::string_view old_text, const JobSettings& settings) {
+    const bool bom = old_text.substr(0, utf8_bom.size()) == utf8_bom;
+    if (bom) old_text.remove_prefix(utf8_bom.size());
+    std::string text = bom ? utf8_bom : std::string();
+    if (old_text.empty()) {
+        text +=
+            "# rebarcut plan: the settings of this folder's plan; the command line's options "
+            "win.\r\n"
+            "# \u9271\u7B4B\u4E0B\u6599\u8A08\u756B\u7684\u8A2D\u5B9A\uFF1A"
+            "kerf \u92F8\u7E2B\u3001offcut \u9918\u6599\u4E0B\u9650\u3001"
+            "time-limit \u6642\u9593\u9650\u5236\uFF08\u79D2\uFF09\r\n";
+    }
+    const auto line_of = [](Key key, const std::string& value) {
+        return std::string(key_names[static_cast<int>(key)].name) + " = " + value + "\r\n";
+    };
+    bool written[std::size(key_names)] = {};
+    for (const Line& line : lines_of(old_text)) {
+        const auto kv = is_comment(line.text) ? std::nullopt : key_value(line.text);
+        const std::optional<Key> key = kv ? key_of(kv->first) : std::nullopt;
+        const std::optional<std::string> none;
+        const std::optional<std::string>& value = key ? value_of(settings, *key) : none;
+        if (!key || !value) {
+            // A comment, a line this program does not read, or a key the settings leave alone.
+            text.append(line.text);
+            text += "\r\n";
+        } else if (!written[static_cast<int>(*key)]) {
+            text += line_of(*key, *value);
+            written[static_cast<int>(*key)] = true;
+        }  // else a repeat of a key written already, which reading would refuse
+    }
+    for (const KeyName& k : key_names) {
+        const std::optional<std::string>& value = value_of(settings, k.key);
+        if (value && !written[static_cast<int>(k.key)]) text += line_of(k.key, *value);
+    }
+    return text;
+}
+
+void write_job_settings(const std::filesystem::path& path, const std::string& name,
+                        const JobSettings& settings) {
+    std::optional<std::string> old;
+    try {
+        old = file_bytes(path, name);
+    } catch (const JobSettingsError&) {
+        old.reset();  // unreadable: written anew
+    }
+    const std::string text = job_settings_text(old.value_or(std::string()), settings);
+    try {
+        ReplacingFile file(path, name);
+        file.write(text.data(), text.size());
+        file.commit();
+    } catch (const RunError& error) {
+        JobSettingsErrorInfo e;
+        e.problem = JobSettingsProblem::cannot_write;
+        e.file = name;
+        e.error_number = error.info().error_number;
+        e.file_problem = error.info().problem;
+        throw JobSettingsError(e);
+    }
+}
+
+void apply_job_settings(const JobSettings& job, PlanSettings& settings) {
+    if (job.kerf) settings.kerf = *job.kerf;
+    if (job.offcut) settings.offcut = *job.offcut;
+    if (job.time_limit) settings.time_limit = parse_time_limit(*job.time_limit).value_or(0.0);
+}
+
+}  // namespace rebarcut

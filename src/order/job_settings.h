@@ -1,0 +1,103 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "order/plan_settings.h"
+#include "runtime/run_error.h"
+
+namespace rebarcut {
+
+/// The settings of a job that a data folder keeps in PLAN.INI, each as written there; a key the
+/// file does not set is empty. The window saves them; the command line reads them, its own
+/// options winning.
+///
+/// PLAN.INI is UTF-8 text (a byte order mark allowed), one `key = value` per line: `kerf` (a
+/// length of 0 or more), `offcut` (the offcut limit, a length of 0 or more, 0 for none) and
+/// `time-limit` (seconds, 0 to max_time_limit), named as the command line's options. Keys are
+/// matched trimmed and case-insensitively; blank lines and lines starting with # or ; are
+/// comments. Any other line is an error naming its line: nothing written there is passed over.
+struct JobSettings {
+    std::optional<std::string> kerf;
+    std::optional<std::string> offcut;
+    std::optional<std::string> time_limit;
+    bool operator==(const JobSettings&) const = default;
+};
+
+/// Most seconds a time limit may give: a week, far beyond any plan worth waiting for, and a
+/// number every clock here can add to the present without overflow.
+inline constexpr double max_time_limit = 7 * 24 * 3600.0;
+
+/// Largest PLAN.INI read, so that a device or a wrong file cannot fill the memory.
+inline constexpr std::size_t max_job_settings_bytes = 64 * 1024;
+
+/// What is wrong with PLAN.INI.
+enum class JobSettingsProblem {
+    cannot_read,    ///< the file exists but cannot be read; error_number says why
+    too_large,      ///< larger than max_job_settings_bytes
+    not_utf8,       ///< the line is not UTF-8 text
+    not_key_value,  ///< the line is neither `key = value` nor a comment
+    unknown_key,    ///< the key is none of kerf, offcut, time-limit
+    repeated_key,   ///< the key was set on an earlier line too
+    bad_length,     ///< kerf or offcut: not a length of 0 or more with at most 6 decimals
+    bad_seconds,    ///< time-limit: not a number of seconds from 0 to max_time_limit
+    cannot_write,   ///< the file cannot be replaced; error_number or problem says why
+};
+
+/// A problem of PLAN.INI, with where it is. Fields that do not apply are 0 or empty.
+struct JobSettingsErrorInfo {
+    JobSettingsProblem problem = JobSettingsProblem::cannot_read;
+    std::string file;                              ///< PLAN.INI as the user named it
+    int line = 0;                                  ///< 1-based line, 0 when no line is involved
+    std::string key;                               ///< the key as written on that line
+    std::string value;                             ///< the value as written, made printable
+    int error_number = 0;                          ///< the errno of a failed read or write
+    FileProblem file_problem = FileProblem::none;  ///< our own cause of a failed write
+};
+
+/// The exception thrown for PLAN.INI; what() is the English message.
+class JobSettingsError : public std::runtime_error {
+public:
+    explicit JobSettingsError(JobSettingsErrorInfo info);
+    const JobSettingsErrorInfo& info() const { return info_; }
+
+private:
+    JobSettingsErrorInfo info_;
+};
+
+/// The English message: `PLAN.INI:3: kerf: "x" is not a length of 0 or more ...`.
+std::string english_message(const JobSettingsErrorInfo& info);
+
+/// The settings in text (PLAN.INI's bytes); name is how errors refer to the file. Throws
+/// JobSettingsError naming the first bad line.
+JobSettings parse_job_settings(std::string_view text, const std::string& name);
+
+/// The settings of the file at path; no settings when it does not exist. Throws
+/// JobSettingsError.
+JobSettings read_job_settings(const std::filesystem::path& path, const std::string& name);
+
+/// The text of PLAN.INI with settings in it: old_text (the file as it was, or empty) with each
+/// key's line replaced in place and keys it lacks added at the end, every other line (comments,
+/// and lines this program does not read) kept as it was. CR LF line ends.
+std::string job_settings_text(std::string_view old_text, const JobSettings& settings);
+
+/// Puts settings into the file at path, atomically, keeping its other lines (see
+/// job_settings_text). Throws JobSettingsError cannot_write.
+void write_job_settings(const std::filesystem::path& path, const std::string& name,
+                        const JobSettings& settings);
+
+/// Whether text is a time limit, as PLAN.INI, the window and --time-limit take it: seconds from 0
+/// to max_time_limit in the grammar of the bar list's numbers, without blanks around; its value
+/// when it is.
+std::optional<double> parse_time_limit(std::string_view text);
+
+/// Whether text is a kerf or an offcut limit: a decimal of 0 or more with at most 6 decimals.
+bool is_length_setting(std::string_view text);
+
+/// Settings with the job's settings put in (the ones it sets).
+void apply_job_settings(const JobSettings& job, PlanSettings& settings);
+
+}  // namespace rebarcut

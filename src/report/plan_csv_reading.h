@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "order/order.h"
+#include "order/plan_input.h"
+#include "plan/job.h"
+#include "plan/plan.h"
+
+namespace rebarcut {
+
+/// A plan as PLAN.CSV holds it, read back: the order's rows as its columns name them, and each
+/// pattern with its bars, stock length, pieces and remnant. What PLAN.CSV does not hold is not
+/// here: the costs, the lower bound and so whether the plan is proven, the stock's limits, what
+/// the stock could not cover, the unit masses and the offcut limit.
+struct PlanCsv {
+    struct Column {
+        std::string size;  ///< the order row's bar size, empty when the order names none
+        Units length = 0;  ///< scaled by decimals
+        std::string mark;
+    };
+    struct Pattern {
+        std::string size;  ///< empty when the order names none
+        std::int64_t times = 0;
+        Units stock = 0;                   ///< the stock length, scaled by decimals
+        std::vector<std::int64_t> counts;  ///< pieces per bar, one per column
+        Units remnant = 0;                 ///< scaled by decimals
+    };
+    int decimals = 0;  ///< lengths are Units / 10^decimals
+    /// The least kerf the remnants agree with (each piece takes one kerf, the last cut separating
+    /// the remnant; a remnant of 0 may have taken less); kerf_known when a bar pins it down.
+    Units kerf = 0;
+    bool kerf_known = false;
+    std::vector<Column> columns;
+    std::vector<Pattern> patterns;
+};
+
+/// Reads back the text of a PLAN.CSV that this program wrote (UTF-8 text, its byte order mark
+/// taken off): with a 號數 column first or, as earlier versions wrote it, without. Nothing when
+/// the text is not such a plan, or its numbers do not add up (remnants that no one kerf leaves
+/// after the bars' pieces).
+std::optional<PlanCsv> parse_plan_csv(std::string_view text);
+
+/// The same for the file at path, UTF-8 or Big5 as it was written (Big5 is found by itself).
+/// Nothing when it does not exist, cannot be read or is no plan of ours.
+std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name);
+
+/// The plan of one bar size read back, as plan_of_plan_csv words it: the columns of that size
+/// (their indices into read.columns in *columns, when given) and the patterns of that size.
+/// Nothing when its sums do not fit.
+std::optional<Plan> size_plan_of_plan_csv(const PlanCsv& read, const std::string& size,
+                                          std::vector<std::size_t>* columns);
+
+/// The plan read back as a Plan of an order that names no size: each order row cut as PLAN.CSV
+/// cuts it (its quantity is what was cut), one stock row per stock length in the order the
+/// patterns use them (unlimited, costing its length), and the totals. Its cost, lower bound and
+/// optimality are not PLAN.CSV's to tell: cost is the length used, lower_bound 0, optimal false.
+/// Nothing when the plan names bar sizes.
+std::optional<Plan> plan_of_plan_csv(const PlanCsv& read);
+
+/// The plan read back as a job: one size after another in the order the columns name them, each
+/// as size_plan_of_plan_csv makes it, with the nominal unit mass of a standard size name (the
+/// stock's 單位重 is not in PLAN.CSV); offcut is the offcut limit to show its remnants by (PLAN.CSV
+/// does not say which it was). Nothing when a size's sums do not fit.
+std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut);
+
+/// Whether the plan read back is a plan of this input as far as PLAN.CSV tells: the same order
+/// rows (size, length, mark) each cut exactly its quantity, bars only of the input's stock
+/// lengths for their size, and remnants that the input's kerf leaves. A plan that could
+/// not cover its order never follows (PLAN.CSV does not say what was missing), and neither the
+/// stock's limits nor the offcut limit can be checked.
+bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input);
+
+}  // namespace rebarcut

@@ -1,0 +1,74 @@
+#include "window/job_settings_fields.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace rebarcut {
+
+namespace {
+
+std::string typed_or(const QLineEdit* field, const std::string& otherwise) {
+    const QString text = field->text().trimmed();
+    return text.isEmpty() ? otherwise : text.toStdString();
+}
+
+}  // namespace
+
+JobSettings JobSettingsFields::defaults() {
+    JobSettings d;
+    d.kerf = PlanSettings{}.kerf;
+    d.offcut = PlanSettings{}.offcut;
+    d.time_limit = QString::number(PlanSettings{}.time_limit).toStdString();
+    return d;
+}
+
+JobSettingsFields::JobSettingsFields(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("JobSettingsFields"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    kerf_ = add_field(QStringLiteral("鋸縫"), QStringLiteral("KerfField"),
+                      QStringLiteral("每一刀損失的寬度，與長度同單位；剪斷時為 0"));
+    offcut_ = add_field(QStringLiteral("餘料下限"), QStringLiteral("OffcutField"),
+                        QStringLiteral("殘料至少這麼長時留作餘料，不算廢料；0 為不留餘料"));
+    time_limit_ = add_field(QStringLiteral("時間限制（秒）"), QStringLiteral("TimeLimitField"),
+                            QStringLiteral("求解器找更好的計畫最多花的秒數；到時仍給出最好的計畫"));
+    set_settings({});
+    connect(kerf_, &QLineEdit::textEdited, this, &JobSettingsFields::plan_settings_edited);
+    connect(offcut_, &QLineEdit::textEdited, this, &JobSettingsFields::plan_settings_edited);
+    for (QLineEdit* field : {kerf_, offcut_, time_limit_})
+        connect(field, &QLineEdit::textEdited, this, &JobSettingsFields::edited);
+}
+
+QLineEdit* JobSettingsFields::add_field(const QString& label, const QString& name,
+                                        const QString& tip) {
+    auto* caption = new QLabel(label, this);
+    auto* field = new QLineEdit(this);
+    field->setObjectName(name);
+    field->setToolTip(tip);
+    field->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
+    caption->setBuddy(field);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    if (row->count() > 0) row->addSpacing(8);
+    row->addWidget(caption);
+    row->addWidget(field);
+    return field;
+}
+
+JobSettings JobSettingsFields::settings() const {
+    const JobSettings d = defaults();
+    JobSettings s;
+    s.kerf = typed_or(kerf_, *d.kerf);
+    s.offcut = typed_or(offcut_, *d.offcut);
+    s.time_limit = typed_or(time_limit_, *d.time_limit);
+    return s;
+}
+
+void JobSettingsFields::set_settings(const JobSettings& settings) {
+    const JobSettings d = defaults();
+    kerf_->setText(QString::fromStdString(settings.kerf.value_or(*d.kerf)));
+    offcut_->setText(QString::fromStdString(settings.offcut.value_or(*d.offcut)));
+    time_limit_->setText(QString::fromStdString(settings.time_limit.value_or(*d.time_limit)));
+}
+
+}  // namespace rebarcut

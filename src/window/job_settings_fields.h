@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include "order/job_settings.h"
+
+class QLineEdit;
+
+namespace rebarcut {
+
+/// The plan window's fields for the settings of a job, each with its label: 鋸縫 (the kerf),
+/// 餘料下限 (the offcut limit, 0 for none) and 時間限制 (seconds the solver may take).
+class JobSettingsFields : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit JobSettingsFields(QWidget* parent = nullptr);
+
+    /// Every setting as typed, trimmed; an empty field gives its default.
+    JobSettings settings() const;
+    /// Shows the settings; a setting not given shows its default.
+    void set_settings(const JobSettings& settings);
+
+    QLineEdit* kerf_field() const { return kerf_; }
+    QLineEdit* offcut_field() const { return offcut_; }
+    QLineEdit* time_limit_field() const { return time_limit_; }
+
+    /// The defaults: no kerf, no offcuts, the command line's time limit.
+    static JobSettings defaults();
+
+signals:
+    /// A field was typed in.
+    void edited();
+    /// The kerf or the offcut limit was typed in: a plan made before no longer follows them.
+    void plan_settings_edited();
+
+private:
+    QLineEdit* add_field(const QString& label, const QString& name, const QString& tip);
+
+    QLineEdit* kerf_;
+    QLineEdit* offcut_;
+    QLineEdit* time_limit_;
+};
+
+}  // namespace rebarcut

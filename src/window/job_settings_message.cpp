@@ -1,0 +1,51 @@
+#include "window/job_settings_message.h"
+
+#include "window/error_message.h"
+
+namespace rebarcut {
+
+namespace {
+
+std::string cause(const JobSettingsErrorInfo& e) {
+    if (e.error_number != 0) return chinese_system_reason(e.error_number);
+    if (e.file_problem == FileProblem::is_folder) return "這是資料夾，不是檔案";
+    return "原因不明";
+}
+
+std::string chinese_problem(const JobSettingsErrorInfo& e) {
+    const std::string quoted = "「" + e.value + "」";
+    switch (e.problem) {
+        case JobSettingsProblem::cannot_read:
+            return "無法讀取：" + cause(e);
+        case JobSettingsProblem::too_large:
+            return "檔案太大，不可能是設定檔（超過 " +
+                   std::to_string(max_job_settings_bytes / 1024) + " KB）";
+        case JobSettingsProblem::not_utf8:
+            return "這一行不是 UTF-8 編碼的文字";
+        case JobSettingsProblem::not_key_value:
+            return quoted + "不是設定：請寫成「名稱 = 值」（# 開頭為註解）";
+        case JobSettingsProblem::unknown_key:
+            return "不明的設定（設定只有 kerf、offcut 與 time-limit）";
+        case JobSettingsProblem::repeated_key:
+            return "設定了兩次（只需一次）";
+        case JobSettingsProblem::bad_length:
+            return quoted + "不是 0 或更大的長度（小數至多 6 位）";
+        case JobSettingsProblem::bad_seconds:
+            return quoted + "不是 0 到 " + std::to_string(static_cast<long long>(max_time_limit)) +
+                   " 之間的秒數";
+        case JobSettingsProblem::cannot_write:
+            return "無法寫入：" + cause(e);
+    }
+    return "不明的錯誤";
+}
+
+}  // namespace
+
+std::string chinese_message(const JobSettingsErrorInfo& e) {
+    std::string where = e.file;
+    if (e.line > 0) where += "，第 " + std::to_string(e.line) + " 行";
+    if (!e.key.empty()) where += "的 " + e.key;
+    return where + "：" + chinese_problem(e);
+}
+
+}  // namespace rebarcut

@@ -1,0 +1,65 @@
+// The plan window's part in showing the last plan when it opens: read back from PLAN.CSV, the
+// only plan file besides the report, and shown as a run's plan is, but for what PLAN.CSV does
+// not hold (the cost, the bound, whether it is proven, what was missing); greyed when it is not
+// the tables' plan.
+#include <QLabel>
+#include <algorithm>
+
+#include "order/exact_decimal.h"
+#include "order/plan_error.h"
+#include "order/plan_input.h"
+#include "report/plan_csv_reading.h"
+#include "window/plan_window.h"
+#include "window/stale_marking.h"
+
+namespace rebarcut {
+
+std::vector<SummaryRow> PlanWindow::shown_rows(std::vector<SummaryRow> rows) const {
+    if (!read_back_) return rows;
+    // PLAN.CSV holds no cost, no bound and nothing of what the stock could not cover.
+    std::erase_if(rows, [](const SummaryRow& r) {
+        return r.kind == SummaryKind::cost || r.kind == SummaryKind::bound ||
+               r.kind == SummaryKind::quality || r.kind == SummaryKind::shortage;
+    });
+    SummaryRow unknown;
+    unknown.kind = SummaryKind::quality;
+    unknown.title = "品質";
+    unknown.lines = {"PLAN.CSV 未記載成本與下限；", "重新計算即可得知"};
+    rows.push_back(unknown);
+    return rows;
+}
+
+void PlanWindow::show_last_plan() {
+    const std::optional<PlanCsv> read = read_plan_csv(settings_.plan_path, settings_.plan_name);
+    // Its remnants shown as offcuts by the folder's offcut limit: PLAN.CSV does not say its own.
+    Units offcut = 0;
+    if (read) {
+        const std::optional<ExactDecimal> limit = parse_exact_decimal(settings_.offcut);
+        offcut = limit ? scaled_units(*limit, read->decimals).value_or(0) : 0;
+    }
+    const std::optional<JobPlan> job = read ? job_of_plan_csv(*read, offcut) : std::nullopt;
+    QString note;
+    if (job) {
+        bool follows = false;
+        try {
+            follows = plan_csv_follows(*read, read_plan_input(settings_));
+        } catch (const PlanError&) {
+            follows = false;  // tables that do not read are not this plan's
+        }
+        PlanOutcome shown;
+        shown.job = *job;
+        read_back_ = true;
+        show_outcome(shown);
+        read_back_ = false;
+        outcome_.reset();  // no run made it
+        stale_->plan_read_back(follows,
+                               QStringLiteral("PLAN.CSV 的計畫與目前的表格不同，請重新計算"));
+        note = QStringLiteral("顯示上次的計畫（讀自 PLAN.CSV）。");
+    } else if (std::error_code ec; std::filesystem::exists(settings_.plan_path, ec)) {
+        note = QStringLiteral("PLAN.CSV 不是本程式寫的計畫，無法顯示上次的計畫。");
+    }
+    if (!note.isEmpty())
+        status_->setText(status_->text().isEmpty() ? note : status_->text() + u'\n' + note);
+}
+
+}  // namespace rebarcut

@@ -1,0 +1,84 @@
+// The plan window's part in the settings of a job: the fields filled from PLAN.INI when the
+// window opens, checked before a save and written to PLAN.INI with the tables.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "window/job_settings_fields.h"
+#include "window/job_settings_message.h"
+#include "window/plan_window.h"
+
+namespace rebarcut {
+
+namespace {
+
+// The settings as they take effect: what is not set has its default.
+JobSettings effective(const JobSettings& s) {
+    const JobSettings d = JobSettingsFields::defaults();
+    JobSettings out;
+    out.kerf = s.kerf.value_or(*d.kerf);
+    out.offcut = s.offcut.value_or(*d.offcut);
+    out.time_limit = s.time_limit.value_or(*d.time_limit);
+    return out;
+}
+
+}  // namespace
+
+void PlanWindow::load_job_settings() {
+    try {
+        saved_job_ = read_job_settings(settings_.settings_path, settings_.settings_name);
+        job_file_bad_ = false;
+    } catch (const JobSettingsError& e) {
+        // The fields keep their defaults; the problem stays in sight beside the button.
+        saved_job_ = {};
+        job_file_bad_ = true;
+        const QString problem = QString::fromStdString(chinese_message(e.info()));
+        status_->setText(status_->text().isEmpty() ? problem : status_->text() + u'\n' + problem);
+    }
+    settings_fields_->set_settings(saved_job_);
+    apply_job_settings(effective(saved_job_), settings_);
+}
+
+bool PlanWindow::check_job_settings() {
+    const JobSettings typed = settings_fields_->settings();
+    const auto refuse = [this](QLineEdit* field, const QString& message) {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        status_->setText(message);
+        show_failure(message);
+        return false;
+    };
+    // The kerf is the plan's reader's to check, with the tables.
+    if (!is_length_setting(*typed.offcut)) {
+        return refuse(settings_fields_->offcut_field(),
+                      QStringLiteral("餘料下限：「%1」不是 0 或更大的長度（小數至多 6 位）")
+                          .arg(QString::fromStdString(*typed.offcut)));
+    }
+    if (!parse_time_limit(*typed.time_limit)) {
+        return refuse(settings_fields_->time_limit_field(),
+                      QStringLiteral("時間限制：「%1」不是 0 到 %2 之間的秒數")
+                          .arg(QString::fromStdString(*typed.time_limit))
+                          .arg(static_cast<long long>(max_time_limit)));
+    }
+    return true;
+}
+
+bool PlanWindow::save_job_settings() {
+    const JobSettings typed = settings_fields_->settings();
+    // A folder whose settings are the defaults needs no PLAN.INI.
+    if (job_file_bad_ || typed != effective(saved_job_)) {
+        try {
+            write_job_settings(settings_.settings_path, settings_.settings_name, typed);
+        } catch (const JobSettingsError& e) {
+            const QString message = QString::fromStdString(chinese_message(e.info()));
+            status_->setText(message);
+            show_failure(message);
+            return false;
+        }
+        saved_job_ = typed;
+        job_file_bad_ = false;
+    }
+    apply_job_settings(typed, settings_);
+    return true;
+}
+
+}  // namespace rebarcut

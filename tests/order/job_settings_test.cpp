@@ -1,0 +1,162 @@
+// PLAN.INI: the settings of a job, read and written.
+#include "order/job_settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/temp_folder.h"
+
+namespace rebarcut {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+JobSettings settings(std::optional<std::string> kerf, std::optional<std::string> offcut,
+                     std::optional<std::string> time_limit) {
+    JobSettings s;
+    s.kerf = std::move(kerf);
+    s.offcut = std::move(offcut);
+    s.time_limit = std::move(time_limit);
+    return s;
+}
+
+TEST(JobSettings, ReadsKeyValueLines) {
+    struct Case {
+        const char* text;
+        JobSettings expected;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"kerf = 3\n", settings("3", {}, {})},
+        {"\xEF\xBB\xBFkerf=3\r\noffcut = 500\r\ntime-limit = 2.5\r\n", settings("3", "500", "2.5")},
+        {"# a comment\n; another\n\n  KERF\t=  0.5  \nTime-Limit = 0\n", settings("0.5", {}, "0")},
+        {"offcut = 0", settings({}, "0", {})},  // no line end at the end
+        {"time-limit = 1e3\n", settings({}, {}, "1e3")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_job_settings(c.text, "PLAN.INI"), c.expected) << c.text;
+}
+
+TEST(JobSettings, RefusesBadLinesNamingLineAndKey) {
+    struct Case {
+        const char* text;
+        JobSettingsProblem problem;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"kerf = 3\nkerf = 4\n", JobSettingsProblem::repeated_key,
+         "PLAN.INI:2: kerf: set twice (once is enough)"},
+        {"kerf = -1\n", JobSettingsProblem::bad_length,
+         "PLAN.INI:1: kerf: \"-1\" is not a length of 0 or more (at most 6 decimals)"},
+        {"# x\noffcut = 1.2345678\n", JobSettingsProblem::bad_length,
+         "PLAN.INI:2: offcut: \"1.2345678\" is not a length of 0 or more (at most 6 decimals)"},
+        {"kerf = 3 mm\n", JobSettingsProblem::bad_length,
+         "PLAN.INI:1: kerf: \"3 mm\" is not a length of 0 or more (at most 6 decimals)"},
+        {"kerf =\n", JobSettingsProblem::bad_length,
+         "PLAN.INI:1: kerf: \"\" is not a length of 0 or more (at most 6 decimals)"},
+        {"time-limit = nan\n", JobSettingsProblem::bad_seconds,
+         "PLAN.INI:1: time-limit: \"nan\" is not a number of seconds from 0 to 604800"},
+        {"time-limit = inf\n", JobSettingsProblem::bad_seconds, nullptr},
+        {"time-limit = -1\n", JobSettingsProblem::bad_seconds, nullptr},
+        {"time-limit = 604801\n", JobSettingsProblem::bad_seconds, nullptr},
+        {"time-limit = 1e400\n", JobSettingsProblem::bad_seconds, nullptr},
+        {"time-limit = 0x10\n", JobSettingsProblem::bad_seconds, nullptr},
+        {"kref = 3\n", JobSettingsProblem::unknown_key,
+         "PLAN.INI:1: kref: unknown setting (the settings are kerf, offcut and time-limit)"},
+        {"\n\n[plan]\n", JobSettingsProblem::not_key_value,
+         "PLAN.INI:3: \"[plan]\" is not a setting: write key = value (# starts a comment)"},
+        {"kerf = 3\n\xFF = 1\n", JobSettingsProblem::not_utf8,
+         "PLAN.INI:2: the line is not UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_job_settings(c.text, "PLAN.INI");
+            ADD_FAILURE() << c.text;
+        } catch (const JobSettingsError& e) {
+            EXPECT_EQ(e.info().problem, c.problem) << c.text;
+            if (c.message) {
+                EXPECT_STREQ(e.what(), c.message);
+            }
+        }
+    }
+}
+
+TEST(JobSettings, TimeLimitsAndLengths) {
+    EXPECT_EQ(parse_time_limit("10"), 10.0);
+    EXPECT_EQ(parse_time_limit("0.25"), 0.25);
+    EXPECT_FALSE(parse_time_limit(" 5"));  // the command line's value as given
+    EXPECT_EQ(parse_time_limit("-0"), 0.0);
+    EXPECT_EQ(parse_time_limit("604800"), max_time_limit);
+    EXPECT_FALSE(parse_time_limit(""));
+    EXPECT_FALSE(parse_time_limit("10s"));
+    EXPECT_TRUE(is_length_setting("0"));
+    EXPECT_TRUE(is_length_setting("-0"));
+    EXPECT_TRUE(is_length_setting("2.5"));
+    EXPECT_FALSE(is_length_setting("-2"));
+    EXPECT_FALSE(is_length_setting("abc"));
+}
+
+TEST(JobSettings, WritesInPlaceKeepingOtherLines) {
+    // A new file: a comment to say what it is, then the keys.
+    const std::string fresh = job_settings_text("", settings("3", "0", "10"));
+    EXPECT_EQ(parse_job_settings(fresh, "PLAN.INI"), settings("3", "0", "10"));
+    EXPECT_NE(fresh.find("kerf = 3\r\noffcut = 0\r\ntime-limit = 10\r\n"), std::string::npos);
+    EXPECT_EQ(fresh.front(), '#');
+    // An old file: its comments, order, byte order mark and the lines not read stay; a key set
+    // twice is written once; a key the settings leave alone keeps its line.
+    EXPECT_EQ(job_settings_text("\xEF\xBB\xBF# mine\nTIME-LIMIT = 60\nkerf = 1\nkerf=2\nweird\n",
+                                settings("3", "500", {})),
+              "\xEF\xBB\xBF# mine\r\nTIME-LIMIT = 60\r\nkerf = 3\r\nweird\r\noffcut = 500\r\n");
+}
+
+TEST(JobSettings, FileRoundTripsAndAbsentFileSetsNothing) {
+    TempFolder folder;
+    const auto path = folder / "PLAN.INI";
+    EXPECT_EQ(read_job_settings(path, "PLAN.INI"), JobSettings{});
+    EXPECT_TRUE(folder.entries().empty());
+    write_job_settings(path, "PLAN.INI", settings("3", "500", "20"));
+    EXPECT_EQ(read_job_settings(path, "PLAN.INI"), settings("3", "500", "20"));
+    write_file(path, "# keep me\nkerf = 1\n");
+    write_job_settings(path, "PLAN.INI", settings("2", {}, {}));
+    EXPECT_EQ(read_file(path), "# keep me\r\nkerf = 2\r\n");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"PLAN.INI"});
+}
+
+TEST(JobSettings, FileProblemsAreNamed) {
+    TempFolder folder;
+    write_file(folder / "PLAN.INI", std::string(max_job_settings_bytes + 1, '#'));
+    try {
+        read_job_settings(folder / "PLAN.INI", "PLAN.INI");
+        ADD_FAILURE();
+    } catch (const JobSettingsError& e) {
+        EXPECT_EQ(e.info().problem, JobSettingsProblem::too_large);
+    }
+    std::filesystem::create_directory(folder / "DIR.INI");
+    try {
+        read_job_settings(folder / "DIR.INI", "DIR.INI");
+        ADD_FAILURE();
+    } catch (const JobSettingsError& e) {
+        EXPECT_EQ(e.info().problem, JobSettingsProblem::cannot_read);
+        EXPECT_EQ(std::string(e.what()).rfind("DIR.INI: cannot read: ", 0), 0u) << e.what();
+    }
+    try {
+        write_job_settings(folder / "DIR.INI", "DIR.INI", settings("1", {}, {}));
+        ADD_FAILURE();
+    } catch (const JobSettingsError& e) {
+        EXPECT_EQ(e.info().problem, JobSettingsProblem::cannot_write);
+    }
+}
+
+TEST(JobSettings, AppliesWhatItSets) {
+    PlanSettings plan;
+    plan.kerf = "5";
+    apply_job_settings(settings({}, "600", "2.5"), plan);
+    EXPECT_EQ(plan.kerf, "5");
+    EXPECT_EQ(plan.offcut, "600");
+    EXPECT_EQ(plan.time_limit, 2.5);
+}
+
+}  // namespace
+}  // namespace rebarcut

@@ -1,0 +1,188 @@
+// PLAN.CSV read back: what the window shows of the last plan when it opens.
+#include "report/plan_csv_reading.h"
+
+#include <gtest/gtest.h>
+
+#include "plan/plan_solver.h"
+#include "report/plan_csv.h"
+#include "report/plan_fixtures.h"
+#include "support/temp_folder.h"
+
+namespace rebarcut {
+namespace {
+
+using Column = PlanCsv::Column;
+
+std::vector<std::string> column_words(const PlanCsv& plan) {
+    std::vector<std::string> out;
+    for (const Column& c : plan.columns)
+        out.push_back(c.size + "|" + plain_decimal(c.length, plan.decimals) + "|" + c.mark);
+    return out;
+}
+
+std::vector<CsvRow> rows_of(std::vector<std::vector<std::string>> cells) {
+    std::vector<CsvRow> rows;
+    for (auto& c : cells) rows.push_back({static_cast<int>(rows.size()) + 1, std::move(c)});
+    return rows;
+}
+
+// A plan as the solver makes it, with a kerf, so that its remnants are the solver's own.
+Plan solved_plan() {
+    const PlanInput input =
+        make_plan_input(rows_of({{"length", "quantity", "mark"},
+                                 {"5800", "4", "B1"},
+                                 {"2900", "7", "B2 \"x\", y"},
+                                 {"1200.5", "9"},
+                                 {"6000", "2"}}),
+                        "ORDER.CSV", rows_of({{"length"}, {"12000"}, {"9000"}}), "STOCK.CSV", "5");
+    SolveOptions options;
+    options.seconds = 1.0;
+    return solve_plan(input, options);
+}
+
+TEST(PlanCsvReading, ReadsWhatThePlanWrote) {
+    // The hand-made plans have no kerf; the solved one has.
+    for (const Plan& plan : {solved_plan(), testing::sample_plan(), testing::crowded_plan()}) {
+        const std::optional<PlanCsv> read =
+            parse_plan_csv(plan_csv_text(single_size_job(plan), Encoding::utf8, "P"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->kerf, plan.kerf);
+        ASSERT_EQ(read->columns.size(), plan.order.size());
+        for (std::size_t i = 0; i < plan.order.size(); ++i) {
+            EXPECT_EQ(read->columns[i].mark, plan.order[i].mark);
+            EXPECT_EQ(plain_decimal(read->columns[i].length, read->decimals),
+                      plain_decimal(plan.order[i].length, plan.decimals));
+        }
+        ASSERT_EQ(read->patterns.size(), plan.patterns.size());
+        for (std::size_t k = 0; k < plan.patterns.size(); ++k) {
+            const PlanPattern& p = plan.patterns[k];
+            const PlanCsv::Pattern& r = read->patterns[k];
+            EXPECT_EQ(r.times, p.times);
+            EXPECT_EQ(plain_decimal(r.stock, read->decimals),
+                      plain_decimal(plan.stock[p.stock].length, plan.decimals));
+            EXPECT_EQ(plain_decimal(r.remnant, read->decimals),
+                      plain_decimal(p.remnant, plan.decimals));
+            for (std::size_t i = 0; i < plan.order.size(); ++i)
+                EXPECT_EQ(r.counts[i], count_of(p, i));
+        }
+    }
+}
+
+TEST(PlanCsvReading, ReadsSizesLengthsAndMarksFromTheHeader) {
+    // With the 號數 column: a size may look like a number; the patterns tell which it is.
+    const std::optional<PlanCsv> read = parse_plan_csv(
+        "\xEF\xBB\xBF號數,方案,支數,供給尺寸,D13 5800 B1 柱主筋,13 1200,13 980 S2,D10 2.5,"
+        "D16 4000 never cut,殘料長度\r\n"
+        "D13,1,3,12000,2,0,0,0,0,400\r\n"
+        "13,1,5,12000,0,9,1,0,0,220\r\n"
+        "D10,1,1,6000,0,0,0,2400,0,0\r\n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->decimals, 1);
+    EXPECT_EQ(column_words(*read),
+              (std::vector<std::string>{"D13|5800|B1 柱主筋", "13|1200|", "13|980|S2", "D10|2.5|",
+                                        "D16|4000|never cut"}));
+    ASSERT_EQ(read->patterns.size(), 3u);
+    EXPECT_EQ(read->patterns[1].size, "13");
+    EXPECT_EQ(read->patterns[2].stock, 60000);
+    // One size's plan: its columns and its patterns only.
+    std::vector<std::size_t> columns;
+    const std::optional<Plan> thirteen = size_plan_of_plan_csv(*read, "13", &columns);
+    ASSERT_TRUE(thirteen);
+    EXPECT_EQ(columns, (std::vector<std::size_t>{1, 2}));
+    ASSERT_EQ(thirteen->order.size(), 2u);
+    EXPECT_EQ(thirteen->order[0].quantity, 45);
+    EXPECT_EQ(thirteen->order[1].mark, "S2");
+    EXPECT_EQ(thirteen->bars, 5);
+    ASSERT_EQ(thirteen->patterns.size(), 1u);
+    EXPECT_EQ(thirteen->patterns[0].pieces, (std::vector<PatternPiece>{{0, 9}, {1, 1}}));
+    EXPECT_EQ(thirteen->ordered, 5 * (9 * 12000 + 9800));
+    EXPECT_FALSE(plan_of_plan_csv(*read));  // sizes: no plan of one order
+    // Without it, as PLAN.CSV was before sizes.
+    const std::optional<PlanCsv> old =
+        parse_plan_csv("方案,支數,供給尺寸,5800 B1,2900,殘料長度\r\n1,2,12000,2,0,400\r\n");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(column_words(*old), (std::vector<std::string>{"|5800|B1", "|2900|"}));
+}
+
+TEST(PlanCsvReading, FindsTheKerfInTheRemnants) {
+    // Each piece takes its length and one kerf: 12000 - 2 × (5900 + 100) = 0 would hide it, but
+    // 12000 - (5900 + 100) - (3000 + 100) = 2900 pins it down.
+    const std::optional<PlanCsv> read = parse_plan_csv(
+        "方案,支數,供給尺寸,5900,3000,殘料長度\r\n1,2,12000,2,0,0\r\n2,1,12000,1,1,2900\r\n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->kerf, 100);
+    EXPECT_TRUE(read->kerf_known);
+    // A remnant of 0 alone: any kerf up to 200 leaves it (the last piece may end the bar).
+    const std::optional<PlanCsv> hidden =
+        parse_plan_csv("方案,支數,供給尺寸,5900,殘料長度\r\n1,2,12000,2,0\r\n");
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->kerf, 100);  // the least: (12000 - 11800) / 2
+    EXPECT_FALSE(hidden->kerf_known);
+    // One plan has one kerf: a second bar whose cuts took 150 each is no plan of ours.
+    EXPECT_FALSE(parse_plan_csv(
+        "方案,支數,供給尺寸,5900,3000,殘料長度\r\n1,1,12000,1,1,2800\r\n2,1,12000,1,0,6000\r\n"));
+}
+
+TEST(PlanCsvReading, RefusesWhatIsNoPlanOfOurs) {
+    const char* const texts[] = {
+        "",
+        "length,quantity\r\n6000,2\r\n",                              // an order
+        "方案,支數,供給尺寸,5800\r\n1,2,12000,2\r\n",                 // no 殘料長度
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,2,12000,2.5,400\r\n",  // a count with a fraction
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,0,12000,2,400\r\n",    // no bars
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,2,12000,2,401\r\n",    // a remnant too long
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,2,12000,3,0\r\n",      // pieces beyond the bar
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,2,12000,0,12000\r\n",  // a bar with no piece
+        "方案,支數,供給尺寸,5800,殘料長度\r\n1,2,12000,2\r\n",        // a short row
+        "方案,支數,供給尺寸,B1,殘料長度\r\n1,2,12000,2,400\r\n",      // no length
+        "號數,方案,支數,供給尺寸,D13 5800,殘料長度\r\nD13,1,1,12000,1,6200\r\n"
+        "D16,1,1,12000,1,6200\r\n",  // a row of two sizes
+    };
+    for (const char* text : texts) EXPECT_FALSE(parse_plan_csv(text)) << text;
+}
+
+TEST(PlanCsvReading, ReadsTheFileInItsEncoding) {
+    testing::TempFolder folder;
+    EXPECT_FALSE(read_plan_csv(folder / "PLAN.CSV", "PLAN.CSV"));
+    const Plan plan = testing::sample_plan();
+    testing::write_file(folder / "PLAN.CSV",
+                        plan_csv_text(single_size_job(plan), Encoding::big5, "PLAN.CSV"));
+    const std::optional<PlanCsv> read = read_plan_csv(folder / "PLAN.CSV", "PLAN.CSV");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->patterns.size(), plan.patterns.size());
+    std::filesystem::create_directory(folder / "DIR.CSV");
+    EXPECT_FALSE(read_plan_csv(folder / "DIR.CSV", "DIR.CSV"));
+}
+
+TEST(PlanCsvReading, TellsWhetherThePlanFollowsTheTables) {
+    const char* const plan =
+        "方案,支數,供給尺寸,5800 B1,2900,殘料長度\r\n1,2,12000,2,0,390\r\n2,1,9000,0,3,285\r\n";
+    const std::optional<PlanCsv> read = parse_plan_csv(plan);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->kerf, 5);
+    struct Case {
+        std::vector<std::vector<std::string>> order, stock;
+        const char* kerf;
+        bool follows;
+    };
+    const std::vector<std::vector<std::string>> order = {
+        {"length", "quantity", "mark"}, {"5800", "4", "B1"}, {"2900", "3"}};
+    const std::vector<std::vector<std::string>> stock = {{"length"}, {"12000"}, {"9000"}};
+    const Case cases[] = {
+        {order, stock, "5", true},
+        {order, {{"length"}, {"12000.0"}, {"9000"}, {"6000"}}, "5.0", true},  // as decimals
+        {order, stock, "0", false},                                           // another kerf
+        {order, {{"length"}, {"12000"}}, "5", false},                         // 9000 gone
+        {{{"length", "quantity", "mark"}, {"5800", "5", "B1"}, {"2900", "3"}}, stock, "5", false},
+        {{{"length", "quantity", "mark"}, {"5800", "4", "B2"}, {"2900", "3"}}, stock, "5", false},
+        {{{"length", "quantity", "mark"}, {"5800", "4", "B1"}}, stock, "5", false},
+    };
+    for (const Case& c : cases) {
+        const PlanInput input =
+            make_plan_input(rows_of(c.order), "ORDER.CSV", rows_of(c.stock), "STOCK.CSV", c.kerf);
+        EXPECT_EQ(plan_csv_follows(*read, input), c.follows) << c.order.size() << c.kerf;
+    }
+}
+
+}  // namespace
+}  // namespace rebarcut

@@ -1,0 +1,449 @@
+// What the plan window keeps of a job between sessions and shows of the plan's state: the
+// settings in PLAN.INI, the plan marked stale after an edit, the run's progress.
+#include <QApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "support/temp_folder.h"
+#include "window/job_settings_message.h"
+#include "window/plan_drawing.h"
+#include "window/plan_progress_text.h"
+#include "window/plan_table.h"
+#include "window/plan_window.h"
+
+namespace rebarcut {
+
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+// A window on a data folder, with its messages recorded.
+struct Fixture {
+    TempFolder folder;
+    std::optional<PlanWindow> window;
+    QStringList notices;
+    std::optional<PlanSettings> last_run;  ///< the settings the last run was given, with a job
+
+    void open() {
+        window.reset();
+        window.emplace(plan_settings_for_data_dir(folder.path()));
+        window->set_failure_notice([this](const QString& m) { notices.append(m); });
+        window->set_unsaved_question([] { return PlanWindow::UnsavedAnswer::discard; });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*window));
+    }
+    template <typename T>
+    T* control(const char* name) {
+        T* c = window->findChild<T*>(QString::fromLatin1(name));
+        if (!c) qFatal("no control %s", name);
+        return c;
+    }
+    QLineEdit* field(const char* name) { return control<QLineEdit>(name); }
+    PlanTable* order() { return control<PlanTable>("OrderTable"); }
+    PlanTable* stock() { return control<PlanTable>("StockTable"); }
+    QString status() { return control<QLabel>("StatusLabel")->text(); }
+    void type(const char* name, const QString& text) {
+        QLineEdit* f = field(name);
+        f->selectAll();
+        QTest::keyClicks(f, text);
+    }
+    /// Runs the plan to its end.
+    void run() {
+        QSignalSpy ended(&*window, &PlanWindow::run_ended);
+        window->start_run();
+        QVERIFY2(window->is_running(), qPrintable(notices.join(u'\n')));
+        QVERIFY(ended.wait(30000));
+    }
+    std::string file(const char* name) { return read_file(folder / name); }
+
+    QLabel* notice() { return control<QLabel>("StaleNotice"); }
+    bool stale() {
+        const bool greyed = control<QWidget>("StaleVeil")->isVisible();
+        if (greyed != notice()->isVisible()) qFatal("greyed and notice disagree");
+        return greyed;
+    }
+    /// Dark pixels of the result as the window shows it: text and bars.
+    int dark_pixels() {
+        auto* result = control<QGroupBox>("ResultBox");
+        const QImage image = window->grab(result->geometry()).toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 96;
+        return dark;
+    }
+    /// A job that stops at once, as a run stopped by the user.
+    void stop_every_run() {
+        window->set_job([](const PlanSettings&, PlanProgress&) -> PlanOutcome {
+            PlanErrorInfo e;
+            e.kind = PlanErrorKind::stopped;
+            throw PlanError(e);
+        });
+    }
+};
+
+}  // namespace
+
+class PlanWindowSessionTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fills_the_settings_from_plan_ini() {
+        Fixture f;
+        f.open();
+        QCOMPARE(f.field("KerfField")->text(), QStringLiteral("0"));
+        QCOMPARE(f.field("OffcutField")->text(), QStringLiteral("0"));
+        QCOMPARE(f.field("TimeLimitField")->text(), QStringLiteral("10"));
+        write_file(f.folder / "PLAN.INI", "kerf = 5\r\noffcut = 600\r\ntime-limit = 3\r\n");
+        f.open();
+        QCOMPARE(f.field("KerfField")->text(), QStringLiteral("5"));
+        QCOMPARE(f.field("OffcutField")->text(), QStringLiteral("600"));
+        QCOMPARE(f.field("TimeLimitField")->text(), QStringLiteral("3"));
+        QVERIFY(f.status().isEmpty());
+    }
+
+    void saves_the_settings_with_the_tables_and_plans_with_them() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.type("KerfField", QStringLiteral("100"));
+        f.type("OffcutField", QStringLiteral("500"));
+        f.type("TimeLimitField", QStringLiteral("2"));
+        QVERIFY(f.window->tables_changed());
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        const JobSettings saved = parse_job_settings(f.file("PLAN.INI"), "PLAN.INI");
+        QCOMPARE(saved.kerf, std::optional<std::string>("100"));
+        QCOMPARE(saved.offcut, std::optional<std::string>("500"));
+        QCOMPARE(saved.time_limit, std::optional<std::string>("2"));
+        // Two pieces of 6000 and a kerf of 100 do not fit one bar of 12000.
+        QVERIFY(f.window->outcome());
+        QCOMPARE(f.window->outcome()->job.bars, 2);
+        // What the run was given.
+        f.window->set_job([&f](const PlanSettings& s, PlanProgress&) -> PlanOutcome {
+            f.last_run = s;
+            PlanErrorInfo e;
+            e.kind = PlanErrorKind::stopped;
+            throw PlanError(e);
+        });
+        f.run();
+        QVERIFY(f.last_run);
+        QCOMPARE(f.last_run->kerf, std::string("100"));
+        QCOMPARE(f.last_run->offcut, std::string("500"));
+        QCOMPARE(f.last_run->time_limit, 2.0);
+        // Read back when the window opens again.
+        f.open();
+        QCOMPARE(f.field("KerfField")->text(), QStringLiteral("100"));
+        QCOMPARE(f.field("OffcutField")->text(), QStringLiteral("500"));
+        QCOMPARE(f.field("TimeLimitField")->text(), QStringLiteral("2"));
+    }
+
+    void refuses_a_bad_field_before_saving_anything() {
+        struct Case {
+            const char* field;
+            const char* text;
+            const char* words;
+        };
+        const Case cases[] = {
+            {"OffcutField", "abc", "餘料下限：「abc」不是 0 或更大的長度"},
+            {"OffcutField", "-5", "餘料下限：「-5」"},
+            {"TimeLimitField", "-1", "時間限制：「-1」不是 0 到 604800 之間的秒數"},
+            {"TimeLimitField", "1e9", "時間限制：「1e9」"},
+            {"KerfField", "x", "鋸縫"},
+        };
+        for (const Case& c : cases) {
+            Fixture f;
+            f.open();
+            f.order()->set_cells({{"6000", "2"}});
+            f.stock()->set_cells({{"12000"}});
+            f.type(c.field, QString::fromUtf8(c.text));
+            QVERIFY(!f.window->save_tables());
+            QCOMPARE(f.notices.size(), 1);
+            QVERIFY2(f.notices[0].contains(QString::fromUtf8(c.words)), qPrintable(f.notices[0]));
+            QCOMPARE(QApplication::focusWidget(), f.field(c.field));
+            QVERIFY(f.folder.entries().empty());
+        }
+    }
+
+    void tells_of_a_bad_plan_ini_and_mends_it_on_saving() {
+        Fixture f;
+        write_file(f.folder / "PLAN.INI", "# mine\r\nkerf = 3\r\ntime-limit = forever\r\n");
+        f.open();
+        QVERIFY2(f.status().contains(QStringLiteral("PLAN.INI，第 3 行的 time-limit：「forever」"
+                                                    "不是 0 到 604800 之間的秒數")),
+                 qPrintable(f.status()));
+        // Nothing of a bad file is taken.
+        QCOMPARE(f.field("KerfField")->text(), QStringLiteral("0"));
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        QVERIFY(f.window->save_tables());
+        QCOMPARE(f.file("PLAN.INI"), std::string("# mine\r\nkerf = 0\r\ntime-limit = 10\r\n"
+                                                 "offcut = 0\r\n"));
+    }
+
+    void marks_a_plan_that_no_longer_follows_the_tables() {
+        Fixture f;
+        f.open();
+        // No plan yet: an edit marks nothing.
+        f.order()->set_cells({{"6000", "2"}, {"2500", "3"}});
+        f.stock()->set_cells({{"12000"}});
+        QVERIFY(!f.stale());
+        f.run();
+        QVERIFY(!f.stale());
+        const int current = f.dark_pixels();
+        QVERIFY(current > 0);
+        // An edit to either table.
+        for (PlanTable* table : {f.order(), f.stock()}) {
+            table->item(0, 1)->setText(QStringLiteral("7"));
+            QVERIFY(f.stale());
+            QCOMPARE(f.notice()->text(), QStringLiteral("表格已修改，請重新計算"));
+            // Greyed: what was dark is pale now.
+            QVERIFY2(f.dark_pixels() < current / 4,
+                     qPrintable(QStringLiteral("%1 of %2").arg(f.dark_pixels()).arg(current)));
+            // The notice stands over the result, in sight.
+            const QRect result = f.control<QGroupBox>("ResultBox")->geometry();
+            QVERIFY(result.contains(f.notice()->geometry()));
+            f.run();
+            QVERIFY(!f.stale());
+        }
+        // The kerf and the offcut limit change the plan; the time limit does not.
+        f.type("TimeLimitField", QStringLiteral("3"));
+        QVERIFY(!f.stale());
+        f.type("KerfField", QStringLiteral("5"));
+        QVERIFY(f.stale());
+        QCOMPARE(f.notice()->text(), QStringLiteral("鋸縫或餘料下限已修改，請重新計算"));
+        f.run();
+        f.type("OffcutField", QStringLiteral("500"));
+        QVERIFY(f.stale());
+    }
+
+    void keeps_the_marking_through_a_stop() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        f.stop_every_run();
+        // Stopped over the tables of the plan shown: it still is their plan (its files stay).
+        f.run();
+        QVERIFY(!f.stale());
+        // Edited, then stopped: the plan shown is not of the tables saved for the run.
+        f.order()->item(0, 1)->setText(QStringLiteral("3"));
+        f.run();
+        QVERIFY(f.stale());
+        QCOMPARE(f.notice()->text(), QStringLiteral("表格已修改，請重新計算"));
+    }
+
+    void marks_a_plan_whose_tables_were_edited_while_it_ran() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        f.window->set_job([release](const PlanSettings& s, PlanProgress& p) {
+            while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return run_plan(s, p);
+        });
+        QSignalSpy ended(&*f.window, &PlanWindow::run_ended);
+        f.window->start_run();
+        f.order()->item(0, 1)->setText(QStringLiteral("4"));
+        release->store(true);
+        QVERIFY(ended.wait(30000));
+        QVERIFY(f.window->outcome());
+        QVERIFY(f.stale());
+    }
+
+    void shows_a_new_plan_from_its_top() {
+        Fixture f;
+        f.open();
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 0; i < 40; ++i) rows.push_back({std::to_string(1000 + 97 * i), "1"});
+        f.order()->set_cells(rows);
+        f.stock()->set_cells({{"12000"}, {"9000"}, {"6000"}});
+        f.run();
+        QScrollBar* bar = f.control<QScrollArea>("DrawingArea")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        f.order()->item(0, 1)->setText(QStringLiteral("2"));
+        f.run();
+        // The new plan's area (a new one, or the same) shows its top.
+        for (auto* area : f.window->findChildren<QScrollArea*>(QStringLiteral("DrawingArea")))
+            QCOMPARE(area->verticalScrollBar()->value(), 0);
+    }
+
+    void words_the_progress_of_a_run() {
+        const auto snapshot = [](PlanPhase phase, std::int64_t patterns, double bound,
+                                 double best) {
+            PlanSnapshot s;
+            s.phase = phase;
+            s.patterns = patterns;
+            s.lower_bound = bound;
+            s.best_cost = best;
+            return s;
+        };
+        struct Case {
+            PlanSnapshot snapshot;
+            int cost_decimals;
+            const char* text;
+        };
+        const Case cases[] = {
+            {snapshot(PlanPhase::reading, 0, 0, 0), 0,
+             "計算中：讀取訂單與供給（1 秒，至多約 10 秒）"},
+            {snapshot(PlanPhase::relaxing, 12, 0, 0), 0,
+             "計算中：求下限（線性規劃），已找出 12 種切法（1 秒，至多約 10 秒）"},
+            // A bound of the relaxation, rounded up: no plan costs a fraction of a unit.
+            {snapshot(PlanPhase::integer, 40, 83999.2, 86100), 0,
+             "計算中：找整數支數的計畫，已找出 40 種切法，下限 84000，目前最佳 86100（差距 "
+             "2.50%）（1 秒，至多約 10 秒）"},
+            {snapshot(PlanPhase::integer, 40, 8400, 8400), 1,
+             "計算中：找整數支數的計畫，已找出 40 種切法，下限 840，目前最佳 840（已達下限）（1 "
+             "秒，至多約 10 秒）"},
+            {snapshot(PlanPhase::writing, 3, 0, 1250), 2,
+             "計算中：寫入計畫檔，已找出 3 種切法，目前最佳 12.5（1 秒，至多約 10 秒）"},
+        };
+        for (const Case& c : cases)
+            QCOMPARE(plan_progress_text(c.snapshot, c.cost_decimals, 1.7, 10.0),
+                     QString::fromUtf8(c.text));
+    }
+
+    void shows_the_progress_while_it_plans() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000", "", "2.5"}});  // costs with one decimal
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        f.window->set_job([release](const PlanSettings& s, PlanProgress& p) {
+            p.phase.store(PlanPhase::integer);
+            p.patterns.store(7);
+            p.lower_bound.store(25.0);
+            p.best_cost.store(50.0);
+            while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return run_plan(s, p);
+        });
+        QSignalSpy ended(&*f.window, &PlanWindow::run_ended);
+        f.window->start_run();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.status().startsWith(QStringLiteral(
+                "計算中：找整數支數的計畫，已找出 7 種切法，下限 2.5，目前最佳 5（差距 100.00%）")),
+            5000);
+        release->store(true);
+        QVERIFY(ended.wait(30000));
+    }
+
+    void opens_on_the_last_plan() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"5800", "4", "B1"}, {"2900", "3"}});
+        f.stock()->set_cells({{"12000"}, {"9000"}});
+        f.type("KerfField", QStringLiteral("5"));
+        f.run();
+        QVERIFY(f.window->outcome());
+        const Plan made = f.window->outcome()->job.sizes.at(0).plan;
+        const QString made_summary = f.control<QLabel>("SummaryLabel")->text();
+        f.open();
+        // The bars as they were drawn, and the summary but for what PLAN.CSV does not hold.
+        const auto& shown = f.control<PlanDrawing>("PlanDrawing")->plan();
+        QVERIFY(shown);
+        QCOMPARE(shown->bars, made.bars);
+        QCOMPARE(shown->stock_used, made.stock_used);
+        QCOMPARE(shown->kerf, made.kerf);
+        QCOMPARE(shown->patterns.size(), made.patterns.size());
+        const QString summary = f.control<QLabel>("SummaryLabel")->text();
+        QVERIFY(summary.contains(QStringLiteral("PLAN.CSV 未記載成本與下限")));
+        QVERIFY(!summary.contains(QStringLiteral("已證明最佳")));
+        QVERIFY(!summary.contains(QStringLiteral("下限</td>")));
+        for (const char* row : {"購買鋼筋", "總支數", "使用總長", "訂購總長", "殘料", "鋸縫"})
+            QVERIFY2(summary.contains(QString::fromUtf8(row)) &&
+                         made_summary.contains(QString::fromUtf8(row)),
+                     row);
+        QVERIFY(f.status().contains(QStringLiteral("顯示上次的計畫（讀自 PLAN.CSV）")));
+        QVERIFY(!f.stale());
+        QVERIFY(!f.window->outcome());  // no run made it
+        // An edit greys it as it greys a run's plan.
+        f.order()->item(0, 1)->setText(QStringLiteral("5"));
+        QVERIFY(f.stale());
+    }
+
+    void greys_a_last_plan_that_is_not_the_tables() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"5800", "4", "B1"}, {"2900", "3"}});
+        f.stock()->set_cells({{"12000"}, {"9000"}});
+        f.run();
+        // The tables saved since, without a plan.
+        f.order()->item(1, 1)->setText(QStringLiteral("4"));
+        QVERIFY(f.window->save_tables());
+        f.open();
+        QVERIFY(f.control<PlanDrawing>("PlanDrawing")->plan());
+        QVERIFY(f.stale());
+        QCOMPARE(f.notice()->text(), QStringLiteral("PLAN.CSV 的計畫與目前的表格不同，請重新計算"));
+        // Another kerf in PLAN.INI: not the plan of these settings either.
+        f.order()->item(1, 1)->setText(QStringLiteral("3"));
+        QVERIFY(f.window->save_tables());
+        f.open();
+        QVERIFY(!f.stale());
+        write_file(f.folder / "PLAN.INI", "kerf = 5\r\n");
+        f.open();
+        QVERIFY(f.stale());
+    }
+
+    void says_so_when_plan_csv_is_not_a_plan() {
+        Fixture f;
+        write_file(f.folder / "PLAN.CSV", "an earlier plan\r\n");
+        f.open();
+        QVERIFY(!f.window->findChild<PlanDrawing*>());
+        QVERIFY(f.status().contains(QStringLiteral("PLAN.CSV 不是本程式寫的計畫")));
+        QVERIFY(!f.stale());
+    }
+
+    // Both wordings of a PLAN.INI problem tell the same file, line, key, value and number, and
+    // the Chinese one has no English words but the names it quotes.
+    void words_plan_ini_problems_alike_in_both_languages() {
+        for (int p = 0; p <= static_cast<int>(JobSettingsProblem::cannot_write); ++p) {
+            JobSettingsErrorInfo e;
+            e.problem = static_cast<JobSettingsProblem>(p);
+            e.file = "/data/PLAN.INI";
+            e.line = 37;
+            e.key = "time-limit";
+            e.value = "x41";
+            e.error_number = e.problem == JobSettingsProblem::cannot_read ||
+                                     e.problem == JobSettingsProblem::cannot_write
+                                 ? EACCES
+                                 : 0;
+            const std::string english = english_message(e);
+            const std::string chinese = chinese_message(e);
+            for (const std::string& token : {e.file, std::string("37"), e.key, e.value,
+                                             std::string("604800"), std::string("64")}) {
+                if (english.find(token) != std::string::npos)
+                    QVERIFY2(chinese.find(token) != std::string::npos,
+                             (token + " missing in " + chinese).c_str());
+            }
+            QString rest = QString::fromStdString(chinese);
+            for (const char* name :
+                 {"/data/PLAN.INI", "time-limit", "x41", "kerf", "offcut", "UTF-8", "KB"})
+                rest.remove(QString::fromLatin1(name));
+            QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                     chinese.c_str());
+        }
+    }
+};
+
+}  // namespace rebarcut
+
+QTEST_MAIN(rebarcut::PlanWindowSessionTest)
+#include "plan_window_session_test.moc"
