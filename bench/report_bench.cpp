@@ -1,12 +1,15 @@
 // The printed report: laying out and writing the page of a long plan, and the label placing of a
-// bar whose labels crowd (each pair of labels is compared, so it grows with their square).
+// bar whose labels crowd (each pair of labels is compared, so it grows with their square); and
+// PLAN.CSV of a long order, a column per order row.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "report/bar_drawing.h"
+#include "report/plan_csv.h"
 #include "report/plan_report.h"
 #include "report/text_width_estimate.h"
 
@@ -77,6 +80,37 @@ void write_long_report(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+/// PLAN.CSV of an order of n rows cut by n / 10 patterns of three rows each: a file of n^2 / 5
+/// bytes, handed on in pieces. "piece" is the largest piece held at once.
+void write_wide_plan_csv(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    Plan plan;
+    plan.stock.push_back({12000, -1, 12000, 0});
+    for (std::size_t i = 0; i < n; ++i)
+        plan.order.push_back({static_cast<Units>(100 + i % 5000), 3,
+                              std::string("M").append(std::to_string(i + 1)),
+                              static_cast<int>(i) + 2});
+    for (std::size_t k = 0; k < n / 10; ++k)
+        plan.patterns.push_back({0, 1, {{k, 1}, {k + n / 3, 1}, {n - 1 - k, 1}}, 0});
+    const JobPlan job = single_size_job(plan);
+    std::size_t bytes = 0, piece = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        write_plan_csv(job, Encoding::utf8, "PLAN.CSV", [&](std::string_view p) {
+            bytes += p.size();
+            piece = std::max(piece, p.size());
+        });
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["piece"] = static_cast<double>(piece);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+BENCHMARK(write_wide_plan_csv)
+    ->Name("report/plan_csv_rows")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(draw_crowded_bar)->Name("report/crowded_bar")->Arg(50)->Arg(300)->Arg(1000)->Complexity();
 BENCHMARK(write_long_report)->Name("report/long_plan")->Arg(250);
 BENCHMARK(draw_crowded_bar)->Name("smoke/report_crowded_bar")->Arg(50);

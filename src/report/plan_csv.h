@@ -2,19 +2,26 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include "plan/job.h"
+#include "report/text_sink.h"
 #include "runtime/encoding.h"
 
 namespace rebarcut {
 
-/// The text of PLAN.CSV: a header row (號數, 方案, 支數, 供給尺寸, one column per order row with
+/// PLAN.CSV: a header row (號數, 方案, 支數, 供給尺寸, one column per order row with
 /// its size, length, mark and the cells of its columns the reader does not interpret, 殘料長度),
 /// then one row per pattern, size by size, patterns numbered from 1 in each size (empty 號數 when
 /// the order names none); plain decimals, RFC 4180 quoting, CR LF. UTF-8 with a byte order mark,
-/// or Big5. Throws PlanError cannot_encode for text that Big5 cannot hold; file names the plan
-/// file in that message. stop (may be null) is looked at row by row: a stop throws RunError
-/// stopped.
+/// or Big5. Given to put in pieces of about a megabyte, so that memory stays with the plan
+/// however wide the file grows (order rows x patterns). Throws PlanError cannot_encode, naming
+/// file and the text, for text that Big5 cannot hold, before put is called at all. stop (may be
+/// null) is looked at before each piece and row by row: a stop throws RunError stopped.
+void write_plan_csv(const JobPlan& job, Encoding encoding, const std::string& file,
+                    const TextSink& put, const std::atomic<bool>* stop = nullptr);
+
+/// The whole of PLAN.CSV as write_plan_csv gives it, in one string: for small plans and tests.
 std::string plan_csv_text(const JobPlan& job, Encoding encoding, const std::string& file,
                           const std::atomic<bool>* stop = nullptr);
 

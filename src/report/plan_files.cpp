@@ -27,20 +27,29 @@ void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::str
                       const std::atomic<bool>* stop) {
     std::string name = settings.plan_name;
     try {
-        const std::string csv = plan_csv_text(job, settings.encoding, settings.plan_name, stop);
-        throw_if_stopped(stop);
-        const std::string html = plan_report_html(job, date, report_title(settings), stop);
+        // PLAN.CSV grows with order rows x patterns: it goes to its file a piece at a time. The
+        // file is opened with the first piece, so text that Big5 cannot hold is named before
+        // any output is opened (a named pipe would wait for its reader).
+        std::optional<ReplacingFile> plan_file;
+        write_plan_csv(
+            job, settings.encoding, settings.plan_name,
+            [&](std::string_view piece) {
+                if (!plan_file) plan_file.emplace(settings.plan_path, settings.plan_name, stop);
+                plan_file->write(piece.data(), piece.size());
+            },
+            stop);
         throw_if_stopped(stop);
         const bool offcuts = job.offcut > 0 && !settings.offcut_path.empty();
         const std::string kept =
             offcuts ? offcuts_csv_text(job, settings.encoding, settings.offcut_name)
                     : std::string();
-        ReplacingFile plan_file(settings.plan_path, settings.plan_name, stop);
-        plan_file.write(csv.data(), csv.size());
         name = settings.report_name;
         ReplacingFile report_file(settings.report_path, settings.report_name, stop);
-        report_file.write(html.data(), html.size());
-        std::vector<ReplacingFile*> files = {&plan_file, &report_file};
+        write_plan_report_html(
+            job, date, report_title(settings),
+            [&](std::string_view piece) { report_file.write(piece.data(), piece.size()); }, stop);
+        throw_if_stopped(stop);
+        std::vector<ReplacingFile*> files = {&*plan_file, &report_file};
         std::optional<ReplacingFile> offcut_file;
         if (offcuts) {
             name = settings.offcut_name;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "files/replacing_file.h"
 #include "files/stoppable_io.h"
@@ -35,15 +36,16 @@ table.summary td { padding: 2px 0; }
 .shortage { color: #b00000; font-weight: bold; }
 section.size { break-before: page; }
 h2.size { font-size: 18px; margin: 0 0 8px; }
-section.stock + section.stock { break-before: page; }
 h2 { font-size: 16px; margin: 18px 0 8px; padding-bottom: 2px; border-bottom: 1px solid #000;
      break-after: avoid; }
 div.pattern { break-inside: avoid; margin: 0 0 8px; }
 div.pattern p { font-size: 12px; color: #333; margin: 0 0 1px; }
 section.cuts { break-before: page; }
-table.cuts { border-collapse: collapse; width: 100%; margin: 0 0 12px; font-size: 12px; }
-table.cuts th, table.cuts td { border: 1px solid #999; padding: 2px 5px; text-align: left;
-                               vertical-align: top; }
+/* A right border on the margin's very edge falls between pixels on screen and looks cut. */
+table.cuts { border-collapse: separate; border-spacing: 0; width: calc(100% - 1px);
+             margin: 0 0 12px; font-size: 12px; border-top: 1px solid #999; border-left: 1px solid #999; }
+table.cuts th, table.cuts td { border-right: 1px solid #999; border-bottom: 1px solid #999;
+                               padding: 2px 5px; text-align: left; vertical-align: top; }
 table.cuts th { background: #eee; font-weight: normal; }
 table.cuts tr { break-inside: avoid; }
 table.cuts tr.many { break-inside: auto; }
@@ -210,8 +212,15 @@ BarStyle report_bar_style() {
 
 namespace {
 
+/// Hands the text made so far on once it is long enough, and empties it.
+using Spill = std::function<void(std::string&)>;
+
+// A piece of the report is handed on once it holds this much: a long plan's report is hundreds
+// of megabytes, which need not be held at once.
+constexpr std::size_t report_piece_bytes = 1 << 20;
+
 // The bars of one size, one section per stock length.
-void append_bars(std::string& out, const JobPlan& job, const Plan& plan,
+void append_bars(std::string& out, const JobPlan& job, const Plan& plan, const Spill& spill,
                  const std::atomic<bool>* stop) {
     BarStyle style = report_bar_style();
     style.offcut = job.offcut;
@@ -223,14 +232,18 @@ void append_bars(std::string& out, const JobPlan& job, const Plan& plan,
         const std::size_t stock = bars[i].pattern.stock;
         std::size_t end = i;
         while (end < bars.size() && bars[end].pattern.stock == stock) ++end;
-        out.append("<section class=\"stock\">\n<h2>" +
-                   html_escaped(stock_heading(plan, stock, end - i)) + "</h2>\n");
-        for (; i < end; ++i) {
+        // The groups of a size flow on from page to page; the heading goes in its first bar's
+        // block, which no page break splits, so it is never left alone at a page's foot.
+        const std::string heading =
+            "<h2>" + html_escaped(stock_heading(plan, stock, end - i)) + "</h2>\n";
+        out.append("<section class=\"stock\">\n");
+        for (const std::size_t first = i; i < end; ++i) {
             throw_if_stopped(stop);
-            out.append("<div class=\"pattern\">\n<p>" +
+            out.append("<div class=\"pattern\">\n" + (i == first ? heading : "") + "<p>" +
                        html_escaped(pattern_numbers_text(bars[i].numbers)) + "</p>\n");
             append_svg(out, draw_bar(plan, bars[i].pattern, style, text_width), plan);
             out.append("</div>\n");
+            spill(out);
         }
         out.append("</section>\n");
     }
@@ -242,7 +255,8 @@ constexpr std::size_t many_pieces = 15;
 
 // The cut list of one size: each pattern's pieces in cutting order with their stops, then the
 // order check.
-void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) {
+void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size,
+                     const Spill& spill) {
     const Plan& plan = size.plan;
     const auto length = [&](Units u) { return html_escaped(plain_decimal(u, plan.decimals)); };
     const CutList list = cut_list(plan, job.offcut);
@@ -250,8 +264,8 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) 
                html_escaped(size.size.empty() ? std::string("切料單") : size.size + " 切料單") +
                "</h2>\n");
     out.append(
-        "<table class=\"cuts\">\n<tr><th>方案</th><th>供給尺寸</th><th>支數</th>"
-        "<th>依序切下（長度 編號 → 切點，自端點起）</th><th>剩餘</th></tr>\n");
+        "<table class=\"cuts\">\n<thead><tr><th>方案</th><th>供給尺寸</th><th>支數</th>"
+        "<th>依序切下（長度 編號 → 切點，自端點起）</th><th>剩餘</th></tr></thead>\n");
     for (const CutListPattern& c : list.patterns) {
         std::string pieces;
         for (std::size_t i = 0; i < c.pieces.size(); ++i) {
@@ -272,11 +286,12 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) 
                    std::to_string(c.bars) + "</td><td" + (many ? " class=\"many\"" : "") + ">" +
                    pieces + "</td><td" + (c.offcut ? " class=\"kept\"" : "") + ">" + left +
                    "</td></tr>\n");
+        spill(out);
     }
     out.append("</table>\n<h2>" +
                html_escaped(size.size.empty() ? std::string("訂單核對") : size.size + " 訂單核對") +
-               "</h2>\n<table class=\"cuts\">\n<tr><th>列</th><th>長度</th><th>編號</th>"
-               "<th>訂購</th><th>已切</th><th>方案</th></tr>\n");
+               "</h2>\n<table class=\"cuts\">\n<thead><tr><th>列</th><th>長度</th><th>編號</th>"
+               "<th>訂購</th><th>已切</th><th>方案</th></tr></thead>\n");
     for (const OrderCheck& c : list.check) {
         const OrderRow& o = plan.order[c.order];
         std::string patterns;
@@ -287,14 +302,20 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size) 
                    length(o.length) + "</td><td>" + html_escaped(o.mark) + "</td><td class=\"n\">" +
                    std::to_string(c.ordered) + "</td><td class=\"n\">" + std::to_string(c.cut) +
                    "</td><td>" + patterns + "</td></tr>\n");
+        spill(out);
     }
     out.append("</table>\n</section>\n");
 }
 
 }  // namespace
 
-std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
-                             const std::atomic<bool>* stop) {
+void write_plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
+                            const TextSink& put, const std::atomic<bool>* stop) {
+    const Spill spill = [&](std::string& text) {
+        if (text.size() < report_piece_bytes) return;
+        put(text);
+        text.clear();
+    };
     const std::string heading = html_escaped(title);
     const std::string order_file = html_escaped(job.order_file);
     const std::string day = html_escaped(date);
@@ -322,13 +343,21 @@ std::string plan_report_html(const JobPlan& job, std::string_view date, std::str
             out.append("<section class=\"size\">\n<h2 class=\"size\">" +
                        html_escaped(size_title(s)) + "</h2>\n");
         append_summary(out, size_summary(job, s));
-        append_bars(out, job, s.plan, stop);
-        append_cut_list(out, job, s);
+        append_bars(out, job, s.plan, spill, stop);
+        append_cut_list(out, job, s, spill);
         if (by_size) out.append("</section>\n");
     }
     if (job.sizes.empty()) out.append("<p>沒有要切的鋼筋。</p>\n");
     out.append("</body>\n</html>\n");
-    return out;
+    put(out);
+}
+
+std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
+                             const std::atomic<bool>* stop) {
+    std::string html;
+    write_plan_report_html(
+        job, date, title, [&](std::string_view piece) { html.append(piece); }, stop);
+    return html;
 }
 
 void write_plan_report(const JobPlan& job, const std::filesystem::path& target,

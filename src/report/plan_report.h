@@ -7,6 +7,7 @@
 
 #include "plan/job.h"
 #include "report/bar_drawing.h"
+#include "report/text_sink.h"
 
 namespace rebarcut {
 
@@ -19,11 +20,17 @@ inline constexpr double report_label_font_size = 12.0;
 /// The printed report of a job, PLAN.HTML: one self-contained page in Traditional Chinese (inline
 /// CSS and SVG, no script, nothing fetched), title (the data folder's name) and page numbers on
 /// every printed page. An order without sizes: its summary, its bars drawn to scale grouped by
-/// stock length (one group a page), the cut list and the order check. One of several sizes: the
-/// job's totals, then the same for each size, each size starting a page.
-/// stop (may be null) is looked at bar by bar: a stop throws RunError stopped.
+/// stock length (the groups flowing on from page to page, each heading kept with its first bar and
+/// no bar split), the cut list and the order check from a page of their own. One of several sizes:
+/// the job's totals, then the same for each size, each size starting a page. stop (may be null) is
+/// looked at bar by bar: a stop throws RunError stopped.
 std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
                              const std::atomic<bool>* stop = nullptr);
+
+/// The same report given to put in pieces of about a megabyte, so that a long plan's report is
+/// never held whole.
+void write_plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
+                            const TextSink& put, const std::atomic<bool>* stop = nullptr);
 
 /// Writes the report to target, replacing it only once it is complete; name is how errors refer
 /// to it. Throws RunError.

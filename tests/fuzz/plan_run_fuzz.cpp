@@ -140,9 +140,9 @@ void check_report(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     static const std::set<std::string> elements = {
-        "!DOCTYPE", "html", "head",  "meta", "title", "style", "body", "h1",
-        "h2",       "p",    "table", "tr",   "td",    "th",    "br",   "section",
-        "div",      "span", "svg",   "rect", "line",  "path",  "text", "g"};
+        "!DOCTYPE", "html",  "head", "meta", "title", "style", "body",    "h1",  "h2",
+        "p",        "table", "tr",   "td",   "th",    "br",    "section", "div", "span",
+        "svg",      "rect",  "line", "path", "text",  "g",     "thead"};
     for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
         std::size_t name = at + 1;
         if (name < html.size() && html[name] == '/') ++name;

@@ -6,8 +6,9 @@ Usage: check_report.py REPORT_FIXTURE WORK_DIR SCREENSHOT_DIR
 For each report: a screenshot (PNG) and a print to PDF (A4); the PDF's pages become images
 (pdftoppm) and word boxes (pdftotext -bbox). Checked: every word lies inside the page's margins,
 no two words overlap, every bar (a band of the piece colour) is whole on its page and there are
-as many as the report draws; for the sample, three pages, one per stock length, the summary on the
-first, and the mark <b>&"' shown as typed. Exit 77 (skipped) when there is no Chromium.
+as many as the report draws; no page ends with a stock length's heading or a table's header; a
+table's right border shows as its left one does; for the sample, the groups of stock lengths flowing
+on over two pages, the summary on the first, and the mark <b>&"' shown as typed. Exit 77 (skipped) when there is no Chromium.
 """
 import concurrent.futures
 import os
@@ -79,6 +80,22 @@ def bar_bands(rows):
     return bands
 
 
+def check_table_borders(name, number, rows):
+    """A table's right border, at the right margin, shows on as many rows as its left one."""
+    dpi_px = 96 / 25.4
+    left, right = round(15 * dpi_px), round((210 - 15) * dpi_px)
+
+    def ruled(x0, x1):
+        return sum(1 for row in rows
+                   if any(0x90 <= min(row[3 * x:3 * x + 3]) and max(row[3 * x:3 * x + 3]) <= 0xD0
+                          and max(row[3 * x:3 * x + 3]) - min(row[3 * x:3 * x + 3]) < 8
+                          for x in range(x0, x1)))
+    at_left, at_right = ruled(left - 2, left + 2), ruled(right - 3, right + 1)
+    if at_left > 50 and at_right < 0.9 * at_left:
+        fail(f"{name} page {number}: a table's right border shows on {at_right} rows, "
+             f"its left one on {at_left}")
+
+
 def page_words(pdf):
     """Per page: its size and the word boxes (text, x0, y0, x1, y1) in points."""
     out = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, check=True).stdout
@@ -140,6 +157,18 @@ def check_report(chromium, fixture_dir, work, shots, name, screen_height, sample
                         min(a[4], b[4]) - max(a[2], b[2]) > 0.8:
                     fail(f"{name} page {number}: '{a[0]}' and '{b[0]}' overlap")
 
+    # A heading or a table's header row is kept with what follows it.
+    for number, body in enumerate(bodies, 1):
+        if not body:
+            continue
+        last_top = max(round(w[2]) for w in body)
+        last = " ".join(w[0] for w in sorted((w for w in body if abs(w[2] - last_top) < 3),
+                                            key=lambda w: w[1]))
+        if number < len(bodies) and (last.startswith("供給尺寸") or last.startswith("方案 供給尺寸")
+                                     or last.startswith("列 長度") or last.endswith("訂單核對")
+                                     or last.endswith("切料單")):
+            fail(f"{name} page {number}: ends with a heading alone: '{last}'")
+
     # Bars: whole on their pages, as many as drawn.
     prefix = os.path.join(work, name + "-page")
     subprocess.run(["pdftoppm", "-r", "96", pdf, prefix], check=True)
@@ -147,7 +176,10 @@ def check_report(chromium, fixture_dir, work, shots, name, screen_height, sample
                         key=lambda f: int(re.search(r"-(\d+)\.ppm$", f).group(1)))
     per_page = []
     for number, file in enumerate(page_files, 1):
-        bands = bar_bands(ppm_rows(open(os.path.join(work, file), "rb").read()))
+        rows = ppm_rows(open(os.path.join(work, file), "rb").read())
+        bands = bar_bands(rows)
+        if any(w[0] in ("切料單", "訂單核對") for w in pages[number - 1][2]):
+            check_table_borders(name, number, rows)
         per_page.append(len(bands))
         for top, rows_high in bands:
             if abs(rows_high - BAR_HEIGHT) > 2:
@@ -173,15 +205,16 @@ def check_report(chromium, fixture_dir, work, shots, name, screen_height, sample
             fail(f"{name}: the sizes do not each start a page: {starts}")
 
     if sample:
-        if per_page[:3] != [4, 2, 3] or sum(per_page[3:]) != 0:
-            fail(f"{name}: bars per page {per_page}, expected [4, 2, 3] then the cut list")
+        # The three groups flow on: two pages of bars, the cut list from the third.
+        if len(per_page) < 3 or sum(per_page[:2]) != drawn or per_page[1] == 0:
+            fail(f"{name}: bars per page {per_page}, expected all on the first two pages")
         texts = [page_text(pdf, n) for n in range(1, len(pages) + 1)]
         if "鋼筋下料計畫" not in texts[0] or "與下限差距" not in texts[0]:
             fail(f"{name}: the title and summary are not on the first page")
-        for n, stock in enumerate(["12000", "9000", "6000"]):
-            if n >= len(texts) or f"供給尺寸 {stock}" not in texts[n]:
-                fail(f"{name}: page {n + 1} does not start the {stock} group")
-        if len(texts) < 4 or "切料單" not in texts[3]:
+        at = [texts[0].find(f"供給尺寸 {stock}") for stock in ("12000", "9000", "6000")]
+        if -1 in at or at != sorted(at):
+            fail(f"{name}: the groups 12000, 9000, 6000 do not follow on the first page: {at}")
+        if len(texts) < 3 or "切料單" not in texts[2]:
             fail(f"{name}: the cut list does not start the page after the bars")
         if "2400 <b>&\"'" not in texts[0]:
             fail(f"{name}: the mark <b>&\"' is not shown as typed")

@@ -4,7 +4,10 @@
 #include "order/plan_error.h"
 #include "report/plan_csv.h"
 #include "report/plan_json.h"
+#include "report/plan_report.h"
 #include "report/run_plan.h"
+#include "runtime/run_error.h"
+#include "runtime/text_conversion.h"
 #include "support/temp_folder.h"
 
 namespace rebarcut {
@@ -63,6 +66,75 @@ TEST(PlanCsv, HeaderRowsAndPlainDecimals) {
         EXPECT_EQ(std::string(e.what()),
                   "PLAN.CSV: \"\xF0\x9F\x94\xA9\" cannot be written in Big5");
     }
+}
+
+// A plan far wider than one piece of output: 3000 order rows, 600 patterns of three pieces.
+Plan wide_plan() {
+    Plan plan;
+    plan.stock = {{12000, -1, 12000, 1}};
+    for (int i = 0; i < 3000; ++i)
+        plan.order.push_back({100 + i, 1, "M" + std::to_string(i), i + 2});
+    for (std::size_t k = 0; k < 600; ++k)
+        plan.patterns.push_back(
+            {0, 1, {{k, 1}, {k + 1000, 2}, {2999 - k, 3}}, static_cast<Units>(k)});
+    return plan;
+}
+
+TEST(PlanCsv, AWideFileGoesOutInPiecesThatMakeTheWhole) {
+    const Plan plan = wide_plan();
+    const JobPlan job = single_size_job(plan);
+    std::vector<std::string> pieces;
+    write_plan_csv(job, Encoding::utf8, "PLAN.CSV",
+                   [&](std::string_view piece) { pieces.emplace_back(piece); });
+    ASSERT_GT(pieces.size(), 2u);
+    std::string whole;
+    for (const std::string& piece : pieces) {
+        EXPECT_LT(piece.size(), (1u << 20) + 20000u);  // a piece and at most one row more
+        whole += piece;
+    }
+    EXPECT_EQ(whole, plan_csv_text(job, Encoding::utf8, "PLAN.CSV"));
+    // Each row holds its pattern's counts in their columns and zeros elsewhere.
+    const std::vector<CsvRow> rows = parse_csv_table(whole.substr(3), "PLAN.CSV");
+    ASSERT_EQ(rows.size(), plan.patterns.size() + 1);
+    for (std::size_t k = 0; k < plan.patterns.size(); ++k) {
+        std::vector<std::string> want(plan.order.size(), "0");
+        for (const PatternPiece& piece : plan.patterns[k].pieces)
+            want[piece.order] = std::to_string(piece.count);
+        const std::vector<std::string>& cells = rows[k + 1].cells;
+        ASSERT_EQ(cells.size(), plan.order.size() + 5);
+        EXPECT_EQ(std::vector<std::string>(cells.begin() + 4, cells.end() - 1), want) << k;
+        EXPECT_EQ(cells.back(), std::to_string(k));
+    }
+
+    // Text that Big5 cannot hold, or a stop, is answered before anything goes out.
+    Plan emoji = wide_plan();
+    emoji.order[2999].mark = "\xF0\x9F\x94\xA9";
+    bool written = false;
+    const auto put = [&](std::string_view) { written = true; };
+    EXPECT_THROW(write_plan_csv(single_size_job(emoji), Encoding::big5, "PLAN.CSV", put),
+                 PlanError);
+    const std::atomic<bool> stop{true};
+    EXPECT_THROW(write_plan_csv(job, Encoding::utf8, "PLAN.CSV", put, &stop), RunError);
+    EXPECT_FALSE(written);
+    // Big5 pieces end at row ends too: they make the text converted as one.
+    std::string big5;
+    write_plan_csv(job, Encoding::big5, "PLAN.CSV", [&](std::string_view p) { big5 += p; });
+    EXPECT_EQ(big5, *encode_text(whole.substr(3), Encoding::big5));
+}
+
+TEST(PlanReport, ALongReportGoesOutInPieces) {
+    const JobPlan job = single_size_job(wide_plan());
+    std::vector<std::size_t> sizes;
+    std::string whole;
+    write_plan_report_html(job, "2026-01-02", "DATA", [&](std::string_view piece) {
+        sizes.push_back(piece.size());
+        whole += piece;
+    });
+    ASSERT_GE(sizes.size(), 2u);
+    for (std::size_t size : sizes) EXPECT_LT(size, (1u << 20) + 20000u);
+    EXPECT_TRUE(whole.starts_with("<!DOCTYPE html>"));
+    EXPECT_TRUE(whole.ends_with("</html>\n"));
+    EXPECT_EQ(whole, plan_report_html(job, "2026-01-02", "DATA"));
 }
 
 TEST(PlanJson, TheObjectOfAPlan) {
