@@ -242,6 +242,9 @@ std::optional<PlanCsv> parse_plan_csv(std::string_view text) {
 std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    if (const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        ec || size > max_plan_csv_bytes)
+        return std::nullopt;
     try {
         return plan_of_rows(read_table_file(path, name, std::nullopt).rows);
     } catch (const PlanError&) {

@@ -46,8 +46,13 @@ struct PlanCsv {
 /// after the bars' pieces).
 std::optional<PlanCsv> parse_plan_csv(std::string_view text);
 
+/// Largest PLAN.CSV read back. Its table is held cell by cell (tens of bytes a cell), and a plan
+/// this wide (an order of tens of thousands of rows) is not one to draw when a window opens.
+inline constexpr std::uintmax_t max_plan_csv_bytes = 32u << 20;
+
 /// The same for the file at path, UTF-8 or Big5 as it was written (Big5 is found by itself).
-/// Nothing when it does not exist, cannot be read or is no plan of ours.
+/// Nothing when it does not exist, cannot be read, is larger than max_plan_csv_bytes or is no
+/// plan of ours.
 std::optional<PlanCsv> read_plan_csv(const std::filesystem::path& path, const std::string& name);
 
 /// The plan of one bar size read back, as plan_of_plan_csv words it: the columns of that size

@@ -55,7 +55,12 @@ void PlanWindow::show_last_plan() {
         stale_->plan_read_back(follows,
                                QStringLiteral("PLAN.CSV 的計畫與目前的表格不同，請重新計算"));
         note = QStringLiteral("顯示上次的計畫（讀自 PLAN.CSV）。");
-    } else if (std::error_code ec; std::filesystem::exists(settings_.plan_path, ec)) {
+    } else if (std::error_code ec;
+               std::filesystem::is_regular_file(settings_.plan_path, ec) &&
+               std::filesystem::file_size(settings_.plan_path, ec) > max_plan_csv_bytes && !ec) {
+        note = QStringLiteral("PLAN.CSV 超過 %1 MB，太大而不顯示上次的計畫；重新計算即可顯示。")
+                   .arg(max_plan_csv_bytes >> 20);
+    } else if (std::filesystem::exists(settings_.plan_path, ec)) {
         note = QStringLiteral("PLAN.CSV 不是本程式寫的計畫，無法顯示上次的計畫。");
     }
     if (!note.isEmpty())

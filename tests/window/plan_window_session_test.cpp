@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "report/plan_csv_reading.h"
 #include "support/temp_folder.h"
 #include "window/job_settings_message.h"
 #include "window/plan_drawing.h"
@@ -409,6 +410,16 @@ private Q_SLOTS:
         QVERIFY(!f.window->findChild<PlanDrawing*>());
         QVERIFY(f.status().contains(QStringLiteral("PLAN.CSV 不是本程式寫的計畫")));
         QVERIFY(!f.stale());
+    }
+
+    // A PLAN.CSV of a very long order is not held cell by cell when the window opens.
+    void leaves_a_plan_csv_too_large_to_read_back() {
+        Fixture f;
+        write_file(f.folder / "PLAN.CSV", "");
+        std::filesystem::resize_file(f.folder / "PLAN.CSV", max_plan_csv_bytes + 1);
+        f.open();
+        QVERIFY(!f.window->findChild<PlanDrawing*>());
+        QVERIFY(f.status().contains(QStringLiteral("太大而不顯示上次的計畫")));
     }
 
     // Both wordings of a PLAN.INI problem tell the same file, line, key, value and number, and
