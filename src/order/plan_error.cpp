@@ -121,7 +121,8 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
             if (e.size.empty())
                 return piece + " is longer than every stock length (the longest is " + e.longest +
                        ")";
-            if (e.longest.empty()) return piece + " is of size " + e.size + ", which no stock serves";
+            if (e.longest.empty())
+                return piece + " is of size " + e.size + ", which no stock serves";
             return piece + " is longer than every stock length of size " + e.size +
                    " (the longest is " + e.longest + ")";
         }
@@ -175,6 +176,19 @@ const char* english_column_name(TableColumn column) {
             return "unit mass";
     }
     return "cell";
+}
+
+PlanError stopped_error() {
+    PlanErrorInfo e;
+    e.kind = PlanErrorKind::stopped;
+    return PlanError(e);
+}
+
+PlanError solver_error(const std::string& why) {
+    PlanErrorInfo e;
+    e.kind = PlanErrorKind::solver_failed;
+    e.detail = why;
+    return PlanError(e);
 }
 
 PlanError file_error(const RunError& error, const std::string& name) {

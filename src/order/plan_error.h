@@ -111,6 +111,12 @@ const char* english_column_name(TableColumn column);
 /// or written: the files room's typed cause carried over.
 PlanError file_error(const RunError& error, const std::string& name);
 
+/// The error of a run stopped before it completed.
+PlanError stopped_error();
+
+/// The error of a program the solver could not solve, with the solver's own words.
+PlanError solver_error(const std::string& why);
+
 /// The file cause of a plan error as the files room's error, for wording it.
 ErrorInfo file_cause(const PlanErrorInfo& info);
 

@@ -35,18 +35,9 @@ namespace {
 
 constexpr double improving = 1e-9;  // relative reduced cost a new pattern must beat
 
-[[noreturn]] void stopped() {
-    PlanErrorInfo e;
-    e.kind = PlanErrorKind::stopped;
-    throw PlanError(e);
-}
+[[noreturn]] void stopped() { throw stopped_error(); }
 
-[[noreturn]] void solver_failed(const std::string& why) {
-    PlanErrorInfo e;
-    e.kind = PlanErrorKind::solver_failed;
-    e.detail = why;
-    throw PlanError(e);
-}
+[[noreturn]] void solver_failed(const std::string& why) { throw solver_error(why); }
 
 // The simplex in its turn with the other COIN-OR calls of the process (coin_turn.h).
 void primal(ClpSimplex& lp) {

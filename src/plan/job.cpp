@@ -238,12 +238,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
 
     // A stop the user asked for is the job's answer before any size's own failure; a size
     // stopped only because another failed gives way to that failure.
-    const auto stopped = [] {
-        PlanErrorInfo e;
-        e.kind = PlanErrorKind::stopped;
-        return PlanError(e);
-    };
-    if (options.progress && options.progress->stop_requested.load()) throw stopped();
+    if (options.progress && options.progress->stop_requested.load()) throw stopped_error();
     for (const std::exception_ptr& failure : failures) {
         if (!failure) continue;
         try {

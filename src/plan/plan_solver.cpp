@@ -49,18 +49,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void stopped() {
-    PlanErrorInfo e;
-    e.kind = PlanErrorKind::stopped;
-    throw PlanError(e);
-}
+[[noreturn]] void stopped() { throw stopped_error(); }
 
-[[noreturn]] void solver_failed(const std::string& why) {
-    PlanErrorInfo e;
-    e.kind = PlanErrorKind::solver_failed;
-    e.detail = why;
-    throw PlanError(e);
-}
+[[noreturn]] void solver_failed(const std::string& why) { throw solver_error(why); }
 
 // How the time of one solve is spent. The greedy plans come first and take milliseconds, so
 // they need no share of their own.
@@ -422,6 +413,20 @@ StepOutcome cover_at_bound(SolveContext& c, Units bound, Clock::time_point deadl
     return {true, found.proven};
 }
 
+// The integer problem over the patterns met, each bar costing its stock plus the per-bar term,
+// pieces left out at the model's penalty, started from the best plan.
+IntegerProblem priced_problem_from_best(const SolveContext& c, double delta) {
+    IntegerProblem problem = problem_over(c.m, c.patterns, c.best.solution(), c.stop);
+    for (IntegerColumn& column : problem.columns)
+        column.objective = static_cast<double>(c.m.stocks[column.stock].cost) + delta;
+    problem.penalty = c.penalty;
+    const std::vector<std::int64_t> covered = covered_of(c.m, c.best.solution());
+    for (std::size_t i = 0; i < c.penalty.size(); ++i)
+        problem.start_short.push_back(
+            std::max<std::int64_t>(0, c.m.demands[i].pieces - covered[i]));
+    return problem;
+}
+
 // Any plan better than the best: cost plus the per-bar term, uncovered pieces at the model's
 // penalty, below the best plan's value; started from the best plan.
 StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline,
@@ -444,14 +449,7 @@ StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline
         if (found.solution) c.best.update_solution(*found.solution, PlanSource::integer);
         return {found.built, found.proven};
     }
-    IntegerProblem problem = problem_over(c.m, c.patterns, c.best.solution(), c.stop);
-    for (IntegerColumn& column : problem.columns)
-        column.objective = static_cast<double>(c.m.stocks[column.stock].cost) + delta;
-    problem.penalty = c.penalty;
-    const std::vector<std::int64_t> covered = covered_of(c.m, c.best.solution());
-    for (std::size_t i = 0; i < c.penalty.size(); ++i)
-        problem.start_short.push_back(
-            std::max<std::int64_t>(0, c.m.demands[i].pieces - covered[i]));
+    IntegerProblem problem = priced_problem_from_best(c, delta);
     problem.good_enough = good_enough;
     problem.cutoff = cutoff;
     problem.deadline = deadline;
@@ -466,14 +464,7 @@ StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline
 // plan that meets the bound is of use, so tight a cutoff that CBC prunes most of its search.
 StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point deadline) {
     const double delta = per_bar_term(c);
-    IntegerProblem problem = problem_over(c.m, c.patterns, c.best.solution(), c.stop);
-    for (IntegerColumn& column : problem.columns)
-        column.objective = static_cast<double>(c.m.stocks[column.stock].cost) + delta;
-    problem.penalty = c.penalty;
-    const std::vector<std::int64_t> covered = covered_of(c.m, c.best.solution());
-    for (std::size_t i = 0; i < c.penalty.size(); ++i)
-        problem.start_short.push_back(
-            std::max<std::int64_t>(0, c.m.demands[i].pieces - covered[i]));
+    IntegerProblem problem = priced_problem_from_best(c, delta);
     problem.good_enough = static_cast<double>(bound) + static_cast<double>(c.step) / 2.0;
     problem.cutoff = problem.good_enough;
     problem.deadline = deadline;

@@ -34,10 +34,7 @@ PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
 namespace {
 
 void stop_if_asked(const PlanProgress& progress) {
-    if (!progress.stop_requested.load()) return;
-    PlanErrorInfo e;
-    e.kind = PlanErrorKind::stopped;
-    throw PlanError(e);
+    if (progress.stop_requested.load()) throw stopped_error();
 }
 
 PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progress) {
