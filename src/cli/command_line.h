@@ -50,7 +50,9 @@ int finish_standard_output();
 
 /// Makes SIGINT, SIGTERM, SIGHUP (unless ignored, as by nohup) and SIGXCPU (a CPU time limit)
 /// set stop, and ignores SIGXFSZ so that a write past the file size limit fails with a
-/// message. The first signal decides the exit status (stopped_status).
+/// message. The first signal decides the exit status (stopped_status). Call it before any
+/// other thread starts: the stops are taken on a thread of its own, so that no handler a library
+/// puts in place for a while can take one.
 void stop_on_signals(std::atomic<bool>& stop);
 
 /// 128 + the first stop signal taken (SIGINT when none was).
@@ -60,7 +62,8 @@ int stopped_status();
 void print_error(const std::string& what);
 
 /// Runs job on a thread of its own, started with the stop signals blocked so that they are
-/// taken on this thread alone (in one order), and waits for it, calling tick every 100 ms.
+/// taken where stop_on_signals takes them (in one order), and waits for it, calling tick every
+/// 100 ms.
 /// When the thread cannot be started, prints "cannot start the <what>: <reason>" and gives
 /// nothing.
 template <typename Job, typename Tick>
