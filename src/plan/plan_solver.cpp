@@ -543,24 +543,10 @@ void fewer_bars(SolveContext& c) {
     const Score start = c.best.score();
     if (start.bars <= fewest_bars(c.m)) return;
 
-    // Where the capacity is small, the arc-flow model sees every pattern at once.
-    ArcFlowRequest request;
-    request.cost_weight = 0.0;
-    request.per_bar = 1.0;
-    request.has_budget = true;
-    request.budget = static_cast<double>(start.cost / c.step) + 0.5;
-    request.budget_unit = static_cast<double>(c.step);
-    request.cutoff = static_cast<double>(start.bars) - 0.5;
-    request.good_enough = static_cast<double>(fewest_bars(c.m)) + 0.5;
-    request.start = &c.best.solution();
-    request.deadline = Clock::now() + (end - Clock::now()) / 2;
-    request.stop = c.stop;
+    // CBC among the patterns priced from the best plan's. (The arc-flow model of every pattern
+    // was tried first here once: it took 2.4 s of a 300-row job's 2.7 s, most in presolve, and
+    // found more bars, not fewer.)
     c.report.integer_ran = true;
-    const ArcFlowResult flow = solve_arc_flow(c.m, request);
-    c.publish.check_stop();
-    if (flow.solution) c.best.update_solution(*flow.solution, PlanSource::fewer_bars);
-    if (flow.proven || c.best.score().bars <= fewest_bars(c.m)) return;
-
     for (const CutPattern& cut : c.best.solution().cuts) few.add(cut.pattern);
     IntegerProblem problem = problem_over(c.m, few, c.best.solution(), c.stop);
     for (IntegerColumn& column : problem.columns) {
