@@ -191,6 +191,27 @@ std::int64_t fewest_bars(const CuttingModel& m) {
     return longest > 0 ? static_cast<std::int64_t>((total + longest - 1) / longest) : 0;
 }
 
+enum class Rounding { down, up };
+
+// The relaxation's values rounded each way, patterns in their order taking the bars that are
+// left of their stock length.
+Solution rounded_within_stock(const CuttingModel& m, const PatternSet& patterns,
+                              const Relaxation& r, Rounding rounding) {
+    Solution s;
+    std::vector<std::int64_t> used(m.stocks.size(), 0);
+    for (std::size_t k = 0; k < r.times.size(); ++k) {
+        std::int64_t t =
+            static_cast<std::int64_t>(rounding == Rounding::down ? std::floor(r.times[k] + 1e-9)
+                                                                 : std::ceil(r.times[k] - 1e-9));
+        const std::size_t j = patterns[k].stock;
+        if (m.stocks[j].available >= 0) t = std::min(t, m.stocks[j].available - used[j]);
+        if (t <= 0) continue;
+        used[j] += t;
+        s.cuts.push_back({patterns[k], t});
+    }
+    return s;
+}
+
 // How the rest of a rounded relaxation is filled.
 enum class Repair { first_fit, best_fit, knapsack };
 
@@ -198,16 +219,7 @@ enum class Repair { first_fit, best_fit, knapsack };
 // rest filled by a greedy.
 Solution residual(const CuttingModel& m, const PatternSet& patterns, const Relaxation& r,
                   Repair repair, Clock::time_point deadline) {
-    Solution s;
-    std::vector<std::int64_t> used(m.stocks.size(), 0);
-    for (std::size_t k = 0; k < r.times.size(); ++k) {
-        std::int64_t t = static_cast<std::int64_t>(std::floor(r.times[k] + 1e-9));
-        const std::size_t j = patterns[k].stock;
-        if (m.stocks[j].available >= 0) t = std::min(t, m.stocks[j].available - used[j]);
-        if (t <= 0) continue;
-        used[j] += t;
-        s.cuts.push_back({patterns[k], t});
-    }
+    Solution s = rounded_within_stock(m, patterns, r, Rounding::down);
     // Surplus first, so that the greedy fills only what is really missing.
     s = without_surplus(m, s);
     if (repair == Repair::knapsack)
@@ -220,17 +232,7 @@ Solution residual(const CuttingModel& m, const PatternSet& patterns, const Relax
 
 // The relaxation's values rounded up within what is available: few distinct patterns.
 Solution rounded_up(const CuttingModel& m, const PatternSet& patterns, const Relaxation& r) {
-    Solution s;
-    std::vector<std::int64_t> used(m.stocks.size(), 0);
-    for (std::size_t k = 0; k < r.times.size(); ++k) {
-        std::int64_t t = static_cast<std::int64_t>(std::ceil(r.times[k] - 1e-9));
-        const std::size_t j = patterns[k].stock;
-        if (m.stocks[j].available >= 0) t = std::min(t, m.stocks[j].available - used[j]);
-        if (t <= 0) continue;
-        used[j] += t;
-        s.cuts.push_back({patterns[k], t});
-    }
-    s = without_surplus(m, s);
+    Solution s = without_surplus(m, rounded_within_stock(m, patterns, r, Rounding::up));
     fill_decreasing(m, s, FitRule::first_fit, cheapest_per_length(m));
     return s;
 }
