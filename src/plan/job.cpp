@@ -103,6 +103,19 @@ bool shown_by_size(const JobPlan& job) {
     return job.sizes.size() > 1 || (job.sizes.size() == 1 && !job.sizes[0].size.empty());
 }
 
+void add_size(JobPlan& job, JobSize size) {
+    const Plan& plan = size.plan;
+    job.bars += plan.bars;
+    job.stock_used += plan.stock_used;
+    job.ordered += plan.ordered;
+    job.waste += plan.waste;
+    job.cost += plan.cost;
+    job.lower_bound += plan.lower_bound;
+    job.optimal = (job.sizes.empty() || job.optimal) && plan.optimal;
+    job.short_of_stock = job.short_of_stock || !plan.shortage.empty();
+    job.sizes.push_back(std::move(size));
+}
+
 JobPlan single_size_job(Plan plan, Units offcut) {
     JobPlan job;
     job.order_file = plan.order_file;
@@ -110,21 +123,13 @@ JobPlan single_size_job(Plan plan, Units offcut) {
     job.cost_decimals = plan.cost_decimals;
     job.kerf = plan.kerf;
     job.offcut = offcut;
-    job.bars = plan.bars;
-    job.stock_used = plan.stock_used;
-    job.ordered = plan.ordered;
-    job.waste = plan.waste;
-    job.cost = plan.cost;
-    job.lower_bound = plan.lower_bound;
-    job.optimal = plan.optimal;
-    job.short_of_stock = !plan.shortage.empty();
     job.seconds = plan.seconds;
     JobSize size;
     for (std::size_t r = 0; r < plan.order.size(); ++r) size.order_rows.push_back(r);
     for (const StockRow& s : plan.stock)
         if (!size.unit_mass) size.unit_mass = parse_unit_mass(s.unit_mass);
     size.plan = std::move(plan);
-    job.sizes.push_back(std::move(size));
+    add_size(job, std::move(size));
     return job;
 }
 
@@ -256,22 +261,13 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     job.cost_decimals = input.cost_decimals;
     job.kerf = input.kerf;
     job.offcut = options.offcut;
-    job.optimal = true;
     for (std::size_t i = 0; i < n; ++i) {
         JobSize s;
         s.size = sizes[i].size;
         s.plan = std::move(plans[i]);
         s.order_rows = sizes[i].order_rows;
         s.unit_mass = sizes[i].unit_mass;
-        job.bars += s.plan.bars;
-        job.stock_used += s.plan.stock_used;
-        job.ordered += s.plan.ordered;
-        job.waste += s.plan.waste;
-        job.cost += s.plan.cost;
-        job.lower_bound += s.plan.lower_bound;
-        job.optimal = job.optimal && s.plan.optimal;
-        job.short_of_stock = job.short_of_stock || !s.plan.shortage.empty();
-        job.sizes.push_back(std::move(s));
+        add_size(job, std::move(s));
     }
     job.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (options.progress) options.progress->phase.store(PlanPhase::done);

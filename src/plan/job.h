@@ -52,6 +52,9 @@ struct JobPlan {
     double seconds = 0.0;  ///< time the whole job took
 };
 
+/// Adds a size's plan to the job, and its numbers to the job's totals.
+void add_size(JobPlan& job, JobSize size);
+
 /// How a job is solved.
 struct JobOptions {
     double seconds = 10.0;  ///< for the whole job, every size included, from its start

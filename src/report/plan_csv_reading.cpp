@@ -340,12 +340,7 @@ std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut) {
         if (!plan) return std::nullopt;
         s.plan = std::move(*plan);
         s.unit_mass = nominal_unit_mass(size);
-        job.bars += s.plan.bars;
-        job.stock_used += s.plan.stock_used;
-        job.ordered += s.plan.ordered;
-        job.waste += s.plan.waste;
-        job.cost += s.plan.cost;
-        job.sizes.push_back(std::move(s));
+        add_size(job, std::move(s));
     }
     return job;
 }

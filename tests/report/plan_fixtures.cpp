@@ -136,7 +136,6 @@ JobPlan three_size_job() {
     JobPlan job;
     job.order_file = "ORDER.CSV";
     job.offcut = 1000;
-    job.optimal = false;
     int row = 2;
     for (Size& s : sizes) {
         JobSize size;
@@ -151,16 +150,9 @@ JobPlan three_size_job() {
         if (s.name == "D25") {
             s.plan.order[1].quantity += 2;
             s.plan.shortage.push_back({1, 2});
-            job.short_of_stock = true;
         }
-        job.bars += s.plan.bars;
-        job.stock_used += s.plan.stock_used;
-        job.ordered += s.plan.ordered;
-        job.waste += s.plan.waste;
-        job.cost += s.plan.cost;
-        job.lower_bound += s.plan.lower_bound;
         size.plan = std::move(s.plan);
-        job.sizes.push_back(std::move(size));
+        add_size(job, std::move(size));
     }
     return job;
 }
