@@ -1,5 +1,7 @@
 #include "report/plan_fixtures.h"
 
+#include <algorithm>
+
 namespace rebarcut::testing {
 
 Plan fixture_plan(const std::vector<std::pair<Units, std::string>>& order,
@@ -25,7 +27,8 @@ Plan fixture_plan(const std::vector<std::pair<Units, std::string>>& order,
             plan.ordered += piece.count * p.times * order[piece.order].first;
         }
         used += (pieces > 0 ? pieces - 1 : 0) * kerf;
-        p.remnant = stock[f.stock] - used;  // the last cut's kerf included, as the solver has it
+        // What is left after the cut that separates it, as the solver has it.
+        p.remnant = pieces > 0 ? std::max<Units>(0, stock[f.stock] - used - kerf) : stock[f.stock];
         plan.bars += p.times;
         plan.stock_used += p.times * stock[f.stock];
         plan.patterns.push_back(std::move(p));
