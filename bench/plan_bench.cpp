@@ -193,10 +193,11 @@ const bool registered = [] {
     for (const PlanCase& c : read_instances("hard28.txt", 10)) add("full/", c);
     for (const PlanCase& c : read_instances("falkenauer_t60.txt", 10)) add("full/", c);
     for (const PlanCase& c : read_instances("scholl3_like.txt", 10)) add("full/", c);
+    for (const PlanCase& c : read_instances("planted_like.txt", 10)) add("full/", c);
     for (const PlanCase& c : read_instances("ai_like.txt", 10)) add("full/", c);
     for (const PlanCase& c : read_instances("gi_like.txt", 10)) add("full/", c);
     add("full/", exactly_enough(read_instances("falkenauer_t60.txt", 10)[2]));
-    add("full/", exactly_enough(read_instances("scholl3_like.txt", 10)[0]));
+    add("full/", exactly_enough(read_instances("planted_like.txt", 10)[0]));
     {
         PlanCase hard0 = read_instances("scholl3_like.txt", 1)[0];
         hard0.name += "_1s";

@@ -34,6 +34,12 @@ def instance(rng, name, capacity, bins, parts_of, low, high):
     return f"{name} {capacity} {bins}: " + " ".join(map(str, sizes))
 
 
+def uniform(rng, name, capacity, items, low, high, optimum=0):
+    """items sizes drawn uniformly from [low, high], as the class's own generator draws them."""
+    sizes = [rng.randint(low, high) for _ in range(items)]
+    return f"{name} {capacity} {optimum}: " + " ".join(map(str, sizes))
+
+
 def write(file, header, lines):
     with open(os.path.join(HERE, file), "w", encoding="utf-8") as out:
         out.write(header)
@@ -42,12 +48,12 @@ def write(file, header, lines):
 
 def main():
     rng = random.Random(2026)
-    write("scholl3_like.txt",
-          "# Generated in the shape of Scholl, Klein and Juergens's class 3 (\"hard\"): bins of\n"
-          "# 100000, items from 20000 to 35000, about 200 items, 3 to 5 a bin. Each bin is filled\n"
-          "# exactly by construction, so the optimum is the bin count (generate_instances.py).\n"
+    write("planted_like.txt",
+          "# Planted exact covers in the Scholl class 3 range: bins of 100000, items from 20000 to\n"
+          "# 35000, 200 items. Each of 56 bins is cut exactly into 3 or 4 items, so the optimum is\n"
+          "# 56 and a plan of 56 bars is an exact cover by full bars (generate_instances.py).\n"
           "# name capacity optimum: item sizes\n",
-          [instance(rng, f"scholl3_{k}", 100000, 56, lambda r, b: 3 if b % 7 < 3 else 4,
+          [instance(rng, f"planted_{k}", 100000, 56, lambda r, b: 3 if b % 7 < 3 else 4,
                     20000, 35000) for k in range(5)])
     write("ai_like.txt",
           "# Generated in the shape of the AI instances of Delorme, Iori and Martello (many item\n"
@@ -56,6 +62,13 @@ def main():
           "# name capacity optimum: item sizes\n",
           [instance(rng, f"ai_{bins * 3}", 2500, bins, lambda r, b: 3 + (b % 4 == 0),
                     250, 1250) for bins in (67, 134, 200)])
+    scholl = random.Random(3)
+    write("scholl3_like.txt",
+          "# Drawn as Scholl, Klein and Juergens's class 3 (\"hard\") is: bins of 100000, 200 items\n"
+          "# uniform from 20000 to 35000 (generate_instances.py). The optimum is not known by\n"
+          "# construction (0): a plan is at it when it meets the bound.\n"
+          "# name capacity optimum: item sizes\n",
+          [uniform(scholl, f"scholl3_{k}", 100000, 200, 20000, 35000) for k in range(5)])
     write("gi_like.txt",
           "# Generated in the shape of the Gschwind-Irnich instances: bins of 500000 or 1500000,\n"
           "# 1 to 7 pieces a bar, a few hundred bars, filled exactly by construction (optimum =\n"

@@ -51,7 +51,8 @@ double up(double x, double terms) { return x * (1.0 + rounding_allowance(terms))
 // The safe Farley bound of the duals; see the top of the file. pi is already clamped to [0,
 // penalty], so theta <= 1 keeps theta * pi within the penalties.
 double farley_bound(const CuttingModel& model, const std::vector<double>& pi,
-                    const std::vector<double>& mu, const std::vector<KnapsackFill>& fills) {
+                    const std::vector<double>& mu, const std::vector<KnapsackFill>& fills,
+                    RelaxationDuals& scaled) {
     double theta = 1.0;
     std::vector<double> mu_used = mu;
     for (std::size_t j = 0; j < model.stocks.size(); ++j) {
@@ -78,6 +79,12 @@ double farley_bound(const CuttingModel& model, const std::vector<double>& pi,
             limited += mu_used[j] * static_cast<double>(model.stocks[j].available);
     limited = up(limited, 2.0 * static_cast<double>(mu.size()));
     const double total = covered + limited;
+    scaled.pi.resize(pi.size());
+    for (std::size_t i = 0; i < pi.size(); ++i) scaled.pi[i] = theta * pi[i];
+    scaled.mu.resize(mu_used.size());
+    for (std::size_t j = 0; j < mu_used.size(); ++j)
+        scaled.mu[j] = model.stocks[j].available > 0 ? theta * mu_used[j] : 0.0;
+    scaled.value = std::max(0.0, total * theta);
     if (total <= 0.0) return 0.0;
     return down(down(total, 1) * theta, 1);
 }
@@ -196,7 +203,12 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
             mu[j] = stock_row[j] >= 0 ? std::min(0.0, duals[stock_row[j]]) : 0.0;
         const std::vector<KnapsackFill> fills =
             solve_bounded_knapsack(items, capacities, knapsack_limits);
-        result.bound = std::max(result.bound, farley_bound(model, pi, mu, fills));
+        RelaxationDuals scaled;
+        const double farley = farley_bound(model, pi, mu, fills, scaled);
+        if (farley >= result.bound || result.duals.pi.empty()) {
+            result.bound = std::max(result.bound, farley);
+            result.duals = std::move(scaled);
+        }
 
         bool added = false, all_exact = true;
         for (std::size_t j = 0; j < stocks; ++j) {

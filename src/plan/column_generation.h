@@ -7,6 +7,7 @@
 
 #include "plan/cutting_model.h"
 #include "plan/pattern_set.h"
+#include "plan/reduced_cost_patterns.h"
 
 namespace rebarcut {
 
@@ -21,6 +22,8 @@ struct Relaxation {
     /// With RelaxationLimits::settled_bound_ends off: the program's solution when the bound had
     /// settled (indices as times, fewer of them), empty when it never did before the end.
     std::vector<double> settled_times;
+    /// The duals of the round that gave the bound, scaled into the dual of the full program.
+    RelaxationDuals duals;
 };
 
 /// Limits of a column generation.

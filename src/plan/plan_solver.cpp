@@ -42,6 +42,7 @@
 #include "plan/greedy_fill.h"
 #include "plan/model_solution.h"
 #include "plan/pattern_set.h"
+#include "plan/reduced_cost_search.h"
 
 namespace rebarcut {
 
@@ -478,10 +479,59 @@ StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point de
     return {true, found.proven};
 }
 
+// The patterns of lowest reduced cost under the relaxation's duals join the set, and a search
+// over them looks for a plan at the bound. When the list is complete it holds every pattern that
+// a plan at the bound can cut (reduced_cost_patterns.h), which the generation, stopping at the
+// first optimum of the program, need not have met. Returns whether it did hold every such
+// pattern and the search ended without a plan: then no plan is at the bound.
+bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
+                     Clock::time_point deadline) {
+    if (r.duals.pi.size() != c.m.demands.size()) return false;
+    const Clock::time_point began = Clock::now();
+    const auto by = [&](double share) {
+        return began + std::chrono::duration_cast<Clock::duration>((deadline - began) * share);
+    };
+    ReducedCostLimits limits;
+    limits.threshold = std::max(0.0, static_cast<double>(bound) - r.duals.value);
+    limits.deadline = by(0.2);
+    limits.most = 4000;  // CBC over many more columns overruns its time (CLP at its root)
+    const ReducedCostPatterns found = patterns_of_low_reduced_cost(c.m, r.duals, limits);
+    for (const Pattern& p : found.patterns) c.patterns.add(p);
+    ReducedCostSearchLimits search_limits;
+    search_limits.deadline = by(0.4);
+    search_limits.stop = c.stop;
+    const ReducedCostSearchResult searched =
+        search_at_reduced_cost(c.m, found.patterns, r.duals, limits.threshold, search_limits);
+    c.publish.check_stop();
+    if (searched.solution) c.best.update_solution(*searched.solution, PlanSource::integer);
+    if (!found.complete || searched.solution) return false;
+    if (searched.exhausted) return true;
+    // CBC over those patterns alone: a plan at the bound, or the proof that they hold none.
+    PatternSet only;
+    for (const Pattern& p : found.patterns) only.add(p);
+    const double delta = per_bar_term(c);
+    IntegerProblem problem = problem_over(c.m, only, Solution{}, c.stop);
+    for (IntegerColumn& column : problem.columns)
+        column.objective = static_cast<double>(c.m.stocks[column.stock].cost) + delta;
+    problem.penalty = c.penalty;
+    problem.start_short.clear();
+    problem.good_enough = static_cast<double>(bound) + static_cast<double>(c.step) / 2.0;
+    problem.cutoff = problem.good_enough;
+    problem.deadline = deadline;
+    const IntegerSolution got = c.solver.solve(problem);
+    c.publish.check_stop();
+    if (const std::optional<Solution> s = solution_of(problem, got)) {
+        c.best.update_solution(*s, PlanSource::integer);
+        return false;
+    }
+    return got.proven;
+}
+
 // The integer steps, each in a share of the time up to the integer phase's end: a plan at the
-// bound among the patterns met (cheap, and often there); a plan at the bound as a covering problem
-// by the arc-flow model, or by the patterns where that cannot be built; then any better plan.
-void integer_steps(SolveContext& c, Units bound, bool always) {
+// bound among the patterns of low reduced cost, which may raise the bound by a step instead;
+// among the patterns met (cheap, and often there); a plan at the bound as a covering problem by
+// the arc-flow model, or by the patterns where that cannot be built; then any better plan.
+void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool always) {
     const auto meets_bound = [&] {
         return c.best.score().uncovered == 0 && c.best.score().cost <= static_cast<Wide>(bound);
     };
@@ -493,12 +543,18 @@ void integer_steps(SolveContext& c, Units bound, bool always) {
     };
     c.report.integer_ran = true;
     IntegerModel model = IntegerModel::arc_flow;
-    if (!meets_bound()) patterns_at_bound(c, bound, by(0.25));
+    // A plan at the bound among the patterns of low reduced cost; when they are every pattern a
+    // plan at the bound could cut and none is found (the search or CBC over a set that holds them
+    // ends without one), the bound rises by a step. (With limited stock the penalties of pieces
+    // left out would need their own argument, so no proof is drawn there.)
+    if (!meets_bound() && search_at_bound(c, r, bound, by(0.4)) && c.penalty.empty())
+        bound += c.step;
+    if (!meets_bound()) patterns_at_bound(c, bound, by(0.5));
     if (!meets_bound()) {
-        const StepOutcome at_bound = cover_at_bound(c, bound, by(0.5), model);
+        const StepOutcome at_bound = cover_at_bound(c, bound, by(0.7), model);
         if (!at_bound.ran) {
             model = IntegerModel::patterns;
-            cover_at_bound(c, bound, by(0.5), model);
+            cover_at_bound(c, bound, by(0.7), model);
         }
     }
     if (!meets_bound() || always) {
@@ -766,7 +822,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     publish.patterns(patterns.size());
     publish.check_stop();
 
-    const Units bound = integer_bound(lower, step);
+    Units bound = integer_bound(lower, step);
     const auto meets_bound = [&] {
         return best.score().uncovered == 0 && best.score().cost <= static_cast<Wide>(bound);
     };
@@ -793,7 +849,8 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
             best.update_solution(found.solution, PlanSource::residual);
         }
     }
-    integer_steps(c, bound, options.integer_always);
+    integer_steps(c, r, bound, options.integer_always);
+    lower = std::max(lower, static_cast<double>(bound));
     if (seen == Seen::quiet) return ModelResult{best.solution(), best.source(), lower};
     fewer_bars(c);
     fewest_patterns(c);

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "plan/reduced_cost_patterns.h"
+#include "plan/reduced_cost_search.h"
+
+namespace rebarcut {
+namespace {
+
+double reduced_cost(const CuttingModel& m, const RelaxationDuals& d, const Pattern& p) {
+    double value = 0.0;
+    for (const PieceCount& c : p.pieces) value += d.pi[c.demand] * static_cast<double>(c.count);
+    return static_cast<double>(m.stocks[p.stock].cost) - d.mu[p.stock] - value;
+}
+
+// Every pattern of the model, by trying every count vector.
+void every_pattern(const CuttingModel& m, std::size_t stock, std::size_t k, Units room, Pattern& at,
+                   std::vector<Pattern>& out) {
+    if (k == m.demands.size()) {
+        if (!at.pieces.empty()) out.push_back(at);
+        return;
+    }
+    for (std::int64_t n = 0; n <= m.demands[k].pieces && n * m.demands[k].width <= room; ++n) {
+        if (n > 0) at.pieces.push_back({k, n});
+        every_pattern(m, stock, k + 1, room - n * m.demands[k].width, at, out);
+        if (n > 0) at.pieces.pop_back();
+    }
+}
+
+CuttingModel random_model(std::mt19937_64& random) {
+    CuttingModel m;
+    const int demands = 2 + static_cast<int>(random() % 5);
+    for (int i = 0; i < demands; ++i) {
+        const Units w = 5 + static_cast<Units>(random() % 40);
+        m.demands.push_back({w, w, 1 + static_cast<std::int64_t>(random() % 3)});
+    }
+    m.stocks.push_back({60 + static_cast<Units>(random() % 40), -1, 100});
+    if (random() % 2) m.stocks.push_back({50, 4, 80});
+    return m;
+}
+
+RelaxationDuals random_duals(std::mt19937_64& random, const CuttingModel& m) {
+    RelaxationDuals d;
+    for (const Demand& x : m.demands)
+        d.pi.push_back(random() % 4 == 0
+                           ? 0.0
+                           : static_cast<double>(x.width) * (0.5 + (random() % 100) / 100.0));
+    for (const StockLength& s : m.stocks)
+        d.mu.push_back(s.available >= 0 ? -static_cast<double>(random() % 20) : 0.0);
+    return d;
+}
+
+// Against every pattern: the same set within the threshold, and, when capped, the lowest.
+TEST(ReducedCostPatterns, MatchEveryPatternWithinTheThreshold) {
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 300; ++round) {
+        const CuttingModel m = random_model(random);
+        const RelaxationDuals d = random_duals(random, m);
+        ReducedCostLimits limits;
+        limits.threshold = static_cast<double>(random() % 60);
+        std::vector<double> expected;
+        std::set<Pattern> within;
+        double lowest = 0.0;
+        for (std::size_t j = 0; j < m.stocks.size(); ++j) {
+            std::vector<Pattern> all;
+            Pattern at{j, {}};
+            every_pattern(m, j, 0, m.stocks[j].capacity, at, all);
+            for (const Pattern& p : all) {
+                const double rc = reduced_cost(m, d, p);
+                lowest = std::min(lowest, rc);
+                if (rc <= limits.threshold) {
+                    within.insert(p);
+                    expected.push_back(rc);
+                }
+            }
+        }
+        const ReducedCostPatterns found = patterns_of_low_reduced_cost(m, d, limits);
+        ASSERT_TRUE(found.complete);
+        EXPECT_EQ(std::set<Pattern>(found.patterns.begin(), found.patterns.end()), within)
+            << "round " << round;
+
+        // The lowest are promised for duals feasible for the full program only.
+        if (within.size() < 3 || lowest < 0.0) continue;
+        limits.most = within.size() / 2;
+        const ReducedCostPatterns capped = patterns_of_low_reduced_cost(m, d, limits);
+        EXPECT_FALSE(capped.complete);
+        ASSERT_EQ(capped.patterns.size(), limits.most);
+        std::sort(expected.begin(), expected.end());
+        for (const Pattern& p : capped.patterns)
+            EXPECT_LE(reduced_cost(m, d, p), expected[limits.most - 1] + 1e-9);
+    }
+}
+
+// Duals of the full program for one stock length: each piece its share of a bar by width.
+RelaxationDuals by_width(const CuttingModel& m) {
+    RelaxationDuals d;
+    const double rate =
+        static_cast<double>(m.stocks[0].cost) / static_cast<double>(m.stocks[0].capacity);
+    for (const Demand& x : m.demands) {
+        d.pi.push_back(rate * static_cast<double>(x.width));
+        d.value += d.pi.back() * static_cast<double>(x.pieces);
+    }
+    d.mu.assign(m.stocks.size(), 0.0);
+    return d;
+}
+
+std::vector<Pattern> within(const CuttingModel& m, const RelaxationDuals& d, double slack) {
+    ReducedCostLimits limits;
+    limits.threshold = slack;
+    const ReducedCostPatterns found = patterns_of_low_reduced_cost(m, d, limits);
+    EXPECT_TRUE(found.complete);
+    return found.patterns;
+}
+
+CuttingModel bins(Units capacity, std::initializer_list<std::pair<Units, std::int64_t>> pieces) {
+    CuttingModel m;
+    for (const auto& [w, n] : pieces) m.demands.push_back({w, w, n});
+    m.stocks.push_back({capacity, -1, capacity});
+    return m;
+}
+
+TEST(ReducedCostSearch, FindsAPlanThatFillsEveryBar) {
+    // Triplets that fill bars of 100 exactly, only as 50 + 30 + 20 and 45 + 35 + 20.
+    const CuttingModel m = bins(100, {{50, 2}, {45, 1}, {35, 1}, {30, 2}, {20, 3}});
+    const RelaxationDuals d = by_width(m);
+    const ReducedCostSearchResult r = search_at_reduced_cost(m, within(m, d, 0.0), d, 0.0, {});
+    ASSERT_TRUE(r.solution.has_value());
+    std::int64_t bars = 0;
+    for (const CutPattern& cut : r.solution->cuts) bars += cut.times;
+    EXPECT_EQ(bars, 3);
+    EXPECT_EQ(covered_of(m, *r.solution), (std::vector<std::int64_t>{2, 1, 1, 2, 3}));
+}
+
+TEST(ReducedCostSearch, IsExhaustedWhereNoPlanMeetsTheBound) {
+    // Three pieces of 60 on bars of 100: the widths ask for 1.8 bars, the pieces for 3; so no
+    // plan of 2 bars (slack 20 over the dual value 180) exists, and the search must say so.
+    const CuttingModel m = bins(100, {{60, 3}});
+    const RelaxationDuals d = by_width(m);
+    const ReducedCostSearchResult two = search_at_reduced_cost(m, within(m, d, 20.0), d, 20.0, {});
+    EXPECT_FALSE(two.solution.has_value());
+    EXPECT_TRUE(two.exhausted);
+    const ReducedCostSearchResult three =
+        search_at_reduced_cost(m, within(m, d, 120.0), d, 120.0, {});
+    EXPECT_TRUE(three.solution.has_value());
+}
+
+TEST(ReducedCostSearch, KeepsToLimitedStock) {
+    // Two bars of 100 only: 50 + 50 and 50 + 50 cover four pieces; a third piece pair has no bar.
+    CuttingModel m = bins(100, {{50, 6}});
+    m.stocks[0].available = 2;
+    RelaxationDuals d = by_width(m);
+    const ReducedCostSearchResult r =
+        search_at_reduced_cost(m, within(m, d, 1000.0), d, 1000.0, {});
+    EXPECT_FALSE(r.solution.has_value());
+    EXPECT_TRUE(r.exhausted);
+}
+
+}  // namespace
+}  // namespace rebarcut
