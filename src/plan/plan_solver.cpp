@@ -479,8 +479,8 @@ StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point de
     return {true, found.proven};
 }
 
-// The patterns of lowest reduced cost under the relaxation's duals join the set, and a search
-// over them looks for a plan at the bound. When the list is complete it holds every pattern that
+// The patterns of lowest reduced cost under the relaxation's duals, and a search over them for a
+// plan at the bound. When the list is complete it holds every pattern that
 // a plan at the bound can cut (reduced_cost_patterns.h), which the generation, stopping at the
 // first optimum of the program, need not have met. Returns whether it did hold every such
 // pattern and the search ended without a plan: then no plan is at the bound.
@@ -495,8 +495,9 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
     limits.threshold = std::max(0.0, static_cast<double>(bound) - r.duals.value);
     limits.deadline = by(0.2);
     limits.most = 4000;  // CBC over many more columns overruns its time (CLP at its root)
+    // Searched here only: thousands more columns in the set slow every later CBC run over it (a
+    // 35-length order on three stocks then missed its cheapest plan).
     const ReducedCostPatterns found = patterns_of_low_reduced_cost(c.m, r.duals, limits);
-    for (const Pattern& p : found.patterns) c.patterns.add(p);
     ReducedCostSearchLimits search_limits;
     search_limits.deadline = by(0.4);
     search_limits.stop = c.stop;
@@ -547,14 +548,14 @@ void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool alwa
     // plan at the bound could cut and none is found (the search or CBC over a set that holds them
     // ends without one), the bound rises by a step. (With limited stock the penalties of pieces
     // left out would need their own argument, so no proof is drawn there.)
-    if (!meets_bound() && search_at_bound(c, r, bound, by(0.4)) && c.penalty.empty())
+    if (!meets_bound() && search_at_bound(c, r, bound, by(0.15)) && c.penalty.empty())
         bound += c.step;
-    if (!meets_bound()) patterns_at_bound(c, bound, by(0.5));
+    if (!meets_bound()) patterns_at_bound(c, bound, by(0.3));
     if (!meets_bound()) {
-        const StepOutcome at_bound = cover_at_bound(c, bound, by(0.7), model);
+        const StepOutcome at_bound = cover_at_bound(c, bound, by(0.5), model);
         if (!at_bound.ran) {
             model = IntegerModel::patterns;
-            cover_at_bound(c, bound, by(0.7), model);
+            cover_at_bound(c, bound, by(0.5), model);
         }
     }
     if (!meets_bound() || always) {
