@@ -487,6 +487,9 @@ StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point de
 bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
                      Clock::time_point deadline) {
     if (r.duals.pi.size() != c.m.demands.size()) return false;
+    // The search fixes one bar a step: an order of more bars than it goes deep is left to CBC.
+    ReducedCostSearchLimits search_limits;
+    if (fewest_bars(c.m) > search_limits.most_bars) return false;
     const Clock::time_point began = Clock::now();
     const auto by = [&](double share) {
         return began + std::chrono::duration_cast<Clock::duration>((deadline - began) * share);
@@ -498,7 +501,6 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
     // Searched here only: thousands more columns in the set slow every later CBC run over it (a
     // 35-length order on three stocks then missed its cheapest plan).
     const ReducedCostPatterns found = patterns_of_low_reduced_cost(c.m, r.duals, limits);
-    ReducedCostSearchLimits search_limits;
     search_limits.deadline = by(0.4);
     search_limits.stop = c.stop;
     const ReducedCostSearchResult searched =
