@@ -193,7 +193,7 @@ std::vector<KnapsackFill> solve_bounded_knapsack(const std::vector<KnapsackItem>
             copies_to_split -= n;
         }
     }
-    if (top / g < table_capacity &&
+    if (limits.table && top / g < table_capacity &&
         static_cast<std::uint64_t>(top / g + 1) * parts.size() <= table_bits) {
         std::vector<KnapsackFill> fills = by_table(items, capacities, parts, g, limits.deadline);
         if (!fills.empty()) return fills;

@@ -30,6 +30,9 @@ struct KnapsackFill {
 struct KnapsackLimits {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     std::uint64_t nodes = 2000000;
+    /// Whether the table over the capacity may be used; without it, only the branch and bound
+    /// (with few nodes, a quick heuristic search).
+    bool table = true;
 };
 
 /// Solves a bounded knapsack max sum(value * count), sum(weight * count) <= capacity, count <=

@@ -23,9 +23,11 @@ struct MipProblem {
     double good_enough = -1e300;  ///< a solution below it is optimal: the search may stop
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* stop = nullptr;
-    /// CBC's preprocessing; off for programs it has been seen to crash on (rows that fix every
-    /// variable: CglPreProcess then fails inside its initial solve).
-    bool preprocess = true;
+    /// CBC's preprocessing. Off unless asked for: CglPreProcess has crashed on programs of ours,
+    /// inside its initial solve (rows that fix every variable) and in postProcess (a covering
+    /// program over the patterns of one bar size in a 3000-row job), and a crash there ends the
+    /// process.
+    bool preprocess = false;
 };
 
 /// What CBC found.

@@ -4,7 +4,10 @@
 // The master program (CLP) holds the patterns found so far; its duals pi (one per demand, >= 0)
 // and mu (one per limited stock, <= 0) price new patterns: a pattern of stock j helps when
 // pi * counts > cost_j - mu_j, and the best one is a bounded knapsack (bounded_knapsack.cpp).
-// Generation ends when no stock has such a pattern, or at the deadline.
+// Generation ends when no stock has such a pattern, or at the deadline. Where the exact pricing's
+// table is large, a branch and bound of a few thousand nodes prices first, and the exact pricing
+// runs every eighth round (for the bound) and every round once the quick search finds nothing;
+// rounds priced only quickly give no bound, so the bound below is always the exact rounds'.
 //
 // The bound does not trust the floating duals. For any pi >= 0, mu <= 0 and theta > 0, if
 // theta * (pi * a + mu_j) <= cost_j for every pattern a of every stock j, and theta * pi_i <=
@@ -87,6 +90,20 @@ double farley_bound(const CuttingModel& model, const std::vector<double>& pi,
     scaled.value = std::max(0.0, total * theta);
     if (total <= 0.0) return 0.0;
     return down(down(total, 1) * theta, 1);
+}
+
+// About the cells of the exact pricing's table: the longest bar in units times the parts the
+// lengths split into (bounded_knapsack.cpp; the widths' common divisor left aside).
+double pricing_table_cells(const CuttingModel& model) {
+    Units top = 0;
+    for (const StockLength& s : model.stocks) top = std::max(top, s.capacity);
+    double parts = 0.0;
+    for (const Demand& d : model.demands) {
+        if (d.pieces == 0 || d.width > top) continue;
+        const double copies = static_cast<double>(std::min<std::int64_t>(d.pieces, top / d.width));
+        parts += std::floor(std::log2(copies)) + 1.0;
+    }
+    return static_cast<double>(top) * parts;
 }
 
 }  // namespace
@@ -184,6 +201,14 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
     KnapsackLimits knapsack_limits;
     knapsack_limits.deadline = limits.deadline;
     std::vector<double> pi(demands), mu(stocks, 0.0);
+    KnapsackLimits quick_limits = knapsack_limits;
+    quick_limits.table = false;
+    quick_limits.nodes = 20000;
+    // Only where the exact pricing is dear: on bars of 10^5 units and 200 lengths its table
+    // takes some 12 ms a round, and the generation some 800 rounds. Where it is cheap, the
+    // exact columns make fewer rounds (and Hard28's roundings land on the bound).
+    bool quick = pricing_table_cells(model) > 4e6;
+    constexpr int exact_every = 8;  // rounds: the bound is the exact rounds' only
     for (;;) {
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
         primal(lp);
@@ -201,6 +226,29 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         }
         for (std::size_t j = 0; j < stocks; ++j)
             mu[j] = stock_row[j] >= 0 ? std::min(0.0, duals[stock_row[j]]) : 0.0;
+        // A quick search first: while it finds improving patterns, the exact pricing (whose
+        // table over a long bar takes milliseconds a round) is needed only now and then, for
+        // the bound; once it finds none, every round prices exactly.
+        if (quick && result.rounds % exact_every != 0) {
+            const std::vector<KnapsackFill> fast =
+                solve_bounded_knapsack(items, capacities, quick_limits);
+            bool found = false;
+            for (std::size_t j = 0; j < stocks; ++j) {
+                if (model.stocks[j].available == 0) continue;
+                const double cost = static_cast<double>(model.stocks[j].cost);
+                if (fast[j].value - mu[j] > cost * (1.0 + improving))
+                    found = add_pattern(j, fast[j].counts) || found;
+            }
+            if (found) {
+                add_new_columns();
+                if (std::chrono::steady_clock::now() >= limits.deadline) {
+                    primal(lp);
+                    break;
+                }
+                continue;
+            }
+            quick = false;
+        }
         const std::vector<KnapsackFill> fills =
             solve_bounded_knapsack(items, capacities, knapsack_limits);
         RelaxationDuals scaled;

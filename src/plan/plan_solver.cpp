@@ -576,7 +576,13 @@ void fewer_bars(SolveContext& c) {
     if (first.uncovered != 0 || first.bars <= fewest_bars(c.m)) return;
     const Clock::time_point end =
         std::min(c.budget.end, Clock::now() + c.budget.share(Budget::fewer_bars_most));
-    if (std::chrono::duration<double>(end - Clock::now()).count() < 0.05) return;
+    // Its relaxation cannot stop within a round, and its first round solves a program of every
+    // demand at once: with less time than a few rounds of the main relaxation took, it would
+    // run past the end (10,000 lengths at 1 s: half a second over).
+    const double per_round =
+        c.report.rounds > 0 ? c.report.relaxation_seconds / c.report.rounds : 0.0;
+    const double left = std::chrono::duration<double>(end - Clock::now()).count();
+    if (left < 0.05 || left < 4.0 * per_round) return;
     Units dearest = 0;
     for (const StockLength& s : c.m.stocks) dearest = std::max(dearest, s.cost);
     // The weighted costs must stay whole numbers well inside 64 bits.
@@ -790,10 +796,13 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
                    options.integer ? *options.integer : cbc};
 
     // Greedy plans: from the first milliseconds, whatever the time limit.
+    const Clock::time_point greedy_start = Clock::now();
     for (Solution& s : greedy_plans(m, budget.relaxation_end()))
         best.update_solution(std::move(s), PlanSource::greedy);
     report.greedy_cost = static_cast<Units>(best.score().cost);
     report.greedy_bars = best.score().bars;
+    const double greedy_seconds =
+        std::chrono::duration<double>(Clock::now() - greedy_start).count();
     publish.check_stop();
     double lower = length_bound(m);
     // Published as the plan will state it: every plan costs a multiple of the step.
@@ -846,7 +855,12 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         const Clock::time_point now = Clock::now();
         const Budget share{now, now + (budget.integer_end() - now) / 4};
         SolveReport quiet;
-        if (share.end > now) {
+        // That solve starts with the greedy plans and a first program of every demand, neither
+        // of which stops at its deadline: where its share cannot hold them, it is left out
+        // (10,000 lengths at 1 s ran 0.8 s over).
+        const double per_round = r.rounds > 0 ? report.relaxation_seconds / r.rounds : 0.0;
+        const double needs = 2.0 * greedy_seconds + 4.0 * per_round;
+        if (std::chrono::duration<double>(share.end - now).count() > needs) {
             const ModelResult found =
                 solve_model(at_bound, options, share, quiet, step, Seen::quiet);
             best.update_solution(found.solution, PlanSource::residual);
