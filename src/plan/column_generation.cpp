@@ -26,6 +26,7 @@
 #include <cmath>
 #include <coin/ClpSimplex.hpp>
 #include <limits>
+#include <numeric>
 
 #include "order/plan_error.h"
 #include "plan/bounded_knapsack.h"
@@ -92,18 +93,20 @@ double farley_bound(const CuttingModel& model, const std::vector<double>& pi,
     return down(down(total, 1) * theta, 1);
 }
 
-// About the cells of the exact pricing's table: the longest bar in units times the parts the
-// lengths split into (bounded_knapsack.cpp; the widths' common divisor left aside).
+// About the cells of the exact pricing's table: the longest bar in units of the widths' common
+// divisor times the parts the lengths split into (bounded_knapsack.cpp).
 double pricing_table_cells(const CuttingModel& model) {
     Units top = 0;
     for (const StockLength& s : model.stocks) top = std::max(top, s.capacity);
     double parts = 0.0;
+    Units g = 0;
     for (const Demand& d : model.demands) {
         if (d.pieces == 0 || d.width > top) continue;
+        g = std::gcd(g, d.width);
         const double copies = static_cast<double>(std::min<std::int64_t>(d.pieces, top / d.width));
         parts += std::floor(std::log2(copies)) + 1.0;
     }
-    return static_cast<double>(top) * parts;
+    return g > 0 ? static_cast<double>(top / g) * parts : 0.0;
 }
 
 }  // namespace

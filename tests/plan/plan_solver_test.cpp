@@ -97,6 +97,16 @@ TEST(PlanSolver, SmallInstancesWithKnownOptimum) {
         {"surplus becomes remnant", "3,5\n", "10", "0", 2, 20, true},
         {"same length, two marks", "4000,2,A\n4000,1,B\n", "12000", "0", 1, 12000, true},
         {"decimals", "2.45,3\n1.2,4\n", "6", "0.005", 3, 18000, true},
+        // Twelve bars of 1000003 each cut exactly into three pieces (sizes with no common
+        // divisor): the exact pricing's table is large, so the quick search prices first; the
+        // bound must still be the relaxation's.
+        {"triplets on long bars",
+         "447189,1\n444522,1\n441564,1\n421060,1\n417542,1\n411774,1\n407784,1\n406675,1\n380818,"
+         "1\n366461,1\n359813,1\n353449,1\n338293,1\n335593,1\n334337,1\n334307,1\n332404,"
+         "1\n331448,1\n329306,1\n325593,1\n324425,1\n312247,1\n309601,1\n309584,1\n309574,"
+         "1\n297556,1\n297267,1\n273729,1\n263804,1\n261880,1\n260883,1\n258214,1\n256626,"
+         "1\n253350,1\n248124,1\n243240,1\n",
+         "1000003", "0", 12, 12000036, true},
     };
     for (const KnownCase& c : cases) {
         SCOPED_TRACE(c.name);
