@@ -7,7 +7,11 @@
 // - the relaxation by column generation (the bound, and the patterns), started from the greedy
 //   plans' patterns;
 // - residual: the relaxation's whole part fixed and the rest filled by the greedy, the relaxation
-//   rounded up, and a dive (fix what the relaxation cuts whole, solve the rest's relaxation again);
+//   rounded up, its patterns (and then every pattern met, least waste first) taken whole while
+//   they cut nothing beyond the order, and a dive (fix what the relaxation cuts whole, solve the
+//   rest's relaxation again);
+// - a plan at the bound among the patterns of low reduced cost (reduced_cost_search.h), which
+//   raises the bound by a step where it shows that none exists;
 // - the integer steps (CBC), by the arc-flow model where the capacity is small and over every
 //   pattern met elsewhere: first a plan at the bound, sought as a covering problem (which finds
 //   the plans that need exactly the stock available, so a shortage is only reported when none was
@@ -236,6 +240,58 @@ Solution rounded_up(const CuttingModel& m, const PatternSet& patterns, const Rel
     Solution s = without_surplus(m, rounded_within_stock(m, patterns, r, Rounding::up));
     fill_decreasing(m, s, FitRule::first_fit, cheapest_per_length(m));
     return s;
+}
+
+// Patterns taken whole while they cut no piece beyond what is still needed, in the order given,
+// each as many times as `times` allows (at least once), and the rest filled by first-fit
+// decreasing. Where the relaxation is far from whole (3 or 4 pieces a bar, most values near a
+// half), its floor leaves nearly the whole order to the greedy; this keeps its patterns instead.
+Solution taken_whole(const CuttingModel& m, const PatternSet& patterns,
+                     const std::vector<std::size_t>& order, const std::vector<double>& times) {
+    std::vector<std::int64_t> need;
+    for (const Demand& d : m.demands) need.push_back(d.pieces);
+    std::vector<std::int64_t> used(m.stocks.size(), 0);
+    Solution s;
+    for (std::size_t k : order) {
+        const Pattern& p = patterns[k];
+        std::int64_t t = std::max<std::int64_t>(
+            1, static_cast<std::int64_t>(std::ceil((k < times.size() ? times[k] : 0.0) - 1e-9)));
+        for (const PieceCount& c : p.pieces) t = std::min(t, need[c.demand] / c.count);
+        if (m.stocks[p.stock].available >= 0)
+            t = std::min(t, m.stocks[p.stock].available - used[p.stock]);
+        if (t <= 0) continue;
+        for (const PieceCount& c : p.pieces) need[c.demand] -= c.count * t;
+        used[p.stock] += t;
+        s.cuts.push_back({p, t});
+    }
+    fill_decreasing(m, s, FitRule::first_fit, cheapest_per_length(m));
+    return s;
+}
+
+// Two orders for taken_whole: the relaxation's patterns by their value, largest first; and
+// every pattern met by its waste, least first (full bars first), those of the relaxation first
+// among equals.
+void round_by_patterns_taken_whole(const CuttingModel& m, BestPlan& best,
+                                   const PatternSet& patterns, const Relaxation& r) {
+    std::vector<std::size_t> by_value;
+    for (std::size_t k = 0; k < r.times.size(); ++k)
+        if (r.times[k] > 1e-9) by_value.push_back(k);
+    std::stable_sort(by_value.begin(), by_value.end(),
+                     [&](std::size_t a, std::size_t b) { return r.times[a] > r.times[b]; });
+    best.update_solution(taken_whole(m, patterns, by_value, r.times), PlanSource::residual);
+    std::vector<std::size_t> by_waste(patterns.size());
+    std::vector<Units> waste(patterns.size());
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+        by_waste[k] = k;
+        waste[k] = m.stocks[patterns[k].stock].capacity - used_width(m, patterns[k]);
+    }
+    std::stable_sort(by_waste.begin(), by_waste.end(), [&](std::size_t a, std::size_t b) {
+        if (waste[a] != waste[b]) return waste[a] < waste[b];
+        const double ta = a < r.times.size() ? r.times[a] : 0.0;
+        const double tb = b < r.times.size() ? r.times[b] : 0.0;
+        return ta > tb;
+    });
+    best.update_solution(taken_whole(m, patterns, by_waste, r.times), PlanSource::residual);
 }
 
 // Rounds the relaxation by diving: the bars that the relaxation cuts whole are fixed, or, when
@@ -501,6 +557,13 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
     // Searched here only: thousands more columns in the set slow every later CBC run over it (a
     // 35-length order on three stocks then missed its cheapest plan).
     const ReducedCostPatterns found = patterns_of_low_reduced_cost(c.m, r.duals, limits);
+    {
+        // Taken whole by their reduced cost, lowest first: cheap, and often near the bound.
+        PatternSet listed;
+        std::vector<std::size_t> order;
+        for (const Pattern& p : found.patterns) order.push_back(listed.add(p));
+        c.best.update_solution(taken_whole(c.m, listed, order, {}), PlanSource::residual);
+    }
     search_limits.deadline = by(0.4);
     search_limits.stop = c.stop;
     const ReducedCostSearchResult searched =
@@ -740,6 +803,7 @@ void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r
             best.update_solution(residual(m, patterns, r, repair, repairs_end),
                                  PlanSource::residual);
     best.update_solution(rounded_up(m, patterns, r), PlanSource::residual);
+    round_by_patterns_taken_whole(m, best, patterns, r);
     if (meets_bound()) return;
     c.publish.phase(PlanPhase::relaxing);
     RelaxationLimits dive_limits{c.budget.dive_end(), c.stop};
