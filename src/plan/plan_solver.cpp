@@ -120,12 +120,19 @@ public:
     BestPlan(const CuttingModel& model, PatternSet& patterns, const Publisher& publish)
         : model_(model), patterns_(patterns), publish_(publish) {}
 
-    bool update_solution(Solution offered, PlanSource source) {
+    /// Patterns of a plan that is not taken join the set too, unless `patterns` says only
+    /// those of a plan taken should (the greedy-filled rests of many roundings would crowd the
+    /// integer step: Hard28 BPP_742 and an AI instance a bar above the bound so).
+    enum class Join { always, when_taken };
+    bool update_solution(Solution offered, PlanSource source, Join patterns = Join::always) {
         if (!keeps_to(model_, offered)) return false;
         offered = without_surplus(model_, std::move(offered));
-        for (const CutPattern& cut : offered.cuts) patterns_.add(cut.pattern);
+        if (patterns == Join::always)
+            for (const CutPattern& cut : offered.cuts) patterns_.add(cut.pattern);
         const Score score = score_of(model_, offered);
         if (found_ && !(score < score_)) return false;
+        if (patterns == Join::when_taken)
+            for (const CutPattern& cut : offered.cuts) patterns_.add(cut.pattern);
         best_ = std::move(offered);
         score_ = score;
         source_ = source;
@@ -278,7 +285,8 @@ void round_by_patterns_taken_whole(const CuttingModel& m, BestPlan& best,
         if (r.times[k] > 1e-9) by_value.push_back(k);
     std::stable_sort(by_value.begin(), by_value.end(),
                      [&](std::size_t a, std::size_t b) { return r.times[a] > r.times[b]; });
-    best.update_solution(taken_whole(m, patterns, by_value, r.times), PlanSource::residual);
+    best.update_solution(taken_whole(m, patterns, by_value, r.times), PlanSource::residual,
+                         BestPlan::Join::when_taken);
     std::vector<std::size_t> by_waste(patterns.size());
     std::vector<Units> waste(patterns.size());
     for (std::size_t k = 0; k < patterns.size(); ++k) {
@@ -291,7 +299,8 @@ void round_by_patterns_taken_whole(const CuttingModel& m, BestPlan& best,
         const double tb = b < r.times.size() ? r.times[b] : 0.0;
         return ta > tb;
     });
-    best.update_solution(taken_whole(m, patterns, by_waste, r.times), PlanSource::residual);
+    best.update_solution(taken_whole(m, patterns, by_waste, r.times), PlanSource::residual,
+                         BestPlan::Join::when_taken);
 }
 
 // Rounds the relaxation by diving: the bars that the relaxation cuts whole are fixed, or, when
@@ -562,7 +571,8 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
         PatternSet listed;
         std::vector<std::size_t> order;
         for (const Pattern& p : found.patterns) order.push_back(listed.add(p));
-        c.best.update_solution(taken_whole(c.m, listed, order, {}), PlanSource::residual);
+        c.best.update_solution(taken_whole(c.m, listed, order, {}), PlanSource::residual,
+                               BestPlan::Join::when_taken);
     }
     search_limits.deadline = by(0.4);
     search_limits.stop = c.stop;
