@@ -483,16 +483,21 @@ StepOutcome cover_at_bound(SolveContext& c, Units bound, Clock::time_point deadl
 
 // The integer problem over the patterns met, each bar costing its stock plus the per-bar term,
 // pieces left out at the model's penalty, started from the best plan.
-IntegerProblem priced_problem_from_best(const SolveContext& c, double delta) {
-    IntegerProblem problem = problem_over(c.m, c.patterns, c.best.solution(), c.stop);
+IntegerProblem priced_problem(const SolveContext& c, const PatternSet& set, const Solution& start,
+                              double delta) {
+    IntegerProblem problem = problem_over(c.m, set, start, c.stop);
     for (IntegerColumn& column : problem.columns)
         column.objective = static_cast<double>(c.m.stocks[column.stock].cost) + delta;
     problem.penalty = c.penalty;
-    const std::vector<std::int64_t> covered = covered_of(c.m, c.best.solution());
+    const std::vector<std::int64_t> covered = covered_of(c.m, start);
     for (std::size_t i = 0; i < c.penalty.size(); ++i)
         problem.start_short.push_back(
             std::max<std::int64_t>(0, c.m.demands[i].pieces - covered[i]));
     return problem;
+}
+
+IntegerProblem priced_problem_from_best(const SolveContext& c, double delta) {
+    return priced_problem(c, c.patterns, c.best.solution(), delta);
 }
 
 // Any plan better than the best: cost plus the per-bar term, uncovered pieces at the model's
@@ -530,9 +535,11 @@ StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline
 
 // A plan at the bound over the patterns met: the objective of the best-plan search, but only a
 // plan that meets the bound is of use, so tight a cutoff that CBC prunes most of its search.
-StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point deadline) {
+StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point deadline,
+                              const PatternSet* only = nullptr) {
     const double delta = per_bar_term(c);
-    IntegerProblem problem = priced_problem_from_best(c, delta);
+    IntegerProblem problem =
+        only ? priced_problem(c, *only, Solution{}, delta) : priced_problem_from_best(c, delta);
     problem.good_enough = static_cast<double>(bound) + static_cast<double>(c.step) / 2.0;
     problem.cutoff = problem.good_enough;
     problem.deadline = deadline;
@@ -566,14 +573,12 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
     // Searched here only: thousands more columns in the set slow every later CBC run over it (a
     // 35-length order on three stocks then missed its cheapest plan).
     const ReducedCostPatterns found = patterns_of_low_reduced_cost(c.m, r.duals, limits);
-    {
-        // Taken whole by their reduced cost, lowest first: cheap, and often near the bound.
-        PatternSet listed;
-        std::vector<std::size_t> order;
-        for (const Pattern& p : found.patterns) order.push_back(listed.add(p));
-        c.best.update_solution(taken_whole(c.m, listed, order, {}), PlanSource::residual,
-                               BestPlan::Join::when_taken);
-    }
+    PatternSet listed;
+    std::vector<std::size_t> by_reduced_cost;
+    for (const Pattern& p : found.patterns) by_reduced_cost.push_back(listed.add(p));
+    // Taken whole by their reduced cost, lowest first: cheap, and often near the bound.
+    c.best.update_solution(taken_whole(c.m, listed, by_reduced_cost, {}), PlanSource::residual,
+                           BestPlan::Join::when_taken);
     search_limits.deadline = by(0.4);
     search_limits.stop = c.stop;
     const ReducedCostSearchResult searched =
@@ -583,30 +588,11 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
     if (!found.complete || searched.solution) return false;
     if (searched.exhausted) return true;
     // CBC over those patterns alone: a plan at the bound, or the proof that they hold none.
-    PatternSet only;
-    for (const Pattern& p : found.patterns) only.add(p);
-    const double delta = per_bar_term(c);
-    IntegerProblem problem = problem_over(c.m, only, Solution{}, c.stop);
-    for (IntegerColumn& column : problem.columns)
-        column.objective = static_cast<double>(c.m.stocks[column.stock].cost) + delta;
-    problem.penalty = c.penalty;
-    problem.start_short.clear();
-    problem.good_enough = static_cast<double>(bound) + static_cast<double>(c.step) / 2.0;
-    problem.cutoff = problem.good_enough;
-    problem.deadline = deadline;
-    const IntegerSolution got = c.solver.solve(problem);
-    c.publish.check_stop();
-    if (const std::optional<Solution> s = solution_of(problem, got)) {
-        c.best.update_solution(*s, PlanSource::integer);
-        return false;
-    }
-    return got.proven;
+    const StepOutcome over_list = patterns_at_bound(c, bound, deadline, &listed);
+    const Score& best = c.best.score();
+    return over_list.proven && !(best.uncovered == 0 && best.cost <= static_cast<Wide>(bound));
 }
 
-// The integer steps, each in a share of the time up to the integer phase's end: a plan at the
-// bound among the patterns of low reduced cost, which may raise the bound by a step instead;
-// among the patterns met (cheap, and often there); a plan at the bound as a covering problem by
-// the arc-flow model, or by the patterns where that cannot be built; then any better plan.
 void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool always) {
     const auto meets_bound = [&] {
         return c.best.score().uncovered == 0 && c.best.score().cost <= static_cast<Wide>(bound);
