@@ -212,6 +212,17 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
     // exact columns make fewer rounds (and Hard28's roundings land on the bound).
     bool quick = pricing_table_cells(model) > 4e6;
     constexpr int exact_every = 8;  // rounds: the bound is the exact rounds' only
+    // The fillings that improve the program at the duals of this round join it.
+    const auto add_improving = [&](const std::vector<KnapsackFill>& fills) {
+        bool added = false;
+        for (std::size_t j = 0; j < stocks; ++j) {
+            if (model.stocks[j].available == 0) continue;
+            const double cost = static_cast<double>(model.stocks[j].cost);
+            if (fills[j].value - mu[j] > cost * (1.0 + improving))
+                added = add_pattern(j, fills[j].counts) || added;
+        }
+        return added;
+    };
     for (;;) {
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
         primal(lp);
@@ -235,14 +246,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         if (quick && result.rounds % exact_every != 0) {
             const std::vector<KnapsackFill> fast =
                 solve_bounded_knapsack(items, capacities, quick_limits);
-            bool found = false;
-            for (std::size_t j = 0; j < stocks; ++j) {
-                if (model.stocks[j].available == 0) continue;
-                const double cost = static_cast<double>(model.stocks[j].cost);
-                if (fast[j].value - mu[j] > cost * (1.0 + improving))
-                    found = add_pattern(j, fast[j].counts) || found;
-            }
-            if (found) {
+            if (add_improving(fast)) {
                 add_new_columns();
                 if (std::chrono::steady_clock::now() >= limits.deadline) {
                     primal(lp);
@@ -261,14 +265,10 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
             result.duals = std::move(scaled);
         }
 
-        bool added = false, all_exact = true;
-        for (std::size_t j = 0; j < stocks; ++j) {
-            if (model.stocks[j].available == 0) continue;
-            all_exact = all_exact && fills[j].exact;
-            const double cost = static_cast<double>(model.stocks[j].cost);
-            if (fills[j].value - mu[j] > cost * (1.0 + improving))
-                added = add_pattern(j, fills[j].counts) || added;
-        }
+        bool all_exact = true;
+        for (std::size_t j = 0; j < stocks; ++j)
+            all_exact = all_exact && (model.stocks[j].available == 0 || fills[j].exact);
+        const bool added = add_improving(fills);
         add_new_columns();
         if (!added) {
             result.optimal = all_exact;

@@ -143,6 +143,10 @@ public:
 
     const Solution& solution() const { return best_; }
     const Score& score() const { return score_; }
+    /// The best plan covers the order at no more than the bound.
+    bool meets(Units bound) const {
+        return found_ && score_.uncovered == 0 && score_.cost <= static_cast<Wide>(bound);
+    }
     PlanSource source() const { return source_; }
 
 private:
@@ -437,6 +441,15 @@ struct StepOutcome {
     bool proven = false;
 };
 
+// Solves an integer problem and hands what it found to the keeper.
+StepOutcome solved_and_offered(SolveContext& c, const IntegerProblem& problem, PlanSource source) {
+    const IntegerSolution found = c.solver.solve(problem);
+    c.publish.check_stop();
+    if (const std::optional<Solution> s = solution_of(problem, found))
+        c.best.update_solution(*s, source);
+    return {true, found.proven};
+}
+
 // A plan at the bound, sought as a covering problem: bars costing at most the bound, uncovered
 // pieces at a penalty, so that a plan covering the order is optimal (objective 0) and a search
 // that ends without one has shown that none exists. This is what finds the plans that cut exactly
@@ -474,15 +487,11 @@ StepOutcome cover_at_bound(SolveContext& c, Units bound, Clock::time_point deadl
     problem.good_enough = 0.5;
     problem.cutoff = 1e300;
     problem.deadline = deadline;
-    const IntegerSolution found = c.solver.solve(problem);
-    c.publish.check_stop();
-    if (const std::optional<Solution> s = solution_of(problem, found))
-        c.best.update_solution(*s, PlanSource::integer);
-    return {true, found.proven};
+    return solved_and_offered(c, problem, PlanSource::integer);
 }
 
-// The integer problem over the patterns met, each bar costing its stock plus the per-bar term,
-// pieces left out at the model's penalty, started from the best plan.
+// The integer problem over a set of patterns, each bar costing its stock plus the per-bar term,
+// pieces left out at the model's penalty, started from the given plan.
 IntegerProblem priced_problem(const SolveContext& c, const PatternSet& set, const Solution& start,
                               double delta) {
     IntegerProblem problem = problem_over(c.m, set, start, c.stop);
@@ -496,6 +505,7 @@ IntegerProblem priced_problem(const SolveContext& c, const PatternSet& set, cons
     return problem;
 }
 
+// The same over the patterns met, started from the best plan.
 IntegerProblem priced_problem_from_best(const SolveContext& c, double delta) {
     return priced_problem(c, c.patterns, c.best.solution(), delta);
 }
@@ -526,11 +536,7 @@ StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline
     problem.good_enough = good_enough;
     problem.cutoff = cutoff;
     problem.deadline = deadline;
-    const IntegerSolution found = c.solver.solve(problem);
-    c.publish.check_stop();
-    if (const std::optional<Solution> s = solution_of(problem, found))
-        c.best.update_solution(*s, PlanSource::integer);
-    return {true, found.proven};
+    return solved_and_offered(c, problem, PlanSource::integer);
 }
 
 // A plan at the bound over the patterns met: the objective of the best-plan search, but only a
@@ -544,11 +550,7 @@ StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point de
     problem.cutoff = problem.good_enough;
     problem.deadline = deadline;
     c.publish.phase(PlanPhase::integer);
-    const IntegerSolution found = c.solver.solve(problem);
-    c.publish.check_stop();
-    if (const std::optional<Solution> s = solution_of(problem, found))
-        c.best.update_solution(*s, PlanSource::integer);
-    return {true, found.proven};
+    return solved_and_offered(c, problem, PlanSource::integer);
 }
 
 // The patterns of lowest reduced cost under the relaxation's duals, and a search over them for a
@@ -589,14 +591,11 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
     if (searched.exhausted) return true;
     // CBC over those patterns alone: a plan at the bound, or the proof that they hold none.
     const StepOutcome over_list = patterns_at_bound(c, bound, deadline, &listed);
-    const Score& best = c.best.score();
-    return over_list.proven && !(best.uncovered == 0 && best.cost <= static_cast<Wide>(bound));
+    return over_list.proven && !c.best.meets(bound);
 }
 
 void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool always) {
-    const auto meets_bound = [&] {
-        return c.best.score().uncovered == 0 && c.best.score().cost <= static_cast<Wide>(bound);
-    };
+    const auto meets_bound = [&] { return c.best.meets(bound); };
     const Clock::time_point end = c.budget.integer_end();
     if ((meets_bound() && !always) || Clock::now() >= end) return;
     const Clock::time_point began = Clock::now();
@@ -788,9 +787,7 @@ void fewest_patterns(SolveContext& c) {
 void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound) {
     const CuttingModel& m = c.m;
     BestPlan& best = c.best;
-    const auto meets_bound = [&] {
-        return best.score().uncovered == 0 && best.score().cost <= static_cast<Wide>(bound);
-    };
+    const auto meets_bound = [&] { return best.meets(bound); };
     // Cheap, and even at the bound they may cut fewer distinct patterns.
     // Each repair of a large rest takes a while: past the dive's share only the first.
     const Clock::time_point repairs_end = c.budget.dive_end();
@@ -895,9 +892,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     publish.check_stop();
 
     Units bound = integer_bound(lower, step);
-    const auto meets_bound = [&] {
-        return best.score().uncovered == 0 && best.score().cost <= static_cast<Wide>(bound);
-    };
+    const auto meets_bound = [&] { return best.meets(bound); };
     round_relaxation(c, patterns, r, bound);
     if (!meets_bound() && !r.settled_times.empty()) {
         Relaxation settled = r;
