@@ -209,4 +209,20 @@ std::vector<KnapsackFill> solve_bounded_knapsack(const std::vector<KnapsackItem>
     return fills;
 }
 
+std::vector<KnapsackFill> solve_coarse_knapsack(const std::vector<KnapsackItem>& items,
+                                                const std::vector<Units>& capacities, Units scale,
+                                                const KnapsackLimits& limits) {
+    // sum ceil(w / s) <= floor(c / s) gives sum w <= s * sum ceil(w / s) <= c.
+    std::vector<KnapsackItem> coarse = items;
+    for (KnapsackItem& it : coarse) it.weight = (it.weight + scale - 1) / scale;
+    std::vector<Units> room;
+    for (Units c : capacities) room.push_back(c / scale);
+    std::vector<KnapsackFill> fills = solve_bounded_knapsack(coarse, room, limits);
+    for (KnapsackFill& f : fills) {
+        f.exact = false;
+        f.upper_bound = f.value;
+    }
+    return fills;
+}
+
 }  // namespace rebarcut

@@ -44,4 +44,12 @@ std::vector<KnapsackFill> solve_bounded_knapsack(const std::vector<KnapsackItem>
                                                  const std::vector<Units>& capacities,
                                                  const KnapsackLimits& limits = {});
 
+/// A quick filling of each capacity over coarse units of `scale`: every weight rounded up to
+/// whole units, every capacity down, so that what fits the coarse table fits the bar exactly.
+/// Not the best filling (`exact` false, `upper_bound` the value): the table is `scale` times
+/// smaller, and a filling it misses wastes less than a unit per piece.
+std::vector<KnapsackFill> solve_coarse_knapsack(const std::vector<KnapsackItem>& items,
+                                                const std::vector<Units>& capacities, Units scale,
+                                                const KnapsackLimits& limits = {});
+
 }  // namespace rebarcut

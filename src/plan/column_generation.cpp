@@ -5,9 +5,12 @@
 // and mu (one per limited stock, <= 0) price new patterns: a pattern of stock j helps when
 // pi * counts > cost_j - mu_j, and the best one is a bounded knapsack (bounded_knapsack.cpp).
 // Generation ends when no stock has such a pattern, or at the deadline. Where the exact pricing's
-// table is large, a branch and bound of a few thousand nodes prices first, and the exact pricing
-// runs every eighth round (for the bound) and every round once the quick search finds nothing;
-// rounds priced only quickly give no bound, so the bound below is always the exact rounds'.
+// table is large, a branch and bound of a few thousand nodes prices first, then a table over
+// coarse units (widths rounded up, so its patterns fit), and the exact pricing runs every eighth
+// round (for the bound) and every round once the cheaper ones find nothing; rounds priced only
+// cheaply give no bound, so the bound below is always the exact rounds'. Columns that let a
+// longer piece serve a shorter one may join for a while (see add_exchanges); they leave the
+// optimum as it is and the bound's argument below does not depend on them.
 //
 // The bound does not trust the floating duals. For any pi >= 0, mu <= 0 and theta > 0, if
 // theta * (pi * a + mu_j) <= cost_j for every pattern a of every stock j, and theta * pi_i <=
@@ -93,9 +96,14 @@ double farley_bound(const CuttingModel& model, const std::vector<double>& pi,
     return down(down(total, 1) * theta, 1);
 }
 
-// About the cells of the exact pricing's table: the longest bar in units of the widths' common
-// divisor times the parts the lengths split into (bounded_knapsack.cpp).
-double pricing_table_cells(const CuttingModel& model) {
+// The exact pricing's table: about its cells (the longest bar in units of the widths' common
+// divisor times the parts the lengths split into, bounded_knapsack.cpp) and that divisor.
+struct PricingTable {
+    double cells = 0.0;
+    Units divisor = 1;
+};
+
+PricingTable pricing_table_of(const CuttingModel& model) {
     Units top = 0;
     for (const StockLength& s : model.stocks) top = std::max(top, s.capacity);
     double parts = 0.0;
@@ -106,7 +114,8 @@ double pricing_table_cells(const CuttingModel& model) {
         const double copies = static_cast<double>(std::min<std::int64_t>(d.pieces, top / d.width));
         parts += std::floor(std::log2(copies)) + 1.0;
     }
-    return g > 0 ? static_cast<double>(top / g) * parts : 0.0;
+    if (g == 0) return {};
+    return {static_cast<double>(top / g) * parts, g};
 }
 
 }  // namespace
@@ -123,6 +132,11 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
     const std::size_t stocks = model.stocks.size();
     const Units step = cost_step(model);
     Relaxation result;
+    const auto started = std::chrono::steady_clock::now();
+    // Past the settled bound the generation goes on towards the optimum for at most as long
+    // again as it took to settle: Hard28's reach it in a tenth more, where Scholl's class-3
+    // orders would spend the rest of the share short of it.
+    auto deadline = limits.deadline;
 
     ClpSimplex lp;  // its own message handler: nothing shared with another thread's program
     lp.setLogLevel(0);
@@ -143,14 +157,47 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
     lp.addRows(static_cast<int>(lower.size()), lower.data(), upper.data(), starts.data(), nullptr,
                nullptr);
 
-    // Uncovered pieces, when allowed, come first: columns 0 .. demands - 1. Then column
-    // first_pattern + k is pattern k of the set.
-    const std::size_t first_pattern = penalty.empty() ? 0 : demands;
+    // Uncovered pieces, when allowed, come first: columns 0 .. demands - 1; then the patterns,
+    // each at its pattern_column.
     for (std::size_t i = 0; i < penalty.size(); ++i) {
         const int row = static_cast<int>(i);
         const double one = 1.0;
         lp.addColumn(1, &row, &one, 0.0, COIN_DBL_MAX, penalty[i]);
     }
+    // A longer piece cut down serves a shorter one (demands are longest first): at no cost, a
+    // piece of demand i - 1 covers one of demand i. Every plan of the program with these columns
+    // becomes one without them, of the same cost, by swapping such pieces in their patterns, so
+    // the optimum is unchanged; its duals are then ordered as the lengths are (pi_{i-1} >= pi_i),
+    // which cuts the generation's rounds by half on Hard28 and lets 600 lengths reach their
+    // bound. Their solution, though, cuts longer pieces for shorter ones, which the roundings
+    // read as surplus and shortage (Hard28 a bar above the bound so), so they join only once the
+    // generation has taken a third of its time without settling, and go again (bounds 0) once it
+    // settles or no column improves it (RelaxationLimits::exchanges).
+    std::vector<int> exchange_columns;
+    bool exchanging = false, settled = false;
+    const auto add_exchanges = [&] {
+        for (std::size_t i = 1; i < demands; ++i) {
+            const int pair[2] = {static_cast<int>(i - 1), static_cast<int>(i)};
+            const double moved[2] = {-1.0, 1.0};
+            exchange_columns.push_back(lp.getNumCols());
+            lp.addColumn(2, pair, moved, 0.0, COIN_DBL_MAX, 0.0);
+        }
+        exchanging = true;
+    };
+    const auto drop_exchanges = [&] {
+        for (int k : exchange_columns) lp.setColumnUpper(k, 0.0);
+        exchanging = false;
+    };
+    const auto exchanges_from =
+        started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      (limits.deadline - started) / 3);
+    std::vector<int> pattern_column;
+    const auto times_now = [&] {
+        const double* x = lp.primalColumnSolution();
+        std::vector<double> times;
+        for (int k : pattern_column) times.push_back(x[k]);
+        return times;
+    };
     std::size_t columns = 0;  // patterns of the set that are columns already
     std::vector<int> rows;
     std::vector<double> elements;
@@ -167,6 +214,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
                 rows.push_back(stock_row[p.stock]);
                 elements.push_back(1.0);
             }
+            pattern_column.push_back(lp.getNumCols());
             lp.addColumn(static_cast<int>(rows.size()), rows.data(), elements.data(), 0.0,
                          COIN_DBL_MAX, static_cast<double>(model.stocks[p.stock].cost));
         }
@@ -208,9 +256,17 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
     quick_limits.table = false;
     quick_limits.nodes = 20000;
     // Only where the exact pricing is dear: on bars of 10^5 units and 200 lengths its table
-    // takes some 12 ms a round, and the generation some 800 rounds. Where it is cheap, the
+    // takes some 15 ms a round, and the generation some 300 rounds. Where it is cheap, the
     // exact columns make fewer rounds (and Hard28's roundings land on the bound).
-    bool quick = pricing_table_cells(model) > 4e6;
+    // Tiers, cheapest first: a branch and bound of few nodes, then a table over coarse units
+    // (its patterns fit exactly, but it misses those within a unit a piece of full), then the
+    // exact table. A tier that finds nothing gives way to the next for good.
+    enum class Pricing { quick, coarse, exact };
+    const PricingTable table = pricing_table_of(model);
+    constexpr double dear_table = 4e6, coarse_table = 1e6;  // cells
+    Pricing pricing = table.cells > dear_table ? Pricing::quick : Pricing::exact;
+    const Units coarse_scale =
+        table.divisor * static_cast<Units>(std::ceil(table.cells / coarse_table));
     constexpr int exact_every = 8;  // rounds: the bound is the exact rounds' only
     // The fillings that improve the program at the duals of this round join it.
     const auto add_improving = [&](const std::vector<KnapsackFill>& fills) {
@@ -223,8 +279,25 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         }
         return added;
     };
+    // One round priced by the cheap tiers, moving on while they find nothing.
+    const auto priced_cheaply = [&] {
+        for (; pricing != Pricing::exact;
+             pricing = pricing == Pricing::quick ? Pricing::coarse : Pricing::exact) {
+            const std::vector<KnapsackFill> fills =
+                pricing == Pricing::quick
+                    ? solve_bounded_knapsack(items, capacities, quick_limits)
+                    : solve_coarse_knapsack(items, capacities, coarse_scale, knapsack_limits);
+            if (add_improving(fills)) return true;
+        }
+        return false;
+    };
     for (;;) {
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
+        // Only where the generation is long in rounds: a first program of thousands of lengths
+        // takes its time in CLP, where these columns would only slow it.
+        if (limits.exchanges && exchange_columns.empty() && demands > 1 && !settled &&
+            result.rounds >= 50 && std::chrono::steady_clock::now() >= exchanges_from)
+            add_exchanges();
         primal(lp);
         if (lp.status() != 0) {
             // With the uncovered columns the program is always feasible and bounded; without
@@ -240,21 +313,15 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         }
         for (std::size_t j = 0; j < stocks; ++j)
             mu[j] = stock_row[j] >= 0 ? std::min(0.0, duals[stock_row[j]]) : 0.0;
-        // A quick search first: while it finds improving patterns, the exact pricing (whose
-        // table over a long bar takes milliseconds a round) is needed only now and then, for
-        // the bound; once it finds none, every round prices exactly.
-        if (quick && result.rounds % exact_every != 0) {
-            const std::vector<KnapsackFill> fast =
-                solve_bounded_knapsack(items, capacities, quick_limits);
-            if (add_improving(fast)) {
-                add_new_columns();
-                if (std::chrono::steady_clock::now() >= limits.deadline) {
-                    primal(lp);
-                    break;
-                }
-                continue;
+        // While a cheap tier finds improving patterns, the exact pricing (whose table over a
+        // long bar takes milliseconds a round) is needed only now and then, for the bound.
+        if (pricing != Pricing::exact && result.rounds % exact_every != 0 && priced_cheaply()) {
+            add_new_columns();
+            if (std::chrono::steady_clock::now() >= deadline) {
+                primal(lp);
+                break;
             }
-            quick = false;
+            continue;
         }
         const std::vector<KnapsackFill> fills =
             solve_bounded_knapsack(items, capacities, knapsack_limits);
@@ -271,6 +338,10 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         const bool added = add_improving(fills);
         add_new_columns();
         if (!added) {
+            if (exchanging) {
+                drop_exchanges();
+                continue;
+            }
             result.optimal = all_exact;
             break;
         }
@@ -278,19 +349,24 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         // The program's value only falls towards the bound from here, so once both round up to
         // the same multiple of the cost step no more columns can raise the whole-number bound.
         if (integer_bound(result.bound, step) >= integer_bound(lp.objectiveValue(), step)) {
-            if (limits.settled_bound_ends) break;
-            if (result.settled_times.empty()) {
-                const double* x = lp.primalColumnSolution();
-                result.settled_times.assign(x + first_pattern, x + first_pattern + columns);
+            if (!settled) {
+                settled = true;
+                const auto now = std::chrono::steady_clock::now();
+                deadline = std::min(deadline, now + (now - started));
             }
+            if (exchanging) {
+                drop_exchanges();
+                continue;
+            }
+            if (limits.settled_bound_ends) break;
+            if (result.settled_times.empty()) result.settled_times = times_now();
         }
-        if (std::chrono::steady_clock::now() >= limits.deadline) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             primal(lp);
             break;
         }
     }
-    const double* x = lp.primalColumnSolution();
-    result.times.assign(x + first_pattern, x + first_pattern + columns);
+    result.times = times_now();
     return result;
 }
 

@@ -38,6 +38,10 @@ struct RelaxationLimits {
     /// same, the program's solution another one to round) and keeps the solution of that moment
     /// in Relaxation::settled_times.
     bool settled_bound_ends = true;
+    /// Whether columns that cut a longer piece for a shorter one may join the program when the
+    /// generation is slow to settle (column_generation.cpp): fewer rounds to the bound, but the
+    /// program's solution is then one to round only once they are out again.
+    bool exchanges = false;
 };
 
 /// Solves the relaxation min cost*x + penalty*s, patterns*x + s >= demand, bars of a stock <=

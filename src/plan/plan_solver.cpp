@@ -41,6 +41,7 @@
 #include "order/plan_error.h"
 #include "order/wide_int.h"
 #include "plan/arc_flow.h"
+#include "plan/bar_removal_search.h"
 #include "plan/cbc_mip.h"
 #include "plan/column_generation.h"
 #include "plan/greedy_fill.h"
@@ -594,6 +595,23 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
     return over_list.proven && !c.best.meets(bound);
 }
 
+// Bars taken out of the best plan one at a time by local search (bar_removal_search.h), down
+// to the bound: one stock length, every piece covered.
+void remove_bars(SolveContext& c, Units bound, Clock::time_point deadline) {
+    if (c.m.stocks.size() != 1 || c.m.stocks.front().cost <= 0 || c.best.score().uncovered != 0)
+        return;
+    const StockLength& stock = c.m.stocks.front();
+    if (stock.available >= 0 && stock.available < c.best.score().bars) return;
+    BarRemovalLimits limits;
+    limits.deadline = deadline;
+    limits.stop = c.stop;
+    const std::int64_t target = static_cast<std::int64_t>(bound / stock.cost);
+    const std::optional<Solution> fewer =
+        plan_with_fewer_bars(c.m, 0, c.best.solution(), target, limits);
+    c.publish.check_stop();
+    if (fewer) c.best.update_solution(*fewer, PlanSource::residual);
+}
+
 void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool always) {
     const auto meets_bound = [&] { return c.best.meets(bound); };
     const Clock::time_point end = c.budget.integer_end();
@@ -610,12 +628,13 @@ void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool alwa
     // left out would need their own argument, so no proof is drawn there.)
     if (!meets_bound() && search_at_bound(c, r, bound, by(0.15)) && c.penalty.empty())
         bound += c.step;
-    if (!meets_bound()) patterns_at_bound(c, bound, by(0.3));
+    if (!meets_bound()) remove_bars(c, bound, by(0.4));
+    if (!meets_bound()) patterns_at_bound(c, bound, by(0.5));
     if (!meets_bound()) {
-        const StepOutcome at_bound = cover_at_bound(c, bound, by(0.5), model);
+        const StepOutcome at_bound = cover_at_bound(c, bound, by(0.65), model);
         if (!at_bound.ran) {
             model = IntegerModel::patterns;
-            cover_at_bound(c, bound, by(0.5), model);
+            cover_at_bound(c, bound, by(0.65), model);
         }
     }
     if (!meets_bound() || always) {
@@ -797,6 +816,13 @@ void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r
                                  PlanSource::residual);
     best.update_solution(rounded_up(m, patterns, r), PlanSource::residual);
     round_by_patterns_taken_whole(m, best, patterns, r);
+    // A bar fewer by local search: where it works it does so in milliseconds (Scholl's class 3);
+    // where it does not (bars cut exactly, as Falkenauer's triplets), the dives and the quiet
+    // solve at the bound need the time. The integer steps give it a longer turn.
+    if (!meets_bound()) {
+        const Clock::time_point now = Clock::now();
+        remove_bars(c, bound, now + (std::max(now, c.budget.integer_end()) - now) / 20);
+    }
     if (meets_bound()) return;
     c.publish.phase(PlanPhase::relaxing);
     RelaxationLimits dive_limits{c.budget.dive_end(), c.stop};
@@ -880,6 +906,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     // cut short once the bound had settled stay a bar above (Hard28 BPP_40, BPP_766), and the
     // latter are tried too when the former do not reach it.
     limits.settled_bound_ends = false;
+    limits.exchanges = true;
     const Relaxation r = solve_relaxation(m, penalty, limits, patterns);
     for (std::size_t k = 0; k < greedy_patterns.size(); ++k) patterns.add(greedy_patterns[k]);
     report.relaxation_seconds =

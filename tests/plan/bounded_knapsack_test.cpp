@@ -80,5 +80,33 @@ TEST(BoundedKnapsack, APastDeadlineGivesASoundUpperBound) {
     }
 }
 
+// The coarse table's fillings fit the bar exactly whatever the scale (widths rounded up), and
+// lose at most what one coarse unit a piece can hold.
+TEST(BoundedKnapsack, CoarseFillingsFitExactly) {
+    std::mt19937_64 random(13);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<KnapsackItem> items(1 + random() % 5);
+        for (KnapsackItem& it : items) {
+            it.weight = static_cast<Units>(1 + random() % 400);
+            it.bound = static_cast<std::int64_t>(1 + random() % 4);
+            it.value = static_cast<double>(it.weight) * (0.8 + (random() % 40) / 100.0);
+        }
+        const Units capacity = static_cast<Units>(200 + random() % 1000);
+        const Units scale = static_cast<Units>(1 + random() % 9);
+        const KnapsackFill fill = solve_coarse_knapsack(items, {capacity}, scale)[0];
+        Units used = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            ASSERT_LE(fill.counts[i], items[i].bound);
+            used += fill.counts[i] * items[i].weight;
+        }
+        EXPECT_LE(used, capacity) << "scale " << scale;
+        EXPECT_FALSE(fill.exact);
+        EXPECT_LE(fill.value, brute_force(items, capacity) * (1 + 1e-12));
+        if (scale == 1) {
+            EXPECT_NEAR(fill.value, brute_force(items, capacity), 1e-9 * capacity);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rebarcut
