@@ -10,6 +10,8 @@
 //   rounded up, its patterns (and then every pattern met, least waste first) taken whole while
 //   they cut nothing beyond the order, and a dive (fix what the relaxation cuts whole, solve the
 //   rest's relaxation again);
+// - with one stock length, a bar fewer at a time by local search (bar_removal_search.h), after
+//   the roundings and again in the integer steps;
 // - a plan at the bound among the patterns of low reduced cost (reduced_cost_search.h), which
 //   raises the bound by a step where it shows that none exists;
 // - the integer steps (CBC), by the arc-flow model where the capacity is small and over every
