@@ -307,7 +307,6 @@ private:
             const Units wx = width_of(a[x]);
             if (b.empty() || random_() % 4 == 0) {
                 if (load_[b2] + wx > capacity_) continue;
-                tabu_until_[static_cast<std::size_t>(a[x])] = step_ + 3;
                 b.push_back(a[x]);
                 a.erase(a.begin() + static_cast<std::ptrdiff_t>(x));
                 load_[b1] -= wx;
@@ -317,8 +316,6 @@ private:
             const std::size_t y = random_() % b.size();
             const Units d = wx - width_of(b[y]);
             if (d == 0 || load_[b2] + d > capacity_ || load_[b1] - d > capacity_) continue;
-            tabu_until_[static_cast<std::size_t>(a[x])] = step_ + 3;
-            tabu_until_[static_cast<std::size_t>(b[y])] = step_ + 3;
             std::swap(a[x], b[y]);
             load_[b1] -= d;
             load_[b2] += d;
@@ -343,30 +340,53 @@ private:
         }
     }
 
-    // From bar `from` to the fuller bar `to`: one piece moved, or swapped for a shorter one.
+    // From bar `from` to the fuller bar `to`: one or two pieces moved, or swapped for shorter
+    // ones (one or two), whatever moves length towards `to` and fits. With bars cut exactly, all
+    // of the slack in one bar is what lets the last piece aside in, and that often takes a pair.
     bool towards(std::size_t from, std::size_t to) {
         std::vector<int>& a = bars_[from];
         std::vector<int>& b = bars_[to];
-        for (std::size_t x = 0; x < a.size(); ++x) {
-            const Units wx = width_of(a[x]);
-            // Moved whole: 2 wx (load_to - load_from + wx) > 0 always here.
-            if (load_[to] + wx <= capacity_) {
-                b.push_back(a[x]);
-                load_[to] += wx;
-                load_[from] -= wx;
-                a.erase(a.begin() + static_cast<std::ptrdiff_t>(x));
-                return true;
+        const Units room = capacity_ - load_[to];
+        // Groups of up to two pieces of a bar: their positions and width.
+        const auto groups = [&](const std::vector<int>& bar, bool empty_too) {
+            std::vector<std::pair<std::pair<int, int>, Units>> g;
+            if (empty_too) g.push_back({{-1, -1}, 0});
+            for (std::size_t x = 0; x < bar.size(); ++x) {
+                g.push_back({{static_cast<int>(x), -1}, width_of(bar[x])});
+                for (std::size_t y = x + 1; y < bar.size(); ++y)
+                    g.push_back({{static_cast<int>(x), static_cast<int>(y)},
+                                 width_of(bar[x]) + width_of(bar[y])});
             }
-            for (std::size_t y = 0; y < b.size(); ++y) {
-                const Units d = wx - width_of(b[y]);
-                if (d <= 0 || load_[to] + d > capacity_) continue;
-                std::swap(a[x], b[y]);
+            return g;
+        };
+        const auto out_of_a = groups(a, false);
+        const auto out_of_b = groups(b, true);
+        for (const auto& [ga, wa] : out_of_a)
+            for (const auto& [gb, wb] : out_of_b) {
+                const Units d = wa - wb;
+                if (d <= 0 || d > room) continue;
+                exchange(from, ga, to, gb);
                 load_[to] += d;
                 load_[from] -= d;
                 return true;
             }
-        }
         return false;
+    }
+
+    // Pieces at positions ga of bar `from` and gb of bar `to` change bars.
+    void exchange(std::size_t from, std::pair<int, int> ga, std::size_t to,
+                  std::pair<int, int> gb) {
+        std::vector<int>& a = bars_[from];
+        std::vector<int>& b = bars_[to];
+        std::vector<int> moving_a, moving_b;
+        for (int p : {ga.first, ga.second})
+            if (p >= 0) moving_a.push_back(a[static_cast<std::size_t>(p)]);
+        for (int p : {gb.first, gb.second})
+            if (p >= 0) moving_b.push_back(b[static_cast<std::size_t>(p)]);
+        for (int item : moving_a) a.erase(std::find(a.begin(), a.end(), item));
+        for (int item : moving_b) b.erase(std::find(b.begin(), b.end(), item));
+        a.insert(a.end(), moving_b.begin(), moving_b.end());
+        b.insert(b.end(), moving_a.begin(), moving_a.end());
     }
 
     const CuttingModel& model_;
