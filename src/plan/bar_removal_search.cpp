@@ -351,9 +351,11 @@ private:
         const auto groups = [&](const std::vector<int>& bar, bool empty_too) {
             std::vector<std::pair<std::pair<int, int>, Units>> g;
             if (empty_too) g.push_back({{-1, -1}, 0});
+            // Pairs only from bars of few pieces: a bar of many short ones has moves enough.
+            const bool pairs = bar.size() <= 8;
             for (std::size_t x = 0; x < bar.size(); ++x) {
                 g.push_back({{static_cast<int>(x), -1}, width_of(bar[x])});
-                for (std::size_t y = x + 1; y < bar.size(); ++y)
+                for (std::size_t y = x + 1; pairs && y < bar.size(); ++y)
                     g.push_back({{static_cast<int>(x), static_cast<int>(y)},
                                  width_of(bar[x]) + width_of(bar[y])});
             }
