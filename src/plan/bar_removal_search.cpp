@@ -89,10 +89,7 @@ public:
             step_ = step;
             put_aside_pieces_in();
             if (aside_.empty()) return true;
-            if ((step & 15) == 0 &&
-                (Clock::now() >= limits_.deadline ||
-                 (limits_.stop && limits_.stop->load(std::memory_order_relaxed))))
-                break;
+            if ((step & 15) == 0 && must_end()) break;
             // Where every swap is tabu (a small order may have no other), a random swap between
             // bars shakes the plan instead of undoing the last step.
             if (!swap_best() && !shake()) since_better = stall;
@@ -134,6 +131,11 @@ public:
 
 private:
     static constexpr std::int64_t stall = 60;  // steps without less length aside
+
+    bool must_end() const {
+        return Clock::now() >= limits_.deadline ||
+               (limits_.stop && limits_.stop->load(std::memory_order_relaxed));
+    }
 
     Units width_of(int item) const { return width_[static_cast<std::size_t>(item)]; }
     bool tabu(int item) const { return tabu_until_[static_cast<std::size_t>(item)] > step_; }
@@ -330,7 +332,7 @@ private:
         for (int pass = 0; pass < 4; ++pass) {
             bool moved = false;
             for (std::size_t b1 = 0; b1 < bars_.size(); ++b1) {
-                if (Clock::now() >= limits_.deadline) return;
+                if (must_end()) return;
                 for (std::size_t b2 = 0; b2 < bars_.size(); ++b2) {
                     if (b1 == b2 || load_[b2] < load_[b1]) continue;
                     moved = towards(b1, b2) || moved;

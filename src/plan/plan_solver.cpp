@@ -315,7 +315,7 @@ void round_by_patterns_taken_whole(const CuttingModel& m, BestPlan& best,
 // solved again (pricing new patterns into the set) until the order is covered or the deadline
 // passes. What it fixed is returned; the caller fills the rest.
 Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& first,
-               const RelaxationLimits& limits, std::size_t skip) {
+               const RelaxationLimits& limits, std::size_t skip, Clock::duration round) {
     Solution fixed;
     CuttingModel rest = m;
     Relaxation r = first;
@@ -353,7 +353,9 @@ Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& fi
         }
         bool done = true;
         for (const Demand& d : rest.demands) done = done && d.pieces == 0;
-        if (!any || done || Clock::now() >= limits.deadline) break;
+        // A relaxation's first round does not stop at its deadline (10^5 order rows: one took
+        // 1.7 s where a few milliseconds were left), so none starts without a round's time.
+        if (!any || done || Clock::now() + round >= limits.deadline) break;
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
         r = solve_relaxation(rest, penalties(rest), limits, patterns);
     }
@@ -828,11 +830,14 @@ void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r
     if (meets_bound()) return;
     c.publish.phase(PlanPhase::relaxing);
     RelaxationLimits dive_limits{c.budget.dive_end(), c.stop};
+    // What a round of the relaxation took, twice over: the rest's program starts from scratch.
+    const Clock::duration round = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(2.0 * c.report.relaxation_seconds / std::max(1, r.rounds)));
     // Dives that differ in the first pattern they fix, while the time allows.
     constexpr std::size_t dives = 8;
     for (std::size_t skip = 0; skip < dives && !meets_bound(); ++skip) {
         if (skip > 0 && Clock::now() >= dive_limits.deadline) break;
-        const Solution fixed = dived(m, patterns, r, dive_limits, skip);
+        const Solution fixed = dived(m, patterns, r, dive_limits, skip, round);
         // The rest by each repair: which suits depends on what the dive left.
         for (const Repair repair : {Repair::first_fit, Repair::best_fit, Repair::knapsack}) {
             if (repair != Repair::first_fit && Clock::now() >= dive_limits.deadline) break;
