@@ -295,8 +295,11 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
         // Only where the generation is long in rounds: a first program of thousands of lengths
         // takes its time in CLP, where these columns would only slow it.
-        if (limits.exchanges && exchange_columns.empty() && demands > 1 && !settled &&
-            result.rounds >= 50 && std::chrono::steady_clock::now() >= exchanges_from)
+        using Exchanges = RelaxationLimits::Exchanges;
+        if (exchange_columns.empty() && demands > 1 && !settled &&
+            (limits.exchanges == Exchanges::from_the_start ||
+             (limits.exchanges == Exchanges::when_slow && result.rounds >= 50 &&
+              std::chrono::steady_clock::now() >= exchanges_from)))
             add_exchanges();
         primal(lp);
         if (lp.status() != 0) {
@@ -352,7 +355,9 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
             if (!settled) {
                 settled = true;
                 const auto now = std::chrono::steady_clock::now();
-                deadline = std::min(deadline, now + (now - started));
+                // (and at least a tenth of what is left, so small programs end at the optimum)
+                const auto left = deadline - now;
+                deadline = now + std::min(left, std::max(now - started, left / 10));
             }
             if (exchanging) {
                 drop_exchanges();

@@ -38,10 +38,16 @@ struct RelaxationLimits {
     /// same, the program's solution another one to round) and keeps the solution of that moment
     /// in Relaxation::settled_times.
     bool settled_bound_ends = true;
-    /// Whether columns that cut a longer piece for a shorter one may join the program when the
-    /// generation is slow to settle (column_generation.cpp): fewer rounds to the bound, but the
-    /// program's solution is then one to round only once they are out again.
-    bool exchanges = false;
+    /// When columns that cut a longer piece for a shorter one join the program
+    /// (column_generation.cpp): fewer rounds to the bound, but the program's solution is one to
+    /// round only once they are out again, which they are once the bound settles or no column
+    /// improves the program.
+    enum class Exchanges {
+        never,
+        when_slow,      ///< after a third of the time and 50 rounds without a settled bound
+        from_the_start  ///< from the first round (to test them)
+    };
+    Exchanges exchanges = Exchanges::never;
 };
 
 /// Solves the relaxation min cost*x + penalty*s, patterns*x + s >= demand, bars of a stock <=

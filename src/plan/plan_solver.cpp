@@ -913,7 +913,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     // cut short once the bound had settled stay a bar above (Hard28 BPP_40, BPP_766), and the
     // latter are tried too when the former do not reach it.
     limits.settled_bound_ends = false;
-    limits.exchanges = true;
+    limits.exchanges = RelaxationLimits::Exchanges::when_slow;
     const Relaxation r = solve_relaxation(m, penalty, limits, patterns);
     for (std::size_t k = 0; k < greedy_patterns.size(); ++k) patterns.add(greedy_patterns[k]);
     report.relaxation_seconds =
