@@ -372,6 +372,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         }
     }
     result.times = times_now();
+    result.value = lp.objectiveValue();
     return result;
 }
 

@@ -18,6 +18,7 @@ struct Relaxation {
     /// last duals, made safe against rounding; see the top of column_generation.cpp.
     double bound = 0.0;
     bool optimal = false;  ///< the generation ended because no column could improve the program
+    double value = 0.0;    ///< the last program's optimum (at least the relaxation's)
     int rounds = 0;
     /// With RelaxationLimits::settled_bound_ends off: the program's solution when the bound had
     /// settled (indices as times, fewer of them), empty when it never did before the end.

@@ -616,6 +616,33 @@ void remove_bars(SolveContext& c, Units bound, Clock::time_point deadline) {
     if (fewer) c.best.update_solution(*fewer, PlanSource::residual);
 }
 
+// Where the generation was cut short just short of its optimum (the program's value within half
+// a cost step of the bound) and the best plan is one step above the bound, a tighter bound is
+// what can prove it: the relaxation again, from the columns of the first, until its bound proves
+// the plan, settles or the time is up. (Scholl's class-3 orders whose relaxation is a hair above
+// a whole bar: some runs end the first generation just below it, 57 for a relaxation of 57.007.)
+void tighten_bound(SolveContext& c, const Relaxation& r, Units& bound, Clock::time_point deadline) {
+    if (r.optimal || !r.settled_times.empty() || c.best.score().uncovered != 0 ||
+        c.best.score().cost != static_cast<Wide>(bound + c.step) ||
+        r.value - r.bound > static_cast<double>(c.step) / 2.0)
+        return;
+    // Its first program holds all the first one's columns: no start without a few rounds' time.
+    const double per_round = c.report.relaxation_seconds / std::max(1, r.rounds);
+    if (std::chrono::duration<double>(deadline - Clock::now()).count() < 4.0 * per_round) return;
+    PatternSet columns;
+    for (std::size_t k = 0; k < r.times.size(); ++k) columns.add(c.patterns[k]);
+    RelaxationLimits limits;
+    limits.deadline = deadline;
+    limits.stop = c.stop;
+    limits.enough = static_cast<double>(c.best.score().cost);
+    c.publish.phase(PlanPhase::relaxing);
+    const Relaxation again = solve_relaxation(c.m, c.penalty, limits, columns);
+    c.publish.check_stop();
+    for (std::size_t k = r.times.size(); k < columns.size(); ++k) c.patterns.add(columns[k]);
+    bound = std::max(bound, integer_bound(again.bound, c.step));
+    c.publish.bound(static_cast<double>(bound));
+}
+
 void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool always) {
     const auto meets_bound = [&] { return c.best.meets(bound); };
     const Clock::time_point end = c.budget.integer_end();
@@ -632,13 +659,14 @@ void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool alwa
     // left out would need their own argument, so no proof is drawn there.)
     if (!meets_bound() && search_at_bound(c, r, bound, by(0.15)) && c.penalty.empty())
         bound += c.step;
-    if (!meets_bound()) remove_bars(c, bound, by(0.4));
-    if (!meets_bound()) patterns_at_bound(c, bound, by(0.5));
+    if (!meets_bound()) tighten_bound(c, r, bound, by(0.4));
+    if (!meets_bound()) remove_bars(c, bound, by(0.5));
+    if (!meets_bound()) patterns_at_bound(c, bound, by(0.6));
     if (!meets_bound()) {
-        const StepOutcome at_bound = cover_at_bound(c, bound, by(0.65), model);
+        const StepOutcome at_bound = cover_at_bound(c, bound, by(0.7), model);
         if (!at_bound.ran) {
             model = IntegerModel::patterns;
-            cover_at_bound(c, bound, by(0.65), model);
+            cover_at_bound(c, bound, by(0.7), model);
         }
     }
     if (!meets_bound() || always) {
