@@ -12,6 +12,7 @@
 //   rest's relaxation again);
 // - with one stock length, a bar fewer at a time by local search (bar_removal_search.h), after
 //   the roundings and again in the integer steps;
+// - a tighter bound, the relaxation again, where the first stopped just short of its optimum;
 // - a plan at the bound among the patterns of low reduced cost (reduced_cost_search.h), which
 //   raises the bound by a step where it shows that none exists;
 // - the integer steps (CBC), by the arc-flow model where the capacity is small and over every
