@@ -184,26 +184,37 @@ private:
         aside_ = std::move(left);
     }
 
+    // Calls visit(x, y) once per width, and once per pair of widths, among the pieces of a list
+    // that are not tabu: x and y > x their positions, y -1 for one piece.
+    template <typename Visit>
+    void for_each_one_or_two(const std::vector<int>& pieces, Visit visit) const {
+        std::vector<std::pair<Units, Units>> seen;  // (width, 0) for one piece
+        for (std::size_t x = 0; x < pieces.size(); ++x) {
+            if (tabu(pieces[x])) continue;
+            const Units wx = width_of(pieces[x]);
+            if (std::find(seen.begin(), seen.end(), std::pair<Units, Units>{wx, 0}) == seen.end()) {
+                seen.push_back({wx, 0});
+                visit(static_cast<int>(x), -1);
+            }
+            for (std::size_t y = x + 1; y < pieces.size(); ++y) {
+                if (tabu(pieces[y])) continue;
+                const Units wy = width_of(pieces[y]);
+                const std::pair<Units, Units> key{std::max(wx, wy), std::min(wx, wy)};
+                if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+                seen.push_back(key);
+                visit(static_cast<int>(x), static_cast<int>(y));
+            }
+        }
+    }
+
     // One or two pieces aside, none tabu, one choice per pair of widths, by total width.
     std::vector<AsideChoice> aside_choices() const {
         std::vector<AsideChoice> choices;
-        std::vector<std::pair<Units, Units>> seen;
-        for (std::size_t a = 0; a < aside_.size(); ++a) {
-            if (tabu(aside_[a])) continue;
-            const Units wa = width_of(aside_[a]);
-            if (std::find(seen.begin(), seen.end(), std::pair<Units, Units>{wa, 0}) == seen.end()) {
-                seen.push_back({wa, 0});
-                choices.push_back({wa, static_cast<int>(a), -1});
-            }
-            for (std::size_t b = a + 1; b < aside_.size(); ++b) {
-                if (tabu(aside_[b])) continue;
-                const Units wb = width_of(aside_[b]);
-                const std::pair<Units, Units> key{std::max(wa, wb), std::min(wa, wb)};
-                if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-                seen.push_back(key);
-                choices.push_back({wa + wb, static_cast<int>(a), static_cast<int>(b)});
-            }
-        }
+        for_each_one_or_two(aside_, [&](int a, int b) {
+            const Units w = width_of(aside_[static_cast<std::size_t>(a)]) +
+                            (b >= 0 ? width_of(aside_[static_cast<std::size_t>(b)]) : 0);
+            choices.push_back({w, a, b});
+        });
         std::sort(choices.begin(), choices.end(), [](const AsideChoice& x, const AsideChoice& y) {
             return x.width != y.width ? x.width < y.width : x.count() < y.count();
         });
@@ -247,27 +258,8 @@ private:
                 break;
             }
         };
-        for (std::size_t b = 0; b < bars_.size(); ++b) {
-            const std::vector<int>& bar = bars_[b];
-            std::vector<Units> singles;
-            std::vector<std::pair<Units, Units>> pairs;
-            for (std::size_t x = 0; x < bar.size(); ++x) {
-                if (tabu(bar[x])) continue;
-                const Units wx = width_of(bar[x]);
-                if (std::find(singles.begin(), singles.end(), wx) == singles.end()) {
-                    singles.push_back(wx);
-                    consider(b, static_cast<int>(x), -1);
-                }
-                for (std::size_t y = x + 1; y < bar.size(); ++y) {
-                    if (tabu(bar[y])) continue;
-                    const Units wy = width_of(bar[y]);
-                    const std::pair<Units, Units> key{std::max(wx, wy), std::min(wx, wy)};
-                    if (std::find(pairs.begin(), pairs.end(), key) != pairs.end()) continue;
-                    pairs.push_back(key);
-                    consider(b, static_cast<int>(x), static_cast<int>(y));
-                }
-            }
-        }
+        for (std::size_t b = 0; b < bars_.size(); ++b)
+            for_each_one_or_two(bars_[b], [&](int x, int y) { consider(b, x, y); });
         if (!best) return false;
         apply(*best);
         return true;
