@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench_support.h"
@@ -198,6 +199,14 @@ const bool registered = [] {
     for (const PlanCase& c : read_instances("gi_like.txt", 10)) add("full/", c);
     add("full/", exactly_enough(read_instances("falkenauer_t60.txt", 10)[2]));
     add("full/", exactly_enough(read_instances("planted_like.txt", 10)[0]));
+    // Optima the plan proves at unlimited stock (its bound equals its bars): Hard28 BPP_40's 59
+    // and the first Scholl-shaped order's 57, each with exactly that many bars.
+    for (const auto& [file, index, optimum] :
+         {std::tuple{"hard28.txt", 2, 59}, std::tuple{"scholl3_like.txt", 0, 57}}) {
+        PlanCase c = read_instances(file, 10)[static_cast<std::size_t>(index)];
+        c.optimum = optimum;
+        add("full/", exactly_enough(c));
+    }
     {
         PlanCase hard0 = read_instances("scholl3_like.txt", 1)[0];
         hard0.name += "_1s";

@@ -601,19 +601,30 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
 }
 
 // Bars taken out of the best plan one at a time by local search (bar_removal_search.h), down
-// to the bound: one stock length, every piece covered.
+// to the bound: one stock length.
 void remove_bars(SolveContext& c, Units bound, Clock::time_point deadline) {
-    if (c.m.stocks.size() != 1 || c.m.stocks.front().cost <= 0 || c.best.score().uncovered != 0)
-        return;
+    if (c.m.stocks.size() != 1 || c.m.stocks.front().cost <= 0) return;
     const StockLength& stock = c.m.stocks.front();
-    if (stock.available >= 0 && stock.available < c.best.score().bars) return;
+    CuttingModel unlimited = c.m;
+    unlimited.stocks.front().available = -1;
+    Solution start = c.best.solution();
+    std::int64_t target = static_cast<std::int64_t>(bound / stock.cost);
+    if (c.best.score().uncovered != 0) {
+        // Short of stock: the pieces left out go on bars beyond it, and the search removes bars
+        // down to the stock, so that a plan within it that cuts everything is found where it can
+        // be (a shortage that is not one sends the shop to buy steel).
+        if (stock.available < 0) return;
+        fill_decreasing(unlimited, start, FitRule::first_fit, {0});
+        target = stock.available;
+    } else if (stock.available >= 0 && stock.available < c.best.score().bars) {
+        return;
+    }
     BarRemovalLimits limits;
     limits.deadline = deadline;
     limits.stop = c.stop;
-    const std::int64_t target = static_cast<std::int64_t>(bound / stock.cost);
-    const std::optional<Solution> fewer =
-        plan_with_fewer_bars(c.m, 0, c.best.solution(), target, limits);
+    const std::optional<Solution> fewer = plan_with_fewer_bars(unlimited, 0, start, target, limits);
     c.publish.check_stop();
+    // One beyond the stock does not keep to the model, and the keeper refuses it.
     if (fewer) c.best.update_solution(*fewer, PlanSource::residual);
 }
 
