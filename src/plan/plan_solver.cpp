@@ -391,6 +391,12 @@ std::optional<Solution> solution_of(const IntegerProblem& problem, const Integer
     return s;
 }
 
+// What a round of the solve's first relaxation took: the steps whose first program cannot stop
+// at its deadline start only with a few rounds' time.
+double seconds_a_round(const SolveReport& report) {
+    return report.rounds > 0 ? report.relaxation_seconds / report.rounds : 0.0;
+}
+
 struct SolveContext {
     const CuttingModel& m;
     const SolveOptions& options;
@@ -639,8 +645,9 @@ void tighten_bound(SolveContext& c, const Relaxation& r, Units& bound, Clock::ti
         r.value - r.bound > static_cast<double>(c.step) / 2.0)
         return;
     // Its first program holds all the first one's columns: no start without a few rounds' time.
-    const double per_round = c.report.relaxation_seconds / std::max(1, r.rounds);
-    if (std::chrono::duration<double>(deadline - Clock::now()).count() < 4.0 * per_round) return;
+    if (std::chrono::duration<double>(deadline - Clock::now()).count() <
+        4.0 * seconds_a_round(c.report))
+        return;
     PatternSet columns;
     for (std::size_t k = 0; k < r.times.size(); ++k) columns.add(c.patterns[k]);
     RelaxationLimits limits;
@@ -700,10 +707,8 @@ void fewer_bars(SolveContext& c) {
     // Its relaxation cannot stop within a round, and its first round solves a program of every
     // demand at once: with less time than a few rounds of the main relaxation took, it would
     // run past the end (10,000 lengths at 1 s: half a second over).
-    const double per_round =
-        c.report.rounds > 0 ? c.report.relaxation_seconds / c.report.rounds : 0.0;
     const double left = std::chrono::duration<double>(end - Clock::now()).count();
-    if (left < 0.05 || left < 4.0 * per_round) return;
+    if (left < 0.05 || left < 4.0 * seconds_a_round(c.report)) return;
     Units dearest = 0;
     for (const StockLength& s : c.m.stocks) dearest = std::max(dearest, s.cost);
     // The weighted costs must stay whole numbers well inside 64 bits.
@@ -872,7 +877,7 @@ void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r
     RelaxationLimits dive_limits{c.budget.dive_end(), c.stop};
     // What a round of the relaxation took, twice over: the rest's program starts from scratch.
     const Clock::duration round = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(2.0 * c.report.relaxation_seconds / std::max(1, r.rounds)));
+        std::chrono::duration<double>(2.0 * seconds_a_round(c.report)));
     // Dives that differ in the first pattern they fix, while the time allows.
     constexpr std::size_t dives = 8;
     for (std::size_t skip = 0; skip < dives && !meets_bound(); ++skip) {
@@ -987,8 +992,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         // That solve starts with the greedy plans and a first program of every demand, neither
         // of which stops at its deadline: where its share cannot hold them, it is left out
         // (10,000 lengths at 1 s ran 0.8 s over).
-        const double per_round = r.rounds > 0 ? report.relaxation_seconds / r.rounds : 0.0;
-        const double needs = 2.0 * greedy_seconds + 4.0 * per_round;
+        const double needs = 2.0 * greedy_seconds + 4.0 * seconds_a_round(report);
         if (std::chrono::duration<double>(share.end - now).count() > needs) {
             const ModelResult found =
                 solve_model(at_bound, options, share, quiet, step, Seen::quiet);
