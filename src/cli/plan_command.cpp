@@ -4,9 +4,11 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/library_output.h"
 #include "order/exact_decimal.h"
 #include "order/job_settings.h"
 #include "order/plan_error.h"
@@ -211,10 +213,12 @@ int plan_command_unguarded(int argc, char** argv) {
     }
 
     stop_on_signals(plan_progress.stop_requested);
+    std::optional<LibraryOutputSilenced> library_output(std::in_place);
     auto run = run_on_own_thread([&] { return run_plan(settings, plan_progress); }, [] {}, "plan");
     if (!run) return exit_failed;
     try {
         const PlanOutcome outcome = run->get();
+        library_output.reset();
         for (const std::string& file : outcome.read_as_big5)
             if (!quiet)
                 std::fprintf(stderr, "rebarcut: %s: not UTF-8 text; read as Big5\n", file.c_str());
