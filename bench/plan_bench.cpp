@@ -193,6 +193,7 @@ const bool registered = [] {
     for (const PlanCase& c : read_instances("u120.txt", 10)) add("full/", c);
     for (const PlanCase& c : read_instances("hard28.txt", 10)) add("full/", c);
     for (const PlanCase& c : read_instances("falkenauer_t60.txt", 10)) add("full/", c);
+    for (const PlanCase& c : read_instances("triplets_like.txt", 10)) add("full/", c);
     for (const PlanCase& c : read_instances("scholl3_like.txt", 10)) add("full/", c);
     for (const PlanCase& c : read_instances("planted_like.txt", 10)) add("full/", c);
     for (const PlanCase& c : read_instances("ai_like.txt", 10)) add("full/", c);
@@ -200,9 +201,12 @@ const bool registered = [] {
     add("full/", exactly_enough(read_instances("falkenauer_t60.txt", 10)[2]));
     add("full/", exactly_enough(read_instances("planted_like.txt", 10)[0]));
     // Optima the plan proves at unlimited stock (its bound equals its bars): Hard28 BPP_40's 59
-    // and the first Scholl-shaped order's 57, each with exactly that many bars.
+    // and the first Scholl-shaped order's 57; and Hard28 BPP_60's 63, BPP_13's 67 and BPP_144's
+    // 73, each with exactly that many bars.
     for (const auto& [file, index, optimum] :
-         {std::tuple{"hard28.txt", 2, 59}, std::tuple{"scholl3_like.txt", 0, 57}}) {
+         {std::tuple{"hard28.txt", 2, 59}, std::tuple{"scholl3_like.txt", 0, 57},
+          std::tuple{"hard28.txt", 7, 63}, std::tuple{"hard28.txt", 8, 67},
+          std::tuple{"hard28.txt", 19, 73}}) {
         PlanCase c = read_instances(file, 10)[static_cast<std::size_t>(index)];
         c.optimum = optimum;
         add("full/", exactly_enough(c));

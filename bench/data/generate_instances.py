@@ -77,6 +77,23 @@ def main():
           [instance(rng, f"gi_{capacity // 1000}k_{bins}", capacity, bins,
                     lambda r, b: r.randint(1, 7), capacity // 20, capacity)
            for capacity, bins in ((500000, 150), (1500000, 150), (500000, 400))])
+    triplets = random.Random(60)
+    write("triplets_like.txt",
+          "# Drawn as Falkenauer's triplet classes t249 and t501 are: bins of 1000, each cut exactly\n"
+          "# into three items, the first from 380 to 490, the second from 250 to half the rest, the\n"
+          "# third the rest; optimum = bins (generate_instances.py).\n"
+          "# name capacity optimum: item sizes\n",
+          [triplet_instance(triplets, f"triplets_{items}", items // 3) for items in (249, 501)])
+
+
+def triplet_instance(rng, name, bins):
+    sizes = []
+    for _ in range(bins):
+        first = rng.randint(380, 490)
+        second = rng.randint(250, (1000 - first) // 2)
+        sizes += [first, second, 1000 - first - second]
+    rng.shuffle(sizes)
+    return f"{name} 1000 {bins}: " + " ".join(map(str, sizes))
 
 
 if __name__ == "__main__":
