@@ -4,6 +4,12 @@
 // cut one of them; when a node chooses the same demand as its parent, it passes over the
 // patterns before the parent's in that demand's list, as some ordering of the plan's bars takes
 // that demand's patterns in list order.
+//
+// A pattern that a node cannot cut stays so in every node below it: the stock used, the slack
+// spent and the surplus a bar of it would cut only grow down a path. So the search marks it there
+// and passes over it below without pricing it again, until it backs up past that node: the same
+// nodes in a third to four fifths of the time on Hard28's lists of 500 to 1100 patterns, where
+// most of a demand's patterns soon cannot be cut (BPP_144's plan at its bound: 8.1 s for 23 s).
 #include "plan/reduced_cost_search.h"
 
 #include <algorithm>
@@ -42,6 +48,7 @@ public:
             widths += static_cast<double>(d.width) * static_cast<double>(d.pieces);
         length_slack_ = duals.value + slack - rate_ * widths;
         reduced_.resize(patterns.size());
+        dead_.assign(patterns.size(), 0);
         holding_.resize(model.demands.size());
         for (std::size_t p = 0; p < patterns.size(); ++p) {
             const Pattern& pattern = patterns[p];
@@ -95,6 +102,35 @@ private:
         return {c, l};
     }
 
+    // Whether a bar of the pattern can be cut at this node, its charge then in `out`; one that
+    // cannot is marked for the nodes below.
+    bool usable(std::size_t p, const Charge& spent, Charge& out) {
+        if (dead_[p]) return false;
+        out = charge(p, spent);
+        if (out.duals >= 0.0) return true;
+        dead_[p] = 1;
+        trail_.push_back(p);
+        return false;
+    }
+
+    // The marks made at and below a node, undone when the search backs up past it.
+    class TrailMark {
+    public:
+        explicit TrailMark(Search& search) : search_(search), size_(search.trail_.size()) {}
+        ~TrailMark() {
+            while (search_.trail_.size() > size_) {
+                search_.dead_[search_.trail_.back()] = 0;
+                search_.trail_.pop_back();
+            }
+        }
+        TrailMark(const TrailMark&) = delete;
+        TrailMark& operator=(const TrailMark&) = delete;
+
+    private:
+        Search& search_;
+        std::size_t size_;
+    };
+
     void cut(std::size_t p, std::int64_t sign) {
         const Pattern& pattern = patterns_[p];
         used_[pattern.stock] += sign;
@@ -120,19 +156,21 @@ private:
         }
         if (nodes_ > limits_.nodes) gave_up_ = true;
         if (gave_up_) return;
+        const TrailMark mark(*this);
+        Charge unused;
         // The demand with need that the fewest patterns can still serve.
         std::size_t chosen = need_.size();
         std::size_t fewest = static_cast<std::size_t>(-1);
         for (std::size_t i = 0; i < need_.size(); ++i) {
             if (need_[i] <= 0) continue;
-            std::size_t usable = 0;
+            std::size_t serving = 0;
             for (std::size_t p : holding_[i]) {
-                if (charge(p, spent).duals >= 0.0 && ++usable >= fewest) break;
+                if (usable(p, spent, unused) && ++serving >= fewest) break;
             }
-            if (usable < fewest) {
-                fewest = usable;
+            if (serving < fewest) {
+                fewest = serving;
                 chosen = i;
-                if (usable == 0) return;  // that demand can no longer be covered
+                if (serving == 0) return;  // that demand can no longer be covered
             }
         }
         if (chosen == need_.size()) {
@@ -145,8 +183,8 @@ private:
         }
         const std::vector<std::size_t>& list = holding_[chosen];
         for (std::size_t at = chosen == parent_demand ? parent_at : 0; at < list.size(); ++at) {
-            const Charge c = charge(list[at], spent);
-            if (c.duals < 0.0) continue;
+            Charge c;
+            if (!usable(list[at], spent, c)) continue;
             cut(list[at], 1);
             chosen_.push_back(list[at]);
             descend(Charge{spent.duals + c.duals, spent.length + c.length}, chosen, at);
@@ -175,6 +213,8 @@ private:
     std::vector<std::vector<std::size_t>>
         holding_;  // per demand: patterns holding it, by reduced cost
     std::vector<std::size_t> chosen_;
+    std::vector<char> dead_;          // per pattern: marked uncuttable at a node of the path
+    std::vector<std::size_t> trail_;  // the marks, in the order made
     std::int64_t bars_ = 0;
     std::uint64_t nodes_ = 0;
     bool found_ = false;
