@@ -569,9 +569,12 @@ StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point de
 // plan at the bound. When the list is complete it holds every pattern that
 // a plan at the bound can cut (reduced_cost_patterns.h), which the generation, stopping at the
 // first optimum of the program, need not have met. Returns whether it did hold every such
-// pattern and the search ended without a plan: then no plan is at the bound.
-bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
-                     Clock::time_point deadline) {
+// pattern and the search ended without a plan: then no plan is at the bound. A complete list is
+// all a plan at the bound can be cut from, and the search over it then has until
+// `complete_deadline`: where the dives missed (Hard28 BPP_60, _419, _485, _709 a bar above the
+// bound in most runs at 10 s), it finds such plans in 0.5 to 2 s.
+bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::time_point deadline,
+                     Clock::time_point complete_deadline) {
     if (r.duals.pi.size() != c.m.demands.size()) return false;
     // The search fixes one bar a step: an order of more bars than it goes deep is left to CBC.
     ReducedCostSearchLimits search_limits;
@@ -594,6 +597,10 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound,
     c.best.update_solution(taken_whole(c.m, listed, by_reduced_cost, {}), PlanSource::residual,
                            BestPlan::Join::when_taken);
     search_limits.deadline = by(0.4);
+    if (found.complete) {
+        deadline = std::max(deadline, complete_deadline);
+        search_limits.deadline = Clock::now() + (deadline - Clock::now()) * 9 / 10;
+    }
     search_limits.stop = c.stop;
     const ReducedCostSearchResult searched =
         search_at_reduced_cost(c.m, found.patterns, r.duals, limits.threshold, search_limits);
@@ -676,7 +683,7 @@ void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool alwa
     // plan at the bound could cut and none is found (the search or CBC over a set that holds them
     // ends without one), the bound rises by a step. (With limited stock the penalties of pieces
     // left out would need their own argument, so no proof is drawn there.)
-    if (!meets_bound() && search_at_bound(c, r, bound, by(0.15)) && c.penalty.empty())
+    if (!meets_bound() && search_at_bound(c, r, bound, by(0.15), by(0.6)) && c.penalty.empty())
         bound += c.step;
     if (!meets_bound()) tighten_bound(c, r, bound, by(0.4));
     if (!meets_bound()) remove_bars(c, bound, by(0.5));
