@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
 #include <random>
 #include <set>
 
@@ -156,6 +159,106 @@ TEST(ReducedCostSearch, KeepsToLimitedStock) {
         search_at_reduced_cost(m, within(m, d, 1000.0), d, 1000.0, {});
     EXPECT_FALSE(r.solution.has_value());
     EXPECT_TRUE(r.exhausted);
+}
+
+// The cheapest plan that covers the order within the stock, by trying every pattern for the
+// first demand still needed (memoized on what is needed and the limited stock used).
+double cheapest_cover(const CuttingModel& m, const std::vector<Pattern>& all,
+                      std::vector<std::int64_t>& need, std::vector<std::int64_t>& used,
+                      std::map<std::vector<std::int64_t>, double>& memo) {
+    std::size_t first = 0;
+    while (first < need.size() && need[first] <= 0) ++first;
+    if (first == need.size()) return 0.0;
+    std::vector<std::int64_t> key = need;
+    for (std::int64_t& n : key) n = std::max<std::int64_t>(0, n);
+    key.insert(key.end(), used.begin(), used.end());
+    if (const auto known = memo.find(key); known != memo.end()) return known->second;
+    double best = std::numeric_limits<double>::infinity();
+    for (const Pattern& p : all) {
+        const bool serves = std::any_of(p.pieces.begin(), p.pieces.end(),
+                                        [&](const PieceCount& c) { return c.demand == first; });
+        const StockLength& stock = m.stocks[p.stock];
+        if (!serves || (stock.available >= 0 && used[p.stock] >= stock.available)) continue;
+        for (const PieceCount& c : p.pieces) need[c.demand] -= c.count;
+        ++used[p.stock];
+        best = std::min(best,
+                        static_cast<double>(stock.cost) + cheapest_cover(m, all, need, used, memo));
+        --used[p.stock];
+        for (const PieceCount& c : p.pieces) need[c.demand] += c.count;
+    }
+    memo[key] = best;
+    return best;
+}
+
+// Against the cheapest plan found by trying everything: the search finds a plan exactly where
+// one costs at most the duals' value plus the slack, and says it looked everywhere only where
+// none does; feasible duals of every kind (pieces at no dual, limited stock at a negative one).
+// A search that passed over a pattern it could still cut, on some path, would claim a proof
+// here that the order refutes.
+TEST(ReducedCostSearch, FindsAPlanExactlyWhereOneIsWithinTheSlack) {
+    std::mt19937_64 random(21);
+    int found_plans = 0, exhausted = 0;
+    for (int round = 0; round < 400; ++round) {
+        const CuttingModel m = random_model(random);
+        RelaxationDuals d = random_duals(random, m);
+        std::vector<Pattern> all;
+        for (std::size_t j = 0; j < m.stocks.size(); ++j) {
+            Pattern at{j, {}};
+            every_pattern(m, j, 0, m.stocks[j].capacity, at, all);
+        }
+        // Scaled down until no pattern prices below zero: duals feasible for the full program.
+        double scale = 1.0;
+        for (const Pattern& p : all) {
+            double value = 0.0;
+            for (const PieceCount& c : p.pieces)
+                value += d.pi[c.demand] * static_cast<double>(c.count);
+            const double room = static_cast<double>(m.stocks[p.stock].cost) - d.mu[p.stock];
+            if (value > room) scale = std::min(scale, room / value);
+        }
+        d.value = 0.0;
+        for (std::size_t i = 0; i < m.demands.size(); ++i) {
+            d.pi[i] *= scale * 0.999;
+            d.value += d.pi[i] * static_cast<double>(m.demands[i].pieces);
+        }
+        for (std::size_t j = 0; j < m.stocks.size(); ++j)
+            if (m.stocks[j].available >= 0)
+                d.value += d.mu[j] * static_cast<double>(m.stocks[j].available);
+
+        std::vector<std::int64_t> need;
+        for (const Demand& x : m.demands) need.push_back(x.pieces);
+        std::vector<std::int64_t> used(m.stocks.size(), 0);
+        std::map<std::vector<std::int64_t>, double> memo;
+        const double cheapest = cheapest_cover(m, all, need, used, memo);
+        if (!std::isfinite(cheapest)) continue;
+        // Just below, at and above the cheapest plan's cost.
+        for (const double off : {-1.0, 0.0, 5.0}) {
+            const double slack = std::max(0.0, cheapest - d.value + off);
+            ReducedCostLimits limits;
+            limits.threshold = slack;
+            const ReducedCostPatterns listed = patterns_of_low_reduced_cost(m, d, limits);
+            ASSERT_TRUE(listed.complete);
+            const ReducedCostSearchResult r =
+                search_at_reduced_cost(m, listed.patterns, d, slack, {});
+            const bool within = cheapest <= d.value + slack + 1e-6;
+            EXPECT_EQ(r.solution.has_value(), within) << "round " << round << " off " << off;
+            EXPECT_EQ(r.exhausted, !within) << "round " << round << " off " << off;
+            if (!r.solution) {
+                exhausted += r.exhausted;
+                continue;
+            }
+            ++found_plans;
+            const std::vector<std::int64_t> covered = covered_of(m, *r.solution);
+            double cost = 0.0;
+            for (const CutPattern& cut : r.solution->cuts)
+                cost += static_cast<double>(m.stocks[cut.pattern.stock].cost * cut.times);
+            for (std::size_t i = 0; i < m.demands.size(); ++i)
+                EXPECT_GE(covered[i], m.demands[i].pieces) << "round " << round;
+            EXPECT_LE(cost, d.value + slack + 1e-6) << "round " << round;
+        }
+    }
+    // Both answers were put to the test many times.
+    EXPECT_GT(found_plans, 200);
+    EXPECT_GT(exhausted, 100);
 }
 
 }  // namespace
