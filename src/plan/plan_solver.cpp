@@ -572,7 +572,7 @@ StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point de
 // pattern and the search ended without a plan: then no plan is at the bound. A complete list is
 // all a plan at the bound can be cut from, and the search over it then has until
 // `complete_deadline`: where the dives missed (Hard28 BPP_60, _419, _485, _709 a bar above the
-// bound in most runs at 10 s), it finds such plans in 0.5 to 2 s.
+// bound in most runs at 10 s), it finds such plans in 0.8 to 1.9 s.
 bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::time_point deadline,
                      Clock::time_point complete_deadline) {
     if (r.duals.pi.size() != c.m.demands.size()) return false;
