@@ -596,11 +596,10 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::t
     // Taken whole by their reduced cost, lowest first: cheap, and often near the bound.
     c.best.update_solution(taken_whole(c.m, listed, by_reduced_cost, {}), PlanSource::residual,
                            BestPlan::Join::when_taken);
-    search_limits.deadline = by(0.4);
-    if (found.complete) {
-        deadline = std::max(deadline, complete_deadline);
-        search_limits.deadline = Clock::now() + (deadline - Clock::now()) * 9 / 10;
-    }
+    // Over a complete list the search, then CBC over it, have until the later end.
+    const Clock::time_point list_end = std::max(deadline, complete_deadline);
+    search_limits.deadline =
+        found.complete ? Clock::now() + (list_end - Clock::now()) * 9 / 10 : by(0.4);
     search_limits.stop = c.stop;
     const ReducedCostSearchResult searched =
         search_at_reduced_cost(c.m, found.patterns, r.duals, limits.threshold, search_limits);
@@ -609,7 +608,7 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::t
     if (!found.complete || searched.solution) return false;
     if (searched.exhausted) return true;
     // CBC over those patterns alone: a plan at the bound, or the proof that they hold none.
-    const StepOutcome over_list = patterns_at_bound(c, bound, deadline, &listed);
+    const StepOutcome over_list = patterns_at_bound(c, bound, list_end, &listed);
     return over_list.proven && !c.best.meets(bound);
 }
 
