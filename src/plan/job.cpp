@@ -156,7 +156,9 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     std::vector<double> weight_from(n + 1, 0.0);  // weight of work[k..n)
     for (std::size_t k = n; k-- > 0;) weight_from[k] = weight_from[k + 1] + weight[work[k]];
 
-    unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+    const unsigned cores =
+        options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = cores;
     threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, n));
 
     std::vector<std::unique_ptr<PlanProgress>> progress(n);
@@ -186,6 +188,8 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
             solve.seconds = std::max(0.0, left * share);
             solve.deadline = deadline;
             solve.progress = on_threads ? progress[i].get() : options.progress;
+            // The threads the sizes running at once leave to each one's search at the bound.
+            solve.search_threads = std::clamp(cores / static_cast<unsigned>(threads_here), 1u, 4u);
             try {
                 if (failed.load()) stop_all();
                 plans[i] = with_less_scrap(solve_plan(sizes[i].input, solve), options.offcut);

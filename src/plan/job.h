@@ -63,7 +63,7 @@ struct JobOptions {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     Units offcut = 0;                  ///< the offcut limit, scaled as the lengths
     PlanProgress* progress = nullptr;  ///< published to (sums over the sizes) and asked to stop
-    unsigned threads = 0;              ///< sizes solved at once; 0: one per core
+    unsigned threads = 0;              ///< threads of the job (sizes at once); 0: one per core
 };
 
 /// Whether the job is shown size by size: its order names a size. An order without sizes is one

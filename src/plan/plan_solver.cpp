@@ -40,6 +40,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <thread>
 
 #include "order/plan_error.h"
 #include "order/wide_int.h"
@@ -565,6 +566,11 @@ StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point de
     return solved_and_offered(c, problem, PlanSource::integer);
 }
 
+unsigned search_threads(const SolveOptions& options) {
+    if (options.search_threads) return options.search_threads;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
 // The patterns of lowest reduced cost under the relaxation's duals, and a search over them for a
 // plan at the bound. When the list is complete it holds every pattern that
 // a plan at the bound can cut (reduced_cost_patterns.h), which the generation, stopping at the
@@ -601,6 +607,7 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::t
     search_limits.deadline =
         found.complete ? Clock::now() + (list_end - Clock::now()) * 9 / 10 : by(0.4);
     search_limits.stop = c.stop;
+    search_limits.threads = search_threads(c.options);
     const ReducedCostSearchResult searched =
         search_at_reduced_cost(c.m, found.patterns, r.duals, limits.threshold, search_limits);
     c.publish.check_stop();

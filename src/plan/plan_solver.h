@@ -19,6 +19,9 @@ struct SolveOptions {
     IntegerSolver* integer = nullptr;  ///< the integer step; CBC when null
     PlanProgress* progress = nullptr;  ///< published to, and asked whether to stop; may be null
     bool integer_always = false;       ///< call the integer step even when the plan meets the bound
+    /// Threads of the search for a plan at the bound (reduced_cost_search.h); 0: as many as the
+    /// machine has cores, up to four.
+    unsigned search_threads = 0;
 };
 
 /// Where a plan came from, for the command line's summary, the benchmarks and tests.

@@ -10,10 +10,21 @@
 // and passes over it below without pricing it again, until it backs up past that node: the same
 // nodes in a third to four fifths of the time on Hard28's lists of 500 to 1100 patterns, where
 // most of a demand's patterns soon cannot be cut (BPP_144's plan at its bound: 8.1 s for 23 s).
+//
+// Which of the demands served by equally few patterns a node branches on changes the time to a
+// plan by up to twenty times, and no one order is fastest on every list (BPP_144: 7.7 s in the
+// demands' own order, 0.33 s with those of fewest patterns first; BPP_60: 0.64 s and 1.46 s).
+// So several searches run side by side in different orders, and the first to end decides: each
+// is complete alone, so one that looked everywhere proves that no plan exists.
 #include "plan/reduced_cost_search.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <numeric>
+#include <random>
+#include <system_error>
+#include <thread>
 
 #include "order/plan_error.h"
 
@@ -23,9 +34,18 @@ namespace {
 
 class Search {
 public:
+    /// `order`: the demands in the order that breaks ties between equally served ones; `ended`:
+    /// set when another search side by side has decided.
     Search(const CuttingModel& model, const std::vector<Pattern>& patterns,
-           const RelaxationDuals& duals, double slack, const ReducedCostSearchLimits& limits)
-        : model_(model), patterns_(patterns), duals_(duals), slack_(slack), limits_(limits) {
+           const RelaxationDuals& duals, double slack, const ReducedCostSearchLimits& limits,
+           std::vector<std::size_t> order, const std::atomic<bool>* ended)
+        : model_(model),
+          patterns_(patterns),
+          duals_(duals),
+          slack_(slack),
+          limits_(limits),
+          order_(std::move(order)),
+          ended_(ended) {
         double scale = 1.0;
         for (const StockLength& s : model.stocks)
             scale = std::max(scale, static_cast<double>(s.cost));
@@ -153,6 +173,7 @@ private:
             if (limits_.stop && limits_.stop->load(std::memory_order_relaxed))
                 throw stopped_error();
             if (std::chrono::steady_clock::now() >= limits_.deadline) gave_up_ = true;
+            if (ended_ && ended_->load(std::memory_order_relaxed)) gave_up_ = true;
         }
         if (nodes_ > limits_.nodes) gave_up_ = true;
         if (gave_up_) return;
@@ -161,7 +182,7 @@ private:
         // The demand with need that the fewest patterns can still serve.
         std::size_t chosen = need_.size();
         std::size_t fewest = static_cast<std::size_t>(-1);
-        for (std::size_t i = 0; i < need_.size(); ++i) {
+        for (std::size_t i : order_) {
             if (need_[i] <= 0) continue;
             std::size_t serving = 0;
             for (std::size_t p : holding_[i]) {
@@ -204,6 +225,8 @@ private:
     const RelaxationDuals& duals_;
     const double slack_;
     const ReducedCostSearchLimits& limits_;
+    const std::vector<std::size_t> order_;
+    const std::atomic<bool>* ended_;
     double tolerance_ = 0.0;
     double rate_ = 0.0;
     double length_slack_ = 0.0;
@@ -222,13 +245,71 @@ private:
     Solution solution_;
 };
 
+// The tie-break orders of the searches side by side: the demands' own, those held by the fewest
+// patterns first, the reverse of the own, then shuffles of fixed seeds (the same on every run).
+std::vector<std::size_t> scan_order(const CuttingModel& model, const std::vector<Pattern>& patterns,
+                                    unsigned which) {
+    std::vector<std::size_t> order(model.demands.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (which == 1) {
+        std::vector<std::size_t> held(order.size(), 0);
+        for (const Pattern& p : patterns)
+            for (const PieceCount& c : p.pieces) ++held[c.demand];
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return held[a] < held[b]; });
+    } else if (which == 2) {
+        std::reverse(order.begin(), order.end());
+    } else if (which > 2) {
+        std::mt19937 shuffled(which);
+        std::shuffle(order.begin(), order.end(), shuffled);
+    }
+    return order;
+}
+
 }  // namespace
 
 ReducedCostSearchResult search_at_reduced_cost(const CuttingModel& model,
                                                const std::vector<Pattern>& patterns,
                                                const RelaxationDuals& duals, double slack,
                                                const ReducedCostSearchLimits& limits) {
-    return Search(model, patterns, duals, slack, limits).run();
+    const unsigned searches = std::max(1u, limits.threads);
+    if (searches == 1)
+        return Search(model, patterns, duals, slack, limits, scan_order(model, patterns, 0),
+                      nullptr)
+            .run();
+    std::atomic<bool> ended{false};
+    std::vector<ReducedCostSearchResult> results(searches);
+    std::vector<std::exception_ptr> failures(searches);
+    const auto search = [&](unsigned k) {
+        try {
+            results[k] = Search(model, patterns, duals, slack, limits,
+                                scan_order(model, patterns, k), &ended)
+                             .run();
+            if (results[k].solution || results[k].exhausted) ended.store(true);
+        } catch (...) {
+            failures[k] = std::current_exception();
+            ended.store(true);
+        }
+    };
+    std::vector<std::thread> side;
+    for (unsigned k = 1; k < searches; ++k) {
+        try {
+            side.emplace_back(search, k);
+        } catch (const std::system_error&) {
+            break;  // fewer threads: the searches that started decide
+        }
+    }
+    search(0);
+    for (std::thread& t : side) t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    ReducedCostSearchResult out;
+    for (ReducedCostSearchResult& r : results) {
+        if (r.solution && !out.solution) out.solution = std::move(r.solution);
+        out.exhausted = out.exhausted || r.exhausted;
+    }
+    if (out.solution) out.exhausted = false;
+    return out;
 }
 
 }  // namespace rebarcut

@@ -18,6 +18,10 @@ struct ReducedCostSearchLimits {
     const std::atomic<bool>* stop = nullptr;  ///< when set, the search throws PlanError stopped
     std::uint64_t nodes = 5000000;
     std::int64_t most_bars = 2000;  ///< deeper plans are not searched (the depth is their bars)
+    /// Searches run side by side, each choosing among equally served demands in its own order;
+    /// the first to find a plan or to look everywhere ends them all. Their times to a plan differ
+    /// by up to twenty times, and not the same one is fastest on every order.
+    unsigned threads = 1;
 };
 
 /// What the search found: a plan covering the order, or none; and whether it looked everywhere.
@@ -35,7 +39,8 @@ struct ReducedCostSearchResult {
 /// fixes bars and cuts every branch that overspends it. It fixes one bar at a time, of a pattern
 /// holding the demand that the fewest patterns can still serve. When the patterns are every one
 /// of reduced cost at most slack (patterns_of_low_reduced_cost, complete) and the search is
-/// exhausted, no plan of the model costs that little.
+/// exhausted, no plan of the model costs that little. With one thread the result depends on the
+/// input only; with more, which plan is found may differ from run to run.
 ReducedCostSearchResult search_at_reduced_cost(const CuttingModel& model,
                                                const std::vector<Pattern>& patterns,
                                                const RelaxationDuals& duals, double slack,
