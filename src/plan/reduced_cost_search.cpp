@@ -169,7 +169,7 @@ private:
 
     void descend(const Charge& spent, std::size_t parent_demand, std::size_t parent_at) {
         if (found_ || gave_up_) return;
-        if ((++nodes_ & 1023) == 0) {
+        if ((++nodes_ & 1023) == 1) {  // from the first node: a stop asked for before it
             if (limits_.stop && limits_.stop->load(std::memory_order_relaxed))
                 throw stopped_error();
             if (std::chrono::steady_clock::now() >= limits_.deadline) gave_up_ = true;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <random>
 #include <set>
 
+#include "order/plan_error.h"
 #include "plan/reduced_cost_patterns.h"
 #include "plan/reduced_cost_search.h"
 
@@ -161,6 +163,18 @@ TEST(ReducedCostSearch, KeepsToLimitedStock) {
     EXPECT_TRUE(r.exhausted);
 }
 
+// A stop asked for reaches the caller from whichever search side by side saw it.
+TEST(ReducedCostSearch, StopsSideBySide) {
+    // Many pieces that no plan within the slack covers, so the search runs until stopped.
+    const CuttingModel m = bins(1000, {{301, 40}, {302, 40}, {303, 40}, {397, 40}, {398, 40}});
+    const RelaxationDuals d = by_width(m);
+    const std::atomic<bool> stop{true};
+    ReducedCostSearchLimits limits;
+    limits.stop = &stop;
+    limits.threads = 4;
+    EXPECT_THROW(search_at_reduced_cost(m, within(m, d, 500.0), d, 500.0, limits), PlanError);
+}
+
 // The cheapest plan that covers the order within the stock, by trying every pattern for the
 // first demand still needed (memoized on what is needed and the limited stock used).
 double cheapest_cover(const CuttingModel& m, const std::vector<Pattern>& all,
@@ -194,7 +208,7 @@ double cheapest_cover(const CuttingModel& m, const std::vector<Pattern>& all,
 // one costs at most the duals' value plus the slack, and says it looked everywhere only where
 // none does; feasible duals of every kind (pieces at no dual, limited stock at a negative one).
 // A search that passed over a pattern it could still cut, on some path, would claim a proof
-// here that the order refutes.
+// here that the order refutes. Alone and side by side: every tie-break order is complete.
 TEST(ReducedCostSearch, FindsAPlanExactlyWhereOneIsWithinTheSlack) {
     std::mt19937_64 random(21);
     int found_plans = 0, exhausted = 0;
@@ -237,8 +251,10 @@ TEST(ReducedCostSearch, FindsAPlanExactlyWhereOneIsWithinTheSlack) {
             limits.threshold = slack;
             const ReducedCostPatterns listed = patterns_of_low_reduced_cost(m, d, limits);
             ASSERT_TRUE(listed.complete);
+            ReducedCostSearchLimits search;
+            search.threads = round % 2 == 0 ? 1 : 4;
             const ReducedCostSearchResult r =
-                search_at_reduced_cost(m, listed.patterns, d, slack, {});
+                search_at_reduced_cost(m, listed.patterns, d, slack, search);
             const bool within = cheapest <= d.value + slack + 1e-6;
             EXPECT_EQ(r.solution.has_value(), within) << "round " << round << " off " << off;
             EXPECT_EQ(r.exhausted, !within) << "round " << round << " off " << off;
