@@ -571,16 +571,20 @@ unsigned search_threads(const SolveOptions& options) {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
+// Whether a search at the bound is of use over any list, or only over one known complete.
+enum class ListNeeded { any, complete };
+
 // The patterns of lowest reduced cost under the relaxation's duals, and a search over them for a
-// plan at the bound. When the list is complete it holds every pattern that
-// a plan at the bound can cut (reduced_cost_patterns.h), which the generation, stopping at the
-// first optimum of the program, need not have met. Returns whether it did hold every such
-// pattern and the search ended without a plan: then no plan is at the bound. A complete list is
-// all a plan at the bound can be cut from, and the search over it then has until
-// `complete_deadline`: where the dives missed (Hard28 BPP_60, _419, _485, _709 a bar above the
-// bound in most runs at 10 s), it finds such plans in 0.8 to 1.9 s.
+// plan at the bound. When the list is complete it holds every pattern that a plan at the bound
+// can cut (reduced_cost_patterns.h), which the generation, stopping at the first optimum of the
+// program, need not have met. Returns whether it did hold every such pattern and the search ended
+// without a plan: then no plan is at the bound. A complete list is all a plan at the bound can be
+// cut from, and the search over it then has until `complete_deadline`: where the dives missed
+// (Hard28 BPP_60, _419, _485, _709 a bar above the bound in most runs at 10 s), it finds such
+// plans in 0.2 to 0.7 s. With `needed` complete, an incomplete list is left at its patterns taken
+// whole.
 bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::time_point deadline,
-                     Clock::time_point complete_deadline) {
+                     Clock::time_point complete_deadline, ListNeeded needed = ListNeeded::any) {
     if (r.duals.pi.size() != c.m.demands.size()) return false;
     // The search fixes one bar a step: an order of more bars than it goes deep is left to CBC.
     ReducedCostSearchLimits search_limits;
@@ -602,6 +606,7 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::t
     // Taken whole by their reduced cost, lowest first: cheap, and often near the bound.
     c.best.update_solution(taken_whole(c.m, listed, by_reduced_cost, {}), PlanSource::residual,
                            BestPlan::Join::when_taken);
+    if (!found.complete && needed == ListNeeded::complete) return false;
     // Over a complete list the search, then CBC over it, have until the later end.
     const Clock::time_point list_end = std::max(deadline, complete_deadline);
     search_limits.deadline =
@@ -863,8 +868,7 @@ void fewest_patterns(SolveContext& c) {
 }
 
 // The relaxation's roundings, each plan to the keeper: the whole part kept and the rest repaired,
-// the relaxation rounded up, and, until one meets the bound, dives that differ in the first
-// pattern they fix.
+// the relaxation rounded up, its patterns taken whole, and a bar fewer by a short local search.
 void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound) {
     const CuttingModel& m = c.m;
     BestPlan& best = c.best;
@@ -885,6 +889,14 @@ void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r
         const Clock::time_point now = Clock::now();
         remove_bars(c, bound, now + (std::max(now, c.budget.integer_end()) - now) / 20);
     }
+}
+
+// Rounds the relaxation by dives that differ in the first pattern they fix, until one meets the
+// bound or their time is up; each rest repaired three ways.
+void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound) {
+    const CuttingModel& m = c.m;
+    BestPlan& best = c.best;
+    const auto meets_bound = [&] { return best.meets(bound); };
     if (meets_bound()) return;
     c.publish.phase(PlanPhase::relaxing);
     RelaxationLimits dive_limits{c.budget.dive_end(), c.stop};
@@ -986,11 +998,20 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     Units bound = integer_bound(lower, step);
     const auto meets_bound = [&] { return best.meets(bound); };
     round_relaxation(c, patterns, r, bound);
-    if (!meets_bound() && !r.settled_times.empty()) {
-        Relaxation settled = r;
-        settled.times = r.settled_times;
-        round_relaxation(c, patterns, settled, bound);
+    Relaxation settled = r;
+    settled.times = r.settled_times;
+    if (!meets_bound() && !r.settled_times.empty()) round_relaxation(c, patterns, settled, bound);
+    // The search at the bound before the dives: over a complete list of low reduced cost, several
+    // searches side by side find Hard28's plans at the bound in 0.2 to 0.7 s, where the dives
+    // take seconds and miss them in most runs; and one that looks everywhere raises the bound.
+    if (!meets_bound()) {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point until = now + (std::max(now, c.budget.integer_end()) - now) / 4;
+        if (search_at_bound(c, r, bound, until, until, ListNeeded::complete) && c.penalty.empty())
+            bound += c.step;
     }
+    dive_relaxation(c, patterns, r, bound);
+    if (!meets_bound() && !r.settled_times.empty()) dive_relaxation(c, patterns, settled, bound);
     if (!meets_bound() && seen == Seen::published && m.stocks.size() == 1 &&
         m.stocks.front().available < 0 && m.stocks.front().cost > 0) {
         // One unlimited stock length a bar above the bound: the same order with only the bound's
