@@ -1010,6 +1010,37 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         if (search_at_bound(c, r, bound, until, until, ListNeeded::complete) && c.penalty.empty())
             bound += c.step;
     }
+    const StockLength& first_stock = m.stocks.front();
+    // (Not in a quiet solve: that is the order with the bound's bars, and the unlimited order's
+    // own dives have run. Nor without a few rounds' time: its first program does not stop.)
+    if (!meets_bound() && seen == Seen::published && m.stocks.size() == 1 &&
+        first_stock.available >= 0 && first_stock.cost > 0 && best.score().uncovered != 0 &&
+        bound / first_stock.cost <= first_stock.available &&
+        std::chrono::duration<double>(budget.dive_end() - Clock::now()).count() >
+            4.0 * seconds_a_round(report)) {
+        // One stock length, pieces left out although the bound's bars are there: the dives of
+        // the order on unlimited stock, whose plans keep to the stock where they need no more
+        // bars than there are. Its program has other solutions than this one's, and the dives
+        // depend on which one it finds (Hard28 BPP_485, _781 and _900 with exactly their
+        // optimum's bars: pieces left out in 10 s, and every piece cut by these dives in 4 s).
+        CuttingModel unlimited = m;
+        unlimited.stocks.front().available = -1;
+        RelaxationLimits limits_there;
+        limits_there.deadline = budget.dive_end();
+        limits_there.stop = stop;
+        limits_there.settled_bound_ends = false;
+        limits_there.exchanges = RelaxationLimits::Exchanges::when_slow;
+        // From its own columns, as a solve of that order starts: from this one's, every dive of
+        // BPP_485 ended a bar above.
+        PatternSet own;
+        const Relaxation there = solve_relaxation(unlimited, {}, limits_there, own);
+        publish.check_stop();
+        const std::vector<double> no_penalty;
+        SolveContext on_unlimited{unlimited, options,  budget, publish, no_penalty, stop,
+                                  step,      patterns, best,   report,  c.solver};
+        dive_relaxation(on_unlimited, own, there, bound);
+        for (std::size_t k = 0; k < own.size(); ++k) patterns.add(own[k]);
+    }
     dive_relaxation(c, patterns, r, bound);
     if (!meets_bound() && !r.settled_times.empty()) dive_relaxation(c, patterns, settled, bound);
     if (!meets_bound() && seen == Seen::published && m.stocks.size() == 1 &&
