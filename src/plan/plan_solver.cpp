@@ -596,7 +596,10 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::t
     ReducedCostLimits limits;
     limits.threshold = std::max(0.0, static_cast<double>(bound) - r.duals.value);
     limits.deadline = by(0.2);
-    limits.most = 4000;  // CBC over many more columns overruns its time (CLP at its root)
+    // The list as long as it comes (up to 20,000): the search takes long lists in its stride
+    // (Hard28 BPP_900's complete list of 10,882, a plan at the bound in 1.2 s), but CBC over many
+    // more than 4000 columns overruns its time (CLP at its root), so it gets only shorter ones.
+    constexpr std::size_t most_for_cbc = 4000;
     // Searched here only: thousands more columns in the set slow every later CBC run over it (a
     // 35-length order on three stocks then missed its cheapest plan).
     const ReducedCostPatterns found = patterns_of_low_reduced_cost(c.m, r.duals, limits);
@@ -620,6 +623,7 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::t
     if (!found.complete || searched.solution) return false;
     if (searched.exhausted) return true;
     // CBC over those patterns alone: a plan at the bound, or the proof that they hold none.
+    if (found.patterns.size() > most_for_cbc) return false;
     const StepOutcome over_list = patterns_at_bound(c, bound, list_end, &listed);
     return over_list.proven && !c.best.meets(bound);
 }
