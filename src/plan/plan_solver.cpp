@@ -1004,7 +1004,6 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     round_relaxation(c, patterns, r, bound);
     Relaxation settled = r;
     settled.times = r.settled_times;
-    if (!meets_bound() && !r.settled_times.empty()) round_relaxation(c, patterns, settled, bound);
     // The search at the bound before the dives: over a complete list of low reduced cost, several
     // searches side by side find Hard28's plans at the bound in 0.2 to 0.7 s, where the dives
     // take seconds and miss them in most runs; and one that looks everywhere raises the bound.
@@ -1035,18 +1034,30 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         limits_there.settled_bound_ends = false;
         limits_there.exchanges = RelaxationLimits::Exchanges::when_slow;
         // From its own columns, as a solve of that order starts: from this one's, every dive of
-        // BPP_485 ended a bar above.
+        // BPP_485 ended a bar above. Its plans go to a keeper of their own, whose best is offered
+        // after: the patterns of every plan offered join the keeper's set, and this order's dives
+        // start from that set (BPP_40 with its 59 bars, cut whole by them, was short after the
+        // unlimited order's plans had joined).
         PatternSet own;
         const Relaxation there = solve_relaxation(unlimited, {}, limits_there, own);
         publish.check_stop();
         const std::vector<double> no_penalty;
-        SolveContext on_unlimited{unlimited, options,  budget, publish, no_penalty, stop,
-                                  step,      patterns, best,   report,  c.solver};
+        const Publisher quiet{nullptr};
+        BestPlan best_there(m, own, quiet);
+        best_there.update_solution(best.solution(), best.source());
+        SolveContext on_unlimited{unlimited, options, budget,     quiet,  no_penalty, stop,
+                                  step,      own,     best_there, report, c.solver};
         dive_relaxation(on_unlimited, own, there, bound);
-        for (std::size_t k = 0; k < own.size(); ++k) patterns.add(own[k]);
+        best.update_solution(best_there.solution(), best_there.source(),
+                             BestPlan::Join::when_taken);
     }
     dive_relaxation(c, patterns, r, bound);
-    if (!meets_bound() && !r.settled_times.empty()) dive_relaxation(c, patterns, settled, bound);
+    // The program as it stood when the bound settled: its roundings and dives only where this
+    // one's missed, so that their plans' patterns are not in the set this one's dives start from.
+    if (!meets_bound() && !r.settled_times.empty()) {
+        round_relaxation(c, patterns, settled, bound);
+        dive_relaxation(c, patterns, settled, bound);
+    }
     if (!meets_bound() && seen == Seen::published && m.stocks.size() == 1 &&
         m.stocks.front().available < 0 && m.stocks.front().cost > 0) {
         // One unlimited stock length a bar above the bound: the same order with only the bound's
