@@ -928,6 +928,44 @@ void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r,
     c.publish.check_stop();
 }
 
+// One stock length, pieces left out although the bound's bars are there: the dives of the order
+// on unlimited stock, whose plans keep to the stock where they need no more bars than there are.
+// Its program has other solutions than this one's, and the dives depend on which one it finds
+// (Hard28 BPP_485, _781 and _900 with exactly their optimum's bars: pieces left out in 10 s, and
+// every piece cut by these dives in 4 s). Not without a few rounds' time: its first program does
+// not stop at its deadline.
+void dive_on_unlimited_stock(SolveContext& c, Units bound) {
+    const StockLength& stock = c.m.stocks.front();
+    if (c.m.stocks.size() != 1 || stock.available < 0 || stock.cost <= 0 ||
+        c.best.score().uncovered == 0 || bound / stock.cost > stock.available ||
+        std::chrono::duration<double>(c.budget.dive_end() - Clock::now()).count() <=
+            4.0 * seconds_a_round(c.report))
+        return;
+    CuttingModel unlimited = c.m;
+    unlimited.stocks.front().available = -1;
+    RelaxationLimits limits;
+    limits.deadline = c.budget.dive_end();
+    limits.stop = c.stop;
+    limits.settled_bound_ends = false;
+    limits.exchanges = RelaxationLimits::Exchanges::when_slow;
+    // From its own columns, as a solve of that order starts: from this one's, every dive of
+    // BPP_485 ended a bar above. Its plans go to a keeper of their own, whose best is offered
+    // after: the patterns of every plan offered join the keeper's set, and this order's dives
+    // start from that set (BPP_40 with its 59 bars, cut whole by them, was short after the
+    // unlimited order's plans had joined).
+    PatternSet own;
+    const Relaxation there = solve_relaxation(unlimited, {}, limits, own);
+    c.publish.check_stop();
+    const std::vector<double> no_penalty;
+    const Publisher quiet{nullptr};
+    BestPlan best_there(c.m, own, quiet);
+    best_there.update_solution(c.best.solution(), c.best.source());
+    SolveContext on_unlimited{unlimited, c.options, c.budget,   quiet,    no_penalty, c.stop,
+                              c.step,    own,       best_there, c.report, c.solver};
+    dive_relaxation(on_unlimited, own, there, bound);
+    c.best.update_solution(best_there.solution(), best_there.source(), BestPlan::Join::when_taken);
+}
+
 // One solve of the model: the best solution found and the bound.
 struct ModelResult {
     Solution solution;
@@ -1013,44 +1051,9 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         if (search_at_bound(c, r, bound, until, until, ListNeeded::complete) && c.penalty.empty())
             bound += c.step;
     }
-    const StockLength& first_stock = m.stocks.front();
     // (Not in a quiet solve: that is the order with the bound's bars, and the unlimited order's
-    // own dives have run. Nor without a few rounds' time: its first program does not stop.)
-    if (!meets_bound() && seen == Seen::published && m.stocks.size() == 1 &&
-        first_stock.available >= 0 && first_stock.cost > 0 && best.score().uncovered != 0 &&
-        bound / first_stock.cost <= first_stock.available &&
-        std::chrono::duration<double>(budget.dive_end() - Clock::now()).count() >
-            4.0 * seconds_a_round(report)) {
-        // One stock length, pieces left out although the bound's bars are there: the dives of
-        // the order on unlimited stock, whose plans keep to the stock where they need no more
-        // bars than there are. Its program has other solutions than this one's, and the dives
-        // depend on which one it finds (Hard28 BPP_485, _781 and _900 with exactly their
-        // optimum's bars: pieces left out in 10 s, and every piece cut by these dives in 4 s).
-        CuttingModel unlimited = m;
-        unlimited.stocks.front().available = -1;
-        RelaxationLimits limits_there;
-        limits_there.deadline = budget.dive_end();
-        limits_there.stop = stop;
-        limits_there.settled_bound_ends = false;
-        limits_there.exchanges = RelaxationLimits::Exchanges::when_slow;
-        // From its own columns, as a solve of that order starts: from this one's, every dive of
-        // BPP_485 ended a bar above. Its plans go to a keeper of their own, whose best is offered
-        // after: the patterns of every plan offered join the keeper's set, and this order's dives
-        // start from that set (BPP_40 with its 59 bars, cut whole by them, was short after the
-        // unlimited order's plans had joined).
-        PatternSet own;
-        const Relaxation there = solve_relaxation(unlimited, {}, limits_there, own);
-        publish.check_stop();
-        const std::vector<double> no_penalty;
-        const Publisher quiet{nullptr};
-        BestPlan best_there(m, own, quiet);
-        best_there.update_solution(best.solution(), best.source());
-        SolveContext on_unlimited{unlimited, options, budget,     quiet,  no_penalty, stop,
-                                  step,      own,     best_there, report, c.solver};
-        dive_relaxation(on_unlimited, own, there, bound);
-        best.update_solution(best_there.solution(), best_there.source(),
-                             BestPlan::Join::when_taken);
-    }
+    // own dives have run.)
+    if (!meets_bound() && seen == Seen::published) dive_on_unlimited_stock(c, bound);
     dive_relaxation(c, patterns, r, bound);
     // The program as it stood when the bound settled: its roundings and dives only where this
     // one's missed, so that their plans' patterns are not in the set this one's dives start from.

@@ -20,7 +20,7 @@ struct ReducedCostSearchLimits {
     std::int64_t most_bars = 2000;  ///< deeper plans are not searched (the depth is their bars)
     /// Searches run side by side, each choosing among equally served demands in its own order;
     /// the first to find a plan or to look everywhere ends them all. Their times to a plan differ
-    /// by up to twenty times, and not the same one is fastest on every order.
+    /// by up to twenty times, and no one order is the fastest on every list.
     unsigned threads = 1;
 };
 
