@@ -158,8 +158,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
 
     const unsigned cores =
         options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-    unsigned threads = cores;
-    threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, n));
+    const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(cores, 1, n));
 
     std::vector<std::unique_ptr<PlanProgress>> progress(n);
     for (auto& p : progress) p = std::make_unique<PlanProgress>();
@@ -189,7 +188,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
             solve.deadline = deadline;
             solve.progress = on_threads ? progress[i].get() : options.progress;
             // The threads the sizes running at once leave to each one's search at the bound.
-            solve.search_threads = std::clamp(cores / static_cast<unsigned>(threads_here), 1u, 4u);
+            solve.search_threads = std::max(1u, cores / static_cast<unsigned>(threads_here));
             try {
                 if (failed.load()) stop_all();
                 plans[i] = with_less_scrap(solve_plan(sizes[i].input, solve), options.offcut);

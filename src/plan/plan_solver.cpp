@@ -566,9 +566,11 @@ StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point de
     return solved_and_offered(c, problem, PlanSource::integer);
 }
 
+// Past four, more searches side by side found no plan sooner (Hard28's lists at 8 and 14).
 unsigned search_threads(const SolveOptions& options) {
-    if (options.search_threads) return options.search_threads;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned asked =
+        options.search_threads ? options.search_threads : std::thread::hardware_concurrency();
+    return std::clamp(asked, 1u, 4u);
 }
 
 // Whether a search at the bound is of use over any list, or only over one known complete.
@@ -1040,8 +1042,6 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     Units bound = integer_bound(lower, step);
     const auto meets_bound = [&] { return best.meets(bound); };
     round_relaxation(c, patterns, r, bound);
-    Relaxation settled = r;
-    settled.times = r.settled_times;
     // The search at the bound before the dives: over a complete list of low reduced cost, several
     // searches side by side find Hard28's plans at the bound in 0.2 to 0.7 s, where the dives
     // take seconds and miss them in most runs; and one that looks everywhere raises the bound.
@@ -1058,6 +1058,8 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     // The program as it stood when the bound settled: its roundings and dives only where this
     // one's missed, so that their plans' patterns are not in the set this one's dives start from.
     if (!meets_bound() && !r.settled_times.empty()) {
+        Relaxation settled = r;
+        settled.times = r.settled_times;
         round_relaxation(c, patterns, settled, bound);
         dive_relaxation(c, patterns, settled, bound);
     }

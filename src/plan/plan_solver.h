@@ -19,8 +19,8 @@ struct SolveOptions {
     IntegerSolver* integer = nullptr;  ///< the integer step; CBC when null
     PlanProgress* progress = nullptr;  ///< published to, and asked whether to stop; may be null
     bool integer_always = false;       ///< call the integer step even when the plan meets the bound
-    /// Threads of the search for a plan at the bound (reduced_cost_search.h); 0: as many as the
-    /// machine has cores, up to four.
+    /// Threads of the search for a plan at the bound (reduced_cost_search.h), up to four; 0: as
+    /// many as the machine has cores.
     unsigned search_threads = 0;
 };
 
