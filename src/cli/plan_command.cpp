@@ -104,6 +104,12 @@ void print_summary(const PlanOutcome& outcome) {
                         plain_decimal(o.length, job.decimals).c_str(), o.mark.empty() ? "" : " ",
                         o.mark.c_str());
         }
+    if (job.short_of_stock)
+        std::printf(job.shortage_proven
+                        ? "shortage proven: the stock cannot cover the order\n"
+                        : "shortage not proven: no plan within the stock that cuts every piece "
+                          "was found in the time, but one may exist (a longer --time-limit may "
+                          "find it)\n");
     if (shown_by_size(job))
         for (const JobSize& s : job.sizes) {
             std::printf("size %s:\n", s.size.empty() ? "(none)" : s.size.c_str());

@@ -113,6 +113,7 @@ void add_size(JobPlan& job, JobSize size) {
     job.lower_bound += plan.lower_bound;
     job.optimal = (job.sizes.empty() || job.optimal) && plan.optimal;
     job.short_of_stock = job.short_of_stock || !plan.shortage.empty();
+    job.shortage_proven = job.shortage_proven && (plan.shortage.empty() || plan.shortage_proven);
     job.sizes.push_back(std::move(size));
 }
 

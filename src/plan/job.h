@@ -49,6 +49,8 @@ struct JobPlan {
     Units lower_bound = 0;  ///< the sum of the sizes' bounds: the sizes are independent
     bool optimal = false;   ///< every size's plan is proven optimal
     bool short_of_stock = false;
+    /// Every size's shortage is proven (Plan::shortage_proven); meaningful when short_of_stock
+    bool shortage_proven = true;
     double seconds = 0.0;  ///< time the whole job took
 };
 

@@ -45,6 +45,10 @@ struct Plan {
     std::vector<StockRow> stock;
     std::vector<PlanPattern> patterns;  ///< grouped by stock, in the order of Plan::stock
     std::vector<Shortage> shortage;     ///< empty when the order is covered
+    /// With a shortage: shown that no plan within the stock cuts every piece. Otherwise a plan
+    /// that does may exist which the solver did not find in its time (covering an order with
+    /// exactly the bars it needs is a hard search), and the user should not buy steel on it.
+    bool shortage_proven = false;
 
     std::int64_t bars = 0;  ///< bars cut in all
     Units stock_used = 0;   ///< total length of the bars cut, scaled by decimals
@@ -52,8 +56,9 @@ struct Plan {
     Units waste = 0;  ///< stock_used - the length of the pieces cut, scaled (kerf counts as waste)
     Units cost = 0;   ///< the plan's objective, scaled by cost_decimals
     Units lower_bound = 0;  ///< no plan for the covered part costs less, scaled by cost_decimals
-    bool optimal = false;   ///< cost == lower_bound
-    double seconds = 0.0;   ///< time the solver took
+    /// cost == lower_bound, and the order covered or its shortage proven
+    bool optimal = false;
+    double seconds = 0.0;  ///< time the solver took
 };
 
 /// The pieces of a bar given as a count per order row (zeros skipped).

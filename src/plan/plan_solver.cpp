@@ -1094,6 +1094,19 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     return ModelResult{best.solution(), best.source(), lower};
 }
 
+// Whether no plan within the stock cuts every piece, from the bound of the whole order (pieces
+// left out at their penalties): a plan that cuts them all costs at most every bar available, so
+// a bound above that leaves none. Where some length is unlimited there is no such sum, and the
+// answer is no.
+bool shortage_shown(const CuttingModel& m, double bound, Units step) {
+    Wide most = 0;
+    for (const StockLength& s : m.stocks) {
+        if (s.available < 0) return false;
+        most += static_cast<Wide>(s.available) * s.cost;
+    }
+    return static_cast<Wide>(integer_bound(bound, step)) > most;
+}
+
 // The model of an input: each distinct length one demand, longest first; demand_of_row maps
 // each order row to its demand.
 CuttingModel model_of(const PlanInput& input, std::vector<std::size_t>& demand_of_row) {
@@ -1267,7 +1280,10 @@ Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport
     if (plan.lower_bound > plan.cost)
         solver_failed("the lower bound " + std::to_string(plan.lower_bound) +
                       " exceeds the plan's cost " + std::to_string(plan.cost));
-    plan.optimal = plan.cost == plan.lower_bound;
+    plan.shortage_proven = short_of_stock && shortage_shown(m, result.bound, step);
+    // A plan that leaves pieces out is not shown to be the best while a plan within the stock
+    // may cut them all.
+    plan.optimal = plan.cost == plan.lower_bound && (!short_of_stock || plan.shortage_proven);
     plan.seconds = std::chrono::duration<double>(Clock::now() - budget.start).count();
     if (options.progress) {
         options.progress->lower_bound.store(static_cast<double>(plan.lower_bound));

@@ -16,6 +16,8 @@ struct Totals {
     Units used = 0, ordered = 0, cost = 0, bound = 0;
     RemnantTotals remnants;
     bool optimal = true;
+    bool short_of_stock = false;
+    bool shortage_proven = true;  // every shortage among the sizes proven
     // Weights, kept apart from the lengths: a size without a unit mass has none.
     Mass bought_mass, scrap_mass, offcut_mass;
     bool weighed = false;     // some size has a unit mass
@@ -31,6 +33,10 @@ void add(Totals& t, const JobPlan& job, const JobSize& s) {
     t.cost += p.cost;
     t.bound += p.lower_bound;
     t.optimal = t.optimal && p.optimal;
+    if (!p.shortage.empty()) {
+        t.short_of_stock = true;
+        t.shortage_proven = t.shortage_proven && p.shortage_proven;
+    }
     t.remnants.offcuts += r.offcuts;
     t.remnants.offcut_length += r.offcut_length;
     t.remnants.scrap += r.scrap;
@@ -91,7 +97,14 @@ std::vector<SummaryRow> rows_of(const JobPlan& job, const Totals& t,
     else if (!proven)
         quality = "與下限差距不明（下限為 0）";  // a percentage of 0 would claim too much
     rows.push_back({SummaryKind::quality, "品質", {quality}, proven});
-    if (!missing.empty()) row(SummaryKind::shortage, "缺料", std::move(missing));
+    if (!missing.empty()) {
+        // Whether to buy steel: a shortage that is not proven may be the search's, not the stock's.
+        missing.push_back(
+            t.shortage_proven
+                ? "已證明庫存不足以切出全部"
+                : "缺料未證明：時限內找不到切出全部的方案，但可能仍有（可加長時間限制再試）");
+        row(SummaryKind::shortage, "缺料", std::move(missing));
+    }
     return rows;
 }
 

@@ -29,6 +29,8 @@ struct Figures {
     Units used = 0, ordered = 0, cost = 0, bound = 0;
     RemnantTotals remnants;
     bool optimal = true;
+    bool short_of_stock = false;
+    bool shortage_proven = true;  // every shortage among them proven
     std::optional<Mass> weight;
 };
 
@@ -50,6 +52,8 @@ public:
         j += std::string(", \"optimal\": ") + (f.optimal ? "true" : "false");
         j += ", \"cost\": " + plain_decimal(f.cost, job_.cost_decimals);
         j += ", \"gap\": " + gap_of(f.cost, f.bound, f.optimal);
+        j += ", \"shortage_proven\": ";
+        j += !f.short_of_stock ? "null" : f.shortage_proven ? "true" : "false";
     }
 
     void patterns(std::string& j, const JobSize& s, bool with_size) {
@@ -127,6 +131,8 @@ public:
         f.cost = s.plan.cost;
         f.bound = s.plan.lower_bound;
         f.optimal = s.plan.optimal;
+        f.short_of_stock = !s.plan.shortage.empty();
+        f.shortage_proven = !f.short_of_stock || s.plan.shortage_proven;
         f.remnants = remnant_totals(s.plan, job_.offcut);
         if (s.unit_mass) f.weight = mass_of_length(f.used, job_.decimals, *s.unit_mass);
         return f;
@@ -152,6 +158,8 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
         total.cost += f.cost;
         total.bound += f.bound;
         total.optimal = total.optimal && f.optimal;
+        total.short_of_stock = total.short_of_stock || f.short_of_stock;
+        total.shortage_proven = total.shortage_proven && f.shortage_proven;
         total.remnants.offcuts += f.remnants.offcuts;
         total.remnants.offcut_length += f.remnants.offcut_length;
         total.remnants.scrap += f.remnants.scrap;

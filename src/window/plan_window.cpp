@@ -123,6 +123,17 @@ QGroupBox* table_box(const QString& title, PlanTable* table, const QString& name
     return box;
 }
 
+// The status line after a plan: a shortage that is not proven may be the search's, and the
+// shop should not buy steel on it.
+QString completed_status(const JobPlan& job) {
+    if (!job.short_of_stock) return QStringLiteral("計畫已寫入 PLAN.CSV 與 PLAN.HTML。");
+    if (job.shortage_proven)
+        return QStringLiteral("供給不足以切出整份訂單；計畫已寫入，缺料列在摘要中。");
+    return QStringLiteral(
+        "時限內找不到切出整份訂單的方案，但可能仍有（可加長時間限制再試）；計畫已寫入，"
+        "缺料列在摘要中。");
+}
+
 }  // namespace
 
 PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
@@ -229,9 +240,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     connect(&worker_, &PlanWorker::progress_polled, this, &PlanWindow::show_progress);
     connect(&worker_, &PlanWorker::plan_completed, this, [this](const PlanOutcome& outcome) {
         show_outcome(outcome);
-        end_run(!outcome.job.short_of_stock
-                    ? QStringLiteral("計畫已寫入 PLAN.CSV 與 PLAN.HTML。")
-                    : QStringLiteral("供給不足以切出整份訂單；計畫已寫入，缺料列在摘要中。"));
+        end_run(completed_status(outcome.job));
     });
     connect(&worker_, &PlanWorker::plan_failed, this, [this](const PlanErrorInfo& info) {
         if (info.kind == PlanErrorKind::stopped) {

@@ -69,7 +69,8 @@ void check_plan(const PlanInput& in, const Plan& plan) {
     EXPECT_EQ(plan.waste, used - cut_length);
     EXPECT_EQ(plan.cost, cost);
     EXPECT_LE(plan.lower_bound, plan.cost);
-    EXPECT_EQ(plan.optimal, plan.cost == plan.lower_bound);
+    EXPECT_EQ(plan.optimal,
+              plan.cost == plan.lower_bound && (plan.shortage.empty() || plan.shortage_proven));
 }
 
 struct KnownCase {
@@ -144,6 +145,8 @@ TEST(PlanSolver, ShortOfStockCoversWhatItCan) {
     EXPECT_EQ(plan.waste, 4000);
     // The bound speaks of the part covered: two bars are needed for four pieces.
     EXPECT_EQ(plan.lower_bound, 24000);
+    // Five pieces of 5000 need more than two bars of 12000: the shortage is the stock's.
+    EXPECT_TRUE(plan.shortage_proven);
     EXPECT_TRUE(plan.optimal);
 
     // Nothing available at all: no bars, everything missing.
@@ -153,6 +156,7 @@ TEST(PlanSolver, ShortOfStockCoversWhatItCan) {
     EXPECT_EQ(empty.bars, 0);
     ASSERT_EQ(empty.shortage.size(), 1u);
     EXPECT_EQ(empty.shortage[0].missing, 5);
+    EXPECT_TRUE(empty.shortage_proven);
 }
 
 // Records what the integer step is given and answers with nothing, or with nonsense.
@@ -281,6 +285,26 @@ TEST(PlanSolver, NoFalseShortage) {
     EXPECT_TRUE(plan.shortage.empty());
     EXPECT_EQ(plan.bars, 2);
     EXPECT_EQ(first_fit_decreasing_bars({5, 4, 4, 3, 2, 2}, 10, 0), 3);
+}
+
+TEST(PlanSolver, AShortageNotShownIsNotCalledProven) {
+    // Six bars of 100 cut exactly into these 18 pieces, three a bar; with no time the greedy
+    // plans alone leave a piece out. The stock holds the order, so that shortage is the
+    // search's: neither it nor the plan may be reported as proven.
+    const PlanInput in = input_of(
+        "51,1\n39,1\n38,1\n36,2\n35,3\n34,1\n33,1\n32,2\n31,1\n29,2\n28,1\n26,1\n21,1\n", "100,6");
+    SolveOptions no_time;
+    no_time.seconds = 0;
+    const Plan greedy = solve_plan(in, no_time);
+    check_plan(in, greedy);
+    ASSERT_FALSE(greedy.shortage.empty()) << "the case needs a plan short of a cover";
+    EXPECT_FALSE(greedy.shortage_proven);
+    EXPECT_FALSE(greedy.optimal);
+
+    const Plan plan = solve_plan(in, SolveOptions{});
+    check_plan(in, plan);
+    EXPECT_TRUE(plan.shortage.empty());
+    EXPECT_TRUE(plan.optimal);
 }
 
 TEST(PlanSolver, RemnantIsWhatIsLeftAfterItsCut) {

@@ -140,11 +140,13 @@ TEST(PlanReport, ALongReportGoesOutInPieces) {
 TEST(PlanJson, TheObjectOfAPlan) {
     Plan plan = sample_plan();
     plan.shortage = {{1, 1}};
+    plan.shortage_proven = true;
     EXPECT_EQ(
         plan_json(single_size_job(plan), {"PLAN.CSV", "PLAN.HTML", ""}),
         "{\"bars\": 2, \"stock_used\": 24000, \"ordered\": 22901, \"waste\": 1099, \"offcuts\": "
         "{\"count\": 0, \"length\": 0}, \"weight\": null, \"lower_bound\": 24000, \"optimal\": "
-        "true, \"cost\": 24000, \"gap\": 0, \"seconds\": 0.25, \"patterns\": [{\"size\": "
+        "true, \"cost\": 24000, \"gap\": 0, \"shortage_proven\": true, \"seconds\": 0.25, "
+        "\"patterns\": [{\"size\": "
         "\"\", \"stock\": 12000, \"times\": 1, \"pieces\": [{\"length\": 6000, \"mark\": "
         "\"B6, top\", \"count\": 2}], \"remnant\": 0}, {\"size\": \"\", \"stock\": 12000, "
         "\"times\": 1, \"pieces\": [{\"length\": 6000, \"mark\": \"B6, top\", \"count\": "
@@ -153,7 +155,8 @@ TEST(PlanJson, TheObjectOfAPlan) {
         "\"missing\": 1}], \"sizes\": [{\"size\": \"\", \"unit_mass\": null, \"bars\": "
         "2, \"stock_used\": 24000, \"ordered\": 22901, \"waste\": 1099, \"offcuts\": "
         "{\"count\": 0, \"length\": 0}, \"weight\": null, \"lower_bound\": 24000, \"optimal\": "
-        "true, \"cost\": 24000, \"gap\": 0, \"patterns\": [{\"stock\": 12000, \"times\": "
+        "true, \"cost\": 24000, \"gap\": 0, \"shortage_proven\": true, \"patterns\": [{\"stock\": "
+        "12000, \"times\": "
         "1, \"pieces\": [{\"length\": 6000, \"mark\": \"B6, top\", \"count\": 2}], \"remnant\": "
         "0}, {\"stock\": 12000, \"times\": 1, \"pieces\": [{\"length\": 6000, \"mark\": "
         "\"B6, top\", \"count\": 1}, {\"length\": 2450.5, \"mark\": \"\xE6\xA2\x81\", "

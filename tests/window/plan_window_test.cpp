@@ -455,6 +455,25 @@ private Q_SLOTS:
         QVERIFY(f.summary().contains(QStringLiteral("缺料")));
         QVERIFY(f.summary().contains(QStringLiteral("6000 B1：缺 3 支")));
         QVERIFY(f.status().contains(QStringLiteral("供給不足")));
+        QVERIFY(f.summary().contains(QStringLiteral("已證明庫存不足")));
+    }
+
+    void says_when_a_shortage_is_not_proven() {
+        // Six bars of 100 cut exactly into these pieces; with no time the greedy plans leave
+        // one out, which the stock could have cut.
+        Fixture f;
+        f.show();
+        f.order()->set_cells({{"51", "1"}, {"39", "1"}, {"38", "1"}, {"36", "2"}, {"35", "3"},
+                              {"34", "1"}, {"33", "1"}, {"32", "2"}, {"31", "1"}, {"29", "2"},
+                              {"28", "1"}, {"26", "1"}, {"21", "1"}});
+        f.stock()->set_cells({{"100", "6"}});
+        f.control<QLineEdit>("TimeLimitField")->setText(QStringLiteral("0"));
+        f.run();
+        QVERIFY(f.window->outcome()->job.short_of_stock);
+        QVERIFY(f.summary().contains(QStringLiteral("缺料未證明")));
+        QVERIFY(!f.summary().contains(QStringLiteral("已證明")));
+        QVERIFY(f.status().contains(QStringLiteral("可能仍有")));
+        QVERIFY(!f.status().contains(QStringLiteral("供給不足")));
     }
 
     void stops_a_run_and_keeps_the_old_files() {
