@@ -96,6 +96,10 @@ std::vector<SummaryRow> rows_of(const JobPlan& job, const Totals& t,
                                                static_cast<double>(t.bound));
     else if (!proven)
         quality = "與下限差距不明（下限為 0）";  // a percentage of 0 would claim too much
+    // The bound is that of the pieces cut: with pieces left out that the stock may hold, a gap
+    // of 0 would read as a proof.
+    if (!proven && t.short_of_stock && !t.shortage_proven)
+        quality = "缺料未證明；切出部分" + quality;
     rows.push_back({SummaryKind::quality, "品質", {quality}, proven});
     if (!missing.empty()) {
         // Whether to buy steel: a shortage that is not proven may be the search's, not the stock's.
