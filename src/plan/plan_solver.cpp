@@ -410,6 +410,7 @@ struct SolveContext {
     BestPlan& best;
     SolveReport& report;
     IntegerSolver& solver;
+    unsigned search_orders_used = 0;  // tie-break orders the searches at the bound have taken
 };
 
 // The per-bar term of the integer objectives: small enough that no plan at most as costly as
@@ -618,6 +619,10 @@ bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::t
         found.complete ? Clock::now() + (list_end - Clock::now()) * 9 / 10 : by(0.4);
     search_limits.stop = c.stop;
     search_limits.threads = search_threads(c.options);
+    // The integer steps' search is most often over the list the one before the dives searched,
+    // under the same duals: it goes on with other orders instead of walking the same trees.
+    search_limits.first_order = c.search_orders_used;
+    c.search_orders_used += search_limits.threads;
     const ReducedCostSearchResult searched =
         search_at_reduced_cost(c.m, found.patterns, r.duals, limits.threshold, search_limits);
     c.publish.check_stop();

@@ -274,8 +274,8 @@ ReducedCostSearchResult search_at_reduced_cost(const CuttingModel& model,
                                                const ReducedCostSearchLimits& limits) {
     const unsigned searches = std::max(1u, limits.threads);
     if (searches == 1)
-        return Search(model, patterns, duals, slack, limits, scan_order(model, patterns, 0),
-                      nullptr)
+        return Search(model, patterns, duals, slack, limits,
+                      scan_order(model, patterns, limits.first_order), nullptr)
             .run();
     std::atomic<bool> ended{false};
     std::vector<ReducedCostSearchResult> results(searches);
@@ -283,7 +283,7 @@ ReducedCostSearchResult search_at_reduced_cost(const CuttingModel& model,
     const auto search = [&](unsigned k) {
         try {
             results[k] = Search(model, patterns, duals, slack, limits,
-                                scan_order(model, patterns, k), &ended)
+                                scan_order(model, patterns, limits.first_order + k), &ended)
                              .run();
             if (results[k].solution || results[k].exhausted) ended.store(true);
         } catch (...) {

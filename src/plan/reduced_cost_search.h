@@ -22,6 +22,9 @@ struct ReducedCostSearchLimits {
     /// the first to find a plan or to look everywhere ends them all. Their times to a plan differ
     /// by up to twenty times, and no one order is the fastest on every list.
     unsigned threads = 1;
+    /// The first of the tie-break orders: the searches take this one and those after it. A search
+    /// again over a list searched before takes orders not yet tried rather than repeat its tree.
+    unsigned first_order = 0;
 };
 
 /// What the search found: a plan covering the order, or none; and whether it looked everywhere.
