@@ -291,6 +291,9 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         }
         return false;
     };
+    const auto interrupted = [&] {
+        return limits.interrupt && limits.interrupt->load(std::memory_order_relaxed);
+    };
     for (;;) {
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
         // Only where the generation is long in rounds: a first program of thousands of lengths
@@ -320,7 +323,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         // long bar takes milliseconds a round) is needed only now and then, for the bound.
         if (pricing != Pricing::exact && result.rounds % exact_every != 0 && priced_cheaply()) {
             add_new_columns();
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (std::chrono::steady_clock::now() >= deadline || interrupted()) {
                 primal(lp);
                 break;
             }
@@ -366,7 +369,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
             if (limits.settled_bound_ends) break;
             if (result.settled_times.empty()) result.settled_times = times_now();
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (std::chrono::steady_clock::now() >= deadline || interrupted()) {
             primal(lp);
             break;
         }

@@ -31,6 +31,8 @@ struct Relaxation {
 struct RelaxationLimits {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* stop = nullptr;  ///< when set, the run throws PlanError stopped
+    /// When set, the run ends as at its deadline: another source has what it was for.
+    const std::atomic<bool>* interrupt = nullptr;
     /// The generation also ends once the bound, rounded up to the cost step, reaches this: a plan
     /// of that cost is known, and a higher bound would prove nothing more.
     double enough = std::numeric_limits<double>::infinity();

@@ -52,6 +52,7 @@
 #include "plan/model_solution.h"
 #include "plan/pattern_set.h"
 #include "plan/reduced_cost_search.h"
+#include "plan/search_aside.h"
 
 namespace rebarcut {
 
@@ -357,7 +358,9 @@ Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& fi
         for (const Demand& d : rest.demands) done = done && d.pieces == 0;
         // A relaxation's first round does not stop at its deadline (10^5 order rows: one took
         // 1.7 s where a few milliseconds were left), so none starts without a round's time.
-        if (!any || done || Clock::now() + round >= limits.deadline) break;
+        if (!any || done || Clock::now() + round >= limits.deadline ||
+            (limits.interrupt && limits.interrupt->load(std::memory_order_relaxed)))
+            break;
         if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
         r = solve_relaxation(rest, penalties(rest), limits, patterns);
     }
@@ -411,6 +414,7 @@ struct SolveContext {
     SolveReport& report;
     IntegerSolver& solver;
     unsigned search_orders_used = 0;  // tie-break orders the searches at the bound have taken
+    struct BoundSearchAside* aside = nullptr;  // the search at the bound running aside, if any
 };
 
 // The per-bar term of the integer objectives: small enough that no plan at most as costly as
@@ -577,61 +581,140 @@ unsigned search_threads(const SolveOptions& options) {
 // Whether a search at the bound is of use over any list, or only over one known complete.
 enum class ListNeeded { any, complete };
 
-// The patterns of lowest reduced cost under the relaxation's duals, and a search over them for a
-// plan at the bound. When the list is complete it holds every pattern that a plan at the bound
-// can cut (reduced_cost_patterns.h), which the generation, stopping at the first optimum of the
-// program, need not have met. Returns whether it did hold every such pattern and the search ended
-// without a plan: then no plan is at the bound. A complete list is all a plan at the bound can be
-// cut from, and the search over it then has until `complete_deadline`: where the dives missed
-// (Hard28 BPP_60, _419, _485, _709 a bar above the bound in most runs at 10 s), it finds such
-// plans in 0.2 to 0.7 s. With `needed` complete, an incomplete list is left at its patterns taken
-// whole.
+// The list of a search at the bound: the patterns of lowest reduced cost under the relaxation's
+// duals, within the slack that a plan at the bound leaves.
+struct BoundList {
+    ReducedCostPatterns found;
+    PatternSet listed;
+    double slack = 0.0;
+};
+
+// The list as long as it comes (up to 20,000): the search takes long lists in its stride (Hard28
+// BPP_900's complete list of 10,882, a plan at the bound in 1.2 s), but CBC over many more than
+// 4000 columns overruns its time (CLP at its root), so it gets only shorter ones.
+constexpr std::size_t most_for_cbc = 4000;
+
+// The list for a search at the bound, its patterns taken whole by their reduced cost offered on
+// the way; none where the search would not take the order. When the list is complete it holds
+// every pattern that a plan at the bound can cut (reduced_cost_patterns.h), which the generation,
+// stopping at the first optimum of the program, need not have met.
+std::optional<BoundList> list_at_bound(SolveContext& c, const Relaxation& r, Units bound,
+                                       Clock::time_point deadline) {
+    if (r.duals.pi.size() != c.m.demands.size()) return std::nullopt;
+    // The search fixes one bar a step: an order of more bars than it goes deep is left to CBC.
+    if (fewest_bars(c.m) > ReducedCostSearchLimits{}.most_bars) return std::nullopt;
+    BoundList list;
+    ReducedCostLimits limits;
+    limits.threshold = std::max(0.0, static_cast<double>(bound) - r.duals.value);
+    limits.deadline = deadline;
+    list.slack = limits.threshold;
+    // Searched here only: thousands more columns in the set slow every later CBC run over it (a
+    // 35-length order on three stocks then missed its cheapest plan).
+    list.found = patterns_of_low_reduced_cost(c.m, r.duals, limits);
+    std::vector<std::size_t> by_reduced_cost;
+    for (const Pattern& p : list.found.patterns) by_reduced_cost.push_back(list.listed.add(p));
+    // Taken whole by their reduced cost, lowest first: cheap, and often near the bound.
+    c.best.update_solution(taken_whole(c.m, list.listed, by_reduced_cost, {}), PlanSource::residual,
+                           BestPlan::Join::when_taken);
+    return list;
+}
+
+// The limits of a search at the bound: its threads, and tie-break orders that no search of this
+// solve has taken before (a search again over the same list and duals then walks other trees).
+ReducedCostSearchLimits bound_search_limits(SolveContext& c, Clock::time_point deadline) {
+    ReducedCostSearchLimits limits;
+    limits.deadline = deadline;
+    limits.stop = c.stop;
+    limits.threads = search_threads(c.options);
+    limits.first_order = c.search_orders_used;
+    c.search_orders_used += limits.threads;
+    return limits;
+}
+
+// A search at the bound over a complete list, on threads of its own (search_aside.h) until the
+// integer steps end, while the dives and the integer steps go on: on Hard28 each finds plans the
+// other misses (the search BPP_60's and _144's in under a second, the dives BPP_485's in
+// seconds), and searched first, before the dives, it held them back by up to two seconds.
+struct BoundSearchAside {
+    SearchAside search;
+    PatternSet listed;           // its list, for CBC over it
+    Units bound = 0;             // the bound it looks at
+    bool proves = false;         // whether a search that looks everywhere raises the bound
+    bool taken = false;          // its result has been taken
+    bool none_at_bound = false;  // it looked everywhere and found no plan
+};
+
+void start_search_aside(SolveContext& c, const Relaxation& r, Units bound,
+                        BoundSearchAside& aside) {
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point end = std::max(now, c.budget.integer_end());
+    std::optional<BoundList> list = list_at_bound(c, r, bound, now + (end - now) / 20);
+    c.publish.check_stop();
+    if (!list || !list->found.complete || c.best.meets(bound)) return;
+    aside.listed = std::move(list->listed);
+    aside.bound = bound;
+    // With limited stock the penalties of pieces left out would need their own argument.
+    aside.proves = c.penalty.empty();
+    if (aside.search.start(c.m, std::move(list->found.patterns), r.duals, list->slack,
+                           bound_search_limits(c, end)))
+        c.aside = &aside;
+}
+
+// What the search aside found, once it has ended (with `wait`, ended now): its plan to the
+// keeper of `c`, and whether it looked everywhere.
+void collect_aside(SolveContext& c, bool wait = false) {
+    BoundSearchAside* aside = c.aside;
+    if (!aside || aside->taken) return;
+    const std::optional<ReducedCostSearchResult> got =
+        wait ? aside->search.finish() : aside->search.take_if_ended();
+    if (!got) return;
+    aside->taken = true;
+    if (got->solution) c.best.update_solution(*got->solution, PlanSource::integer);
+    aside->none_at_bound = got->exhausted;
+}
+
+// The bound, a step higher where the search aside has shown that no plan is at it.
+Units proven_bound(const SolveContext& c, Units bound) {
+    const BoundSearchAside* aside = c.aside;
+    return aside && aside->proves && aside->none_at_bound && aside->bound == bound ? bound + c.step
+                                                                                   : bound;
+}
+
+// Whether the best plan meets the bound, after taking what the search aside has found.
+bool meets_bound_now(SolveContext& c, Units bound) {
+    collect_aside(c);
+    return c.best.meets(proven_bound(c, bound));
+}
+
+// The search at the bound in the solve's own thread, over the list; it returns whether the list
+// held every pattern a plan at the bound can cut and none was found: then no plan is at the bound.
+// A complete list is searched until `complete_deadline` (where the dives missed, as Hard28 BPP_60,
+// _419, _485, _709 a bar above the bound in most runs at 10 s, it finds such plans in 0.2 to
+// 0.7 s), and then CBC looks over it. With `needed` complete, an incomplete list is left at its
+// patterns taken whole.
 bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::time_point deadline,
                      Clock::time_point complete_deadline, ListNeeded needed = ListNeeded::any) {
-    if (r.duals.pi.size() != c.m.demands.size()) return false;
-    // The search fixes one bar a step: an order of more bars than it goes deep is left to CBC.
-    ReducedCostSearchLimits search_limits;
-    if (fewest_bars(c.m) > search_limits.most_bars) return false;
     const Clock::time_point began = Clock::now();
     const auto by = [&](double share) {
         return began + std::chrono::duration_cast<Clock::duration>((deadline - began) * share);
     };
-    ReducedCostLimits limits;
-    limits.threshold = std::max(0.0, static_cast<double>(bound) - r.duals.value);
-    limits.deadline = by(0.2);
-    // The list as long as it comes (up to 20,000): the search takes long lists in its stride
-    // (Hard28 BPP_900's complete list of 10,882, a plan at the bound in 1.2 s), but CBC over many
-    // more than 4000 columns overruns its time (CLP at its root), so it gets only shorter ones.
-    constexpr std::size_t most_for_cbc = 4000;
-    // Searched here only: thousands more columns in the set slow every later CBC run over it (a
-    // 35-length order on three stocks then missed its cheapest plan).
-    const ReducedCostPatterns found = patterns_of_low_reduced_cost(c.m, r.duals, limits);
-    PatternSet listed;
-    std::vector<std::size_t> by_reduced_cost;
-    for (const Pattern& p : found.patterns) by_reduced_cost.push_back(listed.add(p));
-    // Taken whole by their reduced cost, lowest first: cheap, and often near the bound.
-    c.best.update_solution(taken_whole(c.m, listed, by_reduced_cost, {}), PlanSource::residual,
-                           BestPlan::Join::when_taken);
+    std::optional<BoundList> list = list_at_bound(c, r, bound, by(0.2));
+    if (!list) return false;
+    const ReducedCostPatterns& found = list->found;
     if (!found.complete && needed == ListNeeded::complete) return false;
     // Over a complete list the search, then CBC over it, have until the later end.
     const Clock::time_point list_end = std::max(deadline, complete_deadline);
-    search_limits.deadline =
-        found.complete ? Clock::now() + (list_end - Clock::now()) * 9 / 10 : by(0.4);
-    search_limits.stop = c.stop;
-    search_limits.threads = search_threads(c.options);
-    // The integer steps' search is most often over the list the one before the dives searched,
-    // under the same duals: it goes on with other orders instead of walking the same trees.
-    search_limits.first_order = c.search_orders_used;
-    c.search_orders_used += search_limits.threads;
+    const ReducedCostSearchLimits search_limits = bound_search_limits(
+        c, found.complete ? Clock::now() + (list_end - Clock::now()) * 9 / 10 : by(0.4));
     const ReducedCostSearchResult searched =
-        search_at_reduced_cost(c.m, found.patterns, r.duals, limits.threshold, search_limits);
+        search_at_reduced_cost(c.m, found.patterns, r.duals, list->slack, search_limits);
     c.publish.check_stop();
     if (searched.solution) c.best.update_solution(*searched.solution, PlanSource::integer);
     if (!found.complete || searched.solution) return false;
     if (searched.exhausted) return true;
     // CBC over those patterns alone: a plan at the bound, or the proof that they hold none.
     if (found.patterns.size() > most_for_cbc) return false;
-    const StepOutcome over_list = patterns_at_bound(c, bound, list_end, &listed);
+    const StepOutcome over_list = patterns_at_bound(c, bound, list_end, &list->listed);
     return over_list.proven && !c.best.meets(bound);
 }
 
@@ -692,7 +775,11 @@ void tighten_bound(SolveContext& c, const Relaxation& r, Units& bound, Clock::ti
 }
 
 void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool always) {
-    const auto meets_bound = [&] { return c.best.meets(bound); };
+    const auto meets_bound = [&] {
+        collect_aside(c);
+        bound = proven_bound(c, bound);
+        return c.best.meets(bound);
+    };
     const Clock::time_point end = c.budget.integer_end();
     if ((meets_bound() && !always) || Clock::now() >= end) return;
     const Clock::time_point began = Clock::now();
@@ -705,8 +792,18 @@ void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool alwa
     // plan at the bound could cut and none is found (the search or CBC over a set that holds them
     // ends without one), the bound rises by a step. (With limited stock the penalties of pieces
     // left out would need their own argument, so no proof is drawn there.)
-    if (!meets_bound() && search_at_bound(c, r, bound, by(0.15), by(0.6)) && c.penalty.empty())
-        bound += c.step;
+    if (!meets_bound()) {
+        if (c.aside && !c.aside->taken) {
+            // The search aside has the complete list and goes on: CBC over it meanwhile.
+            if (c.aside->bound == bound && c.aside->listed.size() <= most_for_cbc) {
+                const StepOutcome over_list =
+                    patterns_at_bound(c, bound, by(0.6), &c.aside->listed);
+                if (over_list.proven && !meets_bound() && c.penalty.empty()) bound += c.step;
+            }
+        } else if (search_at_bound(c, r, bound, by(0.15), by(0.6)) && c.penalty.empty()) {
+            bound += c.step;
+        }
+    }
     if (!meets_bound()) tighten_bound(c, r, bound, by(0.4));
     if (!meets_bound()) remove_bars(c, bound, by(0.5));
     if (!meets_bound()) patterns_at_bound(c, bound, by(0.6));
@@ -883,7 +980,7 @@ void fewest_patterns(SolveContext& c) {
 void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound) {
     const CuttingModel& m = c.m;
     BestPlan& best = c.best;
-    const auto meets_bound = [&] { return best.meets(bound); };
+    const auto meets_bound = [&] { return meets_bound_now(c, bound); };
     // Cheap, and even at the bound they may cut fewer distinct patterns.
     // Each repair of a large rest takes a while: past the dive's share only the first.
     const Clock::time_point repairs_end = c.budget.dive_end();
@@ -907,10 +1004,12 @@ void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r
 void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound) {
     const CuttingModel& m = c.m;
     BestPlan& best = c.best;
-    const auto meets_bound = [&] { return best.meets(bound); };
+    const auto meets_bound = [&] { return meets_bound_now(c, bound); };
     if (meets_bound()) return;
     c.publish.phase(PlanPhase::relaxing);
     RelaxationLimits dive_limits{c.budget.dive_end(), c.stop};
+    // A plan found by the search aside ends the dive where it is; the keeper takes it after.
+    if (c.aside) dive_limits.interrupt = c.aside->search.decided();
     // What a round of the relaxation took, twice over: the rest's program starts from scratch.
     const Clock::duration round = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(2.0 * seconds_a_round(c.report)));
@@ -969,6 +1068,7 @@ void dive_on_unlimited_stock(SolveContext& c, Units bound) {
     best_there.update_solution(c.best.solution(), c.best.source());
     SolveContext on_unlimited{unlimited, c.options, c.budget,   quiet,    no_penalty, c.stop,
                               c.step,    own,       best_there, c.report, c.solver};
+    on_unlimited.aside = c.aside;  // its plan is this order's, and ends these dives too
     dive_relaxation(on_unlimited, own, there, bound);
     c.best.update_solution(best_there.solution(), best_there.source(), BestPlan::Join::when_taken);
 }
@@ -1045,12 +1145,21 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     publish.check_stop();
 
     Units bound = integer_bound(lower, step);
-    const auto meets_bound = [&] { return best.meets(bound); };
+    const auto meets_bound = [&] {
+        collect_aside(c);
+        bound = proven_bound(c, bound);
+        return best.meets(bound);
+    };
     round_relaxation(c, patterns, r, bound);
-    // The search at the bound before the dives: over a complete list of low reduced cost, several
-    // searches side by side find Hard28's plans at the bound in 0.2 to 0.7 s, where the dives
-    // take seconds and miss them in most runs; and one that looks everywhere raises the bound.
-    if (!meets_bound()) {
+    // The search at the bound: over a complete list of low reduced cost, several searches side by
+    // side find Hard28's plans at the bound in 0.2 to 0.7 s, where the dives take seconds and
+    // miss them in most runs; and one that looks everywhere raises the bound. Aside, while the
+    // dives run; in a quiet solve (a share of this one's time, this one's search aside still
+    // running), before them.
+    BoundSearchAside aside;
+    if (!meets_bound() && seen == Seen::published) {
+        start_search_aside(c, r, bound, aside);
+    } else if (!meets_bound()) {
         const Clock::time_point now = Clock::now();
         const Clock::time_point until = now + (std::max(now, c.budget.integer_end()) - now) / 4;
         if (search_at_bound(c, r, bound, until, until, ListNeeded::complete) && c.penalty.empty())
@@ -1090,6 +1199,9 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         }
     }
     integer_steps(c, r, bound, options.integer_always);
+    collect_aside(c, true);
+    bound = proven_bound(c, bound);
+    c.aside = nullptr;
     lower = std::max(lower, static_cast<double>(bound));
     if (seen == Seen::quiet) return ModelResult{best.solution(), best.source(), lower};
     fewer_bars(c);

@@ -174,6 +174,7 @@ private:
                 throw stopped_error();
             if (std::chrono::steady_clock::now() >= limits_.deadline) gave_up_ = true;
             if (ended_ && ended_->load(std::memory_order_relaxed)) gave_up_ = true;
+            if (limits_.enough && limits_.enough->load(std::memory_order_relaxed)) gave_up_ = true;
         }
         if (nodes_ > limits_.nodes) gave_up_ = true;
         if (gave_up_) return;

@@ -16,6 +16,8 @@ namespace rebarcut {
 struct ReducedCostSearchLimits {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* stop = nullptr;  ///< when set, the search throws PlanError stopped
+    /// When set, the search ends as at its deadline: its caller has what it needs.
+    const std::atomic<bool>* enough = nullptr;
     std::uint64_t nodes = 5000000;
     std::int64_t most_bars = 2000;  ///< deeper plans are not searched (the depth is their bars)
     /// Searches run side by side, each choosing among equally served demands in its own order;

@@ -7,10 +7,12 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "order/plan_error.h"
 #include "plan/reduced_cost_patterns.h"
 #include "plan/reduced_cost_search.h"
+#include "plan/search_aside.h"
 
 namespace rebarcut {
 namespace {
@@ -173,6 +175,53 @@ TEST(ReducedCostSearch, StopsSideBySide) {
     limits.stop = &stop;
     limits.threads = 4;
     EXPECT_THROW(search_at_reduced_cost(m, within(m, d, 500.0), d, 500.0, limits), PlanError);
+}
+
+// A search aside gives what the search gives, in the caller's thread: a plan, or the proof that
+// none is within the slack.
+TEST(SearchAside, GivesWhatTheSearchGives) {
+    const CuttingModel m = bins(100, {{60, 3}});
+    const RelaxationDuals d = by_width(m);
+    for (const double slack : {20.0, 120.0}) {
+        SearchAside aside;
+        ASSERT_TRUE(aside.start(m, within(m, d, slack), d, slack, {}));
+        std::optional<ReducedCostSearchResult> got;
+        while (!(got = aside.take_if_ended())) std::this_thread::yield();
+        const ReducedCostSearchResult direct =
+            search_at_reduced_cost(m, within(m, d, slack), d, slack, {});
+        EXPECT_EQ(got->solution.has_value(), direct.solution.has_value()) << slack;
+        EXPECT_EQ(got->exhausted, direct.exhausted) << slack;
+        EXPECT_FALSE(aside.take_if_ended()) << "taken once";
+        EXPECT_FALSE(aside.finish()) << "taken once";
+    }
+}
+
+// One that would run for long ends when its caller has enough, or goes out of scope; a stop
+// reaches the caller when it takes the result.
+TEST(SearchAside, EndsWhenAskedAndPassesAStopOn) {
+    const CuttingModel m = bins(1000, {{301, 40}, {302, 40}, {303, 40}, {397, 40}, {398, 40}});
+    const RelaxationDuals d = by_width(m);
+    ReducedCostSearchLimits limits;
+    limits.threads = 4;
+    limits.nodes = std::numeric_limits<std::uint64_t>::max();
+    {
+        SearchAside aside;
+        ASSERT_TRUE(aside.start(m, within(m, d, 500.0), d, 500.0, limits));
+        EXPECT_FALSE(aside.take_if_ended());
+        const std::optional<ReducedCostSearchResult> got = aside.finish();
+        ASSERT_TRUE(got);
+        EXPECT_FALSE(got->solution.has_value());
+        EXPECT_FALSE(got->exhausted) << "ended early is no proof";
+    }
+    {
+        SearchAside left_running;
+        ASSERT_TRUE(left_running.start(m, within(m, d, 500.0), d, 500.0, limits));
+    }
+    const std::atomic<bool> stop{true};
+    limits.stop = &stop;
+    SearchAside stopped;
+    ASSERT_TRUE(stopped.start(m, within(m, d, 500.0), d, 500.0, limits));
+    EXPECT_THROW(stopped.finish(), PlanError);
 }
 
 // The cheapest plan that covers the order within the stock, by trying every pattern for the
