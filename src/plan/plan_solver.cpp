@@ -1073,6 +1073,25 @@ void dive_on_unlimited_stock(SolveContext& c, Units bound) {
     c.best.update_solution(best_there.solution(), best_there.source(), BestPlan::Join::when_taken);
 }
 
+// Dives from the relaxation's own columns: a set of their own, and a keeper of their own whose
+// best is offered after; their patterns join the set then. The set the dives start from decides
+// where they land: from the set of every pattern met (the greedy plans', the roundings', the
+// plans of the dives before), the settled program's dives of Hard28 BPP_485 ended a bar above in
+// 5 runs of 5, from its own columns they found the bound in 5 s in 4 of 4.
+void dive_from_own_columns(SolveContext& c, const Relaxation& r, Units bound) {
+    PatternSet own;
+    for (std::size_t k = 0; k < r.times.size(); ++k) own.add(c.patterns[k]);
+    const Publisher quiet{nullptr};
+    BestPlan best_own(c.m, own, quiet);
+    best_own.update_solution(c.best.solution(), c.best.source());
+    SolveContext apart{c.m,    c.options, c.budget, quiet,    c.penalty, c.stop,
+                       c.step, own,       best_own, c.report, c.solver};
+    apart.aside = c.aside;
+    dive_relaxation(apart, own, r, bound);
+    c.best.update_solution(best_own.solution(), best_own.source(), BestPlan::Join::when_taken);
+    for (std::size_t k = 0; k < own.size(); ++k) c.patterns.add(own[k]);
+}
+
 // One solve of the model: the best solution found and the bound.
 struct ModelResult {
     Solution solution;
@@ -1175,7 +1194,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         Relaxation settled = r;
         settled.times = r.settled_times;
         round_relaxation(c, patterns, settled, bound);
-        dive_relaxation(c, patterns, settled, bound);
+        dive_from_own_columns(c, settled, bound);
     }
     if (!meets_bound() && seen == Seen::published && m.stocks.size() == 1 &&
         m.stocks.front().available < 0 && m.stocks.front().cost > 0) {
