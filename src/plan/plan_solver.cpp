@@ -1194,7 +1194,12 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         Relaxation settled = r;
         settled.times = r.settled_times;
         round_relaxation(c, patterns, settled, bound);
-        dive_from_own_columns(c, settled, bound);
+        // From its own columns with one stock length only: on three (a 35-length order), their
+        // plan at the same cost took the fewest-bars step from 130 bars to 147.
+        if (m.stocks.size() == 1)
+            dive_from_own_columns(c, settled, bound);
+        else
+            dive_relaxation(c, patterns, settled, bound);
     }
     if (!meets_bound() && seen == Seen::published && m.stocks.size() == 1 &&
         m.stocks.front().available < 0 && m.stocks.front().cost > 0) {
