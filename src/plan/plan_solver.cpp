@@ -1034,6 +1034,22 @@ void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r,
     c.publish.check_stop();
 }
 
+// Dives of `model` (this order's, or one like it whose plans are this order's too) from the set
+// `own` alone, their plans to a keeper of their own, whose best is offered after: the patterns
+// of every plan offered join its keeper's set, which is the set the dives start from. The search
+// aside's plan is this order's, and ends these dives too.
+void dive_apart(SolveContext& c, const CuttingModel& model, const std::vector<double>& penalty,
+                PatternSet& own, const Relaxation& r, Units bound) {
+    const Publisher quiet{nullptr};
+    BestPlan best_apart(c.m, own, quiet);
+    best_apart.update_solution(c.best.solution(), c.best.source());
+    SolveContext apart{model,  c.options, c.budget,   quiet,    penalty, c.stop,
+                       c.step, own,       best_apart, c.report, c.solver};
+    apart.aside = c.aside;
+    dive_relaxation(apart, own, r, bound);
+    c.best.update_solution(best_apart.solution(), best_apart.source(), BestPlan::Join::when_taken);
+}
+
 // One stock length, pieces left out although the bound's bars are there: the dives of the order
 // on unlimited stock, whose plans keep to the stock where they need no more bars than there are.
 // Its program has other solutions than this one's, and the dives depend on which one it finds
@@ -1062,15 +1078,7 @@ void dive_on_unlimited_stock(SolveContext& c, Units bound) {
     PatternSet own;
     const Relaxation there = solve_relaxation(unlimited, {}, limits, own);
     c.publish.check_stop();
-    const std::vector<double> no_penalty;
-    const Publisher quiet{nullptr};
-    BestPlan best_there(c.m, own, quiet);
-    best_there.update_solution(c.best.solution(), c.best.source());
-    SolveContext on_unlimited{unlimited, c.options, c.budget,   quiet,    no_penalty, c.stop,
-                              c.step,    own,       best_there, c.report, c.solver};
-    on_unlimited.aside = c.aside;  // its plan is this order's, and ends these dives too
-    dive_relaxation(on_unlimited, own, there, bound);
-    c.best.update_solution(best_there.solution(), best_there.source(), BestPlan::Join::when_taken);
+    dive_apart(c, unlimited, {}, own, there, bound);
 }
 
 // Dives from the relaxation's own columns: a set of their own, and a keeper of their own whose
@@ -1081,14 +1089,7 @@ void dive_on_unlimited_stock(SolveContext& c, Units bound) {
 void dive_from_own_columns(SolveContext& c, const Relaxation& r, Units bound) {
     PatternSet own;
     for (std::size_t k = 0; k < r.times.size(); ++k) own.add(c.patterns[k]);
-    const Publisher quiet{nullptr};
-    BestPlan best_own(c.m, own, quiet);
-    best_own.update_solution(c.best.solution(), c.best.source());
-    SolveContext apart{c.m,    c.options, c.budget, quiet,    c.penalty, c.stop,
-                       c.step, own,       best_own, c.report, c.solver};
-    apart.aside = c.aside;
-    dive_relaxation(apart, own, r, bound);
-    c.best.update_solution(best_own.solution(), best_own.source(), BestPlan::Join::when_taken);
+    dive_apart(c, c.m, c.penalty, own, r, bound);
     for (std::size_t k = 0; k < own.size(); ++k) c.patterns.add(own[k]);
 }
 
