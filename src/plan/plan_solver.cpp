@@ -640,7 +640,6 @@ struct BoundSearchAside {
     PatternSet listed;           // its list, for CBC over it
     Units bound = 0;             // the bound it looks at
     bool proves = false;         // whether a search that looks everywhere raises the bound
-    bool taken = false;          // its result has been taken
     bool none_at_bound = false;  // it looked everywhere and found no plan
 };
 
@@ -664,11 +663,10 @@ void start_search_aside(SolveContext& c, const Relaxation& r, Units bound,
 // keeper of `c`, and whether it looked everywhere.
 void collect_aside(SolveContext& c, bool wait = false) {
     BoundSearchAside* aside = c.aside;
-    if (!aside || aside->taken) return;
+    if (!aside) return;
     const std::optional<ReducedCostSearchResult> got =
         wait ? aside->search.finish() : aside->search.take_if_ended();
     if (!got) return;
-    aside->taken = true;
     if (got->solution) c.best.update_solution(*got->solution, PlanSource::integer);
     aside->none_at_bound = got->exhausted;
 }
@@ -680,10 +678,12 @@ Units proven_bound(const SolveContext& c, Units bound) {
                                                                                    : bound;
 }
 
-// Whether the best plan meets the bound, after taking what the search aside has found.
-bool meets_bound_now(SolveContext& c, Units bound) {
+// Whether the best plan meets the bound, after taking what the search aside has found (and the
+// bound a step higher where it has shown that none is at it).
+bool meets_bound_now(SolveContext& c, Units& bound) {
     collect_aside(c);
-    return c.best.meets(proven_bound(c, bound));
+    bound = proven_bound(c, bound);
+    return c.best.meets(bound);
 }
 
 // The search at the bound in the solve's own thread, over the list; it returns whether the list
@@ -775,11 +775,7 @@ void tighten_bound(SolveContext& c, const Relaxation& r, Units& bound, Clock::ti
 }
 
 void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool always) {
-    const auto meets_bound = [&] {
-        collect_aside(c);
-        bound = proven_bound(c, bound);
-        return c.best.meets(bound);
-    };
+    const auto meets_bound = [&] { return meets_bound_now(c, bound); };
     const Clock::time_point end = c.budget.integer_end();
     if ((meets_bound() && !always) || Clock::now() >= end) return;
     const Clock::time_point began = Clock::now();
@@ -793,7 +789,7 @@ void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool alwa
     // ends without one), the bound rises by a step. (With limited stock the penalties of pieces
     // left out would need their own argument, so no proof is drawn there.)
     if (!meets_bound()) {
-        if (c.aside && !c.aside->taken) {
+        if (c.aside && c.aside->search.pending()) {
             // The search aside has the complete list and goes on: CBC over it meanwhile.
             if (c.aside->bound == bound && c.aside->listed.size() <= most_for_cbc) {
                 const StepOutcome over_list =
@@ -1165,11 +1161,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     publish.check_stop();
 
     Units bound = integer_bound(lower, step);
-    const auto meets_bound = [&] {
-        collect_aside(c);
-        bound = proven_bound(c, bound);
-        return best.meets(bound);
-    };
+    const auto meets_bound = [&] { return meets_bound_now(c, bound); };
     round_relaxation(c, patterns, r, bound);
     // The search at the bound: over a complete list of low reduced cost, several searches side by
     // side find Hard28's plans at the bound in 0.2 to 0.7 s, where the dives take seconds and

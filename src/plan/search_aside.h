@@ -29,8 +29,8 @@ public:
     bool start(const CuttingModel& model, std::vector<Pattern> patterns, RelaxationDuals duals,
                double slack, const ReducedCostSearchLimits& limits);
 
-    /// Started, whether or not its result was taken.
-    bool started() const { return started_; }
+    /// Started and its result not yet taken (it may have ended).
+    bool pending() const { return thread_.joinable(); }
 
     /// Set once the search has found a plan or looked everywhere, before its result is taken:
     /// for work beside it that such a result ends.
@@ -61,7 +61,7 @@ private:
     ReducedCostSearchResult result_;
     std::exception_ptr failure_;
     std::thread thread_;
-    bool started_ = false;
+    bool started_ = false;  // start is taken once
 };
 
 }  // namespace rebarcut
