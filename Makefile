@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 DEMO_DIR := build/demo-data
 
-.PHONY: all deps build test test-release test-sanitize run bench fuzz clean
+.PHONY: all deps build test test-release test-sanitize package run bench fuzz clean
 
 all: build
 
@@ -22,6 +22,10 @@ test-sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# The Debian package, build/rebarcut_<version>_amd64.deb (its test, package.deb, runs in make test).
+package: build
+	cpack --config build/release/CPackConfig.cmake -G DEB -B build
 
 run: build
 	mkdir -p $(DEMO_DIR)

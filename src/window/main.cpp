@@ -1,7 +1,9 @@
 // rebarcut-gui: the window.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,32 @@
 #include "window/window_lifetime.h"
 #include "window/window_options.h"
 
+namespace {
+
+// Whether the arguments ask for the help, which needs no display: a QApplication would abort
+// without one before it could print a line.
+bool asks_for_help(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (asks_for_help(argc, argv)) {
+        // Qt's own options (-platform ...) are not taken here; arguments with them fall through
+        // to the window's application, which reads them.
+        const QCoreApplication core(argc, argv);
+        QString error;
+        const auto options = rebarcut::parse_window_options(QCoreApplication::arguments(), error);
+        if (options && options->show_help) {
+            std::fputs(qPrintable(options->help_text), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rebarcut-gui"));
     // What Qt draws itself (a cell editor's menu, standard buttons) in Chinese, as the rest.
