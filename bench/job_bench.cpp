@@ -91,9 +91,10 @@ void solve_job_case(benchmark::State& state, int rows, std::vector<std::string> 
     }
     state.counters["sizes"] = static_cast<double>(job.sizes.size());
     state.counters["rows"] = rows;
-    state.counters["bars"] = static_cast<double>(job.bars);
-    state.counters["waste_pct"] = 100.0 * static_cast<double>(scrap) /
-                                  static_cast<double>(std::max<Units>(job.stock_used, 1));
+    state.counters["bars"] = static_cast<double>(totals_of(job).bars);
+    state.counters["waste_pct"] =
+        100.0 * static_cast<double>(scrap) /
+        static_cast<double>(std::max<Units>(totals_of(job).stock_used, 1));
     state.counters["offcuts"] = static_cast<double>(offcuts);
     state.counters["worst_gap_pct"] = worst_gap;
     state.counters["solve_s"] = seconds / static_cast<double>(state.iterations());

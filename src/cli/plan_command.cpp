@@ -36,15 +36,11 @@ CLI::Validator seconds_up_to_max() {
         "SECONDS", "SECONDS");
 }
 
-// The figures of one plan as "what: value" lines, each started by indent.
+// The figures of some sizes (`totals` is what they add up to) as "what: value" lines, each
+// started by indent.
 void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
-                   const char* indent) {
+                   const PlanTotals& totals, const char* indent) {
     const auto length = [&](Units u) { return plain_decimal(u, job.decimals); };
-    std::int64_t bars = 0;
-    Units used = 0, ordered = 0, cost = 0, bound = 0;
-    RemnantTotals kept;
-    bool optimal = true, weighed = false;
-    Mass weight;
     for (const JobSize* s : sizes) {
         const Plan& plan = s->plan;
         for (std::size_t j = 0; j < plan.stock.size(); ++j)
@@ -52,37 +48,28 @@ void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
                 std::printf("%sbars of %s%s%s: %lld\n", indent,
                             sizes.size() > 1 ? s->size.c_str() : "", sizes.size() > 1 ? " " : "",
                             length(plan.stock[j].length).c_str(), static_cast<long long>(n));
-        const RemnantTotals r = remnant_totals(plan, job.offcut);
-        bars += plan.bars;
-        used += plan.stock_used;
-        ordered += plan.ordered;
-        cost += plan.cost;
-        bound += plan.lower_bound;
-        optimal = optimal && plan.optimal;
-        kept.offcuts += r.offcuts;
-        kept.offcut_length += r.offcut_length;
-        kept.scrap += r.scrap;
-        if (s->unit_mass) {
-            weighed = true;
-            weight = weight + mass_of_length(plan.stock_used, job.decimals, *s->unit_mass);
-        }
     }
-    std::printf("%sbars: %lld\n", indent, static_cast<long long>(bars));
-    if (weighed) std::printf("%sweight: %s kg\n", indent, kg_text(weight).c_str());
-    std::printf("%sstock used: %s\n", indent, length(used).c_str());
-    std::printf("%sordered: %s\n", indent, length(ordered).c_str());
-    const double percent =
-        used > 0 ? 100.0 * static_cast<double>(kept.scrap) / static_cast<double>(used) : 0.0;
-    std::printf("%swaste: %s (%.2f%%)\n", indent, length(kept.scrap).c_str(), percent);
+    const PlanTotals& t = totals;
+    std::printf("%sbars: %lld\n", indent, static_cast<long long>(t.bars));
+    if (t.weighed) std::printf("%sweight: %s kg\n", indent, kg_text(t.weight).c_str());
+    std::printf("%sstock used: %s\n", indent, length(t.stock_used).c_str());
+    std::printf("%sordered: %s\n", indent, length(t.ordered).c_str());
+    const double percent = t.stock_used > 0 ? 100.0 * static_cast<double>(t.remnants.scrap) /
+                                                  static_cast<double>(t.stock_used)
+                                            : 0.0;
+    std::printf("%swaste: %s (%.2f%%)\n", indent, length(t.remnants.scrap).c_str(), percent);
     if (job.offcut > 0)
-        std::printf("%soffcuts: %lld, length %s\n", indent, static_cast<long long>(kept.offcuts),
-                    length(kept.offcut_length).c_str());
-    std::printf("%scost: %s\n", indent, plain_decimal(cost, job.cost_decimals).c_str());
-    std::printf("%slower bound: %s\n", indent, plain_decimal(bound, job.cost_decimals).c_str());
-    if (optimal) {
+        std::printf("%soffcuts: %lld, length %s\n", indent,
+                    static_cast<long long>(t.remnants.offcuts),
+                    length(t.remnants.offcut_length).c_str());
+    std::printf("%scost: %s\n", indent, plain_decimal(t.cost, job.cost_decimals).c_str());
+    std::printf("%slower bound: %s\n", indent,
+                plain_decimal(t.lower_bound, job.cost_decimals).c_str());
+    if (t.optimal) {
         std::printf("%sproven optimal\n", indent);
-    } else if (bound > 0) {
-        const double gap = 100.0 * static_cast<double>(cost - bound) / static_cast<double>(bound);
+    } else if (t.lower_bound > 0) {
+        const double gap = 100.0 * static_cast<double>(t.cost - t.lower_bound) /
+                           static_cast<double>(t.lower_bound);
         std::printf("%sgap: %.2f%%\n", indent, gap);
     } else {
         std::printf("%sgap: unknown (the lower bound is 0)\n", indent);
@@ -95,7 +82,8 @@ void print_summary(const PlanOutcome& outcome) {
     const JobPlan& job = outcome.job;
     std::vector<const JobSize*> all;
     for (const JobSize& s : job.sizes) all.push_back(&s);
-    print_figures(job, all, "");
+    const PlanTotals total = totals_of(job);
+    print_figures(job, all, total, "");
     for (const JobSize& s : job.sizes)
         for (const Shortage& m : s.plan.shortage) {
             const OrderRow& o = s.plan.order[m.order];
@@ -104,8 +92,8 @@ void print_summary(const PlanOutcome& outcome) {
                         plain_decimal(o.length, job.decimals).c_str(), o.mark.empty() ? "" : " ",
                         o.mark.c_str());
         }
-    if (job.short_of_stock)
-        std::printf(job.shortage_proven
+    if (total.short_of_stock)
+        std::printf(total.shortage_proven
                         ? "shortage proven: the stock cannot cover the order\n"
                         : "shortage not proven: no plan within the stock that cuts every piece "
                           "was found in the time, but one may exist (a longer --time-limit may "
@@ -113,7 +101,7 @@ void print_summary(const PlanOutcome& outcome) {
     if (shown_by_size(job))
         for (const JobSize& s : job.sizes) {
             std::printf("size %s:\n", s.size.empty() ? "(none)" : s.size.c_str());
-            print_figures(job, {&s}, "  ");
+            print_figures(job, {&s}, totals_of(job, s), "  ");
         }
     std::printf("plan file: %s\n", outcome.plan_file.c_str());
     std::printf("report file: %s\n", outcome.report_file.c_str());
@@ -237,7 +225,7 @@ int plan_command_unguarded(int argc, char** argv) {
         }
         const int written = finish_standard_output();
         if (written != exit_done) return written;
-        return outcome.job.short_of_stock ? 3 : exit_done;
+        return totals_of(outcome.job).short_of_stock ? 3 : exit_done;
     } catch (const PlanError& e) {
         print_error(e.what());
         return e.info().kind == PlanErrorKind::stopped ? stopped_status() : exit_failed;

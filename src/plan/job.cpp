@@ -103,18 +103,16 @@ bool shown_by_size(const JobPlan& job) {
     return job.sizes.size() > 1 || (job.sizes.size() == 1 && !job.sizes[0].size.empty());
 }
 
-void add_size(JobPlan& job, JobSize size) {
-    const Plan& plan = size.plan;
-    job.bars += plan.bars;
-    job.stock_used += plan.stock_used;
-    job.ordered += plan.ordered;
-    job.waste += plan.waste;
-    job.cost += plan.cost;
-    job.lower_bound += plan.lower_bound;
-    job.optimal = (job.sizes.empty() || job.optimal) && plan.optimal;
-    job.short_of_stock = job.short_of_stock || !plan.shortage.empty();
-    job.shortage_proven = job.shortage_proven && (plan.shortage.empty() || plan.shortage_proven);
-    job.sizes.push_back(std::move(size));
+void add_size(JobPlan& job, JobSize size) { job.sizes.push_back(std::move(size)); }
+
+PlanTotals totals_of(const JobPlan& job, const JobSize& size) {
+    return totals_of(size.plan, size.unit_mass, job.offcut);
+}
+
+PlanTotals totals_of(const JobPlan& job) {
+    PlanTotals sum;
+    for (const JobSize& size : job.sizes) sum += totals_of(job, size);
+    return sum;
 }
 
 JobPlan single_size_job(Plan plan, Units offcut) {

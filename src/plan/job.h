@@ -12,6 +12,7 @@
 #include "order/plan_settings.h"
 #include "plan/bar_mass.h"
 #include "plan/plan.h"
+#include "plan/plan_totals.h"
 
 namespace rebarcut {
 
@@ -32,7 +33,7 @@ struct JobSize {
     std::optional<UnitMass> unit_mass;    ///< none: its weights are not shown
 };
 
-/// The plan of a whole job: a plan per bar size, and their totals.
+/// The plan of a whole job: a plan per bar size (their totals: totals_of).
 struct JobPlan {
     std::string order_file;
     int decimals = 0;       ///< as each size's plan
@@ -40,22 +41,18 @@ struct JobPlan {
     Units kerf = 0;
     Units offcut = 0;            ///< a remnant at least this long is an offcut; 0: none is
     std::vector<JobSize> sizes;  ///< in the order the sizes first appear in the order
-
-    std::int64_t bars = 0;  ///< the totals of the sizes' plans
-    Units stock_used = 0;
-    Units ordered = 0;
-    Units waste = 0;  ///< stock_used - ordered, offcuts included
-    Units cost = 0;
-    Units lower_bound = 0;  ///< the sum of the sizes' bounds: the sizes are independent
-    bool optimal = false;   ///< every size's plan is proven optimal
-    bool short_of_stock = false;
-    /// Every size's shortage is proven (Plan::shortage_proven); meaningful when short_of_stock
-    bool shortage_proven = true;
-    double seconds = 0.0;  ///< time the whole job took
+    double seconds = 0.0;        ///< time the whole job took
 };
 
-/// Adds a size's plan to the job, and its numbers to the job's totals.
+/// Adds a size's plan to the job.
 void add_size(JobPlan& job, JobSize size);
+
+/// The figures of one size of the job, under the job's offcut limit.
+PlanTotals totals_of(const JobPlan& job, const JobSize& size);
+
+/// The figures of the whole job: the sum of its sizes' (the bound too: the sizes are
+/// independent problems).
+PlanTotals totals_of(const JobPlan& job);
 
 /// How a job is solved.
 struct JobOptions {

@@ -35,8 +35,6 @@ Units slack_of(const Plan& plan, const PlanPattern& p) {
     return plan.stock[p.stock].length + plan.kerf - used;
 }
 
-Units remnant_of(Units slack, Units kerf) { return std::max<Units>(0, slack - kerf); }
-
 }  // namespace
 
 Units bar_scrap(Units remnant, Units limit) { return limit > 0 && remnant >= limit ? 0 : remnant; }
@@ -107,7 +105,7 @@ Plan with_less_scrap(Plan plan, Units limit, std::size_t max_moves) {
         plan.cost += p.times * plan.stock[p.stock].cost;
     }
     plan.waste = plan.stock_used - plan.ordered;
-    plan.optimal = plan.cost == plan.lower_bound;
+    plan.optimal = plan.cost == plan.lower_bound && (plan.shortage.empty() || plan.shortage_proven);
     return plan;
 }
 

@@ -11,6 +11,8 @@ std::int64_t bars_of_stock(const Plan& plan, std::size_t stock) {
     return bars;
 }
 
+Units remnant_of(Units slack, Units kerf) { return std::max<Units>(0, slack - kerf); }
+
 std::vector<PatternPiece> pieces_of_counts(const std::vector<std::int64_t>& counts) {
     std::vector<PatternPiece> pieces;
     for (std::size_t r = 0; r < counts.size(); ++r)

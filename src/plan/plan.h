@@ -61,6 +61,12 @@ struct Plan {
     double seconds = 0.0;  ///< time the solver took
 };
 
+/// The remnant of a bar whose pieces leave `slack`: its length less its pieces and the cuts
+/// between them (the model's capacity less the widths used, each piece with its kerf). The
+/// remnant's own cut takes one kerf more; what is shorter than a kerf that cut consumes, so a
+/// remnant is never below 0. The one rule of the solver, the less-scrap moves and every writer.
+Units remnant_of(Units slack, Units kerf);
+
 /// The pieces of a bar given as a count per order row (zeros skipped).
 std::vector<PatternPiece> pieces_of_counts(const std::vector<std::int64_t>& counts);
 

@@ -1263,13 +1263,6 @@ CuttingModel model_of(const PlanInput& input, std::vector<std::size_t>& demand_o
     return m;
 }
 
-// What is left of a bar after its pieces and the cut that separates the remnant: capacity -
-// used is the bar less its pieces and the cuts between them; the remnant's own cut takes one
-// kerf more, and what is shorter than a kerf that cut consumes.
-Units remnant_of(Units capacity, Units used, Units kerf) {
-    return std::max<Units>(0, capacity - used - kerf);
-}
-
 // Splits each pattern's pieces of a length among the order rows of that length, in row order,
 // so that each row gets exactly its covered quantity. Sparse all through: the work and memory
 // grow with the patterns' pieces, not with patterns times order rows.
@@ -1324,8 +1317,8 @@ std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingMode
             }
             parts = std::move(next);
         }
-        const Units remnant = remnant_of(m.stocks[cut.pattern.stock].capacity,
-                                         used_width(m, cut.pattern), input.kerf);
+        const Units remnant = remnant_of(
+            m.stocks[cut.pattern.stock].capacity - used_width(m, cut.pattern), input.kerf);
         for (Part& part : parts) {
             std::sort(
                 part.rows.begin(), part.rows.end(),

@@ -10,55 +10,15 @@ namespace rebarcut {
 
 namespace {
 
-// What the rows add up, for one size or for the whole job.
-struct Totals {
-    std::int64_t bars = 0;
-    Units used = 0, ordered = 0, cost = 0, bound = 0;
-    RemnantTotals remnants;
-    bool optimal = true;
-    bool short_of_stock = false;
-    bool shortage_proven = true;  // every shortage among the sizes proven
-    // Weights, kept apart from the lengths: a size without a unit mass has none.
-    Mass bought_mass, scrap_mass, offcut_mass;
-    bool weighed = false;     // some size has a unit mass
-    bool all_weighed = true;  // every size has one
-};
-
-void add(Totals& t, const JobPlan& job, const JobSize& s) {
-    const Plan& p = s.plan;
-    const RemnantTotals r = remnant_totals(p, job.offcut);
-    t.bars += p.bars;
-    t.used += p.stock_used;
-    t.ordered += p.ordered;
-    t.cost += p.cost;
-    t.bound += p.lower_bound;
-    t.optimal = t.optimal && p.optimal;
-    if (!p.shortage.empty()) {
-        t.short_of_stock = true;
-        t.shortage_proven = t.shortage_proven && p.shortage_proven;
-    }
-    t.remnants.offcuts += r.offcuts;
-    t.remnants.offcut_length += r.offcut_length;
-    t.remnants.scrap += r.scrap;
-    if (!s.unit_mass) {
-        t.all_weighed = false;
-        return;
-    }
-    t.weighed = true;
-    t.bought_mass = t.bought_mass + mass_of_length(p.stock_used, p.decimals, *s.unit_mass);
-    t.scrap_mass = t.scrap_mass + mass_of_length(r.scrap, p.decimals, *s.unit_mass);
-    t.offcut_mass = t.offcut_mass + mass_of_length(r.offcut_length, p.decimals, *s.unit_mass);
-}
-
 std::string kg(const Mass& m) { return kg_text(m) + " kg"; }
 
 // The weight shown beside a length: "" when no size is weighed; marked when some are not.
-std::string weight_note(const Totals& t, const Mass& m) {
+std::string weight_note(const PlanTotals& t, const Mass& m) {
     if (!t.weighed) return {};
     return kg(m) + (t.all_weighed ? "" : "（不含無單位重的號數）");
 }
 
-std::vector<SummaryRow> rows_of(const JobPlan& job, const Totals& t,
+std::vector<SummaryRow> rows_of(const JobPlan& job, const PlanTotals& t,
                                 std::vector<std::string> bought, std::vector<std::string> missing) {
     const auto length = [&](Units u) { return plain_decimal(u, job.decimals); };
     const auto with = [](std::string text, const std::string& note) {
@@ -71,12 +31,12 @@ std::vector<SummaryRow> rows_of(const JobPlan& job, const Totals& t,
     if (bought.empty()) bought.push_back("無");
     row(SummaryKind::bought, "購買鋼筋", std::move(bought));
     row(SummaryKind::bars, "總支數", {std::to_string(t.bars) + " 支"});
-    if (t.weighed) row(SummaryKind::weight, "鋼筋重量", {weight_note(t, t.bought_mass)});
-    row(SummaryKind::used, "使用總長", {length(t.used)});
+    if (t.weighed) row(SummaryKind::weight, "鋼筋重量", {weight_note(t, t.weight)});
+    row(SummaryKind::used, "使用總長", {length(t.stock_used)});
     row(SummaryKind::ordered, "訂購總長", {length(t.ordered)});
-    const double scrap_percent =
-        t.used > 0 ? 100.0 * static_cast<double>(t.remnants.scrap) / static_cast<double>(t.used)
-                   : 0.0;
+    const double scrap_percent = t.stock_used > 0 ? 100.0 * static_cast<double>(t.remnants.scrap) /
+                                                        static_cast<double>(t.stock_used)
+                                                  : 0.0;
     std::string scrap = length(t.remnants.scrap);
     if (t.weighed) scrap += "，" + weight_note(t, t.scrap_mass);
     row(SummaryKind::scrap, "殘料", {scrap + "（" + percent_text(scrap_percent) + "）"});
@@ -88,12 +48,12 @@ std::vector<SummaryRow> rows_of(const JobPlan& job, const Totals& t,
              "（" + length(job.offcut) + " 以上留用）"});
     if (job.kerf > 0) row(SummaryKind::kerf, "鋸縫", {length(job.kerf)});
     row(SummaryKind::cost, "成本", {plain_decimal(t.cost, job.cost_decimals)});
-    row(SummaryKind::bound, "下限", {plain_decimal(t.bound, job.cost_decimals)});
+    row(SummaryKind::bound, "下限", {plain_decimal(t.lower_bound, job.cost_decimals)});
     const bool proven = t.optimal;
     std::string quality = "已證明最佳";
-    if (!proven && t.bound > 0)
-        quality = "與下限差距 " + percent_text(100.0 * static_cast<double>(t.cost - t.bound) /
-                                               static_cast<double>(t.bound));
+    if (!proven && t.lower_bound > 0)
+        quality = "與下限差距 " + percent_text(100.0 * static_cast<double>(t.cost - t.lower_bound) /
+                                               static_cast<double>(t.lower_bound));
     else if (!proven)
         quality = "與下限差距不明（下限為 0）";  // a percentage of 0 would claim too much
     // The bound is that of the pieces cut: with pieces left out that the stock may hold, a gap
@@ -138,8 +98,7 @@ std::string size_title(const JobSize& size) {
 }
 
 std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size) {
-    Totals t;
-    add(t, job, size);
+    const PlanTotals t = totals_of(job, size);
     std::vector<std::string> bought;
     const Plan& p = size.plan;
     for (std::size_t j = 0; j < p.stock.size(); ++j) {
@@ -161,10 +120,8 @@ std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size) {
 }
 
 std::vector<SummaryRow> job_summary(const JobPlan& job) {
-    Totals t;
     std::vector<std::string> bought, missing;
     for (const JobSize& s : job.sizes) {
-        add(t, job, s);
         // Bars per size and stock length: a D13 bar is not a D25 bar.
         for (SummaryRow& row : size_summary(job, s))
             if (row.kind == SummaryKind::bought && row.lines.front() != "無")
@@ -172,7 +129,7 @@ std::vector<SummaryRow> job_summary(const JobPlan& job) {
                     bought.push_back(s.size.empty() ? std::move(line) : s.size + " " + line);
         for (std::string& line : missing_of(job, s, true)) missing.push_back(std::move(line));
     }
-    return rows_of(job, t, std::move(bought), std::move(missing));
+    return rows_of(job, totals_of(job), std::move(bought), std::move(missing));
 }
 
 }  // namespace rebarcut

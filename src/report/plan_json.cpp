@@ -23,35 +23,25 @@ std::string gap_of(Units cost, Units bound, bool optimal) {
     return json_double(100.0 * static_cast<double>(cost - bound) / static_cast<double>(bound));
 }
 
-// The fields of a job or of one size that say how good and how large its plan is.
-struct Figures {
-    std::int64_t bars = 0;
-    Units used = 0, ordered = 0, cost = 0, bound = 0;
-    RemnantTotals remnants;
-    bool optimal = true;
-    bool short_of_stock = false;
-    bool shortage_proven = true;  // every shortage among them proven
-    std::optional<Mass> weight;
-};
-
 class Writer {
 public:
     explicit Writer(const JobPlan& job) : job_(job) {}
 
     std::string length(Units u) const { return plain_decimal(u, job_.decimals); }
 
-    void figures(std::string& j, const Figures& f) const {
+    // The fields of a job or of one size that say how good and how large its plan is.
+    void figures(std::string& j, const PlanTotals& f) const {
         j += "\"bars\": " + std::to_string(f.bars);
-        j += ", \"stock_used\": " + length(f.used);
+        j += ", \"stock_used\": " + length(f.stock_used);
         j += ", \"ordered\": " + length(f.ordered);
         j += ", \"waste\": " + length(f.remnants.scrap);
         j += ", \"offcuts\": {\"count\": " + std::to_string(f.remnants.offcuts) +
              ", \"length\": " + length(f.remnants.offcut_length) + "}";
-        j += ", \"weight\": " + (f.weight ? kg_text(*f.weight) : std::string("null"));
-        j += ", \"lower_bound\": " + plain_decimal(f.bound, job_.cost_decimals);
+        j += ", \"weight\": " + (f.weighed ? kg_text(f.weight) : std::string("null"));
+        j += ", \"lower_bound\": " + plain_decimal(f.lower_bound, job_.cost_decimals);
         j += std::string(", \"optimal\": ") + (f.optimal ? "true" : "false");
         j += ", \"cost\": " + plain_decimal(f.cost, job_.cost_decimals);
-        j += ", \"gap\": " + gap_of(f.cost, f.bound, f.optimal);
+        j += ", \"gap\": " + gap_of(f.cost, f.lower_bound, f.optimal);
         j += ", \"shortage_proven\": ";
         j += !f.short_of_stock ? "null" : f.shortage_proven ? "true" : "false";
     }
@@ -123,21 +113,6 @@ public:
         j += "]}";
     }
 
-    Figures figures_of(const JobSize& s) const {
-        Figures f;
-        f.bars = s.plan.bars;
-        f.used = s.plan.stock_used;
-        f.ordered = s.plan.ordered;
-        f.cost = s.plan.cost;
-        f.bound = s.plan.lower_bound;
-        f.optimal = s.plan.optimal;
-        f.short_of_stock = !s.plan.shortage.empty();
-        f.shortage_proven = !f.short_of_stock || s.plan.shortage_proven;
-        f.remnants = remnant_totals(s.plan, job_.offcut);
-        if (s.unit_mass) f.weight = mass_of_length(f.used, job_.decimals, *s.unit_mass);
-        return f;
-    }
-
     void restart() { first_ = true; }
 
 private:
@@ -149,24 +124,8 @@ private:
 
 std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
     Writer w(job);
-    Figures total;
-    for (const JobSize& s : job.sizes) {
-        const Figures f = w.figures_of(s);
-        total.bars += f.bars;
-        total.used += f.used;
-        total.ordered += f.ordered;
-        total.cost += f.cost;
-        total.bound += f.bound;
-        total.optimal = total.optimal && f.optimal;
-        total.short_of_stock = total.short_of_stock || f.short_of_stock;
-        total.shortage_proven = total.shortage_proven && f.shortage_proven;
-        total.remnants.offcuts += f.remnants.offcuts;
-        total.remnants.offcut_length += f.remnants.offcut_length;
-        total.remnants.scrap += f.remnants.scrap;
-        if (f.weight) total.weight = total.weight ? *total.weight + *f.weight : *f.weight;
-    }
     std::string j = "{";
-    w.figures(j, total);
+    w.figures(j, totals_of(job));
     j += ", \"seconds\": " + json_double(job.seconds);
     j += ", \"patterns\": [";
     w.restart();
@@ -180,7 +139,7 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
         if (k > 0) j += ", ";
         j += "{\"size\": " + json_string(s.size) + ", \"unit_mass\": " +
              (s.unit_mass ? unit_mass_text(*s.unit_mass) : std::string("null")) + ", ";
-        w.figures(j, w.figures_of(s));
+        w.figures(j, totals_of(job, s));
         j += ", \"patterns\": [";
         w.restart();
         w.patterns(j, s, false);

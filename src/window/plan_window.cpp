@@ -126,8 +126,9 @@ QGroupBox* table_box(const QString& title, PlanTable* table, const QString& name
 // The status line after a plan: a shortage that is not proven may be the search's, and the
 // shop should not buy steel on it.
 QString completed_status(const JobPlan& job) {
-    if (!job.short_of_stock) return QStringLiteral("計畫已寫入 PLAN.CSV 與 PLAN.HTML。");
-    if (job.shortage_proven)
+    const PlanTotals total = totals_of(job);
+    if (!total.short_of_stock) return QStringLiteral("計畫已寫入 PLAN.CSV 與 PLAN.HTML。");
+    if (total.shortage_proven)
         return QStringLiteral("供給不足以切出整份訂單；計畫已寫入，缺料列在摘要中。");
     return QStringLiteral(
         "時限內找不到切出整份訂單的方案，但可能仍有（可加長時間限制再試）；計畫已寫入，"

@@ -27,6 +27,7 @@ expect_previous_file() {
 }
 
 source "$(dirname "$0")/../support/temporary_files.sh"
+source "$(dirname "$0")/../support/memory_limits.sh"
 wait_for_temporary() { wait_for_temporary_in "$work" "$1"; }
 
 # Ten pieces a hair over 1 in a stock of 100: about 4e12 valid patterns, far more than any run
@@ -432,49 +433,13 @@ memory-limits)
     # fails with words (no memory, no thread): never an abort, never a C++ exception's name.
     printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
     started=0 no_memory=0 no_thread=0
-    starts_under() {  # stack KB, address space KB: whether the program gets as far as --help
-        { bash -c "ulimit -s $1; ulimit -v $2; exec \"\$@\" --help" limit "$rebarcut"; } \
-            > /dev/null 2>&1
-    }
+    help_args=(--help) run_args=(--data-dir "$work" --quiet)
+    write_previous() { printf '%s' "$previous" > "$work/MORVA.SLU"; }
     for stack in 128 8192; do
-        # The least address space in which it starts (its libraries differ between builds),
-        # then every limit from there up to where a run surely has room.
-        low=1000 high=4000000
-        starts_under $stack $high || continue
-        while [ $((high - low)) -gt 100 ]; do
-            mid=$(((low + high) / 2))
-            if starts_under $stack $mid; then high=$mid; else low=$mid; fi
-        done
-        for kb in $(seq $high 300 $((high + 12000))); do
-            printf '%s' "$previous" > "$work/MORVA.SLU"
-            { bash -c "ulimit -s $stack; ulimit -v $kb; exec \"\$@\" --data-dir \"$work\" --quiet" \
-                limit "$rebarcut" > "$work.stdout" 2> "$work.stderr"; } 2> /dev/null
-            status=$?
-            # Right at the edge a run may still fail to start (before main): that counts not.
-            [ $status = 0 ] || [ $status = 1 ] || starts_under $stack $kb || continue
-            started=$((started + 1))
-            case $status in
-            0) ;;
-            1)
-                if grep -qxF "rebarcut: there is not enough memory for the run" "$work.stderr"; then
-                    no_memory=$((no_memory + 1))
-                elif grep -qF "rebarcut: cannot start the search: " "$work.stderr"; then
-                    no_thread=$((no_thread + 1))
-                else
-                    fail "stack $stack KB, memory $kb KB: $(cat "$work.stderr")"
-                fi
-                expect_previous_file
-                ;;
-            *) fail "stack $stack KB, memory $kb KB: exit status $status: $(cat "$work.stderr")" ;;
-            esac
-        done
+        sweep_memory_limits $stack 300 12000 "rebarcut: there is not enough memory for the run" \
+            "rebarcut: cannot start the search: " write_previous expect_previous_file
     done
-    if [ $started = 0 ]; then
-        echo "SKIP: the program cannot start under an address space limit (a sanitizer build)"
-        exit 77
-    fi
-    [ $no_memory -gt 0 ] || fail "no limit ran out of memory"
-    [ $no_thread -gt 0 ] || fail "no limit failed to create the thread"
+    expect_both_failures_seen
     rm -f "$work/TRAVONIK.CSV"
     ;;
 plan-signals)
@@ -612,41 +577,11 @@ plan-memory-limits)
     mkdir -p "$work/data"
     cp "$(dirname "$0")/../../examples/ORDER.CSV" "$(dirname "$0")/../../examples/STOCK.CSV" "$work/data/"
     started=0 no_memory=0 no_thread=0
-    starts_under() { { bash -c "ulimit -v $1; exec \"\$@\" plan --help" limit "$rebarcut" > /dev/null 2>&1; } 2> /dev/null; }
-    low=1000 high=4000000
-    if starts_under $high; then
-        while [ $((high - low)) -gt 100 ]; do
-            mid=$(((low + high) / 2))
-            if starts_under $mid; then high=$mid; else low=$mid; fi
-        done
-        for kb in $(seq $high 4000 $((high + 160000))); do
-            { bash -c "ulimit -v $kb; exec \"\$@\" plan --data-dir \"$work/data\" --time-limit 0.5 --quiet" \
-                limit "$rebarcut" > "$work.stdout" 2> "$work.stderr"; } 2> /dev/null
-            status=$?
-            [ $status = 0 ] || [ $status = 1 ] || starts_under $kb || continue
-            started=$((started + 1))
-            case $status in
-            0) ;;
-            1)
-                if grep -qxF "rebarcut: there is not enough memory for the plan" "$work.stderr"; then
-                    no_memory=$((no_memory + 1))
-                elif grep -qF "rebarcut: cannot start the plan: " "$work.stderr"; then
-                    no_thread=$((no_thread + 1))
-                else
-                    fail "memory $kb KB: $(cat "$work.stderr")"
-                fi
-                ;;
-            *) fail "memory $kb KB: exit status $status: $(head -c 300 "$work.stderr")" ;;
-            esac
-        done
-    fi
+    help_args=(plan --help) run_args=(plan --data-dir "$work/data" --time-limit 0.5 --quiet)
+    sweep_memory_limits "" 4000 160000 "rebarcut: there is not enough memory for the plan" \
+        "rebarcut: cannot start the plan: " : :
     rm -rf "$work/data"
-    if [ $started = 0 ]; then
-        echo "SKIP: the program cannot start under an address space limit (a sanitizer build)"
-        exit 77
-    fi
-    [ $no_memory -gt 0 ] || fail "no limit ran out of memory"
-    [ $no_thread -gt 0 ] || fail "no limit failed to create the thread"
+    expect_both_failures_seen
     ;;
 plan-time-limit)
     # Finite seconds from 0 to a week; anything else is a usage error with a short message.

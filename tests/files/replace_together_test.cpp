@@ -7,6 +7,7 @@
 
 #include "runtime/run_error.h"
 #include "support/temp_folder.h"
+#include "support/temporary_kind.h"
 
 namespace rebarcut {
 namespace {
@@ -14,12 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::TempFolder;
+using testing::TemporaryKind;
 using testing::write_file;
-
-struct TemporaryKind {
-    explicit TemporaryKind(bool named) { ReplacingFile::use_named_temporaries(named); }
-    ~TemporaryKind() { ReplacingFile::use_named_temporaries(false); }
-};
 
 // What can happen between writing the two files and putting them in place.
 enum class Meddling { none, stop, second_target_becomes_a_folder, no_first_target };

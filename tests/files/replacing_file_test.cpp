@@ -18,6 +18,7 @@
 
 #include "runtime/run_error.h"
 #include "support/temp_folder.h"
+#include "support/temporary_kind.h"
 
 namespace rebarcut {
 namespace {
@@ -25,14 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::TempFolder;
+using testing::TemporaryKind;
 using testing::write_file;
-
-// Sets the kind of temporary file for one test: unnamed (O_TMPFILE) or, as on a file system
-// that refuses it, named.
-struct TemporaryKind {
-    explicit TemporaryKind(bool named) { ReplacingFile::use_named_temporaries(named); }
-    ~TemporaryKind() { ReplacingFile::use_named_temporaries(false); }
-};
 
 TEST(ReplacingFile, ReplacesTheTargetOnlyOnCommit) {
     for (const bool named : {false, true}) {

@@ -137,9 +137,9 @@ TEST(Job, EachSizeIsCutExactlyFromItsOwnStock) {
         }
         for (std::size_t r = 0; r < input.order.size(); ++r)
             EXPECT_EQ(cut[r], input.order[r].quantity) << "row " << r;
-        EXPECT_EQ(job.bars, bars);
-        EXPECT_EQ(job.stock_used, used);
-        EXPECT_EQ(job.lower_bound, bound);
+        EXPECT_EQ(totals_of(job).bars, bars);
+        EXPECT_EQ(totals_of(job).stock_used, used);
+        EXPECT_EQ(totals_of(job).lower_bound, bound);
         EXPECT_EQ(progress.phase.load(), PlanPhase::done);
     }
 }
@@ -165,10 +165,10 @@ TEST(Job, FreeOffcutsInTheYardAreCutFirst) {
     options.seconds = 5;
     const JobPlan job = solve_job(input, options);
     EXPECT_EQ(bars_of_stock(job.sizes[0].plan, 1), 2);
-    EXPECT_EQ(job.cost, 24000);  // the other four on two bars of 12000
+    EXPECT_EQ(totals_of(job).cost, 24000);  // the other four on two bars of 12000
     // The free bars do not make the bound worthless: it proves the plan.
-    EXPECT_EQ(job.lower_bound, 24000);
-    EXPECT_TRUE(job.optimal);
+    EXPECT_EQ(totals_of(job).lower_bound, 24000);
+    EXPECT_TRUE(totals_of(job).optimal);
 }
 
 TEST(BarMass, NominalMassesAndExactSums) {
@@ -295,6 +295,24 @@ TEST(LessScrap, GathersRemnantsIntoOffcutsWithoutMoreBars) {
     for (const PlanPattern& p : kept.patterns) remnants.push_back(p.remnant);
     std::sort(remnants.begin(), remnants.end());
     EXPECT_EQ(remnants, (std::vector<Units>{1990, 3985}));
+}
+
+// Moving pieces may bring a plan down to its bound; with pieces left out it is still not
+// called optimal unless its shortage is proven.
+TEST(LessScrap, AShortPlanAtItsBoundIsOptimalOnlyWhenItsShortageIsProven) {
+    const Plan lone = spread_plan({{0, 1, {{2, 1}}, 11000}, {0, 1, {{0, 1}, {1, 1}}, 1000}});
+    for (const bool proven : {false, true}) {
+        Plan short_plan = lone;
+        short_plan.lower_bound = 12000;
+        short_plan.shortage = {{0, 1}};
+        short_plan.shortage_proven = proven;
+        const Plan saved = with_less_scrap(short_plan, 1500);
+        EXPECT_EQ(saved.cost, 12000);
+        EXPECT_EQ(saved.optimal, proven);
+    }
+    Plan covered = lone;
+    covered.lower_bound = 12000;
+    EXPECT_TRUE(with_less_scrap(covered, 1500).optimal);
 }
 
 TEST(CutList, StopsFromTheBarsStartAndTheOrderCheck) {

@@ -182,7 +182,7 @@ TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
     write_file(folder / "STOCK.CSV", "12000\n");
     PlanProgress progress;
     const PlanOutcome outcome = run_plan(settings, progress);
-    EXPECT_EQ(outcome.job.bars, 2);
+    EXPECT_EQ(totals_of(outcome.job).bars, 2);
     EXPECT_EQ(outcome.plan_file, (folder / "PLAN.CSV").string());
     EXPECT_EQ(read_file(folder / "PLAN.CSV"),
               plan_csv_text(outcome.job, Encoding::utf8, "PLAN.CSV"));

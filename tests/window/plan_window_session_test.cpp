@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(saved.time_limit, std::optional<std::string>("2"));
         // Two pieces of 6000 and a kerf of 100 do not fit one bar of 12000.
         QVERIFY(f.window->outcome());
-        QCOMPARE(f.window->outcome()->job.bars, 2);
+        QCOMPARE(totals_of(f.window->outcome()->job).bars, 2);
         // What the run was given.
         f.window->set_job([&f](const PlanSettings& s, PlanProgress&) -> PlanOutcome {
             f.last_run = s;

@@ -374,11 +374,12 @@ private Q_SLOTS:
         const PlanOutcome& outcome = *f.window->outcome();
         QVERIFY(f.file("PLAN.CSV") != previous_plan);
         QVERIFY(f.file("PLAN.CSV").starts_with(bom + "號數,方案,支數,供給尺寸"));
-        QCOMPARE(outcome.job.ordered, 42000);
+        QCOMPARE(totals_of(outcome.job).ordered, 42000);
         QVERIFY(f.summary().contains(QStringLiteral("訂購總長")));
         QVERIFY(f.summary().contains(QStringLiteral("42000")));
-        QVERIFY(f.summary().contains(outcome.job.optimal ? QStringLiteral("已證明最佳")
-                                                         : QStringLiteral("與下限差距")));
+        QVERIFY(f.summary().contains(totals_of(outcome.job).optimal
+                                         ? QStringLiteral("已證明最佳")
+                                         : QStringLiteral("與下限差距")));
         QVERIFY(f.status().contains(QStringLiteral("PLAN.CSV")));
         // Every bar is drawn with its count.
         std::int64_t bars = 0;
@@ -397,7 +398,7 @@ private Q_SLOTS:
             QVERIFY(counted);
         }
         QVERIFY(drawn > 0);
-        QCOMPARE(bars, outcome.job.bars);
+        QCOMPARE(bars, totals_of(outcome.job).bars);
     }
 
     void takes_the_text_of_a_cell_being_typed() {
@@ -414,7 +415,7 @@ private Q_SLOTS:
         // The quantity's editor is still open when the button is clicked.
         f.run();
         QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n5000,3\r\n");
-        QCOMPARE(f.window->outcome()->job.bars, 2);
+        QCOMPARE(totals_of(f.window->outcome()->job).bars, 2);
     }
 
     void uses_the_bar_list_when_the_stock_table_is_empty() {
@@ -442,7 +443,7 @@ private Q_SLOTS:
         f.control<QLineEdit>("KerfField")->setText(QStringLiteral("5"));
         f.run();
         // With a cut of 5 two pieces of 6000 no longer fit one bar of 12000.
-        QCOMPARE(f.window->outcome()->job.bars, 2);
+        QCOMPARE(totals_of(f.window->outcome()->job).bars, 2);
         QVERIFY(f.summary().contains(QStringLiteral("鋸縫")));
     }
 
@@ -463,13 +464,23 @@ private Q_SLOTS:
         // one out, which the stock could have cut.
         Fixture f;
         f.show();
-        f.order()->set_cells({{"51", "1"}, {"39", "1"}, {"38", "1"}, {"36", "2"}, {"35", "3"},
-                              {"34", "1"}, {"33", "1"}, {"32", "2"}, {"31", "1"}, {"29", "2"},
-                              {"28", "1"}, {"26", "1"}, {"21", "1"}});
+        f.order()->set_cells({{"51", "1"},
+                              {"39", "1"},
+                              {"38", "1"},
+                              {"36", "2"},
+                              {"35", "3"},
+                              {"34", "1"},
+                              {"33", "1"},
+                              {"32", "2"},
+                              {"31", "1"},
+                              {"29", "2"},
+                              {"28", "1"},
+                              {"26", "1"},
+                              {"21", "1"}});
         f.stock()->set_cells({{"100", "6"}});
         f.control<QLineEdit>("TimeLimitField")->setText(QStringLiteral("0"));
         f.run();
-        QVERIFY(f.window->outcome()->job.short_of_stock);
+        QVERIFY(totals_of(f.window->outcome()->job).short_of_stock);
         QVERIFY(f.summary().contains(QStringLiteral("缺料未證明")));
         QVERIFY(!f.summary().contains(QStringLiteral("已證明")));
         QVERIFY(f.status().contains(QStringLiteral("可能仍有")));
@@ -567,12 +578,12 @@ private Q_SLOTS:
         f.order()->set_cells({{"6000", "2"}});
         f.stock()->set_cells({{"12000"}});
         f.run();
-        QCOMPARE(f.window->outcome()->job.bars, 1);
+        QCOMPARE(totals_of(f.window->outcome()->job).bars, 1);
         const std::string first = f.file("PLAN.CSV");
         f.order()->set_cells({{"6000", "2"}, {"4000", "3", "B2"}});
         f.run();
         QVERIFY(f.notices.isEmpty());
-        QCOMPARE(f.window->outcome()->job.bars, 2);
+        QCOMPARE(totals_of(f.window->outcome()->job).bars, 2);
         QVERIFY(f.file("PLAN.CSV") != first);
         QVERIFY(f.summary().contains(QStringLiteral("2 支")));
         QVERIFY(f.file("ORDER.CSV").ends_with("4000,3,B2\r\n"));
@@ -748,7 +759,7 @@ private Q_SLOTS:
         // Saved in Big5, with the remark exactly as typed (an empty last cell needs no comma);
         // the plan has both rows.
         QCOMPARE(f.file("ORDER.CSV"), order.substr(0, order.size() - 3) + "\r\n");
-        QCOMPARE(f.window->outcome()->job.ordered, 3450 * 24 + 2750 * 40);
+        QCOMPARE(totals_of(f.window->outcome()->job).ordered, 3450 * 24 + 2750 * 40);
         QCOMPARE(f.window->outcome()->job.sizes.at(0).plan.order[0].size, std::string("D13"));
     }
 
@@ -767,7 +778,7 @@ private Q_SLOTS:
                  bom + "長度,數量,編號,號數\r\n３４５０,24,B1\r\n2750,40,B2\r\n");
         // A cell with a comma is quoted, so that no reader takes the comma for the separator.
         QCOMPARE(f.file("STOCK.CSV"), bom + "長度;單價\r\n12000;\"1,5\"\r\n");
-        QCOMPARE(f.window->outcome()->job.ordered, 3450 * 24 + 2750 * 40);
+        QCOMPARE(totals_of(f.window->outcome()->job).ordered, 3450 * 24 + 2750 * 40);
     }
 
     // A first row that is no good header (numbers typed badly, names the plan does not know) is
@@ -883,7 +894,8 @@ private Q_SLOTS:
         f.run();
         QCOMPARE(asked.size(), 2);
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
-        QCOMPARE(f.window->outcome()->job.sizes.at(0).plan.order[1].length, 2875);  // 2.875 at three decimals
+        QCOMPARE(f.window->outcome()->job.sizes.at(0).plan.order[1].length,
+                 2875);  // 2.875 at three decimals
         QCOMPARE(f.window->outcome()->job.decimals, 3);
         // The answer holds for that run only.
         answers = {false};
