@@ -1,7 +1,5 @@
 #include "cli/command_line.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -10,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/file_identity.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {
@@ -26,26 +25,6 @@ extern "C" void ask_to_stop(int signal) {
     int none = 0;
     first_stop_signal.compare_exchange_strong(none, signal);
     if (std::atomic<bool>* stop = stop_flag.load()) stop->store(true, std::memory_order_relaxed);
-}
-
-// The path to compare when the file does not exist (yet): the folder's real path and the name.
-std::filesystem::path comparable(const std::filesystem::path& path) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    const std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ec);
-    return ec ? absolute.lexically_normal() : real;
-}
-
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-    struct stat sa {
-    }, sb{};
-    const bool a_exists = ::stat(a.c_str(), &sa) == 0, b_exists = ::stat(b.c_str(), &sb) == 0;
-    if (a_exists && b_exists) {
-        // Devices and pipes (/dev/null, /dev/stdout) are no file an output could overwrite.
-        return S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    }
-    if (a_exists != b_exists) return false;
-    return comparable(a) == comparable(b);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ public:
     LibraryOutputSilenced(const LibraryOutputSilenced&) = delete;
     LibraryOutputSilenced& operator=(const LibraryOutputSilenced&) = delete;
 
+    /// A descriptor of the real standard output while it is silenced, -1 when it is not: what
+    /// an output named /dev/stdout is to be written to meanwhile.
+    int real_output() const { return saved_; }
+
 private:
     int saved_ = -1;  ///< the real standard output, held while fd 1 is /dev/null
 };

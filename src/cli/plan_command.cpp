@@ -1,6 +1,8 @@
 // rebarcut plan: the cutting plan of an order from the command line.
 #include "cli/plan_command.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <new>
@@ -9,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "cli/library_output.h"
+#include "files/file_identity.h"
 #include "order/exact_decimal.h"
 #include "order/job_settings.h"
 #include "order/plan_error.h"
@@ -174,12 +177,18 @@ int plan_command_unguarded(int argc, char** argv) {
     }
     if (app.count("--plan") > 0) settings.plan_path = settings.plan_name = plan_file;
     if (app.count("--report") > 0) settings.report_path = settings.report_name = report_file;
+    // From here on every wait answers a stop: PLAN.INI may be a named pipe with no writer.
+    stop_on_signals(plan_progress.stop_requested);
     try {
-        apply_job_settings(read_job_settings(settings.settings_path, settings.settings_name),
+        apply_job_settings(read_job_settings(settings.settings_path, settings.settings_name,
+                                             &plan_progress.stop_requested),
                            settings);
     } catch (const JobSettingsError& e) {
         std::fprintf(stderr, "rebarcut: %s\n", e.what());
         return 1;
+    } catch (const PlanError& e) {
+        print_error(e.what());
+        return stopped_status();
     }
     if (kerf_option->count() > 0) settings.kerf = kerf;
     if (offcut_option->count() > 0) settings.offcut = offcut;
@@ -201,13 +210,22 @@ int plan_command_unguarded(int argc, char** argv) {
     if (const std::optional<int> refused =
             refuse_overlapping_files({{settings.order_path, named("--order", "ORDER.CSV")},
                                       {settings.stock_path, named("--stock", "STOCK.CSV")},
-                                      {settings.bars_path, "TRAVONIK.CSV"}},
+                                      {settings.bars_path, "TRAVONIK.CSV"},
+                                      {settings.settings_path, "PLAN.INI"}},
                                      outputs)) {
         return *refused;
     }
 
-    stop_on_signals(plan_progress.stop_requested);
     std::optional<LibraryOutputSilenced> library_output(std::in_place);
+    // Standard output goes to /dev/null while the libraries run: an output named after it
+    // (/dev/stdout, /dev/fd/1) is written to the real one, which the silencer holds.
+    if (library_output->real_output() >= 0) {
+        for (std::filesystem::path* path :
+             {&settings.plan_path, &settings.report_path, &settings.offcut_path}) {
+            if (named_descriptor(*path) == STDOUT_FILENO)
+                *path = descriptor_path(library_output->real_output());
+        }
+    }
     auto run = run_on_own_thread([&] { return run_plan(settings, plan_progress); }, [] {}, "plan");
     if (!run) return exit_failed;
     try {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/file_identity.h"
 #include "files/stoppable_io.h"
 #include "runtime/run_error.h"
 
@@ -36,38 +37,6 @@ mode_t current_umask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
-}
-
-// The descriptor a path names, as /proc/self/fd/N, /proc/PID/fd/N (our own PID) or /dev/fd/N.
-std::optional<int> descriptor_of(const fs::path& path) {
-    const std::string text = path.lexically_normal().string();
-    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
-    for (const std::string& prefix :
-         {std::string("/proc/self/fd/"), own, std::string("/dev/fd/")}) {
-        if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) continue;
-        int fd = -1;
-        const char* end = text.data() + text.size();
-        const auto [at, error] = std::from_chars(text.data() + prefix.size(), end, fd);
-        if (error == std::errc() && at == end && fd >= 0) return fd;
-    }
-    return std::nullopt;
-}
-
-// Follows symbolic links at the path itself, dangling ones too, so the file a link names is the
-// one replaced (or created) and the link stays a link. Stops at a link that names an open
-// descriptor (/dev/stdout leads to /proc/self/fd/1): whatever that one points to is opened by
-// the system, never read by hand. Gives up on a loop of links.
-fs::path resolve_links(fs::path path) {
-    constexpr int most_links = 40;
-    std::error_code ec;
-    for (int i = 0;
-         i < most_links && !descriptor_of(path) && fs::is_symlink(fs::symlink_status(path, ec));
-         ++i) {
-        const fs::path next = fs::read_symlink(path, ec);
-        if (ec) break;
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    return path;
 }
 
 std::string folder_of(const fs::path& path) {
@@ -155,7 +124,7 @@ ReplacingFile::ReplacingFile(const fs::path& target, std::string name,
     : name_(std::move(name)), stop_(stop) {
     final_ = resolve_links(target);
 
-    if (const std::optional<int> named = descriptor_of(final_)) {
+    if (const std::optional<int> named = named_descriptor(final_)) {
         // Our own open descriptor: write through a copy of it, at its offset, in its mode.
         fd_ = ::fcntl(*named, F_DUPFD_CLOEXEC, 0);
         if (fd_ < 0) fail(errno);

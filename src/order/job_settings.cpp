@@ -8,6 +8,7 @@
 #include "files/replacing_file.h"
 #include "order/csv_table.h"
 #include "order/exact_decimal.h"
+#include "order/plan_error.h"
 #include "order/plan_input.h"
 #include "runtime/utf8.h"
 
@@ -192,12 +193,14 @@ JobSettings parse_job_settings(std::string_view text, const std::string& name) {
 namespace {
 
 // The file's bytes; nothing when it does not exist.
-std::optional<std::string> file_bytes(const std::filesystem::path& path, const std::string& name) {
+std::optional<std::string> file_bytes(const std::filesystem::path& path, const std::string& name,
+                                      const std::atomic<bool>* stop = nullptr) {
     std::string bytes;
     try {
-        bytes = read_whole_file(path, name, max_job_settings_bytes);
+        bytes = read_whole_file(path, name, max_job_settings_bytes, stop);
     } catch (const RunError& error) {
         const ErrorInfo& e = error.info();
+        if (e.kind == ErrorKind::stopped) throw stopped_error();
         if (e.kind == ErrorKind::cannot_open && e.error_number == ENOENT) return std::nullopt;
         JobSettingsErrorInfo info;
         info.problem = JobSettingsProblem::cannot_read;
@@ -212,8 +215,9 @@ std::optional<std::string> file_bytes(const std::filesystem::path& path, const s
 
 }  // namespace
 
-JobSettings read_job_settings(const std::filesystem::path& path, const std::string& name) {
-    const std::optional<std::string> bytes = file_bytes(path, name);
+JobSettings read_job_settings(const std::filesystem::path& path, const std::string& name,
+                              const std::atomic<bool>* stop) {
+    const std::optional<std::string> bytes = file_bytes(path, name, stop);
     return bytes ? parse_job_settings(*bytes, name) : JobSettings{};
 }
 

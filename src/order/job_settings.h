@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -75,9 +76,11 @@ std::string english_message(const JobSettingsErrorInfo& info);
 /// JobSettingsError naming the first bad line.
 JobSettings parse_job_settings(std::string_view text, const std::string& name);
 
-/// The settings of the file at path; no settings when it does not exist. Throws
-/// JobSettingsError.
-JobSettings read_job_settings(const std::filesystem::path& path, const std::string& name);
+/// The settings of the file at path; no settings when it does not exist. It is read as the
+/// tables are, so that a named pipe with no writer waits only until stop (may be null) is set.
+/// Throws JobSettingsError, or PlanError stopped on a stop.
+JobSettings read_job_settings(const std::filesystem::path& path, const std::string& name,
+                              const std::atomic<bool>* stop = nullptr);
 
 /// The text of PLAN.INI with settings in it: old_text (the file as it was, or empty) with each
 /// key's line replaced in place and keys it lacks added at the end, every other line (comments,

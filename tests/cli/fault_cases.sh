@@ -451,11 +451,11 @@ plan-signals)
     done
     ;;
 plan-fifo-inputs)
-    # ORDER.CSV, STOCK.CSV or TRAVONIK.CSV a named pipe with no writer: the open and the read
+    # ORDER.CSV, STOCK.CSV, TRAVONIK.CSV or PLAN.INI a named pipe with no writer: the open and the read
     # wait, and a stop ends the wait.
     write_thinking_order
     printf '2,12000,9000,2,3,4\n' > "$work/TRAVONIK.CSV"
-    for input in ORDER.CSV STOCK.CSV TRAVONIK.CSV; do
+    for input in ORDER.CSV STOCK.CSV TRAVONIK.CSV PLAN.INI; do
         write_thinking_order
         [ "$input" = TRAVONIK.CSV ] && rm "$work/STOCK.CSV"
         rm -f "$work/$input"
@@ -604,6 +604,10 @@ outputs-overlap-inputs)
     printf '2,10,7,2,3,4\n' > "$work/TRAVONIK.CSV"
     ln -s ORDER.CSV "$work/order-link"
     ln "$work/STOCK.CSV" "$work/stock-hard-link"
+    printf 'kerf = 0\n' > "$work/PLAN.INI"
+    ln -s PLAN.INI "$work/settings-link"
+    ln -s OFFCUTS.CSV "$work/offcuts-link"
+    cp "$work/PLAN.INI" "$work.settings"
     cp "$work/ORDER.CSV" "$work.order"
     cp "$work/STOCK.CSV" "$work.stock"
     cp "$work/TRAVONIK.CSV" "$work.bars"
@@ -627,10 +631,74 @@ plan|--data-dir|@|--report|@/stock-hard-link
 plan|--data-dir|@|--plan|@/X|--report|@/X
 plan|--data-dir|@|--plan|@/X|--report|@/./X
 plan|--data-dir|@|--stock|@/TRAVONIK.CSV|--plan|@/TRAVONIK.CSV
+plan|--data-dir|@|--plan|@/PLAN.INI
+plan|--data-dir|@|--report|@/settings-link
+plan|--data-dir|@|--offcut|500|--report|@/offcuts-link
 --data-dir|@|--out|@/TRAVONIK.CSV
 CASES
     [ -e "$work/X" ] && fail "an output was written"
-    rm -f "$work"/* "$work.order" "$work.stock" "$work.bars"
+    [ -e "$work/OFFCUTS.CSV" ] && fail "OFFCUTS.CSV was written"
+    cmp -s "$work/PLAN.INI" "$work.settings" || fail "PLAN.INI was replaced"
+    rm -f "$work"/* "$work.order" "$work.stock" "$work.bars" "$work.settings"
+    ;;
+case-insensitive-folder)
+    # exFAT through FUSE: each spelling of a name has an inode of its own, so an output spelled
+    # otherwise than an input must be found by its name folded. The old plan is kept (no
+    # exchange of names, no hard links there) while the set is replaced.
+    if ! command -v mkfs.exfat > /dev/null || ! command -v mount.exfat-fuse > /dev/null ||
+        [ ! -e /dev/fuse ] || [ "$(id -u)" != 0 ]; then
+        echo "SKIP: no exFAT through FUSE here (root, /dev/fuse, exfatprogs, exfat-fuse)"
+        exit 77
+    fi
+    truncate -s 32M "$work.img" && mkfs.exfat "$work.img" > /dev/null 2>&1
+    device=$(losetup -f --show "$work.img" 2> /dev/null)
+    mkdir -p "$work/disk"
+    if [ -z "$device" ] || ! mount.exfat-fuse "$device" "$work/disk" > /dev/null 2>&1; then
+        [ -n "$device" ] && losetup -d "$device"
+        rm -rf "$work.img" "$work/disk"
+        echo "SKIP: cannot mount an exFAT image here"
+        exit 77
+    fi
+    disk=$work/disk
+    write_thinking_order
+    mv "$work/ORDER.CSV" "$work/STOCK.CSV" "$disk/"
+    printf 'time-limit = 0.2\n' > "$disk/PLAN.INI"
+    cp "$disk/STOCK.CSV" "$disk/OFFCUTS.CSV"
+    (cd "$disk" && md5sum ORDER.CSV STOCK.CSV OFFCUTS.CSV PLAN.INI) > "$work.sums"
+    for args in "--plan|@/order.csv" "--report|@/Stock.Csv" "--plan|@/plan.ini" \
+        "--stock|@/offcuts.csv|--offcut|500" "--plan|@/x.csv|--report|@/X.CSV"; do
+        IFS='|' read -r -a a <<< "$args"
+        "$rebarcut" plan --data-dir "$disk" "${a[@]//@/$disk}" > "$work.stdout" 2> "$work.stderr"
+        status=$?
+        [ "$status" = 2 ] || fail "$args: exit status $status: $(cat "$work.stderr")"
+        grep -qF "the same file as" "$work.stderr" || fail "$args: $(cat "$work.stderr")"
+        (cd "$disk" && md5sum -c --quiet "$work.sums" > /dev/null 2>&1) || fail "$args: an input was replaced"
+    done
+    "$rebarcut" plan --data-dir "$disk" --quiet 2> "$work.stderr" || fail "a plan failed: $(cat "$work.stderr")"
+    [ -s "$disk/PLAN.CSV" ] && [ -s "$disk/PLAN.HTML" ] || fail "the plan files were not written"
+    left=$(leftovers_in "$disk")
+    [ -z "$left" ] || fail "left behind: $left"
+    umount "$disk"
+    losetup -d "$device" 2> /dev/null
+    rm -rf "$work.img" "$disk" "$work.sums"
+    rm -f "$work"/*
+    ;;
+plan-stdout-outputs)
+    # The plan's files named after standard output reach it, though the libraries' prints are
+    # sent to /dev/null while the plan is made.
+    cp "$(dirname "$0")/../../examples/ORDER.CSV" "$(dirname "$0")/../../examples/STOCK.CSV" "$work/"
+    "$rebarcut" plan --data-dir "$work" --time-limit 0.2 --quiet 2> "$work.stderr" ||
+        fail "the plan failed: $(cat "$work.stderr")"
+    header=$(head -1 "$work/PLAN.CSV")
+    for output in /dev/stdout /dev/fd/1 /proc/self/fd/1; do
+        "$rebarcut" plan --data-dir "$work" --time-limit 0.2 --quiet --plan "$output" \
+            2> "$work.stderr" | cat > "$work.piped"
+        [ "$(head -1 "$work.piped")" = "$header" ] || fail "--plan $output wrote: $(head -c 200 "$work.piped")"
+        "$rebarcut" plan --data-dir "$work" --time-limit 0.2 --quiet --report "$output" \
+            2> "$work.stderr" > "$work.log"
+        grep -qF '</html>' "$work.log" || fail "--report $output wrote: $(head -c 200 "$work.log")"
+    done
+    rm -f "$work"/* "$work.piped" "$work.log"
     ;;
 plan-empty-values)
     # An empty file name is a usage error, in every spelling.
