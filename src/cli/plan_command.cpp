@@ -43,14 +43,19 @@ CLI::Validator seconds_up_to_max() {
 // started by indent.
 void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
                    const PlanTotals& totals, const char* indent) {
-    const auto length = [&](Units u) { return plain_decimal(u, job.decimals); };
+    const auto length = [&](Units u) { return plain_decimal(u, job.decimals) + " mm"; };
+    // Without prices each bar costs its length.
+    const auto money = [&](Units u) {
+        return plain_decimal(u, job.cost_decimals) + (job.priced ? " \u5143" : " mm");
+    };
     for (const JobSize* s : sizes) {
         const Plan& plan = s->plan;
         for (std::size_t j = 0; j < plan.stock.size(); ++j)
             if (const std::int64_t n = bars_of_stock(plan, j); n > 0)
                 std::printf("%sbars of %s%s%s: %lld\n", indent,
                             sizes.size() > 1 ? s->size.c_str() : "", sizes.size() > 1 ? " " : "",
-                            length(plan.stock[j].length).c_str(), static_cast<long long>(n));
+                            plain_decimal(plan.stock[j].length, job.decimals).c_str(),
+                            static_cast<long long>(n));
     }
     const PlanTotals& t = totals;
     std::printf("%sbars: %lld\n", indent, static_cast<long long>(t.bars));
@@ -65,9 +70,9 @@ void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
         std::printf("%soffcuts: %lld, length %s\n", indent,
                     static_cast<long long>(t.remnants.offcuts),
                     length(t.remnants.offcut_length).c_str());
-    std::printf("%scost: %s\n", indent, plain_decimal(t.cost, job.cost_decimals).c_str());
-    std::printf("%slower bound: %s\n", indent,
-                plain_decimal(t.lower_bound, job.cost_decimals).c_str());
+    std::printf("%scost: %s%s\n", indent, money(t.cost).c_str(),
+                job.priced ? "" : " (no prices: each bar costs its length)");
+    std::printf("%slower bound: %s\n", indent, money(t.lower_bound).c_str());
     if (t.optimal) {
         std::printf("%sproven optimal\n", indent);
     } else if (t.lower_bound > 0) {

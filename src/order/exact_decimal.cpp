@@ -1,6 +1,7 @@
 #include "order/exact_decimal.h"
 
 #include <cctype>
+#include <vector>
 
 #include "order/csv_table.h"
 
@@ -55,6 +56,63 @@ std::optional<ExactDecimal> parse_exact_decimal(std::string_view text) {
     out.digits = std::move(digits);
     out.exponent = exponent;
     return out;
+}
+
+namespace {
+
+// Leading zeros off the digits, trailing zeros into the exponent.
+ExactDecimal normalised(bool negative, std::string digits, long long exponent) {
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return {};
+    digits.erase(0, first);
+    while (digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    return {negative, std::move(digits), exponent};
+}
+
+}  // namespace
+
+ExactDecimal product(const ExactDecimal& a, const ExactDecimal& b) {
+    if (a.digits.empty() || b.digits.empty()) return {};
+    std::vector<int> sum(a.digits.size() + b.digits.size(), 0);
+    for (std::size_t i = a.digits.size(); i-- > 0;)
+        for (std::size_t j = b.digits.size(); j-- > 0;)
+            sum[i + j + 1] += (a.digits[i] - '0') * (b.digits[j] - '0');
+    for (std::size_t k = sum.size(); k-- > 1;) {
+        sum[k - 1] += sum[k] / 10;
+        sum[k] %= 10;
+    }
+    std::string digits;
+    for (int d : sum) digits += static_cast<char>('0' + d);
+    return normalised(a.negative != b.negative, std::move(digits), a.exponent + b.exponent);
+}
+
+ExactDecimal shifted(ExactDecimal number, long long shift) {
+    if (!number.digits.empty()) number.exponent += shift;
+    return number;
+}
+
+ExactDecimal rounded(const ExactDecimal& number, int decimals) {
+    if (decimals_needed(number) <= decimals) return number;
+    // Keep the digits down to 10^-decimals; the first one dropped decides.
+    const long long dropped = -number.exponent - decimals;
+    const long long kept = static_cast<long long>(number.digits.size()) - dropped;
+    if (kept < 0) return {};
+    std::string digits = "0" + number.digits.substr(0, static_cast<std::size_t>(kept));
+    if (number.digits[static_cast<std::size_t>(kept)] >= '5') {
+        std::size_t k = digits.size();
+        while (k-- > 0) {
+            if (digits[k] == '9') {
+                digits[k] = '0';
+            } else {
+                ++digits[k];
+                break;
+            }
+        }
+    }
+    return normalised(number.negative, std::move(digits), -decimals);
 }
 
 long long decimals_needed(const ExactDecimal& number) {

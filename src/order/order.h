@@ -16,7 +16,12 @@ struct OrderRow {
     std::int64_t quantity = 0;  ///< 1 to 10^9
     std::string mark;           ///< as typed (UTF-8), may be empty
     int row = 0;                ///< 1-based row of the order file, for messages
-    std::string size;  ///< the bar size (號數) as typed, trimmed; empty when the order names none
+    /// The bar size (號數): a standard size in the D form (#7 is D22), any other as typed, trimmed;
+    /// empty when the order names none.
+    std::string size;
+    /// The row group: the floor, area or lot the piece is for (a 樓層, 區, 批次 column, or the
+    /// section heading above the row), as typed, trimmed; empty when none.
+    std::string row_group;
     /// The cells of the columns the reader does not interpret, in the file's order, as typed.
     std::vector<std::string> extra;
 };
@@ -27,7 +32,7 @@ struct StockRow {
     std::int64_t available = -1;  ///< how many bars there are; -1 for unlimited
     Units cost = 0;    ///< cost of one bar, scaled by Plan::cost_decimals; the length by default
     int row = 0;       ///< 1-based row of the stock file, 0 when taken from the bar list
-    std::string size;  ///< the bar size it serves, trimmed; empty: it serves every size
+    std::string size;  ///< the bar size it serves, as OrderRow::size; empty: it serves every size
     std::string unit_mass;  ///< kg per metre as typed (a decimal number), empty when not given
 };
 

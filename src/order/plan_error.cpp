@@ -106,6 +106,17 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
             return cell + " is not a cost (a number of 0 or more)";
         case PlanErrorKind::not_positive_unit_mass:
             return cell + " is not a unit mass (kilograms per metre, a number above 0)";
+        case PlanErrorKind::unknown_unit:
+            return cell + " gives a unit the " + english_column_name(e.column_role) +
+                   " column does not take; write one of " + e.suggestion;
+        case PlanErrorKind::cost_needs_mass:
+            return cell + " is a price per " + (e.suggestion == "t" ? "tonne" : "kilogram") +
+                   ", but the row gives no unit mass (單位重, kg/m) and no standard bar size; "
+                   "give the row its 號數 or 單位重";
+        case PlanErrorKind::unnamed_size_column:
+            return cell + " is not a column name the plan reads, but its cells are bar sizes; "
+                   "name the column 號數 so that each size is cut from its own stock (or rename "
+                   "it if it is not the size)";
         case PlanErrorKind::bad_kerf:
             return cell + " is not a kerf (a length of 0 or more, at most 6 decimals)";
         case PlanErrorKind::bad_offcut:
@@ -121,8 +132,14 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
             if (e.size.empty())
                 return piece + " is longer than every stock length (the longest is " + e.longest +
                        ")";
-            if (e.longest.empty())
-                return piece + " is of size " + e.size + ", which no stock serves";
+            if (e.longest.empty()) {
+                std::string nearest;
+                for (std::size_t i = 0; i < e.nearest_sizes.size(); ++i)
+                    nearest += (i == 0 ? "" : i + 1 == e.nearest_sizes.size() ? " and " : ", ") +
+                               e.nearest_sizes[i];
+                return piece + " is of size " + e.size + ", which no stock serves" +
+                       (nearest.empty() ? "" : " (the stock has " + nearest + ")");
+            }
             return piece + " is longer than every stock length of size " + e.size +
                    " (the longest is " + e.longest + ")";
         }
@@ -174,6 +191,8 @@ const char* english_column_name(TableColumn column) {
             return "cost";
         case TableColumn::unit_mass:
             return "unit mass";
+        case TableColumn::row_group:
+            return "floor or lot";
     }
     return "cell";
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "runtime/encoding.h"
 #include "runtime/run_error.h"
@@ -34,6 +35,9 @@ enum class PlanErrorKind {
     available_out_of_range,   ///< an available count below 0 or above 10^9
     not_positive_cost,        ///< a cost below 0 (0 is an offcut in the yard)
     not_positive_unit_mass,   ///< a unit mass (kg/m) of 0 or less
+    unknown_unit,      ///< a header's unit that its column does not take (suggestion: those it does)
+    cost_needs_mass,   ///< a price per kg or tonne (suggestion "kg", "t") on a row with no mass
+    unnamed_size_column,  ///< a column of an unknown name holds bar sizes: name it 號數
     bad_kerf,                 ///< the kerf is not a number of 0 or more
     bad_offcut,               ///< the offcut limit is not a number of 0 or more
     mixed_units,      ///< a length that looks like metres among millimetres (suggestion, median)
@@ -48,7 +52,17 @@ enum class PlanErrorKind {
 };
 
 /// The column of an order or stock table that a cell or a header belongs to.
-enum class TableColumn { none, length, quantity, mark, size, available, cost, unit_mass };
+enum class TableColumn {
+    none,
+    length,
+    quantity,
+    mark,
+    size,
+    available,
+    cost,
+    unit_mass,
+    row_group,  ///< the floor, area or lot a piece belongs to (樓層, 區, 批次)
+};
 
 /// What the user could write instead; the front ends word it, suggestion holds its text.
 enum class PlanHint {
@@ -78,6 +92,8 @@ struct PlanErrorInfo {
     std::string longest;     ///< for piece_too_long: the longest stock length, plain decimal;
                              ///< empty when no stock serves the piece's size
     std::string size;        ///< for piece_too_long: the bar size, when the order names sizes
+    /// for piece_too_long of a size no stock serves: the stock's sizes nearest to it
+    std::vector<std::string> nearest_sizes;
     std::string median;      ///< for mixed_units: the median length of the order
     int other_column = 0;    ///< for repeated_column: the first cell naming the column
     int named_columns = 0;   ///< for too_many_cells: how many columns the table has

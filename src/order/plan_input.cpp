@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "files/bar_list.h"
+#include "order/bar_size.h"
 #include "order/exact_decimal.h"
 #include "order/plan_error.h"
 #include "order/spreadsheet_number.h"
@@ -72,9 +73,10 @@ NumberCell number_cell(const CsvRow& row, int index, const std::string& file, Ta
     return NumberCell{*n.value, std::string(text), n.text, file, row.line, column};
 }
 
-// A length: above 0, at most 6 decimals.
-NumberCell length_cell(const CsvRow& row, int index, const std::string& file) {
+// A length: above 0, at most 6 decimals once in millimetres (shift: the header's unit).
+NumberCell length_cell(const CsvRow& row, int index, const std::string& file, int shift = 0) {
     NumberCell cell = number_cell(row, index, file, TableColumn::length);
+    cell.value = shifted(std::move(cell.value), shift);
     if (cell.value.negative || cell.value.digits.empty())
         fail(PlanErrorKind::not_positive_length, file, cell.row, cell.column, cell.text);
     if (decimals_needed(cell.value) > max_decimals)
@@ -137,6 +139,33 @@ struct StockCells {
     std::string unit_mass;
 };
 
+// A price per metre, kilogram or tonne made the price of the row's bar, from its length in
+// millimetres and its unit mass (its 單位重, else its size's nominal mass). Exact to 10^-6 元.
+void price_of_bar(StockCells& s, CostBasis basis, const std::string& file) {
+    NumberCell& cost = *s.cost;
+    ExactDecimal price = product(cost.value, shifted(s.length.value, -3));
+    if (basis == CostBasis::kilogram || basis == CostBasis::tonne) {
+        std::optional<ExactDecimal> mass;
+        if (!s.unit_mass.empty()) mass = parse_exact_decimal(s.unit_mass);
+        if (!mass)
+            if (const std::optional<StandardSize> standard = standard_size(s.size))
+                mass = parse_exact_decimal(standard->mass);
+        if (!mass) {
+            PlanErrorInfo e;
+            e.kind = PlanErrorKind::cost_needs_mass;
+            e.file = file;
+            e.row = cost.row;
+            e.column = cost.column;
+            e.field = printable_field(cost.text);
+            e.suggestion = basis == CostBasis::tonne ? "t" : "kg";
+            throw PlanError(e);
+        }
+        price = product(price, *mass);
+        if (basis == CostBasis::tonne) price = shifted(std::move(price), -3);
+    }
+    cost.value = rounded(price, max_decimals);
+}
+
 // Metres among millimetres: a length below 1/100 of the median whose 1000-fold lies within the
 // other lengths is most likely one typed in another unit.
 void check_one_unit(const std::vector<OrderRow>& rows, const std::vector<NumberCell>& lengths,
@@ -178,6 +207,8 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
     const int quantity_at = layout.index_of(TableColumn::quantity);
     const int mark_at = layout.index_of(TableColumn::mark);
     const int size_at = layout.index_of(TableColumn::size);
+    const int group_at = layout.index_of(TableColumn::row_group);
+    const int length_shift = layout.heading_of(TableColumn::length).length_shift;
     std::vector<std::size_t> extra_at;
     for (std::size_t c = 0; c < layout.columns.size(); ++c) {
         if (layout.columns[c] != TableColumn::none) continue;
@@ -190,14 +221,15 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
     for (std::size_t r = layout.has_header ? 1 : 0; r < order.size(); ++r) {
         const CsvRow& row = order[r];
         check_width(row, layout, order_name);
-        NumberCell length = length_cell(row, length_at, order_name);
+        NumberCell length = length_cell(row, length_at, order_name, length_shift);
         const NumberCell quantity =
             number_cell(row, quantity_at, order_name, TableColumn::quantity);
         OrderRow o;
         o.quantity = count_cell(quantity, 1, PlanErrorKind::not_whole_quantity,
                                 PlanErrorKind::quantity_out_of_range);
         o.mark = std::string(cell_at(row, mark_at));
-        o.size = std::string(cell_at(row, size_at));
+        o.size = shown_size(cell_at(row, size_at));
+        o.row_group = std::string(cell_at(row, group_at));
         for (std::size_t c : extra_at) o.extra.push_back(c < row.cells.size() ? row.cells[c] : "");
         o.row = row.line;
         rows.push_back(std::move(o));
@@ -227,6 +259,7 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
     for (const StockCells& s : stock) {
         decimals = std::max(decimals, decimals_needed(s.length.value));
         if (!s.cost) default_cost = true;
+        input.priced = input.priced || s.cost.has_value();
     }
     long long cost_decimals = default_cost ? decimals : 0;
     for (const StockCells& s : stock)
@@ -298,11 +331,14 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
     const int cost_at = layout.index_of(TableColumn::cost);
     const int size_at = layout.index_of(TableColumn::size);
     const int mass_at = layout.index_of(TableColumn::unit_mass);
+    const CostBasis basis = layout.heading_of(TableColumn::cost).basis;
+    const int length_shift = layout.heading_of(TableColumn::length).length_shift;
     std::vector<StockCells> cells;
     for (std::size_t r = layout.has_header ? 1 : 0; r < stock.size(); ++r) {
         const CsvRow& row = stock[r];
         check_width(row, layout, stock_name);
-        StockCells s{length_cell(row, length_at, stock_name), -1, std::nullopt, {}, {}};
+        StockCells s{length_cell(row, length_at, stock_name, length_shift), -1, std::nullopt, {},
+                     {}};
         if (!cell_at(row, available_at).empty()) {
             s.available = count_cell(
                 number_cell(row, available_at, stock_name, TableColumn::available), 0,
@@ -319,7 +355,7 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
                      cost.text);
             s.cost = std::move(cost);
         }
-        s.size = std::string(cell_at(row, size_at));
+        s.size = shown_size(cell_at(row, size_at));
         if (!cell_at(row, mass_at).empty()) {
             const NumberCell mass = number_cell(row, mass_at, stock_name, TableColumn::unit_mass);
             if (mass.value.negative || mass.value.digits.empty())
@@ -327,6 +363,7 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
                      mass.text);
             s.unit_mass = mass.ascii;
         }
+        if (s.cost && basis != CostBasis::bar) price_of_bar(s, basis, stock_name);
         cells.push_back(std::move(s));
     }
     return make_input(order, order_name, std::move(cells), stock_name, kerf, options);

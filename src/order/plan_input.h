@@ -20,6 +20,8 @@ struct PlanInput {
     Units kerf = 0;
     std::vector<OrderRow> order;
     std::vector<StockRow> stock;
+    /// The stock gives prices (元), so costs are money; otherwise each bar costs its length.
+    bool priced = false;
     /// The names of the order's columns that OrderRow::extra holds, as the header wrote them.
     std::vector<std::string> extra_columns;
     /// The files read as Big5 because they are not UTF-8 (no encoding was given for them).

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "order/bar_size.h"
 #include "order/order.h"
 #include "order/wide_int.h"
 
@@ -26,16 +27,12 @@ struct Mass {
     int decimals = 0;
 };
 
-/// The key under which two size names are the same size: trimmed, full-width forms as ASCII,
-/// ASCII letters in upper case ("ｄ13 " and "D13" are one size).
-std::string size_key(std::string_view size);
-
 /// The unit mass a stock row's 單位重 gives: a decimal above 0 with at most 6 decimals and below
 /// 10^6 kg/m; nothing for any other text (empty included).
 std::optional<UnitMass> parse_unit_mass(std::string_view text);
 
-/// The nominal unit mass of a standard size name: D10 ... D57 and #3 ... #18, trimmed, case and
-/// full width aside; nothing for a name the table does not hold.
+/// The nominal unit mass of a standard size name (CNS 560: D10 ... D57, and their numbers #3 ...
+/// #18, 7號, No. 7), trimmed, case and full width aside; nothing for a name the table does not hold.
 std::optional<UnitMass> nominal_unit_mass(std::string_view size);
 
 /// The unit mass as plain decimal text ("0.994").

@@ -40,6 +40,52 @@ std::optional<UnitMass> unit_mass_of(const std::string& size, const PlanInput& i
     return std::nullopt;
 }
 
+// The sizes of the stock nearest to a size it does not have: the next below and above by diameter,
+// or, where diameters say nothing, the first few the stock names.
+std::vector<std::string> nearest_stock_sizes(const PlanInput& input, const std::string& size) {
+    std::vector<std::string> named;
+    std::set<std::string> seen;
+    for (const StockRow& s : input.stock)
+        if (!s.size.empty() && seen.insert(size_key(s.size)).second) named.push_back(s.size);
+    const std::optional<int> wanted = size_diameter(size);
+    if (wanted) {
+        const std::string* below = nullptr;
+        const std::string* above = nullptr;
+        int below_d = 0, above_d = 0;
+        for (const std::string& n : named) {
+            const std::optional<int> d = size_diameter(n);
+            if (!d) continue;
+            if (*d < *wanted && (!below || *d > below_d)) below = &n, below_d = *d;
+            if (*d > *wanted && (!above || *d < above_d)) above = &n, above_d = *d;
+        }
+        std::vector<std::string> out;
+        if (below) out.push_back(*below);
+        if (above) out.push_back(*above);
+        if (!out.empty()) return out;
+    }
+    if (named.size() > 5) named.resize(5);
+    return named;
+}
+
+}  // namespace
+
+std::optional<UnitMass> size_unit_mass(const std::string& size, const PlanInput& input) {
+    PlanInput served;
+    for (const StockRow& s : input.stock)
+        if (s.size.empty() || size_key(s.size) == size_key(size)) served.stock.push_back(s);
+    return unit_mass_of(size, served);
+}
+
+bool size_before(const std::string& a, const std::string& b) {
+    const auto rank = [](const std::string& s) {
+        const std::optional<int> d = size_diameter(s);
+        return std::pair{s.empty() ? 2 : d ? 0 : 1, d.value_or(0)};
+    };
+    return rank(a) < rank(b);
+}
+
+namespace {
+
 [[noreturn]] void piece_too_long(const PlanInput& input, const OrderRow& piece,
                                  const std::string& size, Units longest) {
     PlanErrorInfo e;
@@ -50,6 +96,9 @@ std::optional<UnitMass> unit_mass_of(const std::string& size, const PlanInput& i
     e.mark = printable_field(piece.mark);
     e.size = printable_field(size);
     if (longest > 0) e.longest = plain_decimal(longest, input.decimals);
+    if (longest == 0 && !size.empty())
+        for (const std::string& n : nearest_stock_sizes(input, size))
+            e.nearest_sizes.push_back(printable_field(n));
     throw PlanError(e);
 }
 
@@ -96,6 +145,11 @@ std::vector<SizeInput> inputs_by_size(const PlanInput& input) {
         if (piece->length > longest) piece_too_long(input, *piece, s.size, longest);
         s.unit_mass = unit_mass_of(s.size, s.input);
     }
+    // By diameter, as a schedule lists them; names without one after, as they first appear,
+    // and the rows that name no size last.
+    std::stable_sort(sizes.begin(), sizes.end(), [](const SizeInput& a, const SizeInput& b) {
+        return size_before(a.size, b.size);
+    });
     return sizes;
 }
 
@@ -259,6 +313,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
 
     JobPlan job;
     job.order_file = input.order_file;
+    job.priced = input.priced;
     job.decimals = input.decimals;
     job.cost_decimals = input.cost_decimals;
     job.kerf = input.kerf;

@@ -38,9 +38,10 @@ struct JobPlan {
     std::string order_file;
     int decimals = 0;       ///< as each size's plan
     int cost_decimals = 0;  ///< as each size's plan
+    bool priced = false;    ///< costs are the stock's prices (元); else each bar's length (mm)
     Units kerf = 0;
     Units offcut = 0;            ///< a remnant at least this long is an offcut; 0: none is
-    std::vector<JobSize> sizes;  ///< in the order the sizes first appear in the order
+    std::vector<JobSize> sizes;  ///< by diameter, as inputs_by_size orders them
     double seconds = 0.0;        ///< time the whole job took
 };
 
@@ -72,12 +73,20 @@ bool shown_by_size(const JobPlan& job);
 /// A plan of an order that names no size, as a job of that one size.
 JobPlan single_size_job(Plan plan, Units offcut = 0);
 
-/// The sizes of an order, in the order they first appear; an order that names no size is one
-/// size "". Sizes are compared trimmed, case and full width aside. Stock rows of a size serve it,
+/// The sizes of an order, by diameter (names that give none after them, as they first appear; the
+/// rows that name no size last); an order that names no size is one size "". Sizes are compared
+/// by size_key: D22 and #7 are one size. Stock rows of a size serve it,
 /// stock rows of no size serve every size, each size counting their `available` on its own.
 /// Throws PlanError piece_too_long naming the size and the piece when a size's longest piece
 /// fits none of its stock.
 std::vector<SizeInput> inputs_by_size(const PlanInput& input);
+
+/// The unit mass of a size, as its plan weighs it: the 單位重 of a stock row of the size, else the
+/// nominal mass of its name (CNS 560), else the 單位重 of a stock row that names no size.
+std::optional<UnitMass> size_unit_mass(const std::string& size, const PlanInput& input);
+
+/// Whether size a is listed before b: by diameter, names without one after, no size last.
+bool size_before(const std::string& a, const std::string& b);
 
 /// Plans every size of the input with solve_plan (then, with an offcut limit, with less scrap at
 /// no more bars: with_less_scrap), at once on up to `threads` threads, within

@@ -20,7 +20,11 @@ std::string weight_note(const PlanTotals& t, const Mass& m) {
 
 std::vector<SummaryRow> rows_of(const JobPlan& job, const PlanTotals& t,
                                 std::vector<std::string> bought, std::vector<std::string> missing) {
-    const auto length = [&](Units u) { return plain_decimal(u, job.decimals); };
+    const auto length = [&](Units u) { return plain_decimal(u, job.decimals) + " mm"; };
+    // Without prices each bar costs its length.
+    const auto money = [&](Units u) {
+        return plain_decimal(u, job.cost_decimals) + (job.priced ? " 元" : " mm");
+    };
     const auto with = [](std::string text, const std::string& note) {
         return note.empty() ? text : text + "，" + note;
     };
@@ -47,8 +51,9 @@ std::vector<SummaryRow> rows_of(const JobPlan& job, const PlanTotals& t,
                  weight_note(t, t.offcut_mass)) +
              "（" + length(job.offcut) + " 以上留用）"});
     if (job.kerf > 0) row(SummaryKind::kerf, "鋸縫", {length(job.kerf)});
-    row(SummaryKind::cost, "成本", {plain_decimal(t.cost, job.cost_decimals)});
-    row(SummaryKind::bound, "下限", {plain_decimal(t.lower_bound, job.cost_decimals)});
+    row(SummaryKind::cost, "成本",
+        {money(t.cost) + (job.priced ? "" : "（未列單價，以供給長度計）")});
+    row(SummaryKind::bound, "下限", {money(t.lower_bound)});
     const bool proven = t.optimal;
     std::string quality = "已證明最佳";
     if (!proven && t.lower_bound > 0)

@@ -50,6 +50,7 @@ std::vector<const std::string*> order_texts(const std::vector<const OrderRow*>& 
     for (const OrderRow* o : rows) {
         texts.push_back(&o->size);
         texts.push_back(&o->mark);
+        texts.push_back(&o->row_group);
         for (const std::string& cell : o->extra) texts.push_back(&cell);
     }
     return texts;
@@ -120,7 +121,8 @@ void write_plan_csv(const JobPlan& job, Encoding encoding, const std::string& fi
         std::string title = length(o->length);
         if (!o->size.empty()) title = o->size + " " + title;
         if (!o->mark.empty()) title += " " + o->mark;
-        // The row's own columns (shape, floor, ...) name it too.
+        if (!o->row_group.empty()) title += " " + o->row_group;
+        // The row's own columns (shape, remarks, ...) name it too.
         for (const std::string& cell : o->extra)
             if (!cell.empty()) title.append(" ").append(cell);
         text += ',' + csv_cell(title);

@@ -321,7 +321,7 @@ std::optional<Plan> plan_of_plan_csv(const PlanCsv& read) {
     return size_plan_of_plan_csv(read, "", nullptr);
 }
 
-std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut) {
+std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut, const PlanInput* stock) {
     JobPlan job;
     job.decimals = job.cost_decimals = read.decimals;
     job.kerf = read.kerf;
@@ -333,13 +333,14 @@ std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut) {
     };
     for (const PlanCsv::Column& c : read.columns) note(c.size);
     for (const PlanCsv::Pattern& p : read.patterns) note(p.size);
+    std::stable_sort(sizes.begin(), sizes.end(), size_before);
     for (const std::string& size : sizes) {
         JobSize s;
         s.size = size;
         std::optional<Plan> plan = size_plan_of_plan_csv(read, size, &s.order_rows);
         if (!plan) return std::nullopt;
         s.plan = std::move(*plan);
-        s.unit_mass = nominal_unit_mass(size);
+        s.unit_mass = stock ? size_unit_mass(size, *stock) : nominal_unit_mass(size);
         add_size(job, std::move(s));
     }
     return job;

@@ -68,11 +68,13 @@ std::optional<Plan> size_plan_of_plan_csv(const PlanCsv& read, const std::string
 /// Nothing when the plan names bar sizes.
 std::optional<Plan> plan_of_plan_csv(const PlanCsv& read);
 
-/// The plan read back as a job: one size after another in the order the columns name them, each
-/// as size_plan_of_plan_csv makes it, with the nominal unit mass of a standard size name (the
-/// stock's 單位重 is not in PLAN.CSV); offcut is the offcut limit to show its remnants by (PLAN.CSV
-/// does not say which it was). Nothing when a size's sums do not fit.
-std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut);
+/// The plan read back as a job: its sizes by diameter (size_before), each as size_plan_of_plan_csv
+/// makes it, weighed as a run weighs it from stock (size_unit_mass: the stock's 單位重, which
+/// PLAN.CSV does not hold, before the nominal mass), or by the nominal mass of a standard size
+/// name without one; offcut is the offcut limit to show its remnants by (PLAN.CSV does not say
+/// which it was). Nothing when a size's sums do not fit.
+std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut,
+                                       const PlanInput* stock = nullptr);
 
 /// Whether the plan read back is a plan of this input as far as PLAN.CSV tells: the same order
 /// rows (size, length, mark) each cut exactly its quantity, bars only of the input's stock

@@ -56,6 +56,8 @@ std::string chinese_column_name(TableColumn column) {
             return "單價";
         case TableColumn::unit_mass:
             return "單位重";
+        case TableColumn::row_group:
+            return "樓層";
     }
     return "欄位";
 }
@@ -120,6 +122,15 @@ std::string chinese_problem(const PlanErrorInfo& e) {
             return cell + "不是單價（須為 0 或更大）";
         case PlanErrorKind::not_positive_unit_mass:
             return cell + "不是單位重（每公尺公斤數，須大於 0）";
+        case PlanErrorKind::unknown_unit:
+            return cell + "的單位不是" + chinese_column_name(e.column_role) +
+                   "欄可用的單位；請寫成其中之一：" + e.suggestion;
+        case PlanErrorKind::cost_needs_mass:
+            return cell + (e.suggestion == "t" ? "是每噸" : "是每公斤") +
+                   "的價格，但這一列沒有單位重（每公尺公斤數），號數也不是標準號數；請填上這一列的號數或單位重";
+        case PlanErrorKind::unnamed_size_column:
+            return cell + "不是計畫讀取的欄名，但這一欄的內容都是鋼筋號數；請將這一欄命名為「號數」，"
+                   "各號數才會以各自的供給裁切（若不是號數，請改用其他欄名）";
         case PlanErrorKind::bad_kerf:
             return cell + "不是鋸縫寬度（須為 0 或更大的數字，小數至多 6 位）";
         case PlanErrorKind::bad_offcut:
@@ -133,7 +144,13 @@ std::string chinese_problem(const PlanErrorInfo& e) {
             if (e.size.empty() && e.longest.empty())
                 return piece + "沒有號數，而供給表中沒有不分號數的供給";
             if (e.size.empty()) return piece + "比每一種供給長度都長（最長的是 " + e.longest + "）";
-            if (e.longest.empty()) return piece + "是號數 " + e.size + "，供給表中沒有這個號數";
+            if (e.longest.empty()) {
+                std::string nearest;
+                for (const std::string& n : e.nearest_sizes)
+                    nearest += (nearest.empty() ? "" : "、") + n;
+                return piece + "是號數 " + e.size + "，供給表中沒有這個號數" +
+                       (nearest.empty() ? "" : "（供給表中最接近的是 " + nearest + "）");
+            }
             return piece + "比號數 " + e.size + " 的每一種供給長度都長（最長的是 " + e.longest +
                    "）";
         }

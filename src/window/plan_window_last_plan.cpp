@@ -37,15 +37,20 @@ void PlanWindow::show_last_plan() {
         const std::optional<ExactDecimal> limit = parse_exact_decimal(settings_.offcut);
         offcut = limit ? scaled_units(*limit, read->decimals).value_or(0) : 0;
     }
-    const std::optional<JobPlan> job = read ? job_of_plan_csv(*read, offcut) : std::nullopt;
+    // The tables as the run reads them: the stock's 單位重 weighs the plan as the run did.
+    std::optional<PlanInput> input;
+    if (read) {
+        try {
+            input = read_plan_input(settings_);
+        } catch (const PlanError&) {
+            input.reset();  // tables that do not read are not this plan's
+        }
+    }
+    const std::optional<JobPlan> job =
+        read ? job_of_plan_csv(*read, offcut, input ? &*input : nullptr) : std::nullopt;
     QString note;
     if (job) {
-        bool follows = false;
-        try {
-            follows = plan_csv_follows(*read, read_plan_input(settings_));
-        } catch (const PlanError&) {
-            follows = false;  // tables that do not read are not this plan's
-        }
+        const bool follows = input && plan_csv_follows(*read, *input);
         PlanOutcome shown;
         shown.job = *job;
         read_back_ = true;

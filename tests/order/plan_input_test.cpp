@@ -280,10 +280,12 @@ TEST(PlanInput, ColumnsByNameInAnyOrder) {
     EXPECT_EQ(in.order[0].quantity, 24);
     EXPECT_EQ(in.order[0].mark, "B1 柱主筋");
     EXPECT_EQ(in.order[0].size, "D13");
-    EXPECT_EQ(in.order[0].extra, (std::vector<std::string>{"轉角", "2F"}));
-    EXPECT_EQ(in.order[1].size, "#4");
-    EXPECT_EQ(in.order[1].extra, (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(in.extra_columns, (std::vector<std::string>{"備註", "樓層"}));
+    EXPECT_EQ(in.order[0].extra, (std::vector<std::string>{"轉角"}));
+    EXPECT_EQ(in.order[0].row_group, "2F");
+    EXPECT_EQ(in.order[1].size, "D13");  // #4 is D13, shown in the D form
+    EXPECT_EQ(in.order[1].extra, (std::vector<std::string>{""}));
+    EXPECT_EQ(in.order[1].row_group, "");
+    EXPECT_EQ(in.extra_columns, (std::vector<std::string>{"備註"}));
     ASSERT_EQ(in.stock.size(), 2u);
     EXPECT_EQ(in.stock[0].size, "D13");
     EXPECT_EQ(in.stock[0].unit_mass, "0.995");

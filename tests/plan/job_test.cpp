@@ -58,14 +58,14 @@ PlanInput three_sizes() {
 TEST(Job, SplitsBySizeWithTheStockOfEachAndOfNone) {
     const std::vector<SizeInput> sizes = inputs_by_size(three_sizes());
     ASSERT_EQ(sizes.size(), 3u);
-    // In the order the sizes first appear; "d13" is D13.
+    // By diameter, not as they first appear; "d13" is D13.
     EXPECT_EQ(sizes[0].size, "D13");
-    EXPECT_EQ(sizes[1].size, "D25");
-    EXPECT_EQ(sizes[2].size, "D16");
+    EXPECT_EQ(sizes[1].size, "D16");
+    EXPECT_EQ(sizes[2].size, "D25");
     EXPECT_EQ(sizes[0].order_rows, (std::vector<std::size_t>{0, 2}));
-    EXPECT_EQ(sizes[1].order_rows, (std::vector<std::size_t>{1, 4}));
+    EXPECT_EQ(sizes[2].order_rows, (std::vector<std::size_t>{1, 4}));
     EXPECT_EQ(sizes[0].stock_rows, (std::vector<std::size_t>{0, 2}));
-    EXPECT_EQ(sizes[2].stock_rows, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(sizes[1].stock_rows, (std::vector<std::size_t>{1, 2}));
     // The row without a size keeps its 2 bars in every size.
     for (const SizeInput& s : sizes)
         for (const StockRow& row : s.input.stock)
@@ -73,9 +73,9 @@ TEST(Job, SplitsBySizeWithTheStockOfEachAndOfNone) {
                 EXPECT_EQ(row.available, 2);
             }
     // Unit masses: the name's nominal mass, or the stock's own 單位重 before it.
-    ASSERT_TRUE(sizes[0].unit_mass && sizes[2].unit_mass);
+    ASSERT_TRUE(sizes[0].unit_mass && sizes[1].unit_mass);
     EXPECT_EQ(unit_mass_text(*sizes[0].unit_mass), "0.994");
-    EXPECT_EQ(unit_mass_text(*sizes[2].unit_mass), "1.5");
+    EXPECT_EQ(unit_mass_text(*sizes[1].unit_mass), "1.5");
 
     // An order without sizes is one size, served by every stock row.
     const std::vector<SizeInput> one =
@@ -99,7 +99,14 @@ TEST(Job, ASizeWhoseLongestPieceFitsNoStockOfItsOwnIsNamed) {
               "(the longest is 8000)");
     EXPECT_EQ(message(input_of({piece("D13", 1000, 1, "", 2), piece("D32", 900, 1, "", 7)},
                                {bar("D13", 12000)})),
-              "ORDER.CSV:7: piece \"900\" is of size D32, which no stock serves");
+              "ORDER.CSV:7: piece \"900\" is of size D32, which no stock serves (the stock has "
+              "D13)");
+    // The nearest sizes the stock has, by diameter.
+    EXPECT_EQ(message(input_of({piece("D22", 900, 1, "", 5)},
+                               {bar("D10", 12000), bar("D19", 12000), bar("D25", 12000),
+                                bar("D29", 12000)})),
+              "ORDER.CSV:5: piece \"900\" is of size D22, which no stock serves (the stock has "
+              "D19 and D25)");
     // A row without a size, among rows with one, is served by the stock rows without a size.
     EXPECT_EQ(message(input_of({piece("D13", 1000, 1, "", 2), piece("", 900, 1, "X", 4)},
                                {bar("D13", 12000)})),
@@ -173,9 +180,11 @@ TEST(Job, FreeOffcutsInTheYardAreCutFirst) {
 
 TEST(BarMass, NominalMassesAndExactSums) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"D10", "0.56"},     {"#3", "0.56"},   {" d13 ", "0.994"}, {"#4", "0.994"},
-        {"Ｄ２５", "3.973"}, {"D43", "11.38"}, {"#18", "20.24"},   {"D57", "20.24"},
-        {"D39", "none"},     {"D013", "none"}, {"13", "none"},     {"", "none"},
+        // CNS 560's nominal masses, by the D name or the number.
+        {"D10", "0.56"},    {"#3", "0.56"},   {" d13 ", "0.994"}, {"#4", "0.994"},
+        {"Ｄ２５", "3.98"}, {"D19", "2.25"},  {"7號", "3.04"},    {"D29", "5.08"},
+        {"D32", "6.39"},    {"D39", "9.57"},  {"D43", "11.4"},    {"#18", "20.2"},
+        {"D20", "none"},    {"D013", "none"}, {"13", "none"},     {"", "none"},
     };
     for (const auto& [name, mass] : cases) {
         const std::optional<UnitMass> found = nominal_unit_mass(name);

@@ -104,6 +104,28 @@ TEST(PlanCsvReading, ReadsSizesLengthsAndMarksFromTheHeader) {
     EXPECT_EQ(column_words(*old), (std::vector<std::string>{"|5800|B1", "|2900|"}));
 }
 
+TEST(PlanCsvReading, AJobReadBackIsWeighedAsTheRunWeighsIt) {
+    const std::optional<PlanCsv> read = parse_plan_csv(
+        "\xEF\xBB\xBF號數,方案,支數,供給尺寸,D22 5800,D10 2400,殘料長度\r\n"
+        "D22,1,3,12000,2,0,400\r\n"
+        "D10,1,1,6000,0,2,1200\r\n");
+    ASSERT_TRUE(read);
+    // Without the tables: by diameter, at CNS 560's nominal masses.
+    const std::optional<JobPlan> nominal = job_of_plan_csv(*read, 0);
+    ASSERT_TRUE(nominal && nominal->sizes.size() == 2);
+    EXPECT_EQ(nominal->sizes[0].size, "D10");
+    EXPECT_EQ(unit_mass_text(*nominal->sizes[1].unit_mass), "3.04");
+    // With them, the stock's 單位重 wins, as in the run.
+    const PlanInput input = make_plan_input(
+        rows_of({{"號數", "長度", "數量"}, {"D22", "5800", "6"}, {"D10", "2400", "2"}}), "ORDER.CSV",
+        rows_of({{"號數", "長度", "單位重"}, {"D22", "12000", "3.1"}, {"D10", "6000", ""}}),
+        "STOCK.CSV", "0");
+    const std::optional<JobPlan> job = job_of_plan_csv(*read, 0, &input);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(unit_mass_text(*job->sizes[1].unit_mass), "3.1");
+    EXPECT_EQ(unit_mass_text(*job->sizes[0].unit_mass), "0.56");
+}
+
 TEST(PlanCsvReading, FindsTheKerfInTheRemnants) {
     // Each piece takes its length and one kerf: 12000 - 2 × (5900 + 100) = 0 would hide it, but
     // 12000 - (5900 + 100) - (3000 + 100) = 2900 pins it down.

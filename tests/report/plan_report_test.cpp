@@ -81,7 +81,7 @@ TEST(PlanReport, NumbersArePlainDecimals) {
     EXPECT_NE(html.find(">2.5 A ×2</text>"), std::string::npos);
     EXPECT_NE(html.find(">125.4</text>"), std::string::npos);
     EXPECT_NE(html.find(">殘料 18.8</text>"), std::string::npos);
-    EXPECT_NE(html.find("<th>殘料</th><td>56.4（4.70%）</td>"), std::string::npos);
+    EXPECT_NE(html.find("<th>殘料</th><td>56.4 mm（4.70%）</td>"), std::string::npos);
     EXPECT_NE(html.find("<span class=\"optimal\">已證明最佳</span>"), std::string::npos);
 }
 
@@ -181,10 +181,11 @@ TEST(JobSummary, ASizeWithoutAUnitMassShowsNoWeight) {
     for (const SummaryRow& r : x9) {
         for (const std::string& line : r.lines) EXPECT_EQ(line.find("kg"), std::string::npos);
     }
-    // The totals weigh the other sizes (214.704 + 405.246 kg), and say that one is left out.
+    // The totals weigh the other sizes (214.704 + 405.96 kg at CNS 560's D25 3.98 kg/m), and say
+    // that one is left out.
     for (const SummaryRow& r : job_summary(job)) {
         if (r.kind == SummaryKind::weight) {
-            EXPECT_EQ(r.lines, std::vector<std::string>{"619.95 kg（不含無單位重的號數）"});
+            EXPECT_EQ(r.lines, std::vector<std::string>{"620.66 kg（不含無單位重的號數）"});
         }
     }
     // No size weighed: no weight at all.

@@ -760,7 +760,8 @@ private Q_SLOTS:
         // the plan has both rows.
         QCOMPARE(f.file("ORDER.CSV"), order.substr(0, order.size() - 3) + "\r\n");
         QCOMPARE(totals_of(f.window->outcome()->job).ordered, 3450 * 24 + 2750 * 40);
-        QCOMPARE(f.window->outcome()->job.sizes.at(0).plan.order[0].size, std::string("D13"));
+        // Sizes by diameter: D10 before D13.
+        QCOMPARE(f.window->outcome()->job.sizes.at(1).plan.order[0].size, std::string("D13"));
     }
 
     // Rows that today's window dropped or rewrote: a first row it took for a header, a semicolon
