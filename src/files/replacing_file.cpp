@@ -32,6 +32,7 @@ constexpr std::string_view marker = ".rebarcut.";
 constexpr std::size_t random_size = 6;  // as mkstemp's XXXXXX
 
 std::atomic<bool> named_only{false};
+std::atomic<bool> copies_only{false};
 
 mode_t current_umask() {
     const mode_t mask = ::umask(0);
@@ -106,6 +107,8 @@ bool refuses_exchange(int error) {
 }  // namespace
 
 void ReplacingFile::use_named_temporaries(bool named) { named_only.store(named); }
+
+void ReplacingFile::keep_old_files_by_copy(bool copy) { copies_only.store(copy); }
 
 void ReplacingFile::remove_live_temporaries() {
     std::unique_lock lock(live().mutex, std::try_to_lock);
@@ -269,6 +272,12 @@ std::optional<double> ReplacingFile::room_bytes() const {
     return static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize) + held;
 }
 
+std::optional<std::uint64_t> ReplacingFile::disk() const {
+    struct stat st {};
+    if (!replaces() || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_dev);
+}
+
 void ReplacingFile::sync() {
     if (::fsync(fd_) != 0) fail(errno);
 }
@@ -315,34 +324,118 @@ void ReplacingFile::unlink_own_name() {
     temporary_.clear();
 }
 
-// Renames the named temporary file over the target. With keep_old the old file stays
-// reachable so that put_back can restore it: exchanged with our file's name where the file
-// system can exchange names, else given a second name first.
-void ReplacingFile::put_in_place(Replaced& replaced, bool keep_old) {
+// The old file as it is before the renames: whether there is one, and a reference to it whose
+// last close frees its blocks away from the run. Taken before the first rename, so that the
+// renames follow each other with no other call between them.
+void ReplacingFile::look_at_old(Replaced& replaced) {
     replaced.fd = ::openat(folder_fd_, final_name_.c_str(), O_PATH | O_CLOEXEC);
-    struct stat old {};
-    const bool old_exists = replaced.fd >= 0 && ::fstat(replaced.fd, &old) == 0;
-    replaced.device = old.st_dev;
-    replaced.inode = old.st_ino;
-    const char* from = temporary_name_.c_str();
-    const char* to = final_name_.c_str();
-    if (keep_old && old_exists) {
-        if (::renameat2(folder_fd_, from, folder_fd_, to, RENAME_EXCHANGE) == 0) {
-            replaced.exchanged = true;  // our name now names the old file
+}
+
+// The file that now holds name, which is the file taken from the target: another run may have
+// put its own there since the old one was looked at, and that one is then what this commit
+// replaced and must remove (as a rename over it would have).
+void ReplacingFile::note_hidden(const std::string& name, Replaced& replaced) {
+    struct stat st {};
+    if (::fstatat(folder_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        replaced.device = st.st_dev;
+        replaced.inode = st.st_ino;
+    }
+}
+
+// Where names cannot be exchanged: the old file keeps a second name (a hard link), or, on a file
+// system with no hard links either (exFAT, FAT), a copy of it does. Fails the commit when
+// neither can be had: the old file is never given up.
+void ReplacingFile::keep_second_name(Replaced& replaced) {
+    for (; !copies_only.load();) {
+        const std::string second = hidden_name();
+        if (::linkat(folder_fd_, final_name_.c_str(), folder_fd_, second.c_str(), 0) == 0) {
+            replaced.kept_as = second;
+            note_hidden(second, replaced);
             return;
         }
-        if (!refuses_exchange(errno)) {
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
+            fail(errno);
+        }
+        break;
+    }
+    if (!keep_copy(replaced)) fail(errno);
+}
+
+// A copy of the old file under a hidden name, with its permission bits; false with errno set.
+bool ReplacingFile::keep_copy(Replaced& replaced) {
+    const int from = ::openat(folder_fd_, final_name_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return false;
+    struct stat old {};
+    std::string name;
+    int to = -1;
+    if (::fstat(from, &old) == 0) {
+        do {
+            name = hidden_name();
+            to = ::openat(folder_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        } while (to < 0 && errno == EEXIST);
+    }
+    if (to < 0) {
+        const int error = errno;
+        ::close(from);
+        errno = error;
+        return false;
+    }
+    bool copied = true;
+    char buffer[1 << 16];
+    for (;;) {
+        throw_if_stopped(stop_);
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 || !write_stoppable(to, buffer, static_cast<std::size_t>(got), false, stop_)) {
+            copied = false;
+            break;
+        }
+    }
+    const int error = errno;
+    if (copied) {
+        ::fchmod(to, old.st_mode & 0777);
+        ::fchown(to, old.st_uid, old.st_gid);
+    }
+    struct stat made {};
+    ::fstat(to, &made);
+    ::close(to);
+    ::close(from);
+    if (!copied) {
+        ::unlinkat(folder_fd_, name.c_str(), 0);  // made exclusively a moment ago: ours
+        errno = error;
+        return false;
+    }
+    replaced.kept_as = name;
+    replaced.device = made.st_dev;
+    replaced.inode = made.st_ino;
+    return true;
+}
+
+// Renames the named temporary file over the target. With keep_old the old file stays
+// reachable so that put_back can restore it: exchanged with our file's name where the file
+// system can exchange names, else given a second name (or a copy) first.
+void ReplacingFile::put_in_place(Replaced& replaced, bool keep_old) {
+    const char* from = temporary_name_.c_str();
+    const char* to = final_name_.c_str();
+    if (keep_old && replaced.fd >= 0) {
+        if (!copies_only.load() &&
+            ::renameat2(folder_fd_, from, folder_fd_, to, RENAME_EXCHANGE) == 0) {
+            replaced.exchanged = true;  // our name now names the file taken from the target
+            note_hidden(temporary_name_, replaced);
+            return;
+        }
+        if (!copies_only.load() && !refuses_exchange(errno)) {
             const int error = errno;
             drop_old(replaced);
             fail(error);
         }
-        for (;;) {
-            const std::string second = hidden_name();
-            if (::linkat(folder_fd_, to, folder_fd_, second.c_str(), 0) == 0) {
-                replaced.kept_as = second;
-                break;
-            }
-            if (errno != EEXIST) break;  // no second name to be had: replaced for good
+        try {
+            keep_second_name(replaced);
+        } catch (...) {
+            drop_old(replaced);
+            throw;
         }
     }
     if (::renameat(folder_fd_, from, folder_fd_, to) != 0) {
@@ -381,21 +474,30 @@ void ReplacingFile::put_back(Replaced& replaced) {
     discard();
 }
 
-// The names of the old file that are ours go; its blocks are freed away from the run.
-void ReplacingFile::drop_old(Replaced& replaced) {
+// Removes the hidden name the old file (or its copy) holds, when it still holds it: 0, or the
+// errno of an unlink that failed, with left set to the name that stays.
+int ReplacingFile::unlink_old(Replaced& replaced, std::string& left) {
+    std::string& name = replaced.exchanged ? temporary_name_ : replaced.kept_as;
+    int error = 0;
+    if (!name.empty() && is_ours(name, replaced.device, replaced.inode) &&
+        ::unlinkat(folder_fd_, name.c_str(), 0) != 0 && errno != ENOENT) {
+        error = errno;
+        left = name;
+    }
     if (replaced.exchanged) {
-        if (is_ours(temporary_name_, replaced.device, replaced.inode)) {
-            ::unlinkat(folder_fd_, temporary_name_.c_str(), 0);
-        }
         forget_live(temporary_.string());
         temporary_name_.clear();
         temporary_.clear();
         replaced.exchanged = false;
     }
-    if (!replaced.kept_as.empty() && is_ours(replaced.kept_as, replaced.device, replaced.inode)) {
-        ::unlinkat(folder_fd_, replaced.kept_as.c_str(), 0);
-    }
     replaced.kept_as.clear();
+    return error;
+}
+
+// The names of the old file that are ours go; its blocks are freed away from the run.
+void ReplacingFile::drop_old(Replaced& replaced) {
+    std::string left;
+    unlink_old(replaced, left);
     if (replaced.fd >= 0) release_later(replaced.fd);
     replaced.fd = -1;
 }
@@ -425,6 +527,7 @@ void ReplacingFile::commit() {
     }
     give_name();
     Replaced replaced;
+    look_at_old(replaced);
     put_in_place(replaced, false);
     // The new file is in place: the run has succeeded, so nothing from here on may fail it.
     drop_old(replaced);

@@ -65,6 +65,9 @@ public:
     /// The space the run may still fill on the target's disk: the free space, with the blocks
     /// this file already holds counted as free. Nothing when unknown or written directly.
     std::optional<double> room_bytes() const;
+    /// Which disk the replacement is written on, the same number for files on one disk; nothing
+    /// when written directly.
+    std::optional<std::uint64_t> disk() const;
 
     /// Removes the named temporary files of every ReplacingFile alive now: for an exit that
     /// does not unwind (the window's display lost). Never blocks.
@@ -72,6 +75,9 @@ public:
     /// Makes every ReplacingFile created from now on use a named temporary file, as on a file
     /// system that refuses O_TMPFILE: for tests of that path.
     static void use_named_temporaries(bool named);
+    /// Makes every commit from now on keep an old file it must be able to put back by a copy,
+    /// as on a file system that can neither exchange names nor link (exFAT): for tests.
+    static void keep_old_files_by_copy(bool copy);
 
 private:
     friend void commit_together(ReplacingFile& first, ReplacingFile& second);
@@ -80,10 +86,10 @@ private:
     /// The file a commit replaces, and how it can be put back.
     struct Replaced {
         int fd = -1;       ///< a reference to the old file (O_PATH), -1 when none
-        dev_t device = 0;  ///< the old file's
+        dev_t device = 0;  ///< the file that holds the old one's hidden name, once it has one
         ino_t inode = 0;
         bool exchanged = false;  ///< the old file now holds our temporary name
-        std::string kept_as;     ///< a second name of the old file, kept to put it back
+        std::string kept_as;     ///< a second name of the old file (or of its copy), to put back
     };
 
     [[noreturn]] void fail(int error_number, FileProblem problem = FileProblem::none);
@@ -95,8 +101,13 @@ private:
     void give_name();
     bool is_ours(const std::string& name, dev_t device, ino_t inode) const;
     void unlink_own_name();
+    void look_at_old(Replaced& replaced);
+    void note_hidden(const std::string& name, Replaced& replaced);
+    void keep_second_name(Replaced& replaced);
+    bool keep_copy(Replaced& replaced);
     void put_in_place(Replaced& replaced, bool keep_old);
     void put_back(Replaced& replaced);
+    int unlink_old(Replaced& replaced, std::string& left);
     void drop_old(Replaced& replaced);
     void sync_folder() const;
     void discard();

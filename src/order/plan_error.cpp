@@ -159,6 +159,13 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
             return "there is not enough memory for the plan";
         case PlanErrorKind::cannot_start:
             return "cannot start the plan: " + english_cause(file_cause(e));
+        case PlanErrorKind::disk_too_small:
+            return "the plan's files on this disk would take " + size_words(e.bytes) +
+                   "; the disk has " + size_words(e.free_bytes) +
+                   " free (the old plan files were left as they were)";
+        case PlanErrorKind::old_copy_left:
+            return "the new plan files are in place, but the old one stays beside it as \"" +
+                   e.field + "\", which could not be removed: " + english_cause(file_cause(e));
     }
     return "unknown error";
 }
@@ -224,6 +231,10 @@ PlanError file_error(const RunError& error, const std::string& name) {
             // A stop is the run's, not the file's where it was heard.
             e.kind = PlanErrorKind::stopped;
             return PlanError(e);
+        case ErrorKind::old_copy_left:
+            e.kind = PlanErrorKind::old_copy_left;
+            e.field = cause.field;
+            break;
         default:
             e.kind = PlanErrorKind::cannot_write;
             break;

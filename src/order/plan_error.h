@@ -49,6 +49,8 @@ enum class PlanErrorKind {
     stopped,          ///< the run was stopped before it completed
     out_of_memory,    ///< memory ran out
     cannot_start,     ///< the run's thread could not be created: error_number says why
+    disk_too_small,   ///< the plan's files on file's disk need bytes; it has free_bytes
+    old_copy_left,    ///< the files are in place, but field, a copy of an old one, stayed
 };
 
 /// The column of an order or stock table that a cell or a header belongs to.
@@ -102,9 +104,11 @@ struct PlanErrorInfo {
     Encoding encoding = Encoding::utf8;       ///< for not_text and cannot_encode
     int error_number = 0;                     ///< the errno of a failed system call, 0 when none
     FileProblem problem = FileProblem::none;  ///< our own file cause, when error_number is 0
-    std::string folder;  ///< for cannot_write: the folder that failed, when not the file's own
-    std::string detail;  ///< for solver_failed: the solver's own reason (its words)
-    ErrorInfo bar_list;  ///< for bar_list: the bar list reader's own error
+    std::string folder;       ///< for cannot_write: the folder that failed, when not the file's own
+    std::string detail;       ///< for solver_failed: the solver's own reason (its words)
+    double bytes = 0.0;       ///< for disk_too_small: what the plan's files on that disk take
+    double free_bytes = 0.0;  ///< for disk_too_small: the free space of that disk
+    ErrorInfo bar_list;       ///< for bar_list: the bar list reader's own error
 };
 
 /// The exception a plan run throws; what() is the English message.

@@ -1,5 +1,7 @@
 #include "report/plan_files.h"
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -14,6 +16,55 @@
 
 namespace rebarcut {
 
+namespace {
+
+/// One of the plan's files: where it goes, and its writer, which hands the file's text to a sink
+/// a piece at a time. The same writer tells the bytes the file will take (a run into a count),
+/// so that the room each file needs is known from the writer itself, whatever its form.
+struct PlanFile {
+    const std::filesystem::path& path;
+    const std::string& name;
+    std::function<void(const TextSink&)> write;
+};
+
+double bytes_of(const PlanFile& file, const std::atomic<bool>* stop) {
+    double bytes = 0.0;
+    file.write([&](std::string_view piece) { bytes += static_cast<double>(piece.size()); });
+    throw_if_stopped(stop);
+    return bytes;
+}
+
+// Refuses, before anything is written, files that their disks cannot hold: the files on one
+// disk share its room (the free space, and the blocks the new files hold already).
+void check_room(const std::vector<PlanFile>& files, const std::vector<ReplacingFile*>& outputs,
+                const std::vector<double>& bytes) {
+    struct Disk {
+        double bytes = 0.0;
+        double room = 0.0;
+        std::size_t first = 0;
+    };
+    std::map<std::uint64_t, Disk> disks;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const std::optional<std::uint64_t> disk = outputs[k]->disk();
+        const std::optional<double> room = outputs[k]->room_bytes();
+        if (!disk || !room) continue;
+        const auto [at, added] = disks.try_emplace(*disk, Disk{0.0, *room, k});
+        at->second.bytes += bytes[k];
+        if (!added) at->second.room = std::max(at->second.room, *room);
+    }
+    for (const auto& [id, disk] : disks) {
+        if (disk.bytes <= disk.room) continue;
+        PlanErrorInfo e;
+        e.kind = PlanErrorKind::disk_too_small;
+        e.file = files[disk.first].name;
+        e.bytes = disk.bytes;
+        e.free_bytes = disk.room;
+        throw PlanError(e);
+    }
+}
+
+}  // namespace
+
 std::string report_title(const PlanSettings& settings) {
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::absolute(settings.report_path, ec);
@@ -25,42 +76,48 @@ std::string report_title(const PlanSettings& settings) {
 
 void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::string_view date,
                       const std::atomic<bool>* stop) {
-    std::string name = settings.plan_name;
+    const std::string title = report_title(settings);
+    std::vector<PlanFile> files;
+    // PLAN.CSV grows with the plan's rows: it goes to its file a piece at a time.
+    files.push_back({settings.plan_path, settings.plan_name, [&](const TextSink& put) {
+                         write_plan_csv(job, settings.encoding, settings.plan_name, put, stop);
+                     }});
+    files.push_back({settings.report_path, settings.report_name, [&](const TextSink& put) {
+                         write_plan_report_html(job, date, title, put, stop);
+                     }});
+    if (job.offcut > 0 && !settings.offcut_path.empty()) {
+        files.push_back({settings.offcut_path, settings.offcut_name, [&](const TextSink& put) {
+                             put(offcuts_csv_text(job, settings.encoding, settings.offcut_name));
+                         }});
+    }
+
+    std::string name;
     try {
-        // PLAN.CSV grows with order rows x patterns: it goes to its file a piece at a time. The
-        // file is opened with the first piece, so text that Big5 cannot hold is named before
-        // any output is opened (a named pipe would wait for its reader).
-        std::optional<ReplacingFile> plan_file;
-        write_plan_csv(
-            job, settings.encoding, settings.plan_name,
-            [&](std::string_view piece) {
-                if (!plan_file) plan_file.emplace(settings.plan_path, settings.plan_name, stop);
-                plan_file->write(piece.data(), piece.size());
-            },
-            stop);
-        throw_if_stopped(stop);
-        const bool offcuts = job.offcut > 0 && !settings.offcut_path.empty();
-        const std::string kept =
-            offcuts ? offcuts_csv_text(job, settings.encoding, settings.offcut_name)
-                    : std::string();
-        name = settings.report_name;
-        ReplacingFile report_file(settings.report_path, settings.report_name, stop);
-        write_plan_report_html(
-            job, date, report_title(settings),
-            [&](std::string_view piece) { report_file.write(piece.data(), piece.size()); }, stop);
-        throw_if_stopped(stop);
-        std::vector<ReplacingFile*> files = {&*plan_file, &report_file};
-        std::optional<ReplacingFile> offcut_file;
-        if (offcuts) {
-            name = settings.offcut_name;
-            offcut_file.emplace(settings.offcut_path, settings.offcut_name, stop);
-            offcut_file->write(kept.data(), kept.size());
-            files.push_back(&*offcut_file);
+        // Asked first, the writers also name text that Big5 cannot hold before any output is
+        // opened (a named pipe would wait for its reader).
+        std::vector<double> bytes;
+        for (const PlanFile& f : files) {
+            name = f.name;
+            bytes.push_back(bytes_of(f, stop));
+        }
+        std::vector<std::optional<ReplacingFile>> opened(files.size());
+        std::vector<ReplacingFile*> outputs;
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            name = files[k].name;
+            opened[k].emplace(files[k].path, files[k].name, stop);
+            outputs.push_back(&*opened[k]);
+        }
+        check_room(files, outputs, bytes);
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            name = files[k].name;
+            ReplacingFile& out = *opened[k];
+            files[k].write([&](std::string_view piece) { out.write(piece.data(), piece.size()); });
+            throw_if_stopped(stop);
         }
         // Which of them failed is not known to the caller of commit_together; its error names
         // the file by the name it was given.
         name.clear();
-        commit_together(files);
+        commit_together(outputs);
     } catch (const RunError& error) {
         throw file_error(error, name.empty() ? error.info().file : name);
     }

@@ -98,6 +98,9 @@ std::string what_went_wrong(const ErrorInfo& e) {
             return "this run would write " + byte_digits(e.bytes) + " bytes (" +
                    count_words(e.patterns) + " patterns); the disk has " +
                    size_words(e.free_bytes) + " free";
+        case ErrorKind::old_copy_left:
+            return "the new file is in place, but the old one stays beside it as \"" + e.field +
+                   "\", which could not be removed: " + cause(e);
         case ErrorKind::out_of_memory:
             return "there is not enough memory for the run";
         case ErrorKind::cannot_start:

@@ -25,6 +25,7 @@ enum class ErrorKind {
     out_of_memory,   ///< memory ran out
     cannot_start,    ///< the search's thread could not be created; error_number says why
     disk_too_small,  ///< the forecast of the solution file exceeds the free space of its disk
+    old_copy_left,   ///< the new files are in place, but field, a copy of an old one, stayed
 };
 
 /// A cause of our own, for what no errno describes.

@@ -165,6 +165,8 @@ std::string what_went_wrong(const ErrorInfo& e) {
             return "這次計算會寫入 " + byte_digits(e.bytes) + " 位元組（" +
                    count_words(e.patterns) + " 個組合），磁碟只剩 " +
                    chinese_size_words(e.free_bytes) + " 可用";
+        case ErrorKind::old_copy_left:
+            return "新檔已就位，但舊檔仍以「" + e.field + "」留在旁邊，無法刪除：" + cause(e);
         case ErrorKind::out_of_memory:
             return "記憶體不足，無法完成計算";
         case ErrorKind::cannot_start:

@@ -170,6 +170,11 @@ std::string chinese_problem(const PlanErrorInfo& e) {
             return "記憶體不足，無法計算下料計畫；原有的計畫檔維持原狀";
         case PlanErrorKind::cannot_start:
             return "無法開始計算：" + cause(e);
+        case PlanErrorKind::disk_too_small:
+            return "計畫檔在這個磁碟上需要 " + chinese_size_words(e.bytes) + "，磁碟只剩 " +
+                   chinese_size_words(e.free_bytes) + " 可用（原有的計畫檔維持原狀）";
+        case PlanErrorKind::old_copy_left:
+            return "新的計畫檔已就位，但舊檔仍以「" + e.field + "」留在旁邊，無法刪除：" + cause(e);
     }
     return "不明的錯誤";
 }

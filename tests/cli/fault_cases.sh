@@ -185,6 +185,15 @@ stop_a_plan() {  # signal, expected status, what the plan waits for, arguments
     expect_plan_stopped "$expected"
 }
 
+# Whether the library that makes file calls fail on demand can be preloaded: not into a
+# sanitizer's build, whose runtime must come first.
+with_file_call_faults() {
+    if [ -z "${REBARCUT_FILE_CALL_FAULTS:-}" ] || ldd "$rebarcut" 2> /dev/null | grep -q 'libasan'; then
+        echo "SKIP: no file call faults to preload here"
+        return 1
+    fi
+}
+
 case $name in
 huge-field)
     # 100 MB of digits as the first stock length: read in chunks and cut at the field limit, so it
@@ -676,12 +685,79 @@ case-insensitive-folder)
     done
     "$rebarcut" plan --data-dir "$disk" --quiet 2> "$work.stderr" || fail "a plan failed: $(cat "$work.stderr")"
     [ -s "$disk/PLAN.CSV" ] && [ -s "$disk/PLAN.HTML" ] || fail "the plan files were not written"
+    # Over old files, which are kept by a copy until both new ones are in place.
+    printf '%s' "$previous_plan" > "$disk/PLAN.CSV"
+    printf '%s' "$previous_plan" > "$disk/PLAN.HTML"
+    "$rebarcut" plan --data-dir "$disk" --quiet 2> "$work.stderr" || fail "a plan failed: $(cat "$work.stderr")"
+    [ "$(cat "$disk/PLAN.CSV")" != "$previous_plan" ] || fail "PLAN.CSV was not replaced"
+    [ "$(cat "$disk/PLAN.HTML")" != "$previous_plan" ] || fail "PLAN.HTML was not replaced"
     left=$(leftovers_in "$disk")
     [ -z "$left" ] || fail "left behind: $left"
-    umount "$disk"
+    umount "$disk" 2> /dev/null || umount -l "$disk"
     losetup -d "$device" 2> /dev/null
     rm -rf "$work.img" "$disk" "$work.sums"
     rm -f "$work"/*
+    ;;
+plan-old-copy-not-removed)
+    # The old PLAN.CSV's hidden name cannot be removed once the new files are in place: the run
+    # says so and fails, rather than end well and leave it.
+    with_file_call_faults || exit 77
+    cp "$(dirname "$0")/../../examples/ORDER.CSV" "$(dirname "$0")/../../examples/STOCK.CSV" "$work/"
+    write_old_plan
+    REBARCUT_TEST_FAIL_UNLINK=.PLAN.CSV.rebarcut. LD_PRELOAD=$REBARCUT_FILE_CALL_FAULTS \
+        "$rebarcut" plan --data-dir "$work" --time-limit 0.2 --quiet > "$work.stdout" 2> "$work.stderr"
+    status=$?
+    expect_failure 1 "which could not be removed: Input/output error"
+    [ "$(cat "$work/PLAN.CSV")" != "$previous_plan" ] || fail "PLAN.CSV is the old one"
+    left=$(leftovers_in "$work")
+    [ "$(echo "$left" | wc -w)" = 1 ] || fail "left: $left"
+    grep -qF "$(basename "$left")" "$work.stderr" || fail "the message does not name $left"
+    rm -f "$work"/* $left
+    ;;
+plan-runs-together)
+    # Two plans started together, their commits meeting: neither leaves a copy of the other's
+    # files. The exchange of names waits, so that each looks at the old file before the other
+    # has replaced it.
+    with_file_call_faults || exit 77
+    cp "$(dirname "$0")/../../examples/ORDER.CSV" "$(dirname "$0")/../../examples/STOCK.CSV" "$work/"
+    for i in 1 2 3 4; do
+        write_old_plan
+        for run in a b; do
+            REBARCUT_TEST_SLOW_EXCHANGE_MS=400 LD_PRELOAD=$REBARCUT_FILE_CALL_FAULTS \
+                "$rebarcut" plan --data-dir "$work" --time-limit 0.1 --quiet 2> "$work.stderr-$run" &
+            eval "pid_$run=$!"
+        done
+        wait "$pid_a" || fail "run $i a: $(cat "$work.stderr-a")"
+        wait "$pid_b" || fail "run $i b: $(cat "$work.stderr-b")"
+        left=$(leftovers_in "$work")
+        [ -z "$left" ] || fail "runs $i left: $left"
+        rm -f $left
+    done
+    rm -f "$work"/* "$work.stderr-a" "$work.stderr-b"
+    ;;
+plan-disk-too-small)
+    # A disk that cannot hold the plan's files: refused before they are written, the old ones
+    # kept, as the search's guard refuses its solution file.
+    mkdir -p "$work/disk"
+    if ! mount -t tmpfs -o size=1m tmpfs "$work/disk" 2> /dev/null; then
+        echo "SKIP: cannot mount a small file system here (not root)"
+        exit 77
+    fi
+    write_large_order
+    mv "$work/ORDER.CSV" "$work/STOCK.CSV" "$work/disk/"
+    printf '%s' "$previous_plan" > "$work/disk/PLAN.CSV"
+    printf '%s' "$previous_plan" > "$work/disk/PLAN.HTML"
+    "$rebarcut" plan --data-dir "$work/disk" --time-limit 0.2 --quiet > "$work.stdout" 2> "$work.stderr"
+    status=$?
+    expect_failure 1 "disk/PLAN.CSV: the plan's files on this disk would take "
+    grep -qF "; the disk has 1.0 MB free" "$work.stderr" || fail "the free space is not named: $(cat "$work.stderr")"
+    for f in PLAN.CSV PLAN.HTML; do
+        [ "$(cat "$work/disk/$f"; echo .)" = "$previous_plan." ] || fail "$f was changed"
+    done
+    left=$(leftovers_in "$work/disk")
+    [ -z "$left" ] || fail "left: $left"
+    umount "$work/disk"
+    rmdir "$work/disk"
     ;;
 plan-stdout-outputs)
     # The plan's files named after standard output reach it, though the libraries' prints are

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "runtime/run_error.h"
@@ -56,6 +57,12 @@ Outcome replace_both(Meddling meddling, bool named) {
     return outcome;
 }
 
+// Old files kept by a copy while the set is replaced, as on exFAT, for the life of one.
+struct KeptByCopy {
+    KeptByCopy() { ReplacingFile::keep_old_files_by_copy(true); }
+    ~KeptByCopy() { ReplacingFile::keep_old_files_by_copy(false); }
+};
+
 TEST(CommitTogether, BothOrNeither) {
     struct Case {
         Meddling meddling;
@@ -71,11 +78,15 @@ TEST(CommitTogether, BothOrNeither) {
          "old csv", "", both},
         {Meddling::no_first_target, "", "new csv", "new html", both},
     };
-    for (const bool named : {false, true}) {
+    // Unnamed and named temporary files; then old files kept by a copy, as on a file system
+    // that can neither exchange names nor link (exFAT), which puts them back just the same.
+    for (const int way : {0, 1, 2}) {
+        const std::optional<KeptByCopy> copies =
+            way == 2 ? std::make_optional<KeptByCopy>() : std::nullopt;
         for (const Case& c : cases) {
-            const Outcome o = replace_both(c.meddling, named);
-            const auto where = ::testing::Message() << "meddling " << static_cast<int>(c.meddling)
-                                                    << ", named " << named;
+            const Outcome o = replace_both(c.meddling, way > 0);
+            const auto where = ::testing::Message()
+                               << "meddling " << static_cast<int>(c.meddling) << ", way " << way;
             if (c.error.empty()) {
                 EXPECT_EQ(o.error, "") << where;
             } else {
@@ -140,6 +151,32 @@ TEST(CommitTogether, ThreeFilesAllOrNone) {
         EXPECT_EQ(folder.entries(),
                   (std::vector<std::string>{"OFFCUTS.CSV", "PLAN.CSV", "PLAN.HTML"}));
     }
+}
+
+// Outputs of every kind in one set: the device is written directly, and the two files are
+// still replaced together, the first put back when the second cannot be put in place.
+TEST(CommitTogether, FilesBesideADeviceStillTogether) {
+    TempFolder folder;
+    write_file(folder / "PLAN.CSV", "old csv");
+    write_file(folder / "OFFCUTS.CSV", "old offcuts");
+    std::string error;
+    try {
+        ReplacingFile csv(folder / "PLAN.CSV", "PLAN.CSV");
+        csv.write("new csv", 7);
+        ReplacingFile report("/dev/null", "/dev/null");
+        report.write("new html", 8);
+        ReplacingFile offcuts(folder / "OFFCUTS.CSV", "OFFCUTS.CSV");
+        offcuts.write("new offcuts", 11);
+        fs::remove(folder / "OFFCUTS.CSV");
+        fs::create_directory(folder / "OFFCUTS.CSV");
+        write_file(folder / "OFFCUTS.CSV" / "inside", "x");
+        commit_together({&csv, &report, &offcuts});
+    } catch (const RunError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("OFFCUTS.CSV: cannot write"), std::string::npos) << error;
+    EXPECT_EQ(read_file(folder / "PLAN.CSV"), "old csv");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"OFFCUTS.CSV", "PLAN.CSV"}));
 }
 
 // A device as one target is written directly; the other is replaced as usual.
