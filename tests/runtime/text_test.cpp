@@ -50,5 +50,34 @@ TEST(TextConversion, Big5BothWays) {
     EXPECT_STREQ(encoding_name(Encoding::big5), "Big5");
 }
 
+// The table is our own, so both systems refuse the same bytes: what Windows' code page 950 would
+// take into the private use area, a lead at the end, a trail out of range, and on the way back
+// the characters glibc dropped without a word (tags) or has no code for.
+TEST(TextConversion, Big5RefusesTheSameBytesEverywhere) {
+    struct Case {
+        std::string_view bytes;
+        std::optional<std::size_t> failed_at;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"\x81\x40", 0},                // code page 950: U+E000
+             {"a\xFA\x40", 1},               // code page 950: private use
+             {"ab\x8E\x40", 2},              // code page 950: private use
+             {"\xA4\x40\xA4", 2},            // a lead with no trail
+             {"\xA4\x30", 0},                // a trail below 0x40
+             {"\xA4\x80", 0},                // a trail between the two ranges
+             {"\x80 \xA4\x40\xF9\xFE", {}},  // 0x80 is itself, as glibc has it; 一; the last code
+         }) {
+        EXPECT_EQ(decode_text(c.bytes, Encoding::big5).failed_at, c.failed_at)
+            << testing::PrintToString(c.bytes);
+    }
+    EXPECT_EQ(decode_text("\xA4\x40", Encoding::big5).utf8, "一");
+    EXPECT_FALSE(encode_text("\xF3\xA0\x80\x81", Encoding::big5));  // U+E0001, a tag
+    EXPECT_FALSE(encode_text("\xEE\x80\x80", Encoding::big5));      // U+E000
+    EXPECT_FALSE(encode_text("\xB1\xE7", Encoding::big5));          // not UTF-8
+    // Of a character's two codes (十 is A2CC and A451), encoding takes the one glibc took.
+    EXPECT_EQ(decode_text("\xA2\xCC", Encoding::big5).utf8, "十");
+    EXPECT_EQ(encode_text("十", Encoding::big5), "\xA4\x51");
+}
+
 }  // namespace
 }  // namespace rebarcut
