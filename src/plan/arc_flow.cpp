@@ -193,6 +193,7 @@ ArcFlowResult solve_arc_flow(const CuttingModel& model, const ArcFlowRequest& re
     mip.stop = request.stop;
     const MipResult found = solve_mip_by_cbc(mip);
     result.proven = found.proven;
+    result.failure = found.failure;
     if (!found.found) return result;
 
     // The flow split into paths from 0 to a sink, each a pattern cut as often as its least arc.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "plan/model_solution.h"
@@ -29,6 +30,7 @@ struct ArcFlowResult {
     bool built = false;                ///< the model was small enough to build
     bool proven = false;               ///< CBC finished: nothing better exists than what it gave
     std::optional<Solution> solution;  ///< a solution below the cutoff, when found
+    std::string failure;  ///< not empty when CBC failed (its words): nothing found or proven
 };
 
 /// Solves the model as an arc-flow program (Valerio de Carvalho) over the lengths a bar can reach,

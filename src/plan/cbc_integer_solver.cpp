@@ -9,9 +9,12 @@
 #include <coin/CbcEventHandler.hpp>
 #include <coin/CbcModel.hpp>
 #include <coin/CbcSolver.hpp>
+#include <coin/CoinError.hpp>
 #include <coin/CoinPackedMatrix.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "plan/cbc_mip.h"
@@ -57,7 +60,21 @@ private:
     bool* interrupted_;
 };
 
-int no_callback(CbcModel*, int) { return 0; }
+// Called by CbcMain1 at stages of its run; the third is just before its branch and bound. There
+// CLP is kept from "crunching": for programs under 300 rows and 500 columns the driver sets CLP
+// up to solve each node's program cut down to the rows and columns still free, and on a program
+// of one or two rows OsiClpSolverInterface::crunch() fails an assertion (Debian's CLP 1.17:
+// `whichRow[i] >= -CoinMax(...)`) and aborts the process: an order of two lengths, CBC over its
+// list of two patterns (2355 x 5 and 1466 x 20 on 9000 and 11000). Such programs are small, and
+// fast without it.
+int before_branch_and_bound(CbcModel* model, int stage) {
+    constexpr int branch_and_bound_next = 3;
+    constexpr unsigned crunch = 1;
+    if (stage == branch_and_bound_next)
+        if (auto* clp = dynamic_cast<OsiClpSolverInterface*>(model->solver()))
+            clp->setSpecialOptions(clp->specialOptions() & ~crunch);
+    return 0;
+}
 
 std::string number(double x) {
     char buf[64];
@@ -65,9 +82,7 @@ std::string number(double x) {
     return buf;
 }
 
-}  // namespace
-
-MipResult solve_mip_by_cbc(const MipProblem& problem) {
+MipResult solved_in_turn(const MipProblem& problem) {
     MipResult out;
     const Clock::time_point deadline = problem.deadline - wind_down;
     std::unique_lock turn(coin_turn(), std::defer_lock);
@@ -143,10 +158,12 @@ MipResult solve_mip_by_cbc(const MipProblem& problem) {
                                   "off"};
     if (!problem.preprocess) argv.insert(argv.end(), {"-preprocess", "off"});
     argv.insert(argv.end(), {"-solve", "-quit"});
-    CbcMain1(static_cast<int>(argv.size()), argv.data(), model, no_callback, data);
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), model, before_branch_and_bound, data);
 
     const double* best = model.bestSolution();
-    const bool finished = !interrupted && model.status() == 0;
+    // Ended at the deadline, it proves nothing whatever CBC reports: CLP's own limit ends a long
+    // root with no event to tell, and the driver may then call the program infeasible.
+    const bool finished = !interrupted && model.status() == 0 && Clock::now() < deadline;
     if (best == nullptr || !(model.getObjValue() < problem.cutoff)) {
         out.proven = finished && (model.isProvenOptimal() || model.isProvenInfeasible());
         return out;
@@ -155,6 +172,24 @@ MipResult solve_mip_by_cbc(const MipProblem& problem) {
     out.proven = finished && model.isProvenOptimal();
     out.values.assign(best, best + problem.columns.size());
     return out;
+}
+
+}  // namespace
+
+MipResult solve_mip_by_cbc(const MipProblem& problem) {
+    try {
+        return solved_in_turn(problem);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const CoinError& e) {
+        MipResult failed;
+        failed.failure = "CBC: " + e.className() + "::" + e.methodName() + ": " + e.message();
+        return failed;
+    } catch (const std::exception& e) {
+        MipResult failed;
+        failed.failure = std::string("CBC: ") + e.what();
+        return failed;
+    }
 }
 
 IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
@@ -217,6 +252,7 @@ IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
     IntegerSolution out;
     out.found = found.found;
     out.proven = found.proven;
+    out.failure = found.failure;
     if (found.found)
         for (std::size_t k = 0; k < problem.columns.size(); ++k)
             out.times.push_back(std::llround(found.values[k]));

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace rebarcut {
@@ -35,9 +36,14 @@ struct MipResult {
     bool found = false;   ///< a solution below the cutoff
     bool proven = false;  ///< the search finished
     std::vector<double> values;
+    /// Not empty when a call into the libraries failed (their words): nothing found, nothing
+    /// proven, and the caller goes on without the step.
+    std::string failure;
 };
 
 /// Solves the program by CBC's driver, started from the columns' start, ended at the deadline.
+/// An exception from the libraries (CoinError) is a failure in the result; memory running out is
+/// thrown on as std::bad_alloc.
 /// Calls from several threads take turns (coin_turn.h); a call that cannot have its turn before
 /// its deadline finds nothing.
 MipResult solve_mip_by_cbc(const MipProblem& problem);

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <coin/ClpSimplex.hpp>
+#include <coin/CoinError.hpp>
 #include <limits>
 #include <numeric>
 
@@ -46,10 +47,16 @@ constexpr double improving = 1e-9;  // relative reduced cost a new pattern must 
 
 [[noreturn]] void solver_failed(const std::string& why) { throw solver_error(why); }
 
-// The simplex in its turn with the other COIN-OR calls of the process (coin_turn.h).
+// The simplex in its turn with the other COIN-OR calls of the process (coin_turn.h). CLP's own
+// exceptions are not std::exception: as they are, nothing would take them and the process would
+// end; the relaxation is what the bound comes from, so it fails as the solver's failure.
 void primal(ClpSimplex& lp) {
     const std::lock_guard turn(coin_turn());
-    lp.primal();
+    try {
+        lp.primal();
+    } catch (const CoinError& e) {
+        solver_failed("CLP: " + e.className() + "::" + e.methodName() + ": " + e.message());
+    }
 }
 
 double down(double x, double terms) { return x * (1.0 - rounding_allowance(terms)); }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "plan/cutting_model.h"
@@ -45,6 +46,7 @@ struct IntegerSolution {
     bool found = false;   ///< a solution below the cutoff
     bool proven = false;  ///< the search finished: no better solution over these patterns
     std::vector<std::int64_t> times;  ///< per column
+    std::string failure;  ///< not empty when the libraries failed (their words): step left out
 };
 
 /// A solver for the integer step, so that tests can see what it is given.

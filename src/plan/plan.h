@@ -59,6 +59,9 @@ struct Plan {
     /// cost == lower_bound, and the order covered or its shortage proven
     bool optimal = false;
     double seconds = 0.0;  ///< time the solver took
+    /// Steps of the solver whose call into COIN-OR failed, in its words (empty as a rule): the plan
+    /// and its bound were made without them and hold, but may be poorer; the front ends say so.
+    std::vector<std::string> steps_left_out;
 };
 
 /// The remnant of a bar whose pieces leave `slack`: its length less its pieces and the cuts

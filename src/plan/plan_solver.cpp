@@ -417,6 +417,14 @@ struct SolveContext {
     struct BoundSearchAside* aside = nullptr;  // the search at the bound running aside, if any
 };
 
+// A step whose call into the libraries failed: the plan goes on without it (what it would have
+// found or proven is not taken), and says so.
+void note_left_out(SolveContext& c, const std::string& failure) {
+    std::vector<std::string>& left_out = c.report.steps_left_out;
+    if (!failure.empty() && std::find(left_out.begin(), left_out.end(), failure) == left_out.end())
+        left_out.push_back(failure);
+}
+
 // The per-bar term of the integer objectives: small enough that no plan at most as costly as
 // the best one gains a cost step by it; see the top of the file.
 double per_bar_term(const SolveContext& c) {
@@ -463,6 +471,7 @@ struct StepOutcome {
 StepOutcome solved_and_offered(SolveContext& c, const IntegerProblem& problem, PlanSource source) {
     const IntegerSolution found = c.solver.solve(problem);
     c.publish.check_stop();
+    note_left_out(c, found.failure);
     if (const std::optional<Solution> s = solution_of(problem, found))
         c.best.update_solution(*s, source);
     return {true, found.proven};
@@ -491,6 +500,7 @@ StepOutcome cover_at_bound(SolveContext& c, Units bound, Clock::time_point deadl
         request.stop = c.stop;
         const ArcFlowResult found = solve_arc_flow(c.m, request);
         c.publish.check_stop();
+        note_left_out(c, found.failure);
         outcome = {found.built, found.proven};
         if (found.solution) c.best.update_solution(*found.solution, PlanSource::integer);
         return outcome;
@@ -547,6 +557,7 @@ StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline
         request.stop = c.stop;
         const ArcFlowResult found = solve_arc_flow(c.m, request);
         c.publish.check_stop();
+        note_left_out(c, found.failure);
         if (found.solution) c.best.update_solution(*found.solution, PlanSource::integer);
         return {found.built, found.proven};
     }
@@ -671,11 +682,18 @@ void collect_aside(SolveContext& c, bool wait = false) {
     aside->none_at_bound = got->exhausted;
 }
 
-// The bound, a step higher where the search aside has shown that no plan is at it.
+// The bound once no plan is shown to cost `none_at`: every plan costs a multiple of the step, so
+// the step above it. Taken as a maximum, so that two proofs of one fact (the search aside and CBC
+// over its list both showing that no plan is at the bound) raise it once.
+Units raised_past(Units bound, Units none_at, Units step) {
+    return std::max(bound, none_at + step);
+}
+
+// The bound, a step above the search aside's where it has shown that no plan is at that one.
 Units proven_bound(const SolveContext& c, Units bound) {
     const BoundSearchAside* aside = c.aside;
-    return aside && aside->proves && aside->none_at_bound && aside->bound == bound ? bound + c.step
-                                                                                   : bound;
+    return aside && aside->proves && aside->none_at_bound ? raised_past(bound, aside->bound, c.step)
+                                                          : bound;
 }
 
 // Whether the best plan meets the bound, after taking what the search aside has found (and the
@@ -788,17 +806,24 @@ void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool alwa
     // plan at the bound could cut and none is found (the search or CBC over a set that holds them
     // ends without one), the bound rises by a step. (With limited stock the penalties of pieces
     // left out would need their own argument, so no proof is drawn there.)
-    if (!meets_bound()) {
-        if (c.aside && c.aside->search.pending()) {
-            // The search aside has the complete list and goes on: CBC over it meanwhile.
-            if (c.aside->bound == bound && c.aside->listed.size() <= most_for_cbc) {
-                const StepOutcome over_list =
-                    patterns_at_bound(c, bound, by(0.6), &c.aside->listed);
-                if (over_list.proven && !meets_bound() && c.penalty.empty()) bound += c.step;
-            }
-        } else if (search_at_bound(c, r, bound, by(0.15), by(0.6)) && c.penalty.empty()) {
-            bound += c.step;
+    if (!meets_bound() && c.aside && c.aside->search.pending() && c.aside->bound == bound &&
+        c.aside->listed.size() <= most_for_cbc) {
+        // The search aside has the complete list and goes on: CBC over it meanwhile.
+        const Units looked_at = bound;
+        const StepOutcome over_list = patterns_at_bound(c, looked_at, by(0.6), &c.aside->listed);
+        // (meets_bound() takes the search aside's result, which may have raised the bound past
+        // the same point already.)
+        if (over_list.proven && !meets_bound() && c.penalty.empty()) {
+            bound = raised_past(bound, looked_at, c.step);
+            collect_aside(c, true);  // it looks for what CBC has shown not to be there
         }
+    }
+    // No search aside, or one that has ended (the bound then a step above its own where it
+    // looked everywhere): the search at the bound here, which raises it again where it can.
+    if (!meets_bound() && !(c.aside && c.aside->search.pending())) {
+        const Units looked_at = bound;
+        if (search_at_bound(c, r, looked_at, by(0.15), by(0.6)) && c.penalty.empty())
+            bound = raised_past(bound, looked_at, c.step);
     }
     if (!meets_bound()) tighten_bound(c, r, bound, by(0.4));
     if (!meets_bound()) remove_bars(c, bound, by(0.5));
@@ -875,6 +900,7 @@ void fewer_bars(SolveContext& c) {
     problem.deadline = end;
     const IntegerSolution found = c.solver.solve(problem);
     c.publish.check_stop();
+    note_left_out(c, found.failure);
     if (const std::optional<Solution> s = solution_of(problem, found))
         c.best.update_solution(*s, PlanSource::fewer_bars);
 }
@@ -962,6 +988,7 @@ void fewest_patterns(SolveContext& c) {
     c.publish.phase(PlanPhase::integer);
     const MipResult found = solve_mip_by_cbc(mip);
     c.publish.check_stop();
+    note_left_out(c, found.failure);
     if (!found.found) return;
     Solution s;
     for (std::size_t k = 0; k < n; ++k) {
@@ -1174,8 +1201,10 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     } else if (!meets_bound()) {
         const Clock::time_point now = Clock::now();
         const Clock::time_point until = now + (std::max(now, c.budget.integer_end()) - now) / 4;
-        if (search_at_bound(c, r, bound, until, until, ListNeeded::complete) && c.penalty.empty())
-            bound += c.step;
+        if (const Units looked_at = bound;
+            search_at_bound(c, r, looked_at, until, until, ListNeeded::complete) &&
+            c.penalty.empty())
+            bound = raised_past(bound, looked_at, c.step);
     }
     // (Not in a quiet solve: that is the order with the bound's bars, and the unlimited order's
     // own dives have run.)
@@ -1213,6 +1242,7 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
             const ModelResult found =
                 solve_model(at_bound, options, share, quiet, step, Seen::quiet);
             best.update_solution(found.solution, PlanSource::residual);
+            for (const std::string& failure : quiet.steps_left_out) note_left_out(c, failure);
         }
     }
     integer_steps(c, r, bound, options.integer_always);
@@ -1411,6 +1441,7 @@ Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport
     // A plan that leaves pieces out is not shown to be the best while a plan within the stock
     // may cut them all.
     plan.optimal = plan.cost == plan.lower_bound && (!short_of_stock || plan.shortage_proven);
+    plan.steps_left_out = report.steps_left_out;
     plan.seconds = std::chrono::duration<double>(Clock::now() - budget.start).count();
     if (options.progress) {
         options.progress->lower_bound.store(static_cast<double>(plan.lower_bound));

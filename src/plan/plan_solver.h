@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "order/plan_input.h"
 #include "order/plan_settings.h"
@@ -38,6 +40,8 @@ struct SolveReport {
     double integer_seconds = 0.0;            ///< spent in the integer step
     Units greedy_cost = 0;                   ///< the cost of the best greedy plan, for comparison
     std::int64_t greedy_bars = 0;
+    /// Steps whose call into COIN-OR failed, in its words; the plan was made without them.
+    std::vector<std::string> steps_left_out;
 };
 
 /// Finds the plan for an input: the cheapest plan found within the time, its lower bound and

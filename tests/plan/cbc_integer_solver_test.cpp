@@ -95,6 +95,49 @@ TEST(CbcIntegerSolver, LimitedStockAndUncoveredPieces) {
     EXPECT_EQ(s.times[0], 2);
 }
 
+// A program of two rows, as an order of two lengths gives CBC over its list of two patterns
+// (2355 x 5 and 1466 x 20 on 9000 and 11000, no plan below 42500): CLP's crunch of such a program
+// at a node failed an assertion and aborted the process, every time. Now it is searched to the end.
+TEST(CbcIntegerSolver, AProgramOfTwoRowsIsSearchedNotAborted) {
+    IntegerProblem problem;
+    problem.demand = {5, 20};
+    problem.available = {-1, -1};
+    problem.columns.push_back({0, {{1, 6}}, 9083.3333333, 0.0, 0});
+    problem.columns.push_back({1, {{0, 4}, {1, 1}}, 11083.333333, 0.0, 0});
+    problem.cutoff = problem.good_enough = 42500.0;
+    problem.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    CbcIntegerSolver cbc;
+    const IntegerSolution none = cbc.solve(problem);
+    EXPECT_FALSE(none.found);
+    EXPECT_TRUE(none.proven);
+    EXPECT_EQ(none.failure, "");
+    problem.cutoff = problem.good_enough = 1e9;  // and the cheapest, 3 x 9083 + 2 x 11083
+    const IntegerSolution best = cbc.solve(problem);
+    ASSERT_TRUE(best.found);
+    EXPECT_EQ(best.times, (std::vector<std::int64_t>{3, 2}));
+}
+
+// One row, and a stock row: the smallest programs the plan gives CBC.
+TEST(CbcIntegerSolver, ProgramsOfOneRowAreSearchedToo) {
+    IntegerProblem problem;
+    problem.demand = {7};
+    problem.available = {-1};
+    problem.columns.push_back({0, {{0, 3}}, 10.0, 0.0, 0});
+    problem.columns.push_back({0, {{0, 2}}, 7.0, 0.0, 0});
+    problem.cutoff = 1e9;
+    problem.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    CbcIntegerSolver cbc;
+    const IntegerSolution s = cbc.solve(problem);
+    ASSERT_TRUE(s.found);
+    EXPECT_TRUE(s.proven);
+    expect_covers(problem, s);
+    EXPECT_EQ(bars_of(s), 3);  // 3 + 2 + 2 for 24, against 3 + 3 + 3 for 30
+    problem.available = {2};
+    const IntegerSolution limited = cbc.solve(problem);
+    EXPECT_FALSE(limited.found);
+    EXPECT_TRUE(limited.proven);
+}
+
 TEST(CbcIntegerSolver, APastDeadlineFindsNothing) {
     IntegerProblem problem = chvatal_rolls();
     problem.deadline = std::chrono::steady_clock::now();

@@ -196,17 +196,38 @@ TEST(SearchAside, GivesWhatTheSearchGives) {
     }
 }
 
+// Ten lengths of 34 to 43, twenty pieces of each, on bars of 100: two pieces fit a bar, three
+// never do, so every plan cuts at least 100 bars and spends 100 * 100 - 7700 = 2300 of the slack,
+// the last of it only at the last bars. Within a slack of 2299 no plan exists, and the search
+// can show it only by pairing the pieces in every way: far more nodes than any run visits. So a
+// search over it ends only when asked, whatever the machine's speed.
+CuttingModel pairs_with_no_plan(double& slack) {
+    slack = 2299.0;
+    return bins(100, {{34, 20},
+                      {35, 20},
+                      {36, 20},
+                      {37, 20},
+                      {38, 20},
+                      {39, 20},
+                      {40, 20},
+                      {41, 20},
+                      {42, 20},
+                      {43, 20}});
+}
+
 // One that would run for long ends when its caller has enough, or goes out of scope; a stop
-// reaches the caller when it takes the result.
+// asked for while it runs reaches whoever takes the result. None of it waits on the clock.
 TEST(SearchAside, EndsWhenAskedAndPassesAStopOn) {
-    const CuttingModel m = bins(1000, {{301, 40}, {302, 40}, {303, 40}, {397, 40}, {398, 40}});
+    double slack = 0.0;
+    const CuttingModel m = pairs_with_no_plan(slack);
     const RelaxationDuals d = by_width(m);
+    const std::vector<Pattern> patterns = within(m, d, slack);
     ReducedCostSearchLimits limits;
     limits.threads = 4;
     limits.nodes = std::numeric_limits<std::uint64_t>::max();
     {
         SearchAside aside;
-        ASSERT_TRUE(aside.start(m, within(m, d, 500.0), d, 500.0, limits));
+        ASSERT_TRUE(aside.start(m, patterns, d, slack, limits));
         EXPECT_FALSE(aside.take_if_ended());
         const std::optional<ReducedCostSearchResult> got = aside.finish();
         ASSERT_TRUE(got);
@@ -215,13 +236,41 @@ TEST(SearchAside, EndsWhenAskedAndPassesAStopOn) {
     }
     {
         SearchAside left_running;
-        ASSERT_TRUE(left_running.start(m, within(m, d, 500.0), d, 500.0, limits));
+        ASSERT_TRUE(left_running.start(m, patterns, d, slack, limits));
     }
-    const std::atomic<bool> stop{true};
+    std::atomic<bool> stop{false};
     limits.stop = &stop;
     SearchAside stopped;
-    ASSERT_TRUE(stopped.start(m, within(m, d, 500.0), d, 500.0, limits));
-    EXPECT_THROW(stopped.finish(), PlanError);
+    ASSERT_TRUE(stopped.start(m, patterns, d, slack, limits));
+    stop.store(true);
+    // It ends by itself once a search sees the stop, and the stop is what the taker gets.
+    EXPECT_THROW(while (!stopped.take_if_ended()) std::this_thread::yield(), PlanError);
+}
+
+// A small tree may end before it is asked to: then finish gives what the search gives, and a
+// search cut short never claims to have looked everywhere.
+TEST(SearchAside, FinishedEarlyOrLateIsNeverAFalseProof) {
+    const CuttingModel m = bins(100, {{60, 3}});
+    const RelaxationDuals d = by_width(m);
+    const ReducedCostSearchResult direct =
+        search_at_reduced_cost(m, within(m, d, 20.0), d, 20.0, {});
+    ASSERT_TRUE(direct.exhausted);
+    for (int round = 0; round < 100; ++round) {
+        SearchAside aside;
+        ASSERT_TRUE(aside.start(m, within(m, d, 20.0), d, 20.0, {}));
+        if (round % 2) std::this_thread::yield();
+        const std::optional<ReducedCostSearchResult> got = aside.finish();
+        ASSERT_TRUE(got);
+        EXPECT_FALSE(got->solution.has_value());
+    }
+    double slack = 0.0;
+    const CuttingModel big = pairs_with_no_plan(slack);
+    ReducedCostSearchLimits limits;
+    limits.nodes = 20000;  // a node limit is no proof either
+    const ReducedCostSearchResult cut_short = search_at_reduced_cost(
+        big, within(big, by_width(big), slack), by_width(big), slack, limits);
+    EXPECT_FALSE(cut_short.solution.has_value());
+    EXPECT_FALSE(cut_short.exhausted);
 }
 
 // The cheapest plan that covers the order within the stock, by trying every pattern for the
