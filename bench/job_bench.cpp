@@ -63,7 +63,7 @@ PlanInput schedule(int rows, const std::vector<std::string>& sizes, std::uint64_
     return input;
 }
 
-void solve_job_case(benchmark::State& state, int rows, std::vector<std::string> sizes) {
+void solve_job_case(benchmark::State& state, int rows, std::vector<std::string> sizes, double gap) {
     const PlanInput input = schedule(rows, sizes, 20261219);
     JobOptions options;
     options.offcut = 1000;
@@ -72,6 +72,8 @@ void solve_job_case(benchmark::State& state, int rows, std::vector<std::string> 
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        options.deadline = deadline_after(start, default_time_limit);
+        options.gap_goal_percent = gap;
         job = solve_job(input, options);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -104,15 +106,23 @@ void solve_job_case(benchmark::State& state, int rows, std::vector<std::string> 
 const bool registered = [] {
     const std::vector<std::string> eight = {"D10", "D13", "D16", "D19", "D22", "D25", "D29", "D32"};
     const std::vector<std::string> four = {"D10", "D13", "D16", "D25"};
-    const auto add = [](const std::string& name, int rows, std::vector<std::string> sizes) {
-        benchmark::RegisterBenchmark(name.c_str(), solve_job_case, rows, std::move(sizes))
+    // At the default gap, and under gap0/ with none (run when named).
+    const auto add = [](const std::string& prefix, const std::string& name, int rows,
+                        std::vector<std::string> sizes) {
+        benchmark::RegisterBenchmark((prefix + name).c_str(), solve_job_case, rows, sizes,
+                                     default_gap_percent)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        if (prefix != "full/") return;
+        benchmark::RegisterBenchmark(("gap0/" + name).c_str(), solve_job_case, rows, sizes, 0.0)
             ->Iterations(1)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     };
-    add("full/job_3000_rows_8_sizes", 3000, eight);
-    add("full/job_300_rows_4_sizes", 300, four);
-    add("smoke/job_40_rows_3_sizes", 40, {"D10", "D13", "D25"});
+    add("full/", "job_3000_rows_8_sizes", 3000, eight);
+    add("full/", "job_300_rows_4_sizes", 300, four);
+    add("smoke/", "job_40_rows_3_sizes", 40, {"D10", "D13", "D25"});
     return true;
 }();
 

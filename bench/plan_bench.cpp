@@ -35,8 +35,9 @@ struct PlanCase {
     std::vector<StockCase> stock;
     std::vector<std::pair<long long, long long>> pieces;  // length, quantity
     long long kerf = 0;
-    double seconds = 10.0;  // the time limit
-    long long optimum = 0;  // bars, when known (0: not known)
+    double seconds = 10.0;             // the time limit
+    long long optimum = 0;             // bars, when known (0: not known)
+    double gap = default_gap_percent;  // the gap that ends the solve, percent (0: none)
 };
 
 PlanInput input_of(const PlanCase& c) {
@@ -101,9 +102,10 @@ void solve_case(benchmark::State& state, const PlanCase& c) {
     Plan plan;
     double seconds = 0.0;
     SolveOptions options;
-    options.seconds = c.seconds;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        options.deadline = deadline_after(start, c.seconds);
+        options.gap_goal_percent = c.gap;
         plan = solve_plan(input, options);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -181,11 +183,19 @@ PlanCase exactly_enough(PlanCase c) {
 }
 
 const bool registered = [] {
+    // Each full case at the default gap, and again under gap0/ with no gap (run when named).
     const auto add = [](const std::string& prefix, const PlanCase& c) {
-        benchmark::RegisterBenchmark((prefix + "plan_" + c.name).c_str(), solve_case, c)
-            ->Iterations(1)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+        const auto one = [&](const std::string& at, const PlanCase& with) {
+            benchmark::RegisterBenchmark((at + "plan_" + with.name).c_str(), solve_case, with)
+                ->Iterations(1)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        };
+        one(prefix, c);
+        if (prefix != "full/") return;
+        PlanCase no_gap = c;
+        no_gap.gap = 0.0;
+        one("gap0/", no_gap);
     };
     add("smoke/", chvatal());
     add("full/", chvatal());

@@ -26,17 +26,17 @@ namespace {
 
 PlanProgress plan_progress;
 
-// --time-limit: seconds from 0 to max_time_limit, read as PLAN.INI's time-limit is.
-CLI::Validator seconds_up_to_max() {
+// --time-limit and --gap, read as PLAN.INI's time-limit and gap are: the validator is where the
+// text is parsed, once, and what it reads goes to `read`.
+CLI::Validator read_into(std::optional<double>& read,
+                         std::optional<double> (*parse)(std::string_view), std::string what) {
     return CLI::Validator(
-        [](const std::string& value) {
-            if (!parse_time_limit(value)) {
-                return "\"" + value.substr(0, 40) + "\" is not a number of seconds from 0 to " +
-                       std::to_string(static_cast<long>(max_time_limit));
-            }
+        [&read, parse, what](const std::string& value) {
+            read = parse(value);
+            if (!read) return "\"" + value.substr(0, 40) + "\" is not " + what;
             return std::string();
         },
-        "SECONDS", "SECONDS");
+        "NUMBER", "NUMBER");
 }
 
 // The figures of some sizes (`totals` is what they add up to) as "what: value" lines, each
@@ -72,7 +72,12 @@ void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
                     length(t.remnants.offcut_length).c_str());
     std::printf("%scost: %s%s\n", indent, money(t.cost).c_str(),
                 job.priced ? "" : " (no prices: each bar costs its length)");
-    std::printf("%slower bound: %s\n", indent, money(t.lower_bound).c_str());
+    // Why a plan short of a proof was taken: it came within the gap that ends the solve.
+    const std::string goal =
+        !t.optimal && job.gap_goal_percent > 0
+            ? " (the solve ends within " + setting_text(job.gap_goal_percent) + "% of it: --gap)"
+            : "";
+    std::printf("%slower bound: %s%s\n", indent, money(t.lower_bound).c_str(), goal.c_str());
     if (t.optimal) {
         std::printf("%sproven optimal\n", indent);
     } else if (t.lower_bound > 0) {
@@ -127,7 +132,9 @@ int plan_command_unguarded(int argc, char** argv) {
         "rebarcut plan"};
     std::string data_dir = default_data_dir().string();
     std::string order, stock, plan_file, report_file, kerf = "0", offcut = "0", encoding;
-    std::string time_limit = "10";
+    std::string time_limit = setting_text(default_time_limit),
+                gap = setting_text(default_gap_percent);
+    std::optional<double> time_limit_read, gap_read;
     bool json = false, quiet = false, mixed_units = false;
     app.add_option("--data-dir", data_dir,
                    "folder of ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV and PLAN.HTML")
@@ -162,7 +169,18 @@ int plan_command_unguarded(int argc, char** argv) {
                        "seconds to look for a better plan (0 to " +
                            std::to_string(static_cast<long>(max_time_limit)) +
                            "; PLAN.INI's time-limit)")
-            ->check(seconds_up_to_max())
+            ->check(read_into(time_limit_read, parse_time_limit,
+                              "a number of seconds from 0 to " +
+                                  std::to_string(static_cast<long>(max_time_limit))))
+            ->capture_default_str();
+    CLI::Option* gap_option =
+        app.add_option("--gap", gap,
+                       "percent above the lower bound at which a plan is good enough and the "
+                       "solve ends; 0: only once proven optimal or out of time (0 to " +
+                           std::to_string(static_cast<long>(max_gap_percent)) + "; PLAN.INI's gap)")
+            ->check(read_into(
+                gap_read, parse_gap_percent,
+                "a gap in percent from 0 to " + std::to_string(static_cast<long>(max_gap_percent))))
             ->capture_default_str();
     app.add_option("--encoding", encoding,
                    "text of the order, the stock and PLAN.CSV (default: UTF-8; an order or "
@@ -197,8 +215,8 @@ int plan_command_unguarded(int argc, char** argv) {
     }
     if (kerf_option->count() > 0) settings.kerf = kerf;
     if (offcut_option->count() > 0) settings.offcut = offcut;
-    if (time_limit_option->count() > 0)
-        settings.time_limit = parse_time_limit(time_limit).value_or(settings.time_limit);
+    if (time_limit_option->count() > 0 && time_limit_read) settings.time_limit = *time_limit_read;
+    if (gap_option->count() > 0 && gap_read) settings.gap_percent = *gap_read;
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
     if (!encoding.empty()) settings.order_encoding = settings.stock_encoding = settings.encoding;
     settings.mixed_units = mixed_units;

@@ -18,14 +18,16 @@ namespace {
 
 const std::string utf8_bom = "\xEF\xBB\xBF";
 
-enum class Key { kerf, offcut, time_limit };
+enum class Key { kerf, offcut, time_limit, gap };
 
 struct KeyName {
     Key key;
     const char* name;
 };
-constexpr KeyName key_names[] = {
-    {Key::kerf, "kerf"}, {Key::offcut, "offcut"}, {Key::time_limit, "time-limit"}};
+constexpr KeyName key_names[] = {{Key::kerf, "kerf"},
+                                 {Key::offcut, "offcut"},
+                                 {Key::time_limit, "time-limit"},
+                                 {Key::gap, "gap"}};
 
 std::optional<Key> key_of(std::string_view written) {
     for (const KeyName& k : key_names) {
@@ -50,9 +52,11 @@ auto& value_of(Settings& s, Key key) {
         case Key::offcut:
             return s.offcut;
         case Key::time_limit:
+            return s.time_limit;
+        case Key::gap:
             break;
     }
-    return s.time_limit;
+    return s.gap;
 }
 
 // One line of the file, without its line end.
@@ -117,7 +121,7 @@ std::string english_problem(const JobSettingsErrorInfo& e) {
         case JobSettingsProblem::not_key_value:
             return quoted + " is not a setting: write key = value (# starts a comment)";
         case JobSettingsProblem::unknown_key:
-            return "unknown setting (the settings are kerf, offcut and time-limit)";
+            return "unknown setting (the settings are kerf, offcut, time-limit and gap)";
         case JobSettingsProblem::repeated_key:
             return "set twice (once is enough)";
         case JobSettingsProblem::bad_length:
@@ -125,6 +129,9 @@ std::string english_problem(const JobSettingsErrorInfo& e) {
         case JobSettingsProblem::bad_seconds:
             return quoted + " is not a number of seconds from 0 to " +
                    std::to_string(static_cast<long long>(max_time_limit));
+        case JobSettingsProblem::bad_gap:
+            return quoted + " is not a gap in percent from 0 to " +
+                   std::to_string(static_cast<long long>(max_gap_percent));
         case JobSettingsProblem::cannot_write: {
             ErrorInfo cause;
             cause.error_number = e.error_number;
@@ -153,19 +160,59 @@ bool is_length_setting(std::string_view text) {
            decimals_needed(*number) <= max_decimals;
 }
 
-std::optional<double> parse_time_limit(std::string_view text) {
+namespace {
+
+// A plain decimal from 0 to `most`, without blanks around; -0 reads as 0.
+std::optional<double> number_up_to(std::string_view text, double most) {
     if (text.empty() || trimmed(text).size() != text.size()) return std::nullopt;
     const std::optional<ExactDecimal> number = parse_exact_decimal(text);
     if (!number || (number->negative && !number->digits.empty())) return std::nullopt;
     // The grammar holds no nan, inf or hexadecimal; from_chars reads the rest as written, in
     // every locale (the window's included).
-    double seconds = -1.0;
+    double value = -1.0;
     const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, seconds);
+    const auto [at, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || at != end) return std::nullopt;
-    if (!(seconds >= 0.0 && seconds <= max_time_limit)) return std::nullopt;
-    return seconds == 0.0 ? 0.0 : seconds;  // -0 reads as 0
+    if (!(value >= 0.0 && value <= most)) return std::nullopt;
+    return value == 0.0 ? 0.0 : value;
 }
+
+}  // namespace
+
+std::optional<double> parse_time_limit(std::string_view text) {
+    return number_up_to(text, max_time_limit);
+}
+
+std::optional<double> parse_gap_percent(std::string_view text) {
+    return number_up_to(text, max_gap_percent);
+}
+
+std::string setting_text(double value) {
+    char buf[64];
+    const auto [end, error] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return error == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+namespace {
+
+// What is wrong with a key's value; nothing when it is fine.
+std::optional<JobSettingsProblem> problem_of(Key key, std::string_view value) {
+    switch (key) {
+        case Key::kerf:
+        case Key::offcut:
+            if (!is_length_setting(value)) return JobSettingsProblem::bad_length;
+            return std::nullopt;
+        case Key::time_limit:
+            if (!parse_time_limit(value)) return JobSettingsProblem::bad_seconds;
+            return std::nullopt;
+        case Key::gap:
+            if (!parse_gap_percent(value)) return JobSettingsProblem::bad_gap;
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 JobSettings parse_job_settings(std::string_view text, const std::string& name) {
     if (text.substr(0, utf8_bom.size()) == utf8_bom) text.remove_prefix(utf8_bom.size());
@@ -180,11 +227,8 @@ JobSettings parse_job_settings(std::string_view text, const std::string& name) {
         if (!key) fail(JobSettingsProblem::unknown_key, name, line.number, written_key);
         std::optional<std::string>& slot = value_of(settings, *key);
         if (slot) fail(JobSettingsProblem::repeated_key, name, line.number, written_key);
-        if (*key == Key::time_limit ? !parse_time_limit(value) : !is_length_setting(value)) {
-            fail(*key == Key::time_limit ? JobSettingsProblem::bad_seconds
-                                         : JobSettingsProblem::bad_length,
-                 name, line.number, written_key, value);
-        }
+        if (const std::optional<JobSettingsProblem> bad = problem_of(*key, value))
+            fail(*bad, name, line.number, written_key, value);
         slot = std::string(value);
     }
     return settings;
@@ -231,7 +275,8 @@ std::string job_settings_text(std::string_view old_text, const JobSettings& sett
             "win.\r\n"
             "# \u9271\u7B4B\u4E0B\u6599\u8A08\u756B\u7684\u8A2D\u5B9A\uFF1A"
             "kerf \u92F8\u7E2B\u3001offcut \u9918\u6599\u4E0B\u9650\u3001"
-            "time-limit \u6642\u9593\u9650\u5236\uFF08\u79D2\uFF09\r\n";
+            "time-limit \u6642\u9593\u9650\u5236\uFF08\u79D2\uFF09\u3001"
+            "gap \u53EF\u63A5\u53D7\u5DEE\u8DDD\uFF08%\uFF09\r\n";
     }
     const auto line_of = [](Key key, const std::string& value) {
         return std::string(key_names[static_cast<int>(key)].name) + " = " + value + "\r\n";
@@ -285,6 +330,7 @@ void apply_job_settings(const JobSettings& job, PlanSettings& settings) {
     if (job.kerf) settings.kerf = *job.kerf;
     if (job.offcut) settings.offcut = *job.offcut;
     if (job.time_limit) settings.time_limit = parse_time_limit(*job.time_limit).value_or(0.0);
+    if (job.gap) settings.gap_percent = parse_gap_percent(*job.gap).value_or(0.0);
 }
 
 }  // namespace rebarcut

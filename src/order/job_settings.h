@@ -18,19 +18,24 @@ namespace rebarcut {
 ///
 /// PLAN.INI is UTF-8 text (a byte order mark allowed), one `key = value` per line: `kerf` (a
 /// length of 0 or more), `offcut` (the offcut limit, a length of 0 or more, 0 for none) and
-/// `time-limit` (seconds, 0 to max_time_limit), named as the command line's options. Keys are
+/// `time-limit` (seconds, 0 to max_time_limit) and `gap` (the relative gap in percent at which a
+/// plan is good enough, 0 to max_gap_percent), named as the command line's options. Keys are
 /// matched trimmed and case-insensitively; blank lines and lines starting with # or ; are
 /// comments. Any other line is an error naming its line: nothing written there is passed over.
 struct JobSettings {
     std::optional<std::string> kerf;
     std::optional<std::string> offcut;
     std::optional<std::string> time_limit;
+    std::optional<std::string> gap;
     bool operator==(const JobSettings&) const = default;
 };
 
 /// Most seconds a time limit may give: a week, far beyond any plan worth waiting for, and a
 /// number every clock here can add to the present without overflow.
 inline constexpr double max_time_limit = 7 * 24 * 3600.0;
+
+/// Most percent a gap may give: a plan twice its bound is good enough at 100.
+inline constexpr double max_gap_percent = 100.0;
 
 /// Largest PLAN.INI read, so that a device or a wrong file cannot fill the memory.
 inline constexpr std::size_t max_job_settings_bytes = 64 * 1024;
@@ -41,10 +46,11 @@ enum class JobSettingsProblem {
     too_large,      ///< larger than max_job_settings_bytes
     not_utf8,       ///< the line is not UTF-8 text
     not_key_value,  ///< the line is neither `key = value` nor a comment
-    unknown_key,    ///< the key is none of kerf, offcut, time-limit
+    unknown_key,    ///< the key is none of kerf, offcut, time-limit, gap
     repeated_key,   ///< the key was set on an earlier line too
     bad_length,     ///< kerf or offcut: not a length of 0 or more with at most 6 decimals
     bad_seconds,    ///< time-limit: not a number of seconds from 0 to max_time_limit
+    bad_gap,        ///< gap: not a percentage from 0 to max_gap_percent
     cannot_write,   ///< the file cannot be replaced; error_number or problem says why
 };
 
@@ -96,6 +102,14 @@ void write_job_settings(const std::filesystem::path& path, const std::string& na
 /// to max_time_limit in the grammar of the bar list's numbers, without blanks around; its value
 /// when it is.
 std::optional<double> parse_time_limit(std::string_view text);
+
+/// Whether text is a gap, as PLAN.INI, the window and --gap take it: percent from 0 to
+/// max_gap_percent, written as a time limit is; its value when it is.
+std::optional<double> parse_gap_percent(std::string_view text);
+
+/// A time limit or a gap as PLAN.INI and the fields write it: the shortest plain decimal that
+/// reads back as `value` ("10", "0.01").
+std::string setting_text(double value);
 
 /// Whether text is a kerf or an offcut limit: a decimal of 0 or more with at most 6 decimals.
 bool is_length_setting(std::string_view text);

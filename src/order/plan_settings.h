@@ -10,6 +10,12 @@
 
 namespace rebarcut {
 
+/// The time limit and the gap of a run that names neither: the one place they are written.
+inline constexpr double default_time_limit = 10.0;  ///< seconds
+/// The relative gap at which a plan is good enough, in percent: the usual default of MIP
+/// solvers, so that a job near its bound ends rather than wait out its limit for a few dollars.
+inline constexpr double default_gap_percent = 0.01;
+
 /// Where a plan run reads and writes, how errors name the files, and how long it may think.
 struct PlanSettings {
     std::filesystem::path order_path;
@@ -29,7 +35,10 @@ struct PlanSettings {
     std::string settings_name;
     std::string kerf = "0";    ///< as typed: a length of 0 or more
     std::string offcut = "0";  ///< as typed: remnants at least this long are kept; 0: none is
-    double time_limit = 10.0;  ///< seconds for the whole solve; a plan is returned in any case
+    double time_limit = default_time_limit;  ///< seconds for the whole solve; a plan comes back
+    /// The solve ends once its plan is within this percentage of its bound; 0: only once proven
+    /// optimal, or at the time limit.
+    double gap_percent = default_gap_percent;
     Encoding encoding = Encoding::utf8;  ///< of PLAN.CSV
     /// The order's and the stock's encoding when it is known (--encoding, or the window read the
     /// file so); none: UTF-8, or Big5 for a file that is not UTF-8 but reads whole as Big5.

@@ -188,10 +188,7 @@ JobPlan single_size_job(Plan plan, Units offcut) {
 
 JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline =
-        std::min(options.deadline,
-                 start + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(std::clamp(options.seconds, 0.0, 1e9))));
+    const Clock::time_point deadline = options.deadline;
     const std::vector<SizeInput> sizes = inputs_by_size(input);
     const std::size_t n = sizes.size();
 
@@ -230,15 +227,18 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     const auto work_on_sizes = [&](bool on_threads) {
         for (std::size_t k; (k = next.fetch_add(1)) < n;) {
             const std::size_t i = work[k];
-            const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+            const Clock::time_point now = Clock::now();
             double share = 1.0;
             const double threads_here = on_threads ? pool_size.load() : 1u;
             started[i].store(true);
             if (n - k > threads_here)
                 share = std::min(1.0, threads_here * weight[i] / weight_from[k]);
             SolveOptions solve;
-            solve.seconds = std::max(0.0, left * share);
-            solve.deadline = deadline;
+            solve.deadline =
+                now < deadline
+                    ? now + std::chrono::duration_cast<Clock::duration>((deadline - now) * share)
+                    : now;
+            solve.gap_goal_percent = options.gap_goal_percent;
             solve.progress = on_threads ? progress[i].get() : options.progress;
             // The threads the sizes running at once leave to each one's search at the bound.
             solve.search_threads = std::max(1u, cores / static_cast<unsigned>(threads_here));
@@ -318,6 +318,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     job.cost_decimals = input.cost_decimals;
     job.kerf = input.kerf;
     job.offcut = options.offcut;
+    job.gap_goal_percent = options.gap_goal_percent;
     for (std::size_t i = 0; i < n; ++i) {
         JobSize s;
         s.size = sizes[i].size;

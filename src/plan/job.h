@@ -11,6 +11,7 @@
 #include "order/plan_input.h"
 #include "order/plan_settings.h"
 #include "plan/bar_mass.h"
+#include "plan/deadline.h"
 #include "plan/plan.h"
 #include "plan/plan_totals.h"
 
@@ -42,7 +43,10 @@ struct JobPlan {
     Units kerf = 0;
     Units offcut = 0;            ///< a remnant at least this long is an offcut; 0: none is
     std::vector<JobSize> sizes;  ///< by diameter, as inputs_by_size orders them
-    double seconds = 0.0;        ///< time the whole job took
+    /// The gap above the bound at which its sizes' solves were to end (JobOptions'); 0: only
+    /// once proven optimal or out of time
+    double gap_goal_percent = 0.0;
+    double seconds = 0.0;  ///< time the whole job took
 };
 
 /// Adds a size's plan to the job.
@@ -57,10 +61,11 @@ PlanTotals totals_of(const JobPlan& job);
 
 /// How a job is solved.
 struct JobOptions {
-    double seconds = 10.0;  ///< for the whole job, every size included, from its start
-    /// The job also ends by this time point (the run's own limit, counted from before reading);
-    /// the earlier of the two ends it.
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    /// The job ends by this time point, every size included (deadline.h); unless given, the
+    /// default time limit from when the options are made.
+    std::chrono::steady_clock::time_point deadline =
+        deadline_after(std::chrono::steady_clock::now(), default_time_limit);
+    double gap_goal_percent = 0.0;     ///< each size's, as SolveOptions::gap_goal_percent
     Units offcut = 0;                  ///< the offcut limit, scaled as the lengths
     PlanProgress* progress = nullptr;  ///< published to (sums over the sizes) and asked to stop
     unsigned threads = 0;              ///< threads of the job (sizes at once); 0: one per core
@@ -89,8 +94,8 @@ std::optional<UnitMass> size_unit_mass(const std::string& size, const PlanInput&
 bool size_before(const std::string& a, const std::string& b);
 
 /// Plans every size of the input with solve_plan (then, with an offcut limit, with less scrap at
-/// no more bars: with_less_scrap), at once on up to `threads` threads, within
-/// options.seconds for the whole job: a size starts with a share of the time left that grows as
+/// no more bars: with_less_scrap), at once on up to `threads` threads, by options.deadline for
+/// the whole job: a size starts with a share of the time left that grows as
 /// other sizes finish early. Throws PlanError (stopped when progress asks it to stop; the first
 /// failure of a size otherwise).
 JobPlan solve_job(const PlanInput& input, const JobOptions& options);

@@ -96,10 +96,7 @@ struct Budget {
 };
 
 Budget budget_of(const SolveOptions& options, Clock::time_point start) {
-    const double seconds = std::max(0.0, options.seconds);
-    Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(std::min(seconds, 1e9)));
-    return Budget{start, std::max(start, std::min(end, options.deadline))};
+    return Budget{start, std::max(start, options.deadline)};
 }
 
 struct Publisher {
@@ -152,6 +149,13 @@ public:
     /// The best plan covers the order at no more than the bound.
     bool meets(Units bound) const {
         return found_ && score_.uncovered == 0 && score_.cost <= static_cast<Wide>(bound);
+    }
+    /// The best plan covers the order within `percent` above the bound: good enough that no
+    /// source need look further (with 0, when it meets the bound).
+    bool good_enough(Units bound, double percent) const {
+        return meets(bound) || (found_ && score_.uncovered == 0 && percent > 0.0 &&
+                                static_cast<double>(score_.cost) <=
+                                    static_cast<double>(bound) * (1.0 + percent / 100.0));
     }
     PlanSource source() const { return source_; }
 
@@ -660,7 +664,8 @@ void start_search_aside(SolveContext& c, const Relaxation& r, Units bound,
     const Clock::time_point end = std::max(now, c.budget.integer_end());
     std::optional<BoundList> list = list_at_bound(c, r, bound, now + (end - now) / 20);
     c.publish.check_stop();
-    if (!list || !list->found.complete || c.best.meets(bound)) return;
+    if (!list || !list->found.complete || c.best.good_enough(bound, c.options.gap_goal_percent))
+        return;
     aside.listed = std::move(list->listed);
     aside.bound = bound;
     // With limited stock the penalties of pieces left out would need their own argument.
@@ -701,7 +706,7 @@ Units proven_bound(const SolveContext& c, Units bound) {
 bool meets_bound_now(SolveContext& c, Units& bound) {
     collect_aside(c);
     bound = proven_bound(c, bound);
-    return c.best.meets(bound);
+    return c.best.good_enough(bound, c.options.gap_goal_percent);
 }
 
 // The search at the bound in the solve's own thread, over the list; it returns whether the list
@@ -1159,13 +1164,26 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     double lower = length_bound(m);
     // Published as the plan will state it: every plan costs a multiple of the step.
     publish.bound(static_cast<double>(integer_bound(lower, step)));
+    // A greedy plan good enough by the pieces' length alone (short pieces on long bars) needs
+    // no relaxation: only the tie-breaks are left.
+    if (!options.integer_always &&
+        best.good_enough(integer_bound(lower, step), options.gap_goal_percent)) {
+        if (seen == Seen::published) {
+            fewer_bars(c);
+            fewest_patterns(c);
+        }
+        report.patterns = patterns.size();
+        publish.patterns(patterns.size());
+        return ModelResult{best.solution(), best.source(), lower};
+    }
 
     publish.phase(PlanPhase::relaxing);
     RelaxationLimits limits;
     limits.deadline = budget.relaxation_end();
     limits.stop = stop;
     if (!options.integer_always && best.score().uncovered == 0)
-        limits.enough = static_cast<double>(best.score().cost);
+        limits.enough =
+            static_cast<double>(best.score().cost) / (1.0 + options.gap_goal_percent / 100.0);
     const Clock::time_point relaxation_start = Clock::now();
     // The generation starts from its own columns: the greedy plans' patterns, many and poor,
     // would steer it to other solutions and rounding them does worse (measured on Hard28).

@@ -7,6 +7,7 @@
 
 #include "order/plan_input.h"
 #include "order/plan_settings.h"
+#include "plan/deadline.h"
 #include "plan/integer_solver.h"
 #include "plan/plan.h"
 
@@ -14,10 +15,13 @@ namespace rebarcut {
 
 /// How a plan is solved.
 struct SolveOptions {
-    double seconds = 10.0;  ///< for the whole solve, from its start
-    /// The solve also ends by this time point (a budget shared by several plans of one job);
-    /// the earlier of the two ends it.
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    /// The solve ends by this time point (deadline.h); unless given, the default time limit
+    /// from when the options are made.
+    std::chrono::steady_clock::time_point deadline =
+        deadline_after(std::chrono::steady_clock::now(), default_time_limit);
+    /// The solve ends once its plan's cost is within this percentage above its bound: a plan
+    /// that good need not wait out the time limit for a proof. 0: only once proven optimal.
+    double gap_goal_percent = 0.0;
     IntegerSolver* integer = nullptr;  ///< the integer step; CBC when null
     PlanProgress* progress = nullptr;  ///< published to, and asked whether to stop; may be null
     bool integer_always = false;       ///< call the integer step even when the plan meets the bound

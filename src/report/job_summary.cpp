@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "order/job_settings.h"
 #include "plan/offcut.h"
 
 namespace rebarcut {
@@ -53,8 +54,12 @@ std::vector<SummaryRow> rows_of(const JobPlan& job, const PlanTotals& t,
     if (job.kerf > 0) row(SummaryKind::kerf, "鋸縫", {length(job.kerf)});
     row(SummaryKind::cost, "成本",
         {money(t.cost) + (job.priced ? "" : "（未列單價，以供給長度計）")});
-    row(SummaryKind::bound, "下限", {money(t.lower_bound)});
     const bool proven = t.optimal;
+    // Why a plan short of a proof was taken: it came within the gap that ends the solve.
+    std::string bound = money(t.lower_bound);
+    if (!proven && job.gap_goal_percent > 0)
+        bound += "（與下限差距在 " + setting_text(job.gap_goal_percent) + "% 內即停止求解）";
+    row(SummaryKind::bound, "下限", {bound});
     std::string quality = "已證明最佳";
     if (!proven && t.lower_bound > 0)
         quality = "與下限差距 " + percent_text(100.0 * static_cast<double>(t.cost - t.lower_bound) /

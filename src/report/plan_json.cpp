@@ -126,6 +126,7 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
     Writer w(job);
     std::string j = "{";
     w.figures(j, totals_of(job));
+    j += ", \"gap_goal\": " + json_double(job.gap_goal_percent);
     j += ", \"seconds\": " + json_double(job.seconds);
     j += ", \"patterns\": [";
     w.restart();

@@ -44,11 +44,9 @@ PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progr
     const PlanInput input = read_plan_input(settings, &progress.stop_requested);
     stop_if_asked(progress);
     JobOptions options;
-    options.seconds = settings.time_limit;
+    options.deadline = deadline_after(started, settings.time_limit);
+    options.gap_goal_percent = settings.gap_percent;
     options.offcut = offcut_limit(settings.offcut, input.decimals);
-    options.deadline =
-        started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double>(std::clamp(settings.time_limit, 0.0, 1e9)));
     options.progress = &progress;
     PlanOutcome outcome;
     outcome.job = solve_job(input, options);

@@ -19,7 +19,8 @@ JobSettings JobSettingsFields::defaults() {
     JobSettings d;
     d.kerf = PlanSettings{}.kerf;
     d.offcut = PlanSettings{}.offcut;
-    d.time_limit = QString::number(PlanSettings{}.time_limit).toStdString();
+    d.time_limit = setting_text(default_time_limit);
+    d.gap = setting_text(default_gap_percent);
     return d;
 }
 
@@ -33,10 +34,13 @@ JobSettingsFields::JobSettingsFields(QWidget* parent) : QWidget(parent) {
                         QStringLiteral("殘料至少這麼長時留作餘料，不算廢料；0 為不留餘料"));
     time_limit_ = add_field(QStringLiteral("時間限制（秒）"), QStringLiteral("TimeLimitField"),
                             QStringLiteral("求解器找更好的計畫最多花的秒數；到時仍給出最好的計畫"));
+    gap_ = add_field(
+        QStringLiteral("可接受差距（%）"), QStringLiteral("GapField"),
+        QStringLiteral("計畫成本與下限的差距在此百分比內即停止求解；0 為求到證明最佳或時間用完"));
     set_settings({});
     connect(kerf_, &QLineEdit::textEdited, this, &JobSettingsFields::plan_settings_edited);
     connect(offcut_, &QLineEdit::textEdited, this, &JobSettingsFields::plan_settings_edited);
-    for (QLineEdit* field : {kerf_, offcut_, time_limit_})
+    for (QLineEdit* field : {kerf_, offcut_, time_limit_, gap_})
         connect(field, &QLineEdit::textEdited, this, &JobSettingsFields::edited);
 }
 
@@ -61,6 +65,7 @@ JobSettings JobSettingsFields::settings() const {
     s.kerf = typed_or(kerf_, *d.kerf);
     s.offcut = typed_or(offcut_, *d.offcut);
     s.time_limit = typed_or(time_limit_, *d.time_limit);
+    s.gap = typed_or(gap_, *d.gap);
     return s;
 }
 
@@ -69,6 +74,7 @@ void JobSettingsFields::set_settings(const JobSettings& settings) {
     kerf_->setText(QString::fromStdString(settings.kerf.value_or(*d.kerf)));
     offcut_->setText(QString::fromStdString(settings.offcut.value_or(*d.offcut)));
     time_limit_->setText(QString::fromStdString(settings.time_limit.value_or(*d.time_limit)));
+    gap_->setText(QString::fromStdString(settings.gap.value_or(*d.gap)));
 }
 
 }  // namespace rebarcut

@@ -9,7 +9,8 @@ class QLineEdit;
 namespace rebarcut {
 
 /// The plan window's fields for the settings of a job, each with its label: 鋸縫 (the kerf),
-/// 餘料下限 (the offcut limit, 0 for none) and 時間限制 (seconds the solver may take).
+/// 餘料下限 (the offcut limit, 0 for none), 時間限制 (seconds the solver may take) and 可接受差距
+/// (the gap to the bound in percent at which a plan is good enough).
 class JobSettingsFields : public QWidget {
     Q_OBJECT
 
@@ -24,8 +25,9 @@ public:
     QLineEdit* kerf_field() const { return kerf_; }
     QLineEdit* offcut_field() const { return offcut_; }
     QLineEdit* time_limit_field() const { return time_limit_; }
+    QLineEdit* gap_field() const { return gap_; }
 
-    /// The defaults: no kerf, no offcuts, the command line's time limit.
+    /// The defaults: no kerf, no offcuts, the command line's time limit and gap.
     static JobSettings defaults();
 
 signals:
@@ -40,6 +42,7 @@ private:
     QLineEdit* kerf_;
     QLineEdit* offcut_;
     QLineEdit* time_limit_;
+    QLineEdit* gap_;
 };
 
 }  // namespace rebarcut

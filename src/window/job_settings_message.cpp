@@ -25,7 +25,7 @@ std::string chinese_problem(const JobSettingsErrorInfo& e) {
         case JobSettingsProblem::not_key_value:
             return quoted + "不是設定：請寫成「名稱 = 值」（# 開頭為註解）";
         case JobSettingsProblem::unknown_key:
-            return "不明的設定（設定只有 kerf、offcut 與 time-limit）";
+            return "不明的設定（設定只有 kerf、offcut、time-limit 與 gap）";
         case JobSettingsProblem::repeated_key:
             return "設定了兩次（只需一次）";
         case JobSettingsProblem::bad_length:
@@ -33,6 +33,9 @@ std::string chinese_problem(const JobSettingsErrorInfo& e) {
         case JobSettingsProblem::bad_seconds:
             return quoted + "不是 0 到 " + std::to_string(static_cast<long long>(max_time_limit)) +
                    " 之間的秒數";
+        case JobSettingsProblem::bad_gap:
+            return quoted + "不是 0 到 " + std::to_string(static_cast<long long>(max_gap_percent)) +
+                   " 之間的百分比";
         case JobSettingsProblem::cannot_write:
             return "無法寫入：" + cause(e);
     }

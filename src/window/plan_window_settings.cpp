@@ -18,6 +18,7 @@ JobSettings effective(const JobSettings& s) {
     out.kerf = s.kerf.value_or(*d.kerf);
     out.offcut = s.offcut.value_or(*d.offcut);
     out.time_limit = s.time_limit.value_or(*d.time_limit);
+    out.gap = s.gap.value_or(*d.gap);
     return out;
 }
 
@@ -58,6 +59,12 @@ bool PlanWindow::check_job_settings() {
                       QStringLiteral("時間限制：「%1」不是 0 到 %2 之間的秒數")
                           .arg(QString::fromStdString(*typed.time_limit))
                           .arg(static_cast<long long>(max_time_limit)));
+    }
+    if (!parse_gap_percent(*typed.gap)) {
+        return refuse(settings_fields_->gap_field(),
+                      QStringLiteral("可接受差距：「%1」不是 0 到 %2 之間的百分比")
+                          .arg(QString::fromStdString(*typed.gap))
+                          .arg(static_cast<long long>(max_gap_percent)));
     }
     return true;
 }

@@ -14,11 +14,12 @@ using testing::TempFolder;
 using testing::write_file;
 
 JobSettings settings(std::optional<std::string> kerf, std::optional<std::string> offcut,
-                     std::optional<std::string> time_limit) {
+                     std::optional<std::string> time_limit, std::optional<std::string> gap = {}) {
     JobSettings s;
     s.kerf = std::move(kerf);
     s.offcut = std::move(offcut);
     s.time_limit = std::move(time_limit);
+    s.gap = std::move(gap);
     return s;
 }
 
@@ -34,6 +35,9 @@ TEST(JobSettings, ReadsKeyValueLines) {
         {"# a comment\n; another\n\n  KERF\t=  0.5  \nTime-Limit = 0\n", settings("0.5", {}, "0")},
         {"offcut = 0", settings({}, "0", {})},  // no line end at the end
         {"time-limit = 1e3\n", settings({}, {}, "1e3")},
+        {"gap = 0\n", settings({}, {}, {}, "0")},
+        {"gap = 0.01\ntime-limit = 3\n", settings({}, {}, "3", "0.01")},
+        {"Gap = 100\n", settings({}, {}, {}, "100")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parse_job_settings(c.text, "PLAN.INI"), c.expected) << c.text;
@@ -63,8 +67,13 @@ TEST(JobSettings, RefusesBadLinesNamingLineAndKey) {
         {"time-limit = 604801\n", JobSettingsProblem::bad_seconds, nullptr},
         {"time-limit = 1e400\n", JobSettingsProblem::bad_seconds, nullptr},
         {"time-limit = 0x10\n", JobSettingsProblem::bad_seconds, nullptr},
+        {"gap = 100.5\n", JobSettingsProblem::bad_gap,
+         "PLAN.INI:1: gap: \"100.5\" is not a gap in percent from 0 to 100"},
+        {"gap = 0.01%\n", JobSettingsProblem::bad_gap, nullptr},
+        {"gap = -0.1\n", JobSettingsProblem::bad_gap, nullptr},
+        {"gap = nan\n", JobSettingsProblem::bad_gap, nullptr},
         {"kref = 3\n", JobSettingsProblem::unknown_key,
-         "PLAN.INI:1: kref: unknown setting (the settings are kerf, offcut and time-limit)"},
+         "PLAN.INI:1: kref: unknown setting (the settings are kerf, offcut, time-limit and gap)"},
         {"\n\n[plan]\n", JobSettingsProblem::not_key_value,
          "PLAN.INI:3: \"[plan]\" is not a setting: write key = value (# starts a comment)"},
         {"kerf = 3\n\xFF = 1\n", JobSettingsProblem::not_utf8,
@@ -91,6 +100,13 @@ TEST(JobSettings, TimeLimitsAndLengths) {
     EXPECT_EQ(parse_time_limit("604800"), max_time_limit);
     EXPECT_FALSE(parse_time_limit(""));
     EXPECT_FALSE(parse_time_limit("10s"));
+    EXPECT_EQ(parse_gap_percent("0.01"), 0.01);
+    EXPECT_EQ(parse_gap_percent("100"), max_gap_percent);
+    EXPECT_FALSE(parse_gap_percent("1%"));
+    // The defaults as the fields and the command line's help write them.
+    EXPECT_EQ(setting_text(default_time_limit), "10");
+    EXPECT_EQ(setting_text(default_gap_percent), "0.01");
+    EXPECT_EQ(setting_text(2.5), "2.5");
     EXPECT_TRUE(is_length_setting("0"));
     EXPECT_TRUE(is_length_setting("-0"));
     EXPECT_TRUE(is_length_setting("2.5"));

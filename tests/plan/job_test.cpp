@@ -118,7 +118,7 @@ TEST(Job, EachSizeIsCutExactlyFromItsOwnStock) {
     const PlanInput input = three_sizes();
     for (unsigned threads : {1u, 3u}) {
         JobOptions options;
-        options.seconds = 5;
+        options.deadline = deadline_after(std::chrono::steady_clock::now(), 5);
         options.threads = threads;
         PlanProgress progress;
         options.progress = &progress;
@@ -169,7 +169,7 @@ TEST(Job, FreeOffcutsInTheYardAreCutFirst) {
     const PlanInput input =
         input_of({piece("D16", 4800, 6, "", 2)}, {bar("D16", 12000), bar("D16", 5000, 2, 0)});
     JobOptions options;
-    options.seconds = 5;
+    options.deadline = deadline_after(std::chrono::steady_clock::now(), 5);
     const JobPlan job = solve_job(input, options);
     EXPECT_EQ(bars_of_stock(job.sizes[0].plan, 1), 2);
     EXPECT_EQ(totals_of(job).cost, 24000);  // the other four on two bars of 12000

@@ -115,7 +115,7 @@ TEST(PlanSolver, SmallInstancesWithKnownOptimum) {
         // The search for fewer bars gets a share of the time limit; a generous limit keeps a
         // slow (sanitized, loaded) machine from deciding the answer. Each case ends once proven.
         SolveOptions options;
-        options.seconds = 120.0;
+        options.deadline = deadline_after(std::chrono::steady_clock::now(), 120.0);
         const Plan plan = solve_plan(in, options);
         check_plan(in, plan);
         EXPECT_EQ(plan.bars, c.bars);
@@ -268,7 +268,7 @@ TEST(PlanSolver, NeverWorseThanFirstFitDecreasing) {
         const PlanInput in = input_of(order, "12000", std::to_string(kerf));
         RecordingSolver nothing;
         SolveOptions options;
-        options.seconds = 0;
+        options.deadline = deadline_after(std::chrono::steady_clock::now(), 0);
         options.integer = &nothing;
         const Plan plan = solve_plan(in, options);
         check_plan(in, plan);
@@ -294,7 +294,7 @@ TEST(PlanSolver, AShortageNotShownIsNotCalledProven) {
     const PlanInput in = input_of(
         "51,1\n39,1\n38,1\n36,2\n35,3\n34,1\n33,1\n32,2\n31,1\n29,2\n28,1\n26,1\n21,1\n", "100,6");
     SolveOptions no_time;
-    no_time.seconds = 0;
+    no_time.deadline = deadline_after(std::chrono::steady_clock::now(), 0);
     const Plan greedy = solve_plan(in, no_time);
     check_plan(in, greedy);
     ASSERT_FALSE(greedy.shortage.empty()) << "the case needs a plan short of a cover";
@@ -337,7 +337,9 @@ TEST(PlanSolver, ThreadsOnIndependentInputsGetTheirSequentialPlans) {
         input_of("2.45,30\n1.2,41\n0.8,17\n", "6,5\n4.5", "0.005"),
     };
     SolveOptions options;
-    options.seconds = 60;  // each ends once proven; the limit only keeps a loaded machine fair
+    options.deadline =
+        deadline_after(std::chrono::steady_clock::now(),
+                       60);  // each ends once proven; the limit only keeps a loaded machine fair
     std::vector<Plan> sequential, concurrent(inputs.size());
     for (const PlanInput& in : inputs) sequential.push_back(solve_plan(in, options));
     std::vector<std::thread> threads;
@@ -416,7 +418,7 @@ TEST(PlanSolver, TheBoundIsSoundAgainstBruteForce) {
         SCOPED_TRACE(order + "| " + stock + "| kerf " + std::to_string(kerf));
         const PlanInput in = input_of(order, stock, std::to_string(kerf));
         SolveOptions options;
-        options.seconds = 2;
+        options.deadline = deadline_after(std::chrono::steady_clock::now(), 2);
         const Plan plan = solve_plan(in, options);
         check_plan(in, plan);
         std::vector<Units> width;
@@ -437,19 +439,41 @@ TEST(PlanSolver, TheBoundIsSoundAgainstBruteForce) {
     EXPECT_GT(proven, 40);  // the bound is tight on most small orders
 }
 
+// A greedy plan within the gap of the pieces' length bound ends the solve before the
+// relaxation; with no gap the relaxation runs, and the plan is proven at the bound.
+TEST(PlanSolver, AGapEndsTheSolveOnceThePlanIsWithinIt) {
+    const PlanInput in = input_of(
+        "51,1\n39,1\n38,1\n36,2\n35,3\n34,1\n33,1\n32,2\n31,1\n29,2\n28,1\n26,1\n21,1\n", "100");
+    for (const double gap : {20.0, 0.0}) {
+        SCOPED_TRACE(gap);
+        SolveOptions options;
+        options.gap_goal_percent = gap;
+        SolveReport report;
+        const Plan plan = solve_plan(in, options, &report);
+        check_plan(in, plan);
+        EXPECT_EQ(plan.lower_bound, 600);
+        EXPECT_LE(plan.cost, 700);  // within 20% of the bound
+        if (gap > 0) {
+            EXPECT_EQ(report.rounds, 0);
+        } else {
+            EXPECT_GT(report.rounds, 0);
+            EXPECT_TRUE(plan.optimal);
+        }
+    }
+}
+
 TEST(PlanSolver, NoTimeStillGivesAPlanAndASoundBound) {
     // With no time the relaxation ends after its first round; the bound from the pieces' total
     // length at the cheapest rate still proves this plan's cost (582500 rounded up to 3000s).
     const PlanInput in =
         input_of("3200,24\n2750,40\n1850,36\n4100,18\n1200,60\n5600,12\n980,45\n2400,30\n",
                  "12000\n9000\n6000,20");
-    for (const bool by_deadline : {false, true}) {
-        SCOPED_TRACE(by_deadline ? "a deadline already past" : "no seconds");
+    for (const double seconds : {0.0, -1.0}) {
+        SCOPED_TRACE(seconds == 0 ? "a deadline now" : "a deadline already past");
         SolveOptions options;
-        if (by_deadline)
-            options.deadline = std::chrono::steady_clock::now();
-        else
-            options.seconds = 0;
+        options.deadline = deadline_after(std::chrono::steady_clock::now(), 0.0) +
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(seconds));
         const Plan plan = solve_plan(in, options);
         check_plan(in, plan);
         EXPECT_TRUE(plan.shortage.empty());

@@ -36,7 +36,7 @@ Plan solved_plan() {
                                  {"6000", "2"}}),
                         "ORDER.CSV", rows_of({{"length"}, {"12000"}, {"9000"}}), "STOCK.CSV", "5");
     SolveOptions options;
-    options.seconds = 1.0;
+    options.deadline = deadline_after(std::chrono::steady_clock::now(), 1.0);
     return solve_plan(input, options);
 }
 

@@ -8,6 +8,7 @@
 #include "report/html_escape.h"
 #include "report/job_summary.h"
 #include "report/plan_fixtures.h"
+#include "report/plan_json.h"
 #include "runtime/run_error.h"
 #include "support/temp_folder.h"
 
@@ -191,6 +192,31 @@ TEST(JobSummary, ASizeWithoutAUnitMassShowsNoWeight) {
     // No size weighed: no weight at all.
     for (JobSize& s : job.sizes) s.unit_mass.reset();
     EXPECT_FALSE(has(job_summary(job), SummaryKind::weight));
+}
+
+}  // namespace
+}  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+// A plan short of a proof says beside its bound that it came within the gap that ends the
+// solve; a proven one, or a solve run until proven, says nothing of a gap.
+TEST(JobSummary, TheGapGoalBesideTheBoundOfAPlanNotProven) {
+    JobPlan job = testing::three_size_job();  // its D16 is a step above its bound
+    const auto bound_line = [](const std::vector<SummaryRow>& rows) {
+        for (const SummaryRow& r : rows)
+            if (r.kind == SummaryKind::bound) return r.lines.front();
+        return std::string();
+    };
+    const std::string goal = "（與下限差距在 0.01% 內即停止求解）";
+    EXPECT_EQ(bound_line(job_summary(job)).find(goal), std::string::npos);
+    job.gap_goal_percent = 0.01;
+    EXPECT_NE(bound_line(job_summary(job)).find(goal), std::string::npos);
+    EXPECT_NE(bound_line(size_summary(job, job.sizes[1])).find(goal), std::string::npos);
+    EXPECT_EQ(bound_line(size_summary(job, job.sizes[0])).find("差距"), std::string::npos);
+    EXPECT_NE(plan_json(job, {"PLAN.CSV", "PLAN.HTML", ""}).find("\"gap_goal\": 0.01"),
+              std::string::npos);
 }
 
 }  // namespace

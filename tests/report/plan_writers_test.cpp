@@ -145,7 +145,8 @@ TEST(PlanJson, TheObjectOfAPlan) {
         plan_json(single_size_job(plan), {"PLAN.CSV", "PLAN.HTML", ""}),
         "{\"bars\": 2, \"stock_used\": 24000, \"ordered\": 22901, \"waste\": 1099, \"offcuts\": "
         "{\"count\": 0, \"length\": 0}, \"weight\": null, \"lower_bound\": 24000, \"optimal\": "
-        "true, \"cost\": 24000, \"gap\": 0, \"shortage_proven\": true, \"seconds\": 0.25, "
+        "true, \"cost\": 24000, \"gap\": 0, \"shortage_proven\": true, \"gap_goal\": 0, "
+        "\"seconds\": 0.25, "
         "\"patterns\": [{\"size\": "
         "\"\", \"stock\": 12000, \"times\": 1, \"pieces\": [{\"length\": 6000, \"mark\": "
         "\"B6, top\", \"count\": 2}], \"remnant\": 0}, {\"size\": \"\", \"stock\": 12000, "

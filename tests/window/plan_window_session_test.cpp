@@ -109,6 +109,7 @@ private Q_SLOTS:
         QCOMPARE(f.field("KerfField")->text(), QStringLiteral("0"));
         QCOMPARE(f.field("OffcutField")->text(), QStringLiteral("0"));
         QCOMPARE(f.field("TimeLimitField")->text(), QStringLiteral("10"));
+        QCOMPARE(f.field("GapField")->text(), QStringLiteral("0.01"));
         write_file(f.folder / "PLAN.INI", "kerf = 5\r\noffcut = 600\r\ntime-limit = 3\r\n");
         f.open();
         QCOMPARE(f.field("KerfField")->text(), QStringLiteral("5"));
@@ -125,6 +126,7 @@ private Q_SLOTS:
         f.type("KerfField", QStringLiteral("100"));
         f.type("OffcutField", QStringLiteral("500"));
         f.type("TimeLimitField", QStringLiteral("2"));
+        f.type("GapField", QStringLiteral("0.5"));
         QVERIFY(f.window->tables_changed());
         f.run();
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
@@ -132,6 +134,7 @@ private Q_SLOTS:
         QCOMPARE(saved.kerf, std::optional<std::string>("100"));
         QCOMPARE(saved.offcut, std::optional<std::string>("500"));
         QCOMPARE(saved.time_limit, std::optional<std::string>("2"));
+        QCOMPARE(saved.gap, std::optional<std::string>("0.5"));
         // Two pieces of 6000 and a kerf of 100 do not fit one bar of 12000.
         QVERIFY(f.window->outcome());
         QCOMPARE(totals_of(f.window->outcome()->job).bars, 2);
@@ -147,6 +150,7 @@ private Q_SLOTS:
         QCOMPARE(f.last_run->kerf, std::string("100"));
         QCOMPARE(f.last_run->offcut, std::string("500"));
         QCOMPARE(f.last_run->time_limit, 2.0);
+        QCOMPARE(f.last_run->gap_percent, 0.5);
         // Read back when the window opens again.
         f.open();
         QCOMPARE(f.field("KerfField")->text(), QStringLiteral("100"));
@@ -165,6 +169,7 @@ private Q_SLOTS:
             {"OffcutField", "-5", "餘料下限：「-5」"},
             {"TimeLimitField", "-1", "時間限制：「-1」不是 0 到 604800 之間的秒數"},
             {"TimeLimitField", "1e9", "時間限制：「1e9」"},
+            {"GapField", "0.5%", "可接受差距：「0.5%」不是 0 到 100 之間的百分比"},
             {"KerfField", "x", "鋸縫"},
         };
         for (const Case& c : cases) {
@@ -194,7 +199,7 @@ private Q_SLOTS:
         f.stock()->set_cells({{"12000"}});
         QVERIFY(f.window->save_tables());
         QCOMPARE(f.file("PLAN.INI"), std::string("# mine\r\nkerf = 0\r\ntime-limit = 10\r\n"
-                                                 "offcut = 0\r\n"));
+                                                 "offcut = 0\r\ngap = 0.01\r\n"));
     }
 
     void marks_a_plan_that_no_longer_follows_the_tables() {
@@ -438,15 +443,16 @@ private Q_SLOTS:
                                  : 0;
             const std::string english = english_message(e);
             const std::string chinese = chinese_message(e);
-            for (const std::string& token : {e.file, std::string("37"), e.key, e.value,
-                                             std::string("604800"), std::string("64")}) {
+            for (const std::string& token :
+                 {e.file, std::string("37"), e.key, e.value, std::string("604800"),
+                  std::string("100"), std::string("64")}) {
                 if (english.find(token) != std::string::npos)
                     QVERIFY2(chinese.find(token) != std::string::npos,
                              (token + " missing in " + chinese).c_str());
             }
             QString rest = QString::fromStdString(chinese);
             for (const char* name :
-                 {"/data/PLAN.INI", "time-limit", "x41", "kerf", "offcut", "UTF-8", "KB"})
+                 {"/data/PLAN.INI", "time-limit", "x41", "kerf", "offcut", "gap", "UTF-8", "KB"})
                 rest.remove(QString::fromLatin1(name));
             QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
                      chinese.c_str());
