@@ -196,7 +196,7 @@ SmallOrder random_order(std::mt19937_64& random, int round) {
 std::string checked(const SmallOrder& o, int* proven = nullptr) {
     const PlanInput in = input_of(o);
     SolveOptions options;
-    options.seconds = o.seconds;
+    options.deadline = deadline_after(std::chrono::steady_clock::now(), o.seconds);
     options.search_threads = o.search_threads;
     Plan plan;
     try {
