@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "rebar_schedule.h"
 #include "order/plan_input.h"
 #include "plan/job.h"
 #include "plan/offcut.h"
@@ -20,51 +21,8 @@
 namespace rebarcut::bench {
 namespace {
 
-// splitmix64: the same schedule on every machine and library.
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    std::int64_t between(std::int64_t low, std::int64_t high) {
-        return low + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(high - low + 1));
-    }
-};
-
-PlanInput schedule(int rows, const std::vector<std::string>& sizes, std::uint64_t seed) {
-    Random random{seed};
-    PlanInput input;
-    input.order_file = "ORDER.CSV";
-    input.stock_file = "STOCK.CSV";
-    for (int r = 0; r < rows; ++r) {
-        OrderRow o;
-        o.size = sizes[static_cast<std::size_t>(random.between(0, sizes.size() - 1))];
-        o.length = random.between(20, 1190) * 10;
-        o.quantity = random.between(1, 200);
-        o.mark = std::to_string(r + 1);
-        o.mark.insert(0, 1, 'M');
-        o.row = r + 2;
-        input.order.push_back(std::move(o));
-    }
-    int line = 2;
-    for (std::size_t s = 0; s < sizes.size(); ++s)
-        for (Units length : {12000, 9000, 6000}) {
-            StockRow stock;
-            stock.size = sizes[s];
-            stock.length = length;
-            stock.cost = length;
-            stock.available = length == 6000 && s % 2 == 1 ? 40 : -1;
-            stock.row = line++;
-            input.stock.push_back(stock);
-        }
-    return input;
-}
-
 void solve_job_case(benchmark::State& state, int rows, std::vector<std::string> sizes, double gap) {
-    const PlanInput input = schedule(rows, sizes, 20261219);
+    const PlanInput input = rebar_schedule(rows, sizes, 20261219);
     JobOptions options;
     options.offcut = 1000;
     reset_peak_memory();

@@ -19,6 +19,7 @@
 #include "order/plan_error.h"
 #include "plan/less_scrap.h"
 #include "plan/plan_solver.h"
+#include "plan/size_solve.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {
@@ -189,7 +190,11 @@ JobPlan single_size_job(Plan plan, Units offcut) {
 JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = options.deadline;
-    const std::vector<SizeInput> sizes = inputs_by_size(input);
+    const SplicedInput spliced = splice_long_pieces(input, options.splices);
+    std::vector<SizeInput> sizes = inputs_by_size(spliced.input);
+    if (!spliced.splices.empty())
+        for (SizeInput& s : sizes)
+            for (std::size_t r : s.order_rows) s.splices.push_back(spliced.splices[r]);
     const std::size_t n = sizes.size();
 
     // The largest sizes start first, so that the small ones fill in beside them.
@@ -213,6 +218,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     std::vector<std::unique_ptr<PlanProgress>> progress(n);
     for (auto& p : progress) p = std::make_unique<PlanProgress>();
     std::vector<Plan> plans(n);
+    std::vector<SetupTradeoff> setups(n);
     std::vector<std::exception_ptr> failures(n);
     std::vector<std::atomic<bool>> started(n), finished(n);
     std::atomic<std::size_t> next{0};
@@ -244,7 +250,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
             solve.search_threads = std::max(1u, cores / static_cast<unsigned>(threads_here));
             try {
                 if (failed.load()) stop_all();
-                plans[i] = with_less_scrap(solve_plan(sizes[i].input, solve), options.offcut);
+                plans[i] = solve_size(sizes[i], solve, options, setups[i]);
             } catch (...) {
                 failures[i] = std::current_exception();
                 failed.store(true);
@@ -325,6 +331,8 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
         s.plan = std::move(plans[i]);
         s.order_rows = sizes[i].order_rows;
         s.unit_mass = sizes[i].unit_mass;
+        s.splices = sizes[i].splices;
+        s.setups = std::move(setups[i]);
         add_size(job, std::move(s));
     }
     job.seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -12,8 +12,10 @@
 #include "order/plan_settings.h"
 #include "plan/bar_mass.h"
 #include "plan/deadline.h"
+#include "plan/lap_splice.h"
 #include "plan/plan.h"
 #include "plan/plan_totals.h"
+#include "plan/setup_reduction.h"
 
 namespace rebarcut {
 
@@ -24,6 +26,7 @@ struct SizeInput {
     std::vector<std::size_t> order_rows;  ///< input.order[i] is row order_rows[i] of the job
     std::vector<std::size_t> stock_rows;  ///< input.stock[j] is row stock_rows[j] of the job
     std::optional<UnitMass> unit_mass;    ///< kg/m, when a stock row or the size's name gives it
+    std::vector<Splice> splices;  ///< parallel to input.order; empty when no piece is spliced
 };
 
 /// One bar size of a job and its plan.
@@ -32,6 +35,8 @@ struct JobSize {
     Plan plan;         ///< over its own order and stock rows; patterns never mix sizes
     std::vector<std::size_t> order_rows;  ///< plan.order[i] is row order_rows[i] of the job
     std::optional<UnitMass> unit_mass;    ///< none: its weights are not shown
+    std::vector<Splice> splices;  ///< parallel to plan.order; empty when no piece is spliced
+    SetupTradeoff setups;         ///< patterns against cost; empty unless setups were asked about
 };
 
 /// The plan of a whole job: a plan per bar size (their totals: totals_of).
@@ -69,6 +74,8 @@ struct JobOptions {
     Units offcut = 0;                  ///< the offcut limit, scaled as the lengths
     PlanProgress* progress = nullptr;  ///< published to (sums over the sizes) and asked to stop
     unsigned threads = 0;              ///< threads of the job (sizes at once); 0: one per core
+    SpliceOptions splices;             ///< laps for pieces longer than the stock; none by default
+    SetupOptions setups;               ///< a price per pattern, a cap; none by default
 };
 
 /// Whether the job is shown size by size: its order names a size. An order without sizes is one

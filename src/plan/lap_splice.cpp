@@ -1,0 +1,492 @@
+// The splits are chosen by coordinate descent: one spliced piece at a time, its candidate splits
+// are ranked by how well each segment can fill a stock length with the other pieces (a table of
+// the sums their widths reach), and the best few, with longest first and equal, are priced by the
+// relaxation of the whole size; the cheapest stays. The relaxation of cutting stock is within a
+// bar or so of the best plan, so it tells good splits from bad ones at a fraction of a plan's
+// cost; the job then plans both the chosen and the longest-first splits and keeps the cheaper
+// (size_solve.cpp), so the choice is never worse than the fixed rule.
+#include "plan/lap_splice.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <map>
+#include <numeric>
+#include <set>
+
+#include "order/exact_decimal.h"
+#include "order/plan_error.h"
+#include "order/wide_int.h"
+#include "plan/bar_mass.h"
+#include "plan/column_generation.h"
+#include "plan/cutting_model.h"
+#include "plan/pattern_set.h"
+
+namespace rebarcut {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Nominal diameters of deformed bars, mm (CNS 560, Table 2; the # numbers are the ASTM
+// A615 designations of the same bars).
+struct NominalDiameter {
+    int metric;
+    int inch_pound;
+    const char* mm;
+};
+
+constexpr std::array<NominalDiameter, 12> nominal_diameters{{
+    {10, 3, "9.53"},
+    {13, 4, "12.7"},
+    {16, 5, "15.9"},
+    {19, 6, "19.1"},
+    {22, 7, "22.2"},
+    {25, 8, "25.4"},
+    {29, 9, "28.7"},
+    {32, 10, "32.2"},
+    {36, 11, "35.8"},
+    {39, 12, "38.9"},
+    {43, 14, "43.0"},
+    {57, 18, "57.3"},
+}};
+
+// A positive exact decimal with at most 6 decimals, as (scaled value, decimals).
+std::optional<std::pair<Wide, int>> positive_decimal(std::string_view text) {
+    const std::optional<ExactDecimal> number = parse_exact_decimal(text);
+    if (!number || number->negative || number->digits.empty()) return std::nullopt;
+    const long long decimals = decimals_needed(*number);
+    if (decimals > max_decimals) return std::nullopt;
+    const std::optional<Units> value = scaled_units(*number, static_cast<int>(decimals));
+    if (!value) return std::nullopt;
+    return std::make_pair(static_cast<Wide>(*value), static_cast<int>(decimals));
+}
+
+Wide power_of_ten(int n) {
+    Wide p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+// value / 10^from in units of 10^-to, rounded up.
+Units rounded_up(Wide value, int from, int to) {
+    if (from <= to) return static_cast<Units>(value * power_of_ten(to - from));
+    const Wide unit = power_of_ten(from - to);
+    return static_cast<Units>((value + unit - 1) / unit);
+}
+
+[[noreturn]] void cannot_splice(const PlanInput& input, const OrderRow& piece,
+                                const std::string& size, Units longest) {
+    PlanErrorInfo e;
+    e.kind = PlanErrorKind::piece_too_long;
+    e.file = input.order_file;
+    e.row = piece.row;
+    e.field = printable_field(plain_decimal(piece.length, input.decimals));
+    e.mark = printable_field(piece.mark);
+    e.size = printable_field(size);
+    if (longest > 0) e.longest = plain_decimal(longest, input.decimals);
+    throw PlanError(e);
+}
+
+std::string segment_mark(const OrderRow& piece, int segment, int decimals) {
+    const std::string base =
+        piece.mark.empty() ? plain_decimal(piece.length, decimals) : piece.mark;
+    return base + "-" + std::to_string(segment);
+}
+
+// Every row of the input whose splice is the same piece, by the piece's index.
+std::map<std::size_t, std::vector<std::size_t>> rows_of_pieces(const SplicedInput& s) {
+    std::map<std::size_t, std::vector<std::size_t>> rows;
+    for (std::size_t r = 0; r < s.splices.size(); ++r)
+        if (s.splices[r].segment > 0) rows[s.splices[r].piece_order].push_back(r);
+    return rows;
+}
+
+// The relaxation's cost of the input: what the split is judged by. Nothing
+// when the generation did not reach its optimum before the deadline.
+std::optional<double> relaxation_cost(const PlanInput& input, Clock::time_point deadline,
+                                      const std::atomic<bool>* stop) {
+    std::vector<Units> lengths;
+    for (const OrderRow& o : input.order) lengths.push_back(o.length);
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+    CuttingModel m;
+    for (Units l : lengths) m.demands.push_back({l, l + input.kerf, 0});
+    for (const OrderRow& o : input.order) {
+        const std::size_t i =
+            std::lower_bound(lengths.begin(), lengths.end(), o.length, std::greater<>()) -
+            lengths.begin();
+        m.demands[i].pieces += o.quantity;
+    }
+    for (const StockRow& s : input.stock)
+        m.stocks.push_back({s.length + input.kerf, s.available, s.cost});
+    // With limited stock a piece may go uncovered, at a price above any bar's, so that a split
+    // the yard cannot cut costs more than one it can.
+    std::vector<double> penalty;
+    if (has_limited_stock(m)) {
+        Units dearest = 0;
+        for (const StockLength& s : m.stocks) dearest = std::max(dearest, s.cost);
+        for (const Demand& d : m.demands)
+            penalty.push_back((static_cast<double>(dearest) + 1.0) *
+                              (1.0 + static_cast<double>(d.length) /
+                                         static_cast<double>(m.demands.front().length)));
+    }
+    RelaxationLimits limits;
+    limits.deadline = deadline;
+    limits.stop = stop;
+    limits.settled_bound_ends = false;
+    PatternSet patterns;
+    const Relaxation r = solve_relaxation(m, penalty, limits, patterns);
+    if (!r.optimal) return std::nullopt;
+    return r.value;
+}
+
+// The sums that the widths reach (any number of each), in steps of g, up to `most`: the ways the
+// other pieces can fill what a segment leaves of a bar. below[y] is the largest reached sum at or
+// under y * g (in steps).
+struct Fills {
+    Units g = 1;
+    std::vector<std::int32_t> below;  // empty: too fine a table; singles only
+    std::vector<Units> singles;
+
+    Units best_at_most(Units room) const {
+        if (room < 0) return -1;
+        if (!below.empty()) {
+            const Units y = std::min<Units>(room / g, static_cast<Units>(below.size()) - 1);
+            return static_cast<Units>(below[static_cast<std::size_t>(y)]) * g;
+        }
+        Units best = 0;
+        for (Units w : singles)
+            if (w <= room) best = std::max(best, w);
+        return best;
+    }
+};
+
+Fills fills_of(const std::vector<Units>& widths, const std::vector<Units>& capacities) {
+    Fills f;
+    f.singles = widths;
+    Units g = 0, most = 0;
+    for (Units w : widths) g = std::gcd(g, w);
+    for (Units c : capacities) {
+        g = std::gcd(g, c);
+        most = std::max(most, c);
+    }
+    if (g <= 0) g = 1;
+    f.g = g;
+    const Units steps = most / g + 1;
+    if (steps > 2000000 || widths.empty()) return f;
+    std::vector<char> reached(static_cast<std::size_t>(steps), 0);
+    reached[0] = 1;
+    std::set<Units> distinct(widths.begin(), widths.end());
+    for (Units w : distinct) {
+        const Units s = w / g;
+        for (Units y = s; y < steps; ++y)
+            if (reached[static_cast<std::size_t>(y - s)]) reached[static_cast<std::size_t>(y)] = 1;
+    }
+    f.below.resize(static_cast<std::size_t>(steps));
+    std::int32_t last = 0;
+    for (Units y = 0; y < steps; ++y) {
+        if (reached[static_cast<std::size_t>(y)]) last = static_cast<std::int32_t>(y);
+        f.below[static_cast<std::size_t>(y)] = last;
+    }
+    return f;
+}
+
+// What a bar holding this segment wastes at best, over the stock lengths it fits.
+Units waste_with(Units segment, Units kerf, const std::vector<Units>& stock_lengths,
+                 const Fills& fills) {
+    Units best = -1;
+    for (Units c : stock_lengths) {
+        if (segment > c) continue;
+        // The others' widths (length + kerf) fill what the segment leaves: x + k + f <= c + k.
+        const Units room = c - segment;
+        const Units w = room - fills.best_at_most(room);
+        if (best < 0 || w < best) best = w;
+    }
+    (void)kerf;
+    return best < 0 ? 0 : best;
+}
+
+// Candidate splits of one piece into n segments of total `total`, each in [low, high]; the first
+// ones are longest first and equal.
+std::vector<std::vector<Units>> candidate_splits(Units total, int n, Units low, Units high,
+                                                 Units kerf, const std::vector<Units>& stock,
+                                                 const Fills& fills, std::size_t keep) {
+    std::vector<std::vector<Units>> out;
+    const auto add = [&](std::vector<Units> split) {
+        if (split.empty()) return;
+        for (Units s : split)
+            if (s < low || s > high) return;
+        std::sort(split.begin(), split.end(), std::greater<>());
+        if (std::find(out.begin(), out.end(), split) == out.end()) out.push_back(std::move(split));
+    };
+    // Longest first.
+    {
+        std::vector<Units> split(static_cast<std::size_t>(n), high);
+        Units rest = total - (n - 1) * high;
+        split.back() = rest;
+        if (rest < low && n >= 2) {
+            split[split.size() - 2] = high - (low - rest);
+            split.back() = low;
+        }
+        add(split);
+    }
+    // Equal.
+    {
+        std::vector<Units> split;
+        for (int i = 0; i < n; ++i) split.push_back(total / n + (i < total % n ? 1 : 0));
+        add(split);
+    }
+    if (n < 2) return out;
+    // Two free segments after n - 2 whole stock lengths; the first fills a stock length exactly
+    // (or as well as the others allow) with other pieces.
+    const Units rest = total - (n - 2) * high;
+    const Units a_low = std::max(low, rest - high), a_high = std::min(high, rest - low);
+    if (a_low > a_high) return out;
+    std::vector<std::pair<Units, Units>> scored;  // (waste, first segment)
+    std::set<Units> tried;
+    const auto consider = [&](Units a) {
+        if (a < a_low || a > a_high || !tried.insert(a).second) return;
+        const Units w =
+            waste_with(a, kerf, stock, fills) + waste_with(rest - a, kerf, stock, fills);
+        scored.push_back({w, a});
+    };
+    for (Units c : stock) {
+        if (!fills.below.empty()) {
+            // Every sum the others reach: the segment is the rest of the bar.
+            for (Units y = 0; y < static_cast<Units>(fills.below.size()); ++y) {
+                if (fills.below[static_cast<std::size_t>(y)] != y) continue;
+                consider(c - y * fills.g);
+                consider(rest - (c - y * fills.g));
+            }
+        } else {
+            consider(c);
+            for (Units w : fills.singles) {
+                consider(c - w);
+                consider(rest - (c - w));
+            }
+        }
+    }
+    std::stable_sort(scored.begin(), scored.end());
+    for (const auto& [w, a] : scored) {
+        if (out.size() >= keep) break;
+        std::vector<Units> split(static_cast<std::size_t>(n - 2), high);
+        split.push_back(a);
+        split.push_back(rest - a);
+        add(split);
+    }
+    // Every segment but one a shorter stock length, for a yard whose longest bars are few.
+    for (Units c : stock) {
+        if (c >= high || c < low) continue;
+        std::vector<Units> split(static_cast<std::size_t>(n - 1), c);
+        split.push_back(total - (n - 1) * c);
+        add(split);
+    }
+    return out;
+}
+
+std::vector<Units> segments_of(const SplicedInput& s, const std::vector<std::size_t>& rows) {
+    std::vector<Units> out;
+    for (std::size_t r : rows) out.push_back(s.input.order[r].length);
+    return out;
+}
+
+void set_segments(SplicedInput& s, const std::vector<std::size_t>& rows,
+                  const std::vector<Units>& split) {
+    for (std::size_t i = 0; i < rows.size(); ++i) s.input.order[rows[i]].length = split[i];
+}
+
+}  // namespace
+
+std::optional<LapRule> parse_lap_rule(std::string_view text) {
+    text = trimmed(text);
+    LapRule rule;
+    rule.text = std::string(text);
+    if (!text.empty() && (text.back() == 'd' || text.back() == 'D')) {
+        rule.by_diameter = true;
+        text.remove_suffix(1);
+        text = trimmed(text);
+    }
+    if (!positive_decimal(text)) return std::nullopt;
+    rule.number = std::string(text);
+    return rule;
+}
+
+bool is_lap_setting(std::string_view text) {
+    const std::string_view t = trimmed(text);
+    if (t.empty()) return true;
+    if (const auto n = parse_exact_decimal(t); n && n->digits.empty()) return true;
+    return parse_lap_rule(t).has_value();
+}
+
+std::optional<std::string> nominal_diameter(std::string_view size) {
+    const std::string name = size_key(size);
+    if (name.size() < 2) return std::nullopt;
+    const char kind = name[0];
+    if (kind != 'D' && kind != '#') return std::nullopt;
+    int number = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])) || i > 3) return std::nullopt;
+        number = number * 10 + (name[i] - '0');
+    }
+    for (const NominalDiameter& d : nominal_diameters)
+        if ((kind == 'D' ? d.metric : d.inch_pound) == number) return std::string(d.mm);
+    return std::nullopt;
+}
+
+std::optional<Units> lap_length(const LapRule& rule, std::string_view size, int decimals) {
+    const auto number = positive_decimal(rule.number);
+    if (!number) return std::nullopt;
+    if (!rule.by_diameter) return rounded_up(number->first, number->second, decimals);
+    const std::optional<std::string> mm = nominal_diameter(size);
+    if (!mm) return std::nullopt;
+    const auto d = positive_decimal(*mm);
+    return rounded_up(number->first * d->first, number->second + d->second, decimals);
+}
+
+std::vector<Units> longest_first_split(Units length, Units lap, Units longest, Units min_segment) {
+    if (longest <= lap || min_segment > longest) return {};
+    // The fewest n with L + (n - 1) lap <= n * longest.
+    const Units n = std::max<Units>(1, (length - lap + (longest - lap) - 1) / (longest - lap));
+    if (n > 1000) return {};
+    const Units total = length + (n - 1) * lap;
+    if (total < n * min_segment) return {};
+    std::vector<Units> split(static_cast<std::size_t>(n), longest);
+    const Units rest = total - (n - 1) * longest;
+    split.back() = rest;
+    if (rest < min_segment && n >= 2) {
+        split[split.size() - 2] = longest - (min_segment - rest);
+        split.back() = min_segment;
+    }
+    for (Units s : split)
+        if (s < min_segment || s > longest) return {};
+    return split;
+}
+
+SplicedInput splice_long_pieces(const PlanInput& input, const SpliceOptions& options) {
+    SplicedInput out;
+    out.input = input;
+    const std::optional<LapRule> rule = parse_lap_rule(options.lap);
+    if (!rule) return out;  // no lap: a piece too long stays the error it was (inputs_by_size)
+
+    // The longest stock of each row's size, as inputs_by_size serves sizes with stock.
+    bool any_size = false;
+    for (const OrderRow& o : input.order) any_size = any_size || !o.size.empty();
+    const auto longest_of = [&](const OrderRow& o) {
+        Units longest = 0;
+        for (const StockRow& s : input.stock)
+            if (!any_size || s.size.empty() || size_key(s.size) == size_key(o.size))
+                longest = std::max(longest, s.length);
+        return longest;
+    };
+    bool any = false;
+    for (const OrderRow& o : input.order) {
+        const Units longest = longest_of(o);
+        any = any || (longest > 0 && o.length > longest);
+    }
+    if (!any) return out;
+
+    Units min_segment_set = 0;
+    if (const auto m = positive_decimal(trimmed(options.min_segment)))
+        min_segment_set = rounded_up(m->first, m->second, input.decimals);
+    out.input.order.clear();
+    for (std::size_t r = 0; r < input.order.size(); ++r) {
+        const OrderRow& o = input.order[r];
+        const Units longest = longest_of(o);
+        // A piece no stock serves is left to inputs_by_size's error, which names the size.
+        if (longest == 0 || o.length <= longest) {
+            out.input.order.push_back(o);
+            out.splices.push_back({0, 0, o.length, 0, 0, o.mark, r});
+            continue;
+        }
+        const std::optional<Units> lap = lap_length(*rule, o.size, input.decimals);
+        if (!lap) cannot_splice(input, o, o.size, longest);
+        const Units metre = rounded_up(1000, 0, input.decimals);
+        const Units min_segment = min_segment_set > 0 ? min_segment_set : std::max(*lap, metre);
+        const std::vector<Units> split = longest_first_split(o.length, *lap, longest, min_segment);
+        if (split.empty()) cannot_splice(input, o, o.size, longest);
+        for (std::size_t i = 0; i < split.size(); ++i) {
+            OrderRow segment = o;
+            segment.length = split[i];
+            segment.mark = segment_mark(o, static_cast<int>(i + 1), input.decimals);
+            out.input.order.push_back(std::move(segment));
+            out.splices.push_back({static_cast<int>(i + 1), static_cast<int>(split.size()),
+                                   o.length, *lap, min_segment, o.mark, r});
+        }
+    }
+    return out;
+}
+
+SplicedInput choose_splits(const SplicedInput& spliced, Clock::time_point deadline,
+                           const std::atomic<bool>* stop) {
+    SplicedInput best = spliced;
+    const auto pieces = rows_of_pieces(spliced);
+    if (pieces.empty()) return best;
+    std::optional<double> best_cost = relaxation_cost(best.input, deadline, stop);
+    if (!best_cost) return best;
+
+    std::vector<Units> stock;
+    Units longest = 0;
+    for (const StockRow& s : spliced.input.stock) {
+        stock.push_back(s.length);
+        longest = std::max(longest, s.length);
+    }
+    std::sort(stock.begin(), stock.end());
+    stock.erase(std::unique(stock.begin(), stock.end()), stock.end());
+    const Units kerf = spliced.input.kerf;
+
+    // The pieces that take the most steel first: their split matters most.
+    std::vector<std::size_t> order;
+    for (const auto& [piece, rows] : pieces) order.push_back(piece);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const OrderRow& x = spliced.input.order[pieces.at(a)[0]];
+        const OrderRow& y = spliced.input.order[pieces.at(b)[0]];
+        return static_cast<Wide>(x.quantity) * spliced.splices[pieces.at(a)[0]].piece_length >
+               static_cast<Wide>(y.quantity) * spliced.splices[pieces.at(b)[0]].piece_length;
+    });
+
+    const std::size_t keep = 8;
+    for (int pass = 0; pass < 2; ++pass) {
+        bool improved = false;
+        for (std::size_t piece : order) {
+            if (Clock::now() >= deadline) return best;
+            const std::vector<std::size_t>& rows = pieces.at(piece);
+            const Splice& splice = spliced.splices[rows[0]];
+            const int n = splice.segments;
+            Units total = 0;
+            for (Units s : segments_of(best, rows)) total += s;
+            std::vector<Units> others;
+            std::set<std::size_t> own(rows.begin(), rows.end());
+            for (std::size_t r = 0; r < best.input.order.size(); ++r)
+                if (!own.count(r)) others.push_back(best.input.order[r].length + kerf);
+            const Fills fills = fills_of(others, stock);
+            const std::vector<Units> current = segments_of(best, rows);
+            for (const std::vector<Units>& split : candidate_splits(
+                     total, n, splice.min_segment, longest, kerf, stock, fills, keep)) {
+                std::vector<Units> sorted_current = current;
+                std::sort(sorted_current.begin(), sorted_current.end(), std::greater<>());
+                if (split == sorted_current) continue;
+                SplicedInput trial = best;
+                set_segments(trial, rows, split);
+                const std::optional<double> cost = relaxation_cost(trial.input, deadline, stop);
+                if (!cost) return best;
+                if (*cost < *best_cost - 1e-6 * std::max(1.0, *best_cost)) {
+                    best = std::move(trial);
+                    best_cost = cost;
+                    improved = true;
+                }
+            }
+        }
+        if (!improved) break;
+    }
+    return best;
+}
+
+bool same_splits(const SplicedInput& a, const SplicedInput& b) {
+    if (a.input.order.size() != b.input.order.size()) return false;
+    for (std::size_t r = 0; r < a.input.order.size(); ++r)
+        if (a.input.order[r].length != b.input.order[r].length) return false;
+    return true;
+}
+
+}  // namespace rebarcut

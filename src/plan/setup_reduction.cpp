@@ -1,0 +1,556 @@
+// Plans with fewer patterns, by two known methods over one pool of patterns (the plan's own, and
+// the columns a relaxation generates from them):
+// - a sequential heuristic (after Haessler's): take the pattern that cuts the most of what is
+//   left within a waste allowance, as many times as the order allows without surplus, and again
+//   on what is left; the allowance grows only when no pattern keeps to it. Each allowance gives
+//   one plan, the small ones few patterns at a little waste, the large ones fewer still.
+// - a setup-cost integer program over the pool by CBC: times x_p and a setup y_p in {0, 1} per
+//   pattern, x_p <= u_p y_p, the order covered, the stock kept, min cost + setup price * sum y
+//   (or at most K setups), started from the best plan in hand that keeps to it.
+// Every plan is checked (plan_checks) before it joins the trade-off.
+#include "plan/setup_reduction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "order/plan_error.h"
+#include "plan/bounded_knapsack.h"
+#include "plan/cbc_mip.h"
+#include "plan/column_generation.h"
+#include "plan/cutting_model.h"
+#include "plan/model_solution.h"
+#include "plan/pattern_set.h"
+
+namespace rebarcut {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The plan's order as a cutting model: one demand per distinct length, longest first.
+struct ModelOfPlan {
+    CuttingModel model;
+    std::vector<std::size_t> demand_of_row;
+};
+
+ModelOfPlan model_of_plan(const Plan& plan) {
+    ModelOfPlan out;
+    std::vector<Units> lengths;
+    for (const OrderRow& o : plan.order) lengths.push_back(o.length);
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+    for (Units l : lengths) out.model.demands.push_back({l, l + plan.kerf, 0});
+    for (const OrderRow& o : plan.order) {
+        const std::size_t i =
+            std::lower_bound(lengths.begin(), lengths.end(), o.length, std::greater<>()) -
+            lengths.begin();
+        out.demand_of_row.push_back(i);
+        out.model.demands[i].pieces += o.quantity;
+    }
+    for (const StockRow& s : plan.stock)
+        out.model.stocks.push_back({s.length + plan.kerf, s.available, s.cost});
+    return out;
+}
+
+Solution solution_of_plan(const Plan& plan, const ModelOfPlan& m) {
+    Solution s;
+    for (const PlanPattern& p : plan.patterns) {
+        std::vector<std::int64_t> counts(m.model.demands.size(), 0);
+        for (const PatternPiece& piece : p.pieces)
+            counts[m.demand_of_row[piece.order]] += piece.count;
+        s.cuts.push_back({pattern_of(p.stock, counts), p.times});
+    }
+    return merged(s);
+}
+
+// The plan of a solution that covers the order exactly: each pattern's pieces of a length go to
+// the rows of that length in row order, a pattern split where a row runs out within its bars.
+Plan plan_of_solution(const Plan& base, const ModelOfPlan& m, const Solution& solution) {
+    Plan plan = base;
+    plan.patterns.clear();
+    plan.shortage.clear();
+    std::vector<std::vector<std::size_t>> rows_of(m.model.demands.size());
+    for (std::size_t r = 0; r < m.demand_of_row.size(); ++r)
+        rows_of[m.demand_of_row[r]].push_back(r);
+    std::vector<std::int64_t> left;
+    for (const OrderRow& o : base.order) left.push_back(o.quantity);
+    std::vector<std::size_t> next(m.model.demands.size(), 0);
+    std::map<std::pair<std::size_t, std::vector<std::pair<std::size_t, std::int64_t>>>, std::size_t>
+        seen;
+    for (const CutPattern& cut : solution.cuts) {
+        // Bars of the cut, in blocks that give the same rows.
+        std::int64_t bars = cut.times;
+        while (bars > 0) {
+            std::int64_t block = bars;
+            std::vector<PatternPiece> pieces;
+            // The block is as long as every length's current row lasts.
+            for (const PieceCount& piece : cut.pattern.pieces) {
+                std::size_t& at = next[piece.demand];
+                const auto& rows = rows_of[piece.demand];
+                while (at < rows.size() && left[rows[at]] == 0) ++at;
+                if (at < rows.size() && left[rows[at]] >= piece.count)
+                    block = std::min(block, left[rows[at]] / piece.count);
+                else
+                    block = 1;
+            }
+            for (const PieceCount& piece : cut.pattern.pieces) {
+                std::size_t& at = next[piece.demand];
+                const auto& rows = rows_of[piece.demand];
+                std::int64_t need = piece.count;
+                for (std::size_t r = at; need > 0 && r < rows.size(); ++r) {
+                    const std::int64_t per_bar = block == 1 ? std::min(need, left[rows[r]]) : need;
+                    if (per_bar == 0) continue;
+                    pieces.push_back({rows[r], per_bar});
+                    left[rows[r]] -= per_bar * block;
+                    need -= per_bar;
+                }
+            }
+            std::sort(
+                pieces.begin(), pieces.end(),
+                [](const PatternPiece& a, const PatternPiece& b) { return a.order < b.order; });
+            std::vector<std::pair<std::size_t, std::int64_t>> key;
+            for (const PatternPiece& p : pieces) key.emplace_back(p.order, p.count);
+            const auto [it, added] = seen.emplace(std::make_pair(cut.pattern.stock, std::move(key)),
+                                                  plan.patterns.size());
+            if (added) {
+                const Units used = used_width(m.model, cut.pattern);
+                const Units remnant = std::max<Units>(
+                    0, m.model.stocks[cut.pattern.stock].capacity - used - base.kerf);
+                plan.patterns.push_back({cut.pattern.stock, block, std::move(pieces), remnant});
+            } else {
+                plan.patterns[it->second].times += block;
+            }
+            bars -= block;
+        }
+    }
+    std::stable_sort(plan.patterns.begin(), plan.patterns.end(),
+                     [](const PlanPattern& a, const PlanPattern& b) {
+                         if (a.stock != b.stock) return a.stock < b.stock;
+                         return a.times > b.times;
+                     });
+    plan.bars = 0;
+    plan.stock_used = 0;
+    plan.cost = 0;
+    Units cut_length = 0;
+    for (const PlanPattern& p : plan.patterns) {
+        plan.bars += p.times;
+        plan.stock_used += p.times * plan.stock[p.stock].length;
+        plan.cost += p.times * plan.stock[p.stock].cost;
+        for (const PatternPiece& piece : p.pieces)
+            cut_length += p.times * piece.count * plan.order[piece.order].length;
+    }
+    plan.waste = plan.stock_used - cut_length;
+    plan.optimal = false;
+    return plan;
+}
+
+// The best pattern count at the same cost: a tie-break that costs nothing.
+constexpr double tiny_setup = 1e-3;
+
+std::int64_t times_bound(const Pattern& p, const CuttingModel& m) {
+    std::int64_t most = 0;
+    for (const PieceCount& c : p.pieces)
+        most = std::max(most, (m.demands[c.demand].pieces + c.count - 1) / c.count);
+    const std::int64_t available = m.stocks[p.stock].available;
+    return available >= 0 ? std::min(most, available) : most;
+}
+
+// The sequential heuristic with a starting waste allowance (a fraction of the bar): at each step
+// the pattern of the largest frequency f that keeps to the allowance, f tried at each count left
+// of a length (so that the step finishes that length), the pattern the fullest bar whose pieces
+// of each length are at most what is left divided by f (a bounded knapsack).
+Solution sequential_plan(const CuttingModel& m, double allowance, Clock::time_point deadline) {
+    std::vector<std::int64_t> left;
+    for (const Demand& d : m.demands) left.push_back(d.pieces);
+    std::vector<std::int64_t> stock_left;
+    for (const StockLength& s : m.stocks) stock_left.push_back(s.available);
+    Solution out;
+    std::int64_t pieces_left = 0;
+    for (std::int64_t x : left) pieces_left += x;
+    KnapsackLimits limits;
+    limits.nodes = 20000;
+    limits.deadline = deadline;
+    while (pieces_left > 0) {
+        if (Clock::now() >= deadline) return {};
+        std::vector<std::int64_t> frequencies;
+        for (std::int64_t x : left)
+            if (x > 0) frequencies.push_back(x);
+        std::sort(frequencies.begin(), frequencies.end(), std::greater<>());
+        frequencies.erase(std::unique(frequencies.begin(), frequencies.end()), frequencies.end());
+        bool taken = false;
+        for (double a = allowance; !taken; a *= 2) {
+            for (std::int64_t f : frequencies) {
+                std::vector<KnapsackItem> items;
+                for (std::size_t i = 0; i < m.demands.size(); ++i) {
+                    const double w = static_cast<double>(m.demands[i].width);
+                    items.push_back({m.demands[i].width, left[i] / f, w});
+                }
+                std::vector<Units> capacities;
+                std::vector<std::size_t> stocks;
+                for (std::size_t j = 0; j < m.stocks.size(); ++j)
+                    if (stock_left[j] < 0 || stock_left[j] >= f) {
+                        capacities.push_back(m.stocks[j].capacity);
+                        stocks.push_back(j);
+                    }
+                if (capacities.empty()) continue;
+                const std::vector<KnapsackFill> fills =
+                    solve_bounded_knapsack(items, capacities, limits);
+                // The stock whose bar this fills with the least waste for its cost.
+                double best_waste = 2.0;
+                std::size_t best = fills.size();
+                for (std::size_t c = 0; c < fills.size(); ++c) {
+                    Units used = 0;
+                    for (std::size_t i = 0; i < items.size(); ++i)
+                        used += fills[c].counts[i] * items[i].weight;
+                    if (used == 0) continue;
+                    const double waste = static_cast<double>(capacities[c] - used) /
+                                         static_cast<double>(capacities[c]);
+                    if (waste < best_waste) {
+                        best_waste = waste;
+                        best = c;
+                    }
+                }
+                if (best == fills.size() || best_waste > a + 1e-12) continue;
+                const Pattern p = pattern_of(stocks[best], fills[best].counts);
+                for (const PieceCount& c : p.pieces) {
+                    left[c.demand] -= c.count * f;
+                    pieces_left -= c.count * f;
+                }
+                if (stock_left[p.stock] > 0) stock_left[p.stock] -= f;
+                out.cuts.push_back({p, f});
+                taken = true;
+                break;
+            }
+            if (a > 1.0) break;
+        }
+        if (!taken) return {};  // the stock cannot cover what is left
+    }
+    return merged(out);
+}
+
+// The setup-cost program over the pool: with cap > 0 at most cap setups.
+Solution setup_program(const CuttingModel& m, const std::vector<Pattern>& columns,
+                       double setup_price, std::size_t cap, const Solution* start,
+                       Clock::time_point deadline, const std::atomic<bool>* stop) {
+    MipProblem mip;
+    const std::size_t demands = m.demands.size();
+    for (const Demand& d : m.demands) {
+        mip.row_lower.push_back(static_cast<double>(d.pieces));
+        mip.row_upper.push_back(1e300);
+    }
+    std::vector<int> stock_row(m.stocks.size(), -1);
+    for (std::size_t j = 0; j < m.stocks.size(); ++j)
+        if (m.stocks[j].available >= 0) {
+            stock_row[j] = static_cast<int>(mip.row_lower.size());
+            mip.row_lower.push_back(-1e300);
+            mip.row_upper.push_back(static_cast<double>(m.stocks[j].available));
+        }
+    const int link0 = static_cast<int>(mip.row_lower.size());
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        mip.row_lower.push_back(-1e300);
+        mip.row_upper.push_back(0.0);
+    }
+    const int cap_row = static_cast<int>(mip.row_lower.size());
+    if (cap > 0) {
+        mip.row_lower.push_back(-1e300);
+        mip.row_upper.push_back(static_cast<double>(cap));
+    }
+    std::map<Pattern, std::int64_t> start_times;
+    if (start)
+        for (const CutPattern& c : start->cuts) start_times[c.pattern] += c.times;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const Pattern& p = columns[k];
+        MipColumn x;
+        for (const PieceCount& c : p.pieces) {
+            x.rows.push_back(static_cast<int>(c.demand));
+            x.elements.push_back(static_cast<double>(c.count));
+        }
+        if (stock_row[p.stock] >= 0) {
+            x.rows.push_back(stock_row[p.stock]);
+            x.elements.push_back(1.0);
+        }
+        x.rows.push_back(link0 + static_cast<int>(k));
+        x.elements.push_back(1.0);
+        const std::int64_t upper = times_bound(p, m);
+        x.upper = static_cast<double>(upper);
+        x.objective = static_cast<double>(m.stocks[p.stock].cost);
+        const auto at = start_times.find(p);
+        x.start = at == start_times.end() ? 0.0 : static_cast<double>(at->second);
+        mip.columns.push_back(std::move(x));
+    }
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        MipColumn y;
+        y.rows = {link0 + static_cast<int>(k)};
+        y.elements = {-static_cast<double>(times_bound(columns[k], m))};
+        if (cap > 0) {
+            y.rows.push_back(cap_row);
+            y.elements.push_back(1.0);
+        }
+        y.upper = 1.0;
+        y.objective = setup_price;
+        y.start = mip.columns[k].start > 0 ? 1.0 : 0.0;
+        mip.columns.push_back(std::move(y));
+    }
+    (void)demands;
+    mip.deadline = deadline;
+    mip.stop = stop;
+    const MipResult r = solve_mip_by_cbc(mip);
+    Solution out;
+    if (!r.found) return out;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const std::int64_t times = std::llround(r.values[k]);
+        if (times > 0) out.cuts.push_back({columns[k], times});
+    }
+    return without_surplus(m, merged(out));
+}
+
+Clock::time_point share_of(Clock::time_point end, double part) {
+    const Clock::time_point now = Clock::now();
+    if (now >= end) return now;
+    return now + std::chrono::duration_cast<Clock::duration>((end - now) * part);
+}
+
+SetupPoint point_of(const Plan& plan, std::string method) {
+    return {setups_of(plan), plan.cost, plan.stock_used, plan.bars, std::move(method)};
+}
+
+// The fewest patterns any plan needs: every length is in some pattern, and one bar holds at most
+// the distinct lengths whose shortest ones fit it together.
+std::size_t fewest_patterns_possible(const CuttingModel& m) {
+    Units widest = 0;
+    for (const StockLength& s : m.stocks) widest = std::max(widest, s.capacity);
+    std::vector<Units> widths;
+    for (const Demand& d : m.demands) widths.push_back(d.width);
+    std::sort(widths.begin(), widths.end());
+    std::size_t most = 0;
+    Units used = 0;
+    for (Units w : widths) {
+        if (used + w > widest) break;
+        used += w;
+        ++most;
+    }
+    most = std::max<std::size_t>(most, 1);
+    return (widths.size() + most - 1) / most;
+}
+
+}  // namespace
+
+std::size_t setups_of(const Plan& plan) {
+    std::set<std::pair<Units, std::vector<std::pair<Units, std::int64_t>>>> seen;
+    for (const PlanPattern& p : plan.patterns) {
+        if (p.times <= 0) continue;
+        std::map<Units, std::int64_t> lengths;
+        for (const PatternPiece& piece : p.pieces)
+            lengths[plan.order[piece.order].length] += piece.count;
+        seen.insert({plan.stock[p.stock].length, {lengths.begin(), lengths.end()}});
+    }
+    return seen.size();
+}
+
+bool plan_checks(const Plan& plan) {
+    std::vector<std::int64_t> cut(plan.order.size(), 0), missing(plan.order.size(), 0);
+    for (const Shortage& s : plan.shortage) {
+        if (s.order >= plan.order.size()) return false;
+        missing[s.order] += s.missing;
+    }
+    std::vector<std::int64_t> used_bars(plan.stock.size(), 0);
+    std::int64_t bars = 0;
+    Units stock_used = 0, cost = 0, cut_length = 0;
+    for (const PlanPattern& p : plan.patterns) {
+        if (p.stock >= plan.stock.size() || p.times <= 0) return false;
+        Units used = 0;
+        std::size_t pieces = 0;
+        for (const PatternPiece& piece : p.pieces) {
+            if (piece.order >= plan.order.size() || piece.count <= 0) return false;
+            used += piece.count * plan.order[piece.order].length;
+            pieces += static_cast<std::size_t>(piece.count);
+            cut[piece.order] += piece.count * p.times;
+            cut_length += p.times * piece.count * plan.order[piece.order].length;
+        }
+        const Units length = plan.stock[p.stock].length;
+        // The cuts between pieces, and the remnant's when anything is left.
+        const Units with_cuts = used + static_cast<Units>(pieces > 0 ? pieces - 1 : 0) * plan.kerf;
+        if (with_cuts > length) return false;
+        if (p.remnant != std::max<Units>(0, length - with_cuts - plan.kerf)) return false;
+        used_bars[p.stock] += p.times;
+        bars += p.times;
+        stock_used += p.times * length;
+        cost += p.times * plan.stock[p.stock].cost;
+    }
+    for (std::size_t j = 0; j < plan.stock.size(); ++j)
+        if (plan.stock[j].available >= 0 && used_bars[j] > plan.stock[j].available) return false;
+    for (std::size_t r = 0; r < plan.order.size(); ++r)
+        if (cut[r] + missing[r] != plan.order[r].quantity) return false;
+    return bars == plan.bars && stock_used == plan.stock_used && cost == plan.cost &&
+           plan.waste == stock_used - cut_length;
+}
+
+Plan with_fewer_setups(const Plan& plan, const SetupOptions& options, Clock::time_point deadline,
+                       const std::atomic<bool>* stop, SetupTradeoff& tradeoff) {
+    tradeoff = {};
+    tradeoff.lower_bound = plan.lower_bound;
+    tradeoff.points.push_back(point_of(plan, "plan"));
+    if (!plan.shortage.empty() || plan.patterns.empty()) return plan;
+
+    const ModelOfPlan m = model_of_plan(plan);
+    const Solution original = solution_of_plan(plan, m);
+    PatternSet pool;
+    for (const CutPattern& c : original.cuts) pool.add(c.pattern);
+    // Each length alone, as often as the longest bar holds it: the heuristic can always finish.
+    for (std::size_t i = 0; i < m.model.demands.size(); ++i)
+        for (std::size_t j = 0; j < m.model.stocks.size(); ++j) {
+            const std::int64_t n = std::min(m.model.stocks[j].capacity / m.model.demands[i].width,
+                                            m.model.demands[i].pieces);
+            if (n > 0) pool.add(Pattern{j, {{i, n}}});
+        }
+    {
+        RelaxationLimits limits;
+        limits.deadline = share_of(deadline, 0.2);
+        limits.stop = stop;
+        limits.settled_bound_ends = false;
+        std::vector<double> penalty;
+        if (has_limited_stock(m.model)) {
+            Units dearest = 0;
+            for (const StockLength& s : m.model.stocks) dearest = std::max(dearest, s.cost);
+            for (const Demand& d : m.model.demands)
+                penalty.push_back((static_cast<double>(dearest) + 1.0) *
+                                  (1.0 + static_cast<double>(d.length) /
+                                             static_cast<double>(m.model.demands.front().length)));
+        }
+        solve_relaxation(m.model, penalty, limits, pool);
+    }
+
+    struct Candidate {
+        Solution solution;
+        Plan plan;
+        std::string method;
+    };
+    std::vector<Candidate> found;
+    const auto consider = [&](Solution s, const std::string& method) {
+        if (s.cuts.empty() || !keeps_to(m.model, s)) return;
+        const std::vector<std::int64_t> covered = covered_of(m.model, s);
+        for (std::size_t i = 0; i < covered.size(); ++i)
+            if (covered[i] != m.model.demands[i].pieces) return;
+        Plan p = plan_of_solution(plan, m, s);
+        if (!plan_checks(p)) return;
+        found.push_back({std::move(s), std::move(p), method});
+    };
+
+    {
+        const Clock::time_point until = share_of(deadline, 0.3);
+        for (double allowance : {0.001, 0.002, 0.005, 0.01, 0.02, 0.04}) {
+            if (stop && stop->load()) throw stopped_error();
+            if (Clock::now() >= until) break;
+            consider(sequential_plan(m.model, allowance, until), "sequential");
+        }
+    }
+
+    // The program's columns: the pool, largest patterns' first when it is too large for CBC.
+    std::vector<Pattern> columns;
+    for (std::size_t k = 0; k < pool.size(); ++k) columns.push_back(pool[k]);
+    if (columns.size() > 3000) columns.resize(3000);  // the plan's own and the singles come first
+    for (const Candidate& c : found)
+        for (const CutPattern& cut : c.solution.cuts)
+            if (std::find(columns.begin(), columns.end(), cut.pattern) == columns.end())
+                columns.push_back(cut.pattern);
+
+    const std::size_t original_setups = setups_of(plan);
+    std::vector<std::size_t> caps;
+    if (options.max_patterns > 0) caps.push_back(options.max_patterns);
+    for (double f : {0.75, 0.5, 0.35, 0.25})
+        caps.push_back(std::max<std::size_t>(1, static_cast<std::size_t>(original_setups * f)));
+    std::sort(caps.begin(), caps.end(), std::greater<>());
+    caps.erase(std::unique(caps.begin(), caps.end()), caps.end());
+    const std::size_t fewest = fewest_patterns_possible(m.model);
+    std::erase_if(caps, [&](std::size_t k) { return k < fewest || k >= original_setups; });
+
+    const auto best_within = [&](std::size_t cap) -> const Solution* {
+        const Solution* best = &original;
+        Units best_cost = -1;
+        if (setups_of(plan) > cap)
+            best = nullptr;
+        else
+            best_cost = plan.cost;
+        for (const Candidate& c : found)
+            if (setups_of(c.plan) <= cap && (best_cost < 0 || c.plan.cost < best_cost)) {
+                best = &c.solution;
+                best_cost = c.plan.cost;
+            }
+        return best;
+    };
+    const std::size_t programs = caps.size() + (options.setup_cost > 0 ? 1 : 0);
+    std::size_t done = 0;
+    if (options.setup_cost > 0) {
+        if (stop && stop->load()) throw stopped_error();
+        consider(
+            setup_program(m.model, columns, static_cast<double>(options.setup_cost), 0, &original,
+                          share_of(deadline, 1.0 / static_cast<double>(programs)), stop),
+            "integer");
+        ++done;
+    }
+    for (std::size_t cap : caps) {
+        if (stop && stop->load()) throw stopped_error();
+        const std::size_t left = programs - done;
+        consider(setup_program(m.model, columns, tiny_setup, cap, best_within(cap),
+                               share_of(deadline, 1.0 / static_cast<double>(left)), stop),
+                 "integer");
+        ++done;
+    }
+
+    // The trade-off: by decreasing patterns, each point cheaper than every one with fewer.
+    std::vector<std::pair<SetupPoint, const Plan*>> all{{point_of(plan, "plan"), &plan}};
+    for (const Candidate& c : found) all.push_back({point_of(c.plan, c.method), &c.plan});
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first.patterns, a.first.cost) < std::tie(b.first.patterns, b.first.cost);
+    });
+    std::vector<std::pair<SetupPoint, const Plan*>> front;
+    for (const auto& point : all)
+        if (front.empty() || point.first.cost < front.back().first.cost) front.push_back(point);
+    // The fewest-waste plan heads the table: the original when no other costs as little.
+    std::reverse(front.begin(), front.end());
+    tradeoff.points.clear();
+    for (const auto& [point, p] : front) tradeoff.points.push_back(point);
+
+    // The choice.
+    std::size_t chosen = 0;
+    if (options.setup_cost > 0) {
+        Wide best = 0;
+        for (std::size_t k = 0; k < front.size(); ++k) {
+            const Wide total =
+                static_cast<Wide>(front[k].first.cost) +
+                static_cast<Wide>(options.setup_cost) * static_cast<Wide>(front[k].first.patterns);
+            if (k == 0 || total < best) {
+                best = total;
+                chosen = k;
+            }
+        }
+    }
+    if (options.max_patterns > 0) {
+        std::size_t within = front.size();
+        for (std::size_t k = 0; k < front.size(); ++k)
+            if (front[k].first.patterns <= options.max_patterns) {
+                within = k;
+                break;
+            }
+        if (within == front.size()) {
+            tradeoff.cap_refused = true;
+            tradeoff.chosen = 0;
+            return plan;
+        }
+        // The cheaper of the cap's point and the price's choice, when both are asked.
+        if (options.setup_cost == 0 || front[chosen].first.patterns > options.max_patterns)
+            chosen = within;
+    }
+    tradeoff.chosen = chosen;
+    if (front[chosen].second == &plan) return plan;
+    Plan out = *front[chosen].second;
+    out.lower_bound = plan.lower_bound;
+    out.optimal = out.cost == out.lower_bound;
+    return out;
+}
+
+}  // namespace rebarcut

@@ -1,0 +1,158 @@
+#include "plan/lap_splice.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <numeric>
+
+#include "order/plan_error.h"
+#include "plan/job.h"
+#include "plan/plan_solver.h"
+#include "report/cut_list.h"
+
+namespace rebarcut {
+namespace {
+
+OrderRow piece(const std::string& size, Units length, std::int64_t quantity, std::string mark,
+               int row) {
+    OrderRow o;
+    o.size = size;
+    o.length = length;
+    o.quantity = quantity;
+    o.mark = std::move(mark);
+    o.row = row;
+    return o;
+}
+
+StockRow bar(Units length) {
+    StockRow s;
+    s.length = length;
+    s.cost = length;
+    return s;
+}
+
+PlanInput input_of(std::vector<OrderRow> order, std::vector<StockRow> stock) {
+    PlanInput input;
+    input.order_file = "ORDER.CSV";
+    input.stock_file = "STOCK.CSV";
+    input.order = std::move(order);
+    input.stock = std::move(stock);
+    return input;
+}
+
+TEST(LapSplice, ReadsLapsAsMultiplesOfTheDiameterOrLengths) {
+    struct Case {
+        const char* text;
+        bool valid;  // a lap
+        bool setting;
+        bool by_diameter;
+    };
+    for (const Case& c :
+         {Case{"40d", true, true, true}, Case{" 45.5D ", true, true, true},
+          Case{"1000", true, true, false}, Case{"", false, true, false},
+          Case{"0", false, true, false}, Case{"d", false, false, false},
+          Case{"-40d", false, false, false}, Case{"40x", false, false, false},
+          Case{"1e400", false, false, false}, Case{"0.0000001", false, false, false}}) {
+        SCOPED_TRACE(c.text);
+        const auto rule = parse_lap_rule(c.text);
+        EXPECT_EQ(rule.has_value(), c.valid);
+        EXPECT_EQ(is_lap_setting(c.text), c.setting);
+        if (rule) {
+            EXPECT_EQ(rule->by_diameter, c.by_diameter);
+        }
+    }
+}
+
+TEST(LapSplice, LapLengthsRoundUpToThePlansUnit) {
+    EXPECT_EQ(lap_length(*parse_lap_rule("40d"), "D25", 0), 1016);
+    EXPECT_EQ(lap_length(*parse_lap_rule("40d"), "#8", 1), 10160);
+    EXPECT_EQ(lap_length(*parse_lap_rule("40d"), "D10", 0), 382);  // 381.2 mm
+    EXPECT_EQ(lap_length(*parse_lap_rule("1000.5"), "", 0), 1001);
+    EXPECT_EQ(lap_length(*parse_lap_rule("1000.5"), "", 1), 10005);
+    EXPECT_FALSE(lap_length(*parse_lap_rule("40d"), "", 0));
+    EXPECT_FALSE(lap_length(*parse_lap_rule("40d"), "D26", 0));
+}
+
+TEST(LapSplice, LongestFirstSplitsKeepEverySegmentWithinTheRules) {
+    struct Case {
+        Units length, lap, longest, min_segment;
+        std::vector<Units> split;
+    };
+    for (const Case& c : {Case{14200, 1016, 12000, 1016, {12000, 3216}},
+                          Case{12500, 1000, 12000, 2000, {11500, 2000}},
+                          Case{30000, 1000, 12000, 1000, {12000, 12000, 8000}},
+                          Case{24000, 1000, 12000, 1000, {12000, 12000, 2000}},
+                          Case{14000, 12000, 12000, 1000, {}},  // a lap as long as the stock
+                          Case{20000, 1000, 12000, 12000, {}}}) {
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(longest_first_split(c.length, c.lap, c.longest, c.min_segment), c.split);
+    }
+}
+
+TEST(LapSplice, WithoutALapAPieceTooLongStaysAnError) {
+    const PlanInput input = input_of({piece("D25", 14200, 2, "FB1", 2)}, {bar(12000)});
+    JobOptions options;
+    options.deadline = deadline_after(std::chrono::steady_clock::now(), 2);
+    try {
+        solve_job(input, options);
+        FAIL() << "planned a piece longer than the stock";
+    } catch (const PlanError& e) {
+        EXPECT_EQ(e.info().kind, PlanErrorKind::piece_too_long);
+        EXPECT_EQ(e.info().row, 2);
+    }
+    // A lap by diameter needs a size whose diameter is known.
+    options.splices.lap = "40d";
+    const PlanInput unknown = input_of({piece("X9", 14200, 2, "FB1", 2)}, {bar(12000)});
+    EXPECT_THROW(solve_job(unknown, options), PlanError);
+}
+
+// Every long row's segments are cut exactly its quantity, each segment within the rules, the
+// segments' lengths adding up to the piece and its laps; the marks carry the segment's number.
+void expect_segments_cut_exactly(const JobPlan& job, const PlanInput& input) {
+    for (const JobSize& size : job.sizes) {
+        ASSERT_EQ(size.splices.size(), size.plan.order.size());
+        const CutList list = cut_list(size.plan, 0);
+        std::map<std::size_t, Units> total;
+        for (std::size_t r = 0; r < size.plan.order.size(); ++r) {
+            const Splice& s = size.splices[r];
+            const OrderRow& row = size.plan.order[r];
+            EXPECT_EQ(list.check[r].cut, row.quantity) << row.mark;
+            if (s.segment == 0) continue;
+            EXPECT_EQ(row.mark, s.piece_mark + "-" + std::to_string(s.segment));
+            EXPECT_GE(row.length, s.min_segment);
+            total[s.piece_order] += row.length;
+            const OrderRow& ordered = input.order[s.piece_order];
+            EXPECT_EQ(row.quantity, ordered.quantity);
+        }
+        for (const auto& [order, length] : total) {
+            const Splice* s = nullptr;
+            for (const Splice& x : size.splices)
+                if (x.segment > 0 && x.piece_order == order) s = &x;
+            EXPECT_EQ(length, s->piece_length + (s->segments - 1) * s->lap);
+        }
+    }
+}
+
+TEST(LapSplice, PlansLongPiecesAsSegmentsNoWorseThanLongestFirst) {
+    // 14200 with 40d laps of D25 (1016): 15216 of bar in two segments; 4392 pairs with 7608.
+    const PlanInput input =
+        input_of({piece("D25", 14200, 10, "FB1", 2), piece("D25", 4392, 10, "S1", 3),
+                  piece("D25", 2500, 7, "S2", 4), piece("D25", 31000, 2, "C1", 5)},
+                 {bar(12000)});
+    JobOptions options;
+    options.deadline = deadline_after(std::chrono::steady_clock::now(), 5);
+    options.threads = 1;
+    options.splices.lap = "40d";
+    const JobPlan job = solve_job(input, options);
+    expect_segments_cut_exactly(job, input);
+
+    // The same order split longest first, as a user would by hand.
+    const SplicedInput fixed = splice_long_pieces(input, options.splices);
+    SolveOptions solve;
+    solve.deadline = deadline_after(std::chrono::steady_clock::now(), 5);
+    const Plan by_rule = solve_plan(fixed.input, solve);
+    EXPECT_LE(totals_of(job).waste, by_rule.waste);
+}
+
+}  // namespace
+}  // namespace rebarcut
