@@ -29,6 +29,18 @@ std::string encoded_table(const std::string& text, Encoding encoding, const std:
     throw PlanError(e);
 }
 
+std::string plan_csv_row_name(const OrderRow& row) {
+    std::string name = row.mark;
+    if (!row.row_group.empty()) name += (name.empty() ? "" : " ") + row.row_group;
+    // The row's own columns (shape, remarks, ...) name it too.
+    for (const std::string& cell : row.extra) {
+        if (cell.empty()) continue;
+        if (!name.empty()) name += ' ';
+        name += cell;
+    }
+    return name;
+}
+
 namespace {
 
 // A pattern row is flushed once the buffer holds this much: large enough that the writes and
@@ -120,11 +132,8 @@ void write_plan_csv(const JobPlan& job, Encoding encoding, const std::string& fi
     for (const OrderRow* o : row_of) {
         std::string title = length(o->length);
         if (!o->size.empty()) title = o->size + " " + title;
-        if (!o->mark.empty()) title += " " + o->mark;
-        if (!o->row_group.empty()) title += " " + o->row_group;
-        // The row's own columns (shape, remarks, ...) name it too.
-        for (const std::string& cell : o->extra)
-            if (!cell.empty()) title.append(" ").append(cell);
+        const std::string name = plan_csv_row_name(*o);
+        if (!name.empty()) title += " " + name;
         text += ',' + csv_cell(title);
     }
     text += ",\u6B98\u6599\u9577\u5EA6\r\n";

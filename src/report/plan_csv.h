@@ -21,6 +21,11 @@ namespace rebarcut {
 void write_plan_csv(const JobPlan& job, Encoding encoding, const std::string& file,
                     const TextSink& put, const std::atomic<bool>* stop = nullptr);
 
+/// What names an order row in PLAN.CSV's header after its size and length: its mark, its row
+/// group, then the cells of its columns the reader does not interpret (shape, remarks, ...) that
+/// hold something, one blank apart; empty when there is none of them.
+std::string plan_csv_row_name(const OrderRow& row);
+
 /// The whole of PLAN.CSV as write_plan_csv gives it, in one string: for small plans and tests.
 std::string plan_csv_text(const JobPlan& job, Encoding encoding, const std::string& file,
                           const std::atomic<bool>* stop = nullptr);

@@ -9,6 +9,7 @@
 #include "order/plan_error.h"
 #include "order/wide_int.h"
 #include "plan/bar_mass.h"
+#include "report/plan_csv.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {
@@ -370,7 +371,7 @@ bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input) {
     for (std::size_t c = 0; c < plan.columns.size(); ++c) {
         const PlanCsv::Column& column = plan.columns[c];
         const OrderRow& row = input.order[c];
-        if (size_key(column.size) != size_key(row.size) || column.mark != row.mark ||
+        if (size_key(column.size) != size_key(row.size) || column.mark != plan_csv_row_name(row) ||
             !same_length(column.length, row.length) || cut[c] != row.quantity)
             return false;
     }

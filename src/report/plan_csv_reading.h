@@ -77,7 +77,8 @@ std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut,
                                        const PlanInput* stock = nullptr);
 
 /// Whether the plan read back is a plan of this input as far as PLAN.CSV tells: the same order
-/// rows (size, length, mark) each cut exactly its quantity, bars only of the input's stock
+/// rows (size, length, and the name plan_csv_row_name gives: its mark and the cells of the columns
+/// the plan does not read) each cut exactly its quantity, bars only of the input's stock
 /// lengths for their size, and remnants that the input's kerf leaves. A plan that could
 /// not cover its order never follows (PLAN.CSV does not say what was missing), and neither the
 /// stock's limits nor the offcut limit can be checked.

@@ -158,6 +158,20 @@ void PlanTable::paste_text(const QString& text) {
 
 void PlanTable::paste() { paste_text(QApplication::clipboard()->text()); }
 
+void PlanTable::mark_cells(const std::vector<std::pair<int, int>>& cells) {
+    const QSignalBlocker quiet(this);  // a mark is no edit
+    for (const auto& [r, c] : marked_)
+        if (QTableWidgetItem* cell = item(r, c)) cell->setData(Qt::BackgroundRole, QVariant());
+    marked_.clear();
+    for (auto [r, c] : cells) {
+        c = std::max(c, 0);
+        if (r < 0 || r >= rowCount() || c >= columnCount()) continue;
+        if (!item(r, c)) setItem(r, c, new QTableWidgetItem);
+        item(r, c)->setBackground(QColor(255, 205, 205));
+        marked_.emplace_back(r, c);
+    }
+}
+
 void PlanTable::select_cell(int row, int column) {
     if (row >= rowCount()) setRowCount(row + 1);
     clearSelection();

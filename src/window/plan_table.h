@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QTableWidget>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rebarcut {
@@ -39,6 +40,9 @@ public:
     void paste_text(const QString& text);
     /// Pastes the clipboard's text.
     void paste();
+    /// Marks the cells (row, column) as wrong, and no others; a column of -1 marks the row's
+    /// first cell.
+    void mark_cells(const std::vector<std::pair<int, int>>& cells);
     /// Makes a cell current and selected, scrolled into view; adds rows up to it if needed.
     void select_cell(int row, int column);
 
@@ -54,6 +58,8 @@ protected:
 private:
     void set_text(int row, int column, const QString& text);
     void widen_to(int columns);
+
+    std::vector<std::pair<int, int>> marked_;
 };
 
 }  // namespace rebarcut

@@ -8,11 +8,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -51,9 +54,11 @@ const QStringList stock_titles = {QStringLiteral("長度"), QStringLiteral("可�
 // Blank rows a table shows at least, so that there is room to type without adding rows first.
 constexpr int least_rows = 12;
 
+}  // namespace
+
 // A table as the plan's reader sees it: the header row, then the rows that are not blank. Line
 // k of the file it is saved as holds table row table_rows[k - 2].
-struct TableText {
+struct PlanWindow::TableText {
     std::vector<CsvRow> rows;
     std::vector<int> table_rows;
     std::vector<std::vector<std::string>> file_rows() const {
@@ -64,10 +69,13 @@ struct TableText {
     bool empty() const { return rows.size() <= 1; }
 };
 
+namespace {
+
 // The cells the plan reads are trimmed as the reader trims them; the others are kept exactly as
-// they were typed or read.
-TableText table_text(const PlanTable& table, TableKind kind, char separator) {
-    TableText t;
+// they were typed or read. padded: every row as wide as the header, as a spreadsheet writes it.
+PlanWindow::TableText table_text(const PlanTable& table, TableKind kind, char separator,
+                                 bool padded) {
+    PlanWindow::TableText t;
     QStringList titles = table.titles();
     while (!titles.isEmpty() && titles.back().trimmed().isEmpty()) titles.removeLast();
     std::vector<std::string> header;
@@ -86,10 +94,32 @@ TableText table_text(const PlanTable& table, TableKind kind, char separator) {
             row.emplace_back(c < read.size() && read[c] ? std::string(trimmed(typed[c]))
                                                         : typed[c]);
         while (!row.empty() && row.back().empty()) row.pop_back();
+        if (padded && row.size() < titles.size())
+            row.resize(static_cast<std::size_t>(titles.size()));
         t.rows.push_back({static_cast<int>(t.rows.size()) + 1, std::move(row), separator});
         t.table_rows.push_back(r);
     }
     return t;
+}
+
+// Whether a file's rows are all as wide as its header, some with empty cells at their end, as
+// a spreadsheet writes every row: saved so again.
+bool padded_rows(const std::vector<std::vector<std::string>>& rows, qsizetype width) {
+    bool trailing = false;
+    for (const auto& row : rows) {
+        if (std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); }))
+            continue;
+        if (static_cast<qsizetype>(row.size()) != width) return false;
+        trailing = trailing || row.back().empty();
+    }
+    return trailing;
+}
+
+bool is_field_problem(const TableProblem& p) {
+    return p.place == TableProblem::Place::kerf_field ||
+           p.place == TableProblem::Place::offcut_field ||
+           p.place == TableProblem::Place::time_limit_field ||
+           p.place == TableProblem::Place::gap_field;
 }
 
 QPushButton* make_button(const QString& caption, const QString& name, QWidget* parent) {
@@ -206,8 +236,26 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     result->addWidget(hint_);
     result->addWidget(results_, 1);
 
+    // What the reader finds wrong, each a click away from its cell; hidden while nothing is.
+    problem_list_ = new QListWidget(this);
+    problem_list_->setObjectName(QStringLiteral("ProblemList"));
+    problem_list_->setToolTip(QStringLiteral("按一下問題即可前往它的儲存格"));
+    problem_list_->setMaximumHeight(problem_list_->fontMetrics().height() * 5);
+    problem_list_->hide();
+    connect(problem_list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int k = problem_list_->row(item);
+        if (k >= 0 && k < static_cast<int>(problems_.size()))
+            select_problem(problems_[static_cast<std::size_t>(k)]);
+    });
+    // A listed problem goes once it is fixed: the tables are read again a moment after an edit.
+    recheck_timer_ = new QTimer(this);
+    recheck_timer_->setSingleShot(true);
+    recheck_timer_->setInterval(300);
+    connect(recheck_timer_, &QTimer::timeout, this, &PlanWindow::recheck_problems);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tables, 2);
+    layout->addWidget(problem_list_);
     layout->addLayout(actions);
     // A line of its own: the run's progress is long, and the settings fields share the row above.
     layout->addWidget(status_);
@@ -233,10 +281,14 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
         connect(table, &PlanTable::edited, this, [this] {
             tables_changed_ = true;
             stale_->edited();
+            if (!problems_.empty()) recheck_timer_->start();
         });
     connect(settings_fields_, &JobSettingsFields::plan_settings_edited, this,
             [this] { stale_->edited(QStringLiteral("鋸縫或餘料下限已修改，請重新計算")); });
-    connect(settings_fields_, &JobSettingsFields::edited, this, [this] { tables_changed_ = true; });
+    connect(settings_fields_, &JobSettingsFields::edited, this, [this] {
+        tables_changed_ = true;
+        if (!problems_.empty()) recheck_timer_->start();
+    });
     connect(report_button_, &QPushButton::clicked, this, &PlanWindow::open_report);
     connect(&worker_, &PlanWorker::progress_polled, this, &PlanWindow::show_progress);
     connect(&worker_, &PlanWorker::plan_completed, this, [this](const PlanOutcome& outcome) {
@@ -307,6 +359,7 @@ void PlanWindow::load_tables() {
                 }
                 for (std::size_t r = first; r < file.rows.size(); ++r)
                     rows.push_back(file.rows[r].cells);
+                source.padded = header && padded_rows(rows, titles.size());
             } catch (const PlanError& e) {
                 problems << QString::fromStdString(chinese_message(e.info()));
                 source.unreadable = true;
@@ -324,65 +377,37 @@ void PlanWindow::load_tables() {
     status_->setText(problems.join(u'\n'));
 }
 
-bool PlanWindow::check_and_save(bool for_run) {
-    const TableText order = table_text(*order_table_, TableKind::order, order_source_.separator);
-    const TableText stock = table_text(*stock_table_, TableKind::stock, stock_source_.separator);
-    const QString typed = kerf_field_->text().trimmed();
-    const std::string kerf = (typed.isEmpty() ? QStringLiteral("0") : typed).toStdString();
-    if (!check_job_settings()) return false;
+PlanWindow::TableText PlanWindow::order_text() const {
+    return table_text(*order_table_, TableKind::order, order_source_.separator,
+                      order_source_.padded);
+}
+
+PlanWindow::TableText PlanWindow::stock_text() const {
+    return table_text(*stock_table_, TableKind::stock, stock_source_.separator,
+                      stock_source_.padded);
+}
+
+bool PlanWindow::save_as_typed(const TableText& order, const TableText& stock) {
+    const auto refuse = [this](const QString& message) {
+        // The problem stays beside the buttons after its message box is closed.
+        status_->setText(message);
+        show_failure(message);
+        return false;
+    };
     // A file that could not be read still holds what someone typed: it is never replaced by
     // the empty table shown in its place.
     for (const auto& [source, name] : {std::pair{&order_source_, &settings_.order_name},
                                        std::pair{&stock_source_, &settings_.stock_name}}) {
         if (!source->unreadable) continue;
-        const QString message =
+        return refuse(
             QStringLiteral(
                 "%1 讀不進來，為免覆蓋其中的內容，表格不會儲存；請修正這個檔案（或移走它）"
                 "後重新開啟視窗。")
-                .arg(QString::fromStdString(*name));
-        status_->setText(message);
-        show_failure(message);
-        return false;
+                .arg(QString::fromStdString(*name)));
     }
-    // Saving alone plans nothing, so lengths in two units are only asked about before a run.
-    // Each run asks again: the tables may have changed since the last answer.
-    ReadOptions options{!for_run};
-
     try {
-        for (;;) {
-            try {
-                // Each size must have stock for its longest piece, so that the cell is shown now.
-                if (stock.empty()) {
-                    const PlanInput input = make_plan_input(order.rows, settings_.order_name,
-                                                            read_bar_list_stock(settings_),
-                                                            settings_.bars_name, kerf, options);
-                    inputs_by_size(input);
-                    cost_decimals_ = input.cost_decimals;
-                } else {
-                    const PlanInput input =
-                        make_plan_input(order.rows, settings_.order_name, stock.rows,
-                                        settings_.stock_name, kerf, options);
-                    inputs_by_size(input);
-                    cost_decimals_ = input.cost_decimals;
-                }
-                break;
-            } catch (const PlanError& error) {
-                const PlanErrorInfo& e = error.info();
-                if (e.kind != PlanErrorKind::mixed_units || !mixed_units_question_) throw;
-                const std::size_t k = static_cast<std::size_t>(e.row) - 2;
-                if (e.row >= 2 && k < order.table_rows.size())
-                    order_table_->select_cell(order.table_rows[k], std::max(e.column - 1, 0));
-                const QString question = QString::fromStdString(chinese_problem(e)) +
-                                         QStringLiteral("。\n仍要照所寫的長度計算嗎？");
-                if (!mixed_units_question_(question)) {
-                    status_->setText(QString::fromStdString(chinese_message(e)));
-                    return false;
-                }
-                options.mixed_units = true;
-            }
-        }
-        // Saved only once both tables and the kerf are right, and both can be written in their
-        // encodings (so that neither file is replaced when the other cannot be).
+        // Both encoded before either is written, so that neither file is replaced when the
+        // other cannot be.
         csv_table_text(order.file_rows(), order_source_.encoding, settings_.order_name,
                        order_source_.separator);
         if (!stock.empty())
@@ -406,69 +431,200 @@ bool PlanWindow::check_and_save(bool for_run) {
             }
         }
     } catch (const PlanError& error) {
-        // The problem stays beside the button after its message box is closed.
-        const auto show_failure = [this](const QString& message) {
-            status_->setText(message);
-            this->show_failure(message);
-        };
-        const PlanErrorInfo& e = error.info();
-        const auto in_table = [&](PlanTable* table, const TableText& text, const QString& name) {
-            const std::size_t k = static_cast<std::size_t>(e.row) - 2;
-            if (e.row < 2 || k >= text.table_rows.size()) {
-                table->select_cell(0, std::max(e.column - 1, 0));
-                show_failure(name + QStringLiteral("：") +
-                             QString::fromStdString(chinese_problem(e)));
-                return;
-            }
-            const int row = text.table_rows[k];
-            const int column = std::clamp(e.column - 1, 0, table->columnCount() - 1);
-            table->select_cell(row, column);
-            QString title = table->titles().value(column);
-            if (title.trimmed().isEmpty()) title = QStringLiteral("第 %1 欄").arg(column + 1);
-            show_failure(QStringLiteral("%1第 %2 列「%3」：%4")
-                             .arg(name)
-                             .arg(row + 1)
-                             .arg(title)
-                             .arg(QString::fromStdString(chinese_problem(e))));
-        };
-        if (e.kind == PlanErrorKind::cannot_open || e.kind == PlanErrorKind::cannot_write ||
-            e.kind == PlanErrorKind::cannot_read) {
-            show_failure(QString::fromStdString(chinese_message(e)));
-        } else if (e.kind == PlanErrorKind::bad_kerf) {
-            kerf_field_->setFocus(Qt::OtherFocusReason);
-            kerf_field_->selectAll();
-            show_failure(QStringLiteral("鋸縫：") + QString::fromStdString(chinese_problem(e)));
-        } else if (e.kind == PlanErrorKind::bar_list) {
-            stock_table_->select_cell(0, 0);
-            show_failure(QStringLiteral("供給表是空的，所以改用 TRAVONIK.CSV 的供給尺寸，但是 ") +
-                         QString::fromStdString(chinese_message(e)) +
-                         QStringLiteral("\n請在供給表中輸入供給長度。"));
-        } else if (e.file == settings_.order_name) {
-            in_table(order_table_, order, QStringLiteral("訂單"));
-        } else if (e.file == settings_.stock_name || e.file == settings_.bars_name) {
-            in_table(stock_table_, stock, QStringLiteral("供給表"));
-        } else {
-            show_failure(QString::fromStdString(chinese_message(e)));
-        }
-        return false;
+        const TableProblem problem = problem_of(error.info(), order, stock);
+        select_problem(problem);
+        return refuse(problem.message);
     }
+    return true;
+}
 
-    if (!save_job_settings()) return false;
-    settings_.kerf = kerf;
+TableProblem PlanWindow::problem_of(const PlanErrorInfo& e, const TableText& order,
+                                    const TableText& stock) const {
+    TableProblem p;
+    const auto in_table = [&](TableProblem::Place place, const PlanTable* table,
+                              const TableText& text, const QString& name) {
+        p.place = place;
+        const std::size_t k = static_cast<std::size_t>(e.row) - 2;
+        if (e.row < 2 || k >= text.table_rows.size()) {
+            p.row = 0;
+            p.column = std::max(e.column - 1, 0);
+            p.message = name + QStringLiteral("：") + QString::fromStdString(chinese_problem(e));
+            return;
+        }
+        p.row = text.table_rows[k];
+        p.column = std::clamp(e.column - 1, 0, table->columnCount() - 1);
+        QString title = table->titles().value(p.column);
+        if (title.trimmed().isEmpty()) title = QStringLiteral("第 %1 欄").arg(p.column + 1);
+        p.message = QStringLiteral("%1第 %2 列「%3」：%4")
+                        .arg(name)
+                        .arg(p.row + 1)
+                        .arg(title)
+                        .arg(QString::fromStdString(chinese_problem(e)));
+    };
+    if (e.kind == PlanErrorKind::cannot_open || e.kind == PlanErrorKind::cannot_write ||
+        e.kind == PlanErrorKind::cannot_read) {
+        p.message = QString::fromStdString(chinese_message(e));
+    } else if (e.kind == PlanErrorKind::bad_kerf) {
+        p.place = TableProblem::Place::kerf_field;
+        p.message = QStringLiteral("鋸縫：") + QString::fromStdString(chinese_problem(e));
+    } else if (e.kind == PlanErrorKind::bar_list) {
+        p.place = TableProblem::Place::stock;
+        p.row = p.column = 0;
+        p.message = QStringLiteral("供給表是空的，所以改用 TRAVONIK.CSV 的供給尺寸，但是 ") +
+                    QString::fromStdString(chinese_message(e)) +
+                    QStringLiteral("\n請在供給表中輸入供給長度。");
+    } else if (e.file == settings_.order_name) {
+        in_table(TableProblem::Place::order, order_table_, order, QStringLiteral("訂單"));
+    } else if (e.file == settings_.stock_name || e.file == settings_.bars_name) {
+        in_table(TableProblem::Place::stock, stock_table_, stock, QStringLiteral("供給表"));
+    } else {
+        p.message = QString::fromStdString(chinese_message(e));
+    }
+    return p;
+}
+
+TableProblems PlanWindow::table_problems(const TableText& order, const TableText& stock,
+                                         bool for_run, bool* cancelled) {
+    TableProblems problems = job_settings_problems();
+    const QString typed = kerf_field_->text().trimmed();
+    const std::string kerf = (typed.isEmpty() ? QStringLiteral("0") : typed).toStdString();
+    // Saving alone plans nothing, so lengths in two units are only asked about before a run.
+    // Each run asks again: the tables may have changed since the last answer.
+    ReadOptions options{!for_run};
+    for (;;) {
+        try {
+            // Each size must have stock for its longest piece, so that the cell is shown now.
+            const PlanInput input =
+                stock.empty() ? make_plan_input(order.rows, settings_.order_name,
+                                                read_bar_list_stock(settings_), settings_.bars_name,
+                                                kerf, options)
+                              : make_plan_input(order.rows, settings_.order_name, stock.rows,
+                                                settings_.stock_name, kerf, options);
+            inputs_by_size(input);
+            cost_decimals_ = input.cost_decimals;
+            break;
+        } catch (const PlanError& error) {
+            const PlanErrorInfo& e = error.info();
+            if (e.kind == PlanErrorKind::mixed_units && for_run && mixed_units_question_ &&
+                problems.empty()) {
+                const std::size_t k = static_cast<std::size_t>(e.row) - 2;
+                if (e.row >= 2 && k < order.table_rows.size())
+                    order_table_->select_cell(order.table_rows[k], std::max(e.column - 1, 0));
+                const QString question = QString::fromStdString(chinese_problem(e)) +
+                                         QStringLiteral("。\n仍要照所寫的長度計算嗎？");
+                if (mixed_units_question_(question)) {
+                    options.mixed_units = true;
+                    continue;
+                }
+                status_->setText(QString::fromStdString(chinese_message(e)));
+                if (cancelled) *cancelled = true;
+                return problems;
+            }
+            problems.push_back(problem_of(e, order, stock));
+            break;
+        }
+    }
+    if (problems.empty()) {
+        settings_.kerf = kerf;
+        settings_.mixed_units = for_run && options.mixed_units;
+    }
+    return problems;
+}
+
+PlanWindow::Saved PlanWindow::check_and_save(bool for_run) {
+    const TableText order = order_text();
+    const TableText stock = stock_text();
+    if (!save_as_typed(order, stock)) return Saved::not_written;
     // The run reads the files as they were just written.
     settings_.order_encoding = order_source_.encoding;
     settings_.stock_encoding = stock_source_.encoding;
-    settings_.mixed_units = for_run && options.mixed_units;
-    tables_changed_ = false;
-    return true;
+    bool cancelled = false;
+    const TableProblems problems = table_problems(order, stock, for_run, &cancelled);
+    // The settings are written only as they read: a bad one is listed, and kept in its field.
+    if (std::none_of(problems.begin(), problems.end(), is_field_problem)) {
+        if (!save_job_settings()) return Saved::not_written;
+        mark_saved();
+    }
+    show_problems(problems);
+    if (cancelled) return Saved::with_problems;
+    if (!problems.empty() && for_run) {
+        // The first problem is a click away already; a run says why it does not start.
+        select_problem(problems.front());
+        QString message = problems.front().message;
+        if (problems.size() > 1)
+            message +=
+                QStringLiteral("\n（還有 %1 個問題，列在表格下方）").arg(problems.size() - 1);
+        status_->setText(message);
+        show_failure(message);
+    }
+    if (!problems.empty()) return Saved::with_problems;
+    return Saved::right;
 }
 
 bool PlanWindow::save_tables() {
     if (worker_.is_running()) return false;
     commit_edit();
-    if (!check_and_save(false)) return false;
-    status_->setText(QStringLiteral("已儲存 ORDER.CSV 與 STOCK.CSV。"));
+    const Saved saved = check_and_save(false);
+    if (saved == Saved::not_written) return false;
+    if (problems_.empty()) {
+        status_->setText(QStringLiteral("已儲存 ORDER.CSV 與 STOCK.CSV。"));
+    } else {
+        status_->setText(QStringLiteral("已照所輸入的內容儲存表格；還有 %1 個問題（列在表格下方），"
+                                        "修正後才能計算：%2")
+                             .arg(problems_.size())
+                             .arg(problems_.front().message));
+    }
     return true;
+}
+
+void PlanWindow::mark_saved() { tables_changed_ = false; }
+
+void PlanWindow::show_problems(const TableProblems& problems) {
+    problems_ = problems;
+    std::vector<std::pair<int, int>> order_cells, stock_cells;
+    for (const TableProblem& p : problems_) {
+        if (p.place == TableProblem::Place::order) order_cells.emplace_back(p.row, p.column);
+        if (p.place == TableProblem::Place::stock) stock_cells.emplace_back(p.row, p.column);
+    }
+    order_table_->mark_cells(order_cells);
+    stock_table_->mark_cells(stock_cells);
+    problem_list_->clear();
+    for (const TableProblem& p : problems_) problem_list_->addItem(p.message);
+    problem_list_->setVisible(!problems_.empty());
+}
+
+void PlanWindow::select_problem(const TableProblem& p) {
+    const auto field = [](QLineEdit* f) {
+        f->setFocus(Qt::OtherFocusReason);
+        f->selectAll();
+    };
+    switch (p.place) {
+        case TableProblem::Place::order:
+            order_table_->select_cell(std::max(p.row, 0), std::max(p.column, 0));
+            break;
+        case TableProblem::Place::stock:
+            stock_table_->select_cell(std::max(p.row, 0), std::max(p.column, 0));
+            break;
+        case TableProblem::Place::kerf_field:
+            field(settings_fields_->kerf_field());
+            break;
+        case TableProblem::Place::offcut_field:
+            field(settings_fields_->offcut_field());
+            break;
+        case TableProblem::Place::time_limit_field:
+            field(settings_fields_->time_limit_field());
+            break;
+        case TableProblem::Place::gap_field:
+            field(settings_fields_->gap_field());
+            break;
+        case TableProblem::Place::none:
+            break;
+    }
+}
+
+void PlanWindow::recheck_problems() {
+    if (problems_.empty() || worker_.is_running()) return;
+    show_problems(table_problems(order_text(), stock_text(), false, nullptr));
 }
 
 void PlanWindow::commit_edit() {
@@ -479,7 +635,7 @@ void PlanWindow::commit_edit() {
 void PlanWindow::start_run() {
     if (worker_.is_running()) return;
     commit_edit();
-    if (!check_and_save(true)) return;
+    if (check_and_save(true) != Saved::right) return;
     if (!worker_.start(settings_)) return;
     stale_->run_started();
     plan_button_->setEnabled(false);
@@ -613,8 +769,11 @@ void PlanWindow::closeEvent(QCloseEvent* event) {
     if (tables_changed_ && !pending_quit_.asked() && unsaved_question_) {
         switch (unsaved_question_()) {
             case UnsavedAnswer::save:
-                if (!check_and_save(false)) {
-                    event->ignore();  // the problem's cell is selected
+                // The tables are saved as typed, problems and all; a setting that does not read
+                // is not written, and stays in its field.
+                if (!save_tables() ||
+                    std::any_of(problems_.begin(), problems_.end(), is_field_problem)) {
+                    event->ignore();
                     return;
                 }
                 break;

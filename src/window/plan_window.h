@@ -13,9 +13,12 @@
 #include "window/message_box.h"
 #include "window/pending_quit.h"
 #include "window/plan_worker.h"
+#include "window/table_problem.h"
 
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QTimer;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
@@ -44,6 +47,9 @@ public:
     using UnsavedQuestion = std::function<UnsavedAnswer()>;
     /// Whether to plan an order whose lengths look like two units as typed (仍要計算 / 取消).
     using MixedUnitsQuestion = std::function<bool(const QString& message)>;
+
+    /// A table as the plan's reader sees it, and where its rows are in the table.
+    struct TableText;
 
     explicit PlanWindow(PlanSettings settings, QWidget* parent = nullptr);
     ~PlanWindow() override;
@@ -96,6 +102,7 @@ private:
         Encoding encoding = Encoding::utf8;
         char separator = ',';
         bool unreadable = false;  ///< the file is there but could not be read: never saved over
+        bool padded = false;      ///< its rows are as wide as its header, trailing cells empty
     };
 
     void show_progress(const PlanSnapshot& snapshot);
@@ -103,14 +110,35 @@ private:
     QWidget* result_page(const QString& summary_html, const JobPlan& job, const JobSize* size);
     void end_run(const QString& status);
     void show_failure(const QString& message);
-    /// Checks the tables with the plan's reader and saves them; for a run, lengths that look like
-    /// two units are asked about (and then planned as typed when the user says so).
-    bool check_and_save(bool for_run);
+    enum class Saved { not_written, with_problems, right };
+    TableText order_text() const;
+    TableText stock_text() const;
+    /// Saves the tables as typed, then checks them and the settings with the plan's reader,
+    /// listing what is wrong; for a run, lengths that look like two units are asked about (and
+    /// then planned as typed when the user says so). The settings are saved when they read.
+    Saved check_and_save(bool for_run);
+    /// Writes the tables whatever they hold; false, with the problem shown, when they cannot be
+    /// written (or must not be: a file that could not be read).
+    bool save_as_typed(const TableText& order, const TableText& stock);
+    /// The problems of the tables and the kerf as the plan's reader finds them, after those of
+    /// the other settings; none when they make a plan. cancelled: a run's question answered no.
+    TableProblems table_problems(const TableText& order, const TableText& stock, bool for_run,
+                                 bool* cancelled);
+    TableProblem problem_of(const PlanErrorInfo& error, const TableText& order,
+                            const TableText& stock) const;
+    /// Lists the problems under the tables and marks their cells.
+    void show_problems(const TableProblems& problems);
+    /// Goes to the problem's cell or field.
+    void select_problem(const TableProblem& problem);
+    /// The tables and settings are as the files hold them.
+    void mark_saved();
+    /// Reads the tables again while problems are listed, so that a fixed one goes.
+    void recheck_problems();
     void update_report_button();
     void commit_edit();
     // The settings of the job in PLAN.INI (plan_window_settings.cpp).
     void load_job_settings();
-    bool check_job_settings();
+    TableProblems job_settings_problems() const;
     bool save_job_settings();
     // The last plan, read back from PLAN.CSV when the window opens (plan_window_last_plan.cpp).
     void show_last_plan();
@@ -128,6 +156,8 @@ private:
     QPushButton* stop_button_;
     QPushButton* report_button_;
     QLabel* status_;
+    QListWidget* problem_list_;  ///< under the tables
+    QTimer* recheck_timer_;
     QTabWidget* results_;  ///< the job's totals, then a tab for each size
     QLabel* hint_;         ///< before the first plan
     StaleMarking* stale_;
@@ -141,8 +171,9 @@ private:
     MixedUnitsQuestion mixed_units_question_;
     TableSource order_source_;
     TableSource stock_source_;
+    TableProblems problems_;  ///< listed under the tables, their cells marked
     bool tables_changed_ = false;
-    JobSettings saved_job_;  ///< what PLAN.INI holds, as read or last written
+    JobSettings saved_job_;      ///< what PLAN.INI holds, as read or last written
     bool job_file_bad_ = false;  ///< PLAN.INI could not be read: the next save rewrites it
     bool read_back_ = false;     ///< the plan being shown is read back from PLAN.CSV
 };

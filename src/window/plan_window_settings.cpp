@@ -39,34 +39,28 @@ void PlanWindow::load_job_settings() {
     apply_job_settings(effective(saved_job_), settings_);
 }
 
-bool PlanWindow::check_job_settings() {
+TableProblems PlanWindow::job_settings_problems() const {
     const JobSettings typed = settings_fields_->settings();
-    const auto refuse = [this](QLineEdit* field, const QString& message) {
-        field->setFocus(Qt::OtherFocusReason);
-        field->selectAll();
-        status_->setText(message);
-        show_failure(message);
-        return false;
-    };
+    TableProblems problems;
     // The kerf is the plan's reader's to check, with the tables.
     if (!is_length_setting(*typed.offcut)) {
-        return refuse(settings_fields_->offcut_field(),
-                      QStringLiteral("餘料下限：「%1」不是 0 或更大的長度（小數至多 6 位）")
-                          .arg(QString::fromStdString(*typed.offcut)));
+        problems.push_back({TableProblem::Place::offcut_field, -1, -1,
+                            QStringLiteral("餘料下限：「%1」不是 0 或更大的長度（小數至多 6 位）")
+                                .arg(QString::fromStdString(*typed.offcut))});
     }
     if (!parse_time_limit(*typed.time_limit)) {
-        return refuse(settings_fields_->time_limit_field(),
-                      QStringLiteral("時間限制：「%1」不是 0 到 %2 之間的秒數")
-                          .arg(QString::fromStdString(*typed.time_limit))
-                          .arg(static_cast<long long>(max_time_limit)));
+        problems.push_back({TableProblem::Place::time_limit_field, -1, -1,
+                            QStringLiteral("時間限制：「%1」不是 0 到 %2 之間的秒數")
+                                .arg(QString::fromStdString(*typed.time_limit))
+                                .arg(static_cast<long long>(max_time_limit))});
     }
     if (!parse_gap_percent(*typed.gap)) {
-        return refuse(settings_fields_->gap_field(),
-                      QStringLiteral("可接受差距：「%1」不是 0 到 %2 之間的百分比")
-                          .arg(QString::fromStdString(*typed.gap))
-                          .arg(static_cast<long long>(max_gap_percent)));
+        problems.push_back({TableProblem::Place::gap_field, -1, -1,
+                            QStringLiteral("可接受差距：「%1」不是 0 到 %2 之間的百分比")
+                                .arg(QString::fromStdString(*typed.gap))
+                                .arg(static_cast<long long>(max_gap_percent))});
     }
-    return true;
+    return problems;
 }
 
 bool PlanWindow::save_job_settings() {

@@ -198,12 +198,47 @@ TEST(PlanCsvReading, TellsWhetherThePlanFollowsTheTables) {
         {{{"length", "quantity", "mark"}, {"5800", "5", "B1"}, {"2900", "3"}}, stock, "5", false},
         {{{"length", "quantity", "mark"}, {"5800", "4", "B2"}, {"2900", "3"}}, stock, "5", false},
         {{{"length", "quantity", "mark"}, {"5800", "4", "B1"}}, stock, "5", false},
+        // A column the plan does not read: empty, it names nothing; filled, it names the row.
+        {{{"length", "quantity", "mark", "備註"}, {"5800", "4", "B1", ""}, {"2900", "3", "", ""}},
+         stock,
+         "5",
+         true},
+        {{{"length", "quantity", "mark", "備註"}, {"5800", "4", "B1", "一樓"}, {"2900", "3"}},
+         stock,
+         "5",
+         false},
     };
     for (const Case& c : cases) {
         const PlanInput input =
             make_plan_input(rows_of(c.order), "ORDER.CSV", rows_of(c.stock), "STOCK.CSV", c.kerf);
         EXPECT_EQ(plan_csv_follows(*read, input), c.follows) << c.order.size() << c.kerf;
     }
+}
+
+// The cells of an order's own columns are part of the names PLAN.CSV gives its rows, and a plan
+// written with them follows the order that holds them.
+TEST(PlanCsvReading, APlanFollowsTheColumnsItDoesNotRead) {
+    const std::optional<PlanCsv> read = parse_plan_csv(
+        "方案,支數,供給尺寸,5800 B1 一樓,2900 二樓,殘料長度\r\n1,2,12000,2,0,400\r\n"
+        "2,1,9000,0,3,300\r\n");
+    ASSERT_TRUE(read);
+    const auto follows = [&](std::vector<std::vector<std::string>> order) {
+        return plan_csv_follows(
+            *read, make_plan_input(rows_of(order), "ORDER.CSV",
+                                   rows_of({{"length"}, {"12000"}, {"9000"}}), "STOCK.CSV", "0"));
+    };
+    EXPECT_TRUE(follows({{"長度", "數量", "編號", "備註"},
+                         {"5800", "4", "B1", "一樓"},
+                         {"2900", "3", "", "二樓"}}));
+    EXPECT_FALSE(follows({{"長度", "數量", "編號", "備註"},
+                          {"5800", "4", "B1", "一樓"},
+                          {"2900", "3", "", "三樓"}}));
+    // The names as written, wherever the column stands.
+    EXPECT_TRUE(follows({{"長度", "備註", "數量", "編號"},
+                         {"5800", "一樓", "4", "B1"},
+                         {"2900", "二樓", "3", ""}}));
+    const OrderRow row{5800, 4, "B1", 2, "", {"", "一樓", "", "彎"}};
+    EXPECT_EQ(plan_csv_row_name(row), "B1 一樓 彎");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -158,7 +159,9 @@ private Q_SLOTS:
         QCOMPARE(f.field("TimeLimitField")->text(), QStringLiteral("2"));
     }
 
-    void refuses_a_bad_field_before_saving_anything() {
+    // A bad setting is listed and not written to PLAN.INI, a click away from its field; the
+    // tables are saved as typed all the same.
+    void lists_a_bad_field_and_saves_the_tables() {
         struct Case {
             const char* field;
             const char* text;
@@ -178,11 +181,24 @@ private Q_SLOTS:
             f.order()->set_cells({{"6000", "2"}});
             f.stock()->set_cells({{"12000"}});
             f.type(c.field, QString::fromUtf8(c.text));
-            QVERIFY(!f.window->save_tables());
-            QCOMPARE(f.notices.size(), 1);
-            QVERIFY2(f.notices[0].contains(QString::fromUtf8(c.words)), qPrintable(f.notices[0]));
+            QVERIFY(f.window->save_tables());
+            QVERIFY(f.notices.isEmpty());
+            QVERIFY2(f.status().contains(QString::fromUtf8(c.words)), qPrintable(f.status()));
+            QCOMPARE(f.folder.entries(), (std::vector<std::string>{"ORDER.CSV", "STOCK.CSV"}));
+            QVERIFY(f.window->tables_changed());  // the field is not saved
+            auto* list = f.control<QListWidget>("ProblemList");
+            QCOMPARE(list->count(), 1);
+            QVERIFY2(list->item(0)->text().contains(QString::fromUtf8(c.words)),
+                     qPrintable(list->item(0)->text()));
+            f.order()->setFocus();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(0)).center());
             QCOMPARE(QApplication::focusWidget(), f.field(c.field));
-            QVERIFY(f.folder.entries().empty());
+            // A run does not start on it.
+            f.window->start_run();
+            QVERIFY(!f.window->is_running());
+            QCOMPARE(f.notices.size(), 1);
+            QVERIFY(!std::filesystem::exists(f.folder / "PLAN.INI"));
         }
     }
 
@@ -404,6 +420,43 @@ private Q_SLOTS:
         f.open();
         QVERIFY(!f.stale());
         write_file(f.folder / "PLAN.INI", "kerf = 5\r\n");
+        f.open();
+        QVERIFY(f.stale());
+    }
+
+    // A column the plan does not read (備註) is no reason to grey the plan made with it; an edit
+    // of it is, since it names the rows of the cut list.
+    void a_column_the_plan_does_not_read_keeps_the_last_plan_current() {
+        Fixture f;
+        const std::filesystem::path examples = REBARCUT_EXAMPLES_DIR;
+        std::string order = read_file(examples / "ORDER.CSV");
+        // Every line gains a 備註 cell: the header its title, the rows a note, one of them none.
+        std::string with_notes;
+        int line = 0;
+        for (std::size_t at = 0; at < order.size();) {
+            const std::size_t end = order.find("\r\n", at);
+            const std::string text = order.substr(at, end - at);
+            with_notes += text +
+                          (line == 0   ? ",備註"
+                           : line == 2 ? ","
+                                       : ",第 " + std::to_string(line) + " 項") +
+                          "\r\n";
+            ++line;
+            at = end == std::string::npos ? order.size() : end + 2;
+        }
+        write_file(f.folder / "ORDER.CSV", with_notes);
+        for (const char* name : {"STOCK.CSV", "TRAVONIK.CSV"})
+            write_file(f.folder / name, read_file(examples / name));
+        write_file(f.folder / "PLAN.INI", "time-limit = 5\r\n");
+        f.open();
+        f.run();
+        QCOMPARE(f.file("ORDER.CSV"), with_notes);
+        f.open();
+        QVERIFY(f.status().contains(QStringLiteral("顯示上次的計畫（讀自 PLAN.CSV）")));
+        QVERIFY(!f.stale());
+        // Another note saved: the cut list names the row otherwise now.
+        f.order()->item(0, 4)->setText(QStringLiteral("改過"));
+        QVERIFY(f.window->save_tables());
         f.open();
         QVERIFY(f.stale());
     }

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -328,9 +329,12 @@ private Q_SLOTS:
             QCOMPARE(t->currentRow(), row);
             QCOMPARE(t->currentColumn(), column);
         }
-        // Nothing is saved or run until the tables are right.
-        QCOMPARE(f.folder.entries(), (std::vector<std::string>{"PLAN.CSV"}));
+        // Nothing is run until the tables are right; what was typed is saved as it stands.
+        QVERIFY(f.exists("ORDER.CSV"));
         QCOMPARE(f.file("PLAN.CSV"), previous_plan);
+        QVERIFY(!f.exists("PLAN.HTML"));
+        QVERIFY(f.control<QListWidget>("ProblemList")->isVisible());
+        QCOMPARE(f.control<QListWidget>("ProblemList")->item(0)->text(), f.notices[0]);
     }
 
     void selects_a_mark_that_big5_cannot_hold() {
@@ -658,6 +662,45 @@ private Q_SLOTS:
         QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,2\r\n");
     }
 
+    // Half-fixed work is saved as typed: the problem is listed under the tables, its cell
+    // marked, until it is fixed; no plan is made meanwhile.
+    void saves_what_was_typed_and_lists_its_problems() {
+        Fixture f;
+        f.show();
+        f.order()->set_cells({{"6000", "2"}, {"6 m", "1", "B2"}});
+        f.stock()->set_cells({{"12000"}});
+        QVERIFY(f.window->save_tables());
+        QVERIFY(f.notices.isEmpty());
+        QVERIFY(!f.window->tables_changed());
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,2\r\n6 m,1,B2\r\n");
+        auto* list = f.control<QListWidget>("ProblemList");
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->count(), 1);
+        QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("訂單第 2 列「長度」：「6 m」")),
+                 qPrintable(list->item(0)->text()));
+        QVERIFY2(f.status().contains(list->item(0)->text()), qPrintable(f.status()));
+        const auto marked = [&](int row, int column) {
+            return f.order()->item(row, column)->background().style() != Qt::NoBrush;
+        };
+        QVERIFY(marked(1, 0));
+        QVERIFY(!marked(0, 0));
+        // A click on the problem goes to its cell.
+        f.order()->setCurrentCell(0, 2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(0)).center());
+        QCOMPARE(f.order()->currentRow(), 1);
+        QCOMPARE(f.order()->currentColumn(), 0);
+        QTest::mouseClick(f.plan_button(), Qt::LeftButton);
+        QVERIFY(!f.window->is_running());
+        QCOMPARE(f.notices.size(), 1);
+        // Fixed, it goes from the list and the cell.
+        f.order()->item(1, 0)->setText(QStringLiteral("6000"));
+        QTRY_VERIFY(!list->isVisible());
+        QVERIFY(!marked(1, 0));
+        f.run();
+        QVERIFY(f.window->outcome());
+    }
+
     void asks_before_closing_with_changed_tables() {
         Fixture f;
         f.show();
@@ -671,14 +714,21 @@ private Q_SLOTS:
         QVERIFY(!f.window->close());
         QCOMPARE(f.questions, 1);
         QVERIFY(f.folder.entries().empty());
-        // Saving a table that is not right keeps the window open on the problem.
+        // A table that is not right yet is saved as typed, and the window closes.
         f.order()->set_cells({{"6000", "zwei"}});
         f.answers = {PlanWindow::UnsavedAnswer::save};
-        QVERIFY(!f.window->close());
-        QCOMPARE(f.notices.size(), 1);
-        QCOMPARE(f.order()->currentColumn(), 1);
-        QVERIFY(f.folder.entries().empty());
+        QVERIFY(f.window->close());
+        QVERIFY(f.notices.isEmpty());
+        QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,zwei\r\n");
+        // A setting that does not read is not saved, and keeps the window open on it.
+        f.open();
+        f.show();
+        f.control<QLineEdit>("TimeLimitField")->setText(QStringLiteral("forever"));
         f.order()->set_cells({{"6000", "2"}});
+        f.answers = {PlanWindow::UnsavedAnswer::save};
+        QVERIFY(!f.window->close());
+        QVERIFY(!f.exists("PLAN.INI"));
+        f.control<QLineEdit>("TimeLimitField")->setText(QStringLiteral("10"));
         f.answers = {PlanWindow::UnsavedAnswer::save};
         QVERIFY(f.window->close());
         QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,2\r\n");
@@ -689,7 +739,7 @@ private Q_SLOTS:
         f.answers = {PlanWindow::UnsavedAnswer::discard};
         QVERIFY(f.window->close());
         QCOMPARE(f.file("ORDER.CSV"), bom + "長度,數量,編號,號數\r\n6000,2\r\n");
-        QCOMPARE(f.questions, 4);
+        QCOMPARE(f.questions, 5);
     }
 
     void shows_a_job_a_tab_per_size() {
@@ -756,9 +806,9 @@ private Q_SLOTS:
         f.show();
         f.run();
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
-        // Saved in Big5, with the remark exactly as typed (an empty last cell needs no comma);
-        // the plan has both rows.
-        QCOMPARE(f.file("ORDER.CSV"), order.substr(0, order.size() - 3) + "\r\n");
+        // Saved in Big5, with the remark exactly as typed and every row as wide as the header,
+        // as the file had them; the plan has both rows.
+        QCOMPARE(f.file("ORDER.CSV"), order);
         QCOMPARE(totals_of(f.window->outcome()->job).ordered, 3450 * 24 + 2750 * 40);
         // Sizes by diameter: D10 before D13.
         QCOMPARE(f.window->outcome()->job.sizes.at(1).plan.order[0].size, std::string("D13"));
@@ -850,7 +900,9 @@ private Q_SLOTS:
         QVERIFY2(f.notices[0].contains(message), qPrintable(f.notices[0]));
         QCOMPARE(f.order()->currentRow(), row);
         QCOMPARE(f.order()->currentColumn(), column);
-        QVERIFY(f.folder.entries().empty());
+        // Saved as typed, not run.
+        QVERIFY(f.file("ORDER.CSV").find(order[0][0]) != std::string::npos);
+        QVERIFY(!f.exists("PLAN.CSV"));
     }
 
     // A file the reader cannot read is shown as a problem, and never saved over.
@@ -891,7 +943,7 @@ private Q_SLOTS:
         QVERIFY2(asked[0].contains(QStringLiteral("2875")), qPrintable(asked[0]));
         QVERIFY2(!has_english(asked[0]), qPrintable(asked[0]));
         QCOMPARE(f.order()->currentRow(), 1);
-        QVERIFY(f.folder.entries().empty());  // 取消: nothing saved, nothing run
+        QVERIFY(!f.exists("PLAN.CSV"));  // 取消: nothing run
         f.run();
         QCOMPARE(asked.size(), 2);
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
