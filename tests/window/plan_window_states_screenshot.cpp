@@ -3,7 +3,7 @@
 // at, in OUT_DIR:
 //   plan-window-progress.png  the status line of a run, held at its end before it writes
 //   plan-window-stale.png     the plan greyed after an edit of the order, under its notice
-//   plan-window-warning.png   the message of a bad 餘料下限, with its one button 確定
+//   plan-window-warning.png   the message of a bad 餘料下限 on 計算, with its one button 確定
 //   plan-window-menu.png      a cell editor's right-click menu
 //   plan-window-question.png  the question on closing with changed tables, answered 取消
 //   plan-window-last-plan.png the window opened again on the folder: the last plan, from PLAN.CSV
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     auto* offcut = window.findChild<QLineEdit*>(QStringLiteral("OffcutField"));
     offcut->setText(QStringLiteral("abc"));
     shoot_next_box(QStringLiteral("plan-window-warning.png"), QStringLiteral("確定"));
-    window.save_tables();
+    window.start_run();
     offcut->setText(QStringLiteral("0"));
 
     order->setCurrentCell(0, 2);
