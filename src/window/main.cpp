@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QSettings>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
 
     if (options->plan) {
         rebarcut::PlanWindow window(options->plan_settings);
+        // The size and the splits as the user left them, kept per user.
+        window.keep_layout_in(std::make_unique<QSettings>(QStringLiteral("rebarcut"),
+                                                          QStringLiteral("rebarcut-plan")));
         rebarcut::tie_process_to_window(window);
         window.show();
         return QApplication::exec();

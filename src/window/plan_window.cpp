@@ -1,19 +1,24 @@
 #include "window/plan_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -27,8 +32,11 @@
 #include "plan/job.h"
 #include "runtime/file_exists.h"
 #include "window/caption_button.h"
+#include "window/field_change.h"
+#include "window/find_replace_dialog.h"
 #include "window/job_settings_fields.h"
 #include "window/message_box.h"
+#include "window/order_totals.h"
 #include "window/plan_drawing.h"
 #include "window/plan_error_message.h"
 #include "window/plan_progress_text.h"
@@ -53,6 +61,8 @@ const QStringList stock_titles = {QStringLiteral("長度"), QStringLiteral("可�
                                   QStringLiteral("單位重")};
 // Blank rows a table shows at least, so that there is room to type without adding rows first.
 constexpr int least_rows = 12;
+// Steps the undo history keeps: each holds the rows it changed and a list of every row.
+constexpr int undo_limit = 200;
 
 }  // namespace
 
@@ -94,7 +104,7 @@ PlanWindow::TableText table_text(const PlanTable& table, TableKind kind, char se
             row.emplace_back(c < read.size() && read[c] ? std::string(trimmed(typed[c]))
                                                         : typed[c]);
         while (!row.empty() && row.back().empty()) row.pop_back();
-        if (padded && row.size() < titles.size())
+        if (padded && row.size() < static_cast<std::size_t>(titles.size()))
             row.resize(static_cast<std::size_t>(titles.size()));
         t.rows.push_back({static_cast<int>(t.rows.size()) + 1, std::move(row), separator});
         t.table_rows.push_back(r);
@@ -129,8 +139,8 @@ QPushButton* make_button(const QString& caption, const QString& name, QWidget* p
     return button;
 }
 
-// A table with its buttons under it, in a titled box.
-QGroupBox* table_box(const QString& title, PlanTable* table, const QString& name, QLabel* hint,
+// A table with its buttons and a line under it, in a titled box.
+QGroupBox* table_box(const QString& title, PlanTable* table, const QString& name, QWidget* under,
                      QWidget* parent) {
     auto* box = new QGroupBox(title, parent);
     auto* layout = new QVBoxLayout(box);
@@ -149,7 +159,7 @@ QGroupBox* table_box(const QString& title, PlanTable* table, const QString& name
     buttons->addWidget(paste);
     buttons->addStretch();
     layout->addLayout(buttons);
-    if (hint) layout->addWidget(hint);
+    if (under) layout->addWidget(under);
     return box;
 }
 
@@ -172,69 +182,54 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     setObjectName(QStringLiteral("PlanWindow"));
     setWindowTitle(window_caption);
     setFont(plan_font());
+    undo_ = new QUndoStack(this);
+    undo_->setUndoLimit(undo_limit);
 
+    make_tables();
+    make_actions_row();
+    make_result_area();
+    lay_out();
+    make_edit_commands();
+    make_questions();
+    connect_run();
+
+    load_tables();
+    load_job_settings();
+    remember_field_texts();
+    show_last_plan();
+    update_report_button();
+    plan_button_->setFocus();
+}
+
+PlanWindow::~PlanWindow() = default;
+
+// The two tables, each in a titled box with its buttons; under the order its totals, under both
+// the list of problems.
+void PlanWindow::make_tables() {
     order_table_ = new PlanTable(order_titles, this);
     order_table_->setObjectName(QStringLiteral("OrderTable"));
     stock_table_ = new PlanTable(stock_titles, this);
     stock_table_->setObjectName(QStringLiteral("StockTable"));
+    order_totals_ = new QLabel(this);
+    order_totals_->setObjectName(QStringLiteral("OrderTotals"));
     auto* stock_hint =
         new QLabel(QStringLiteral("可用支數空白：不限支數；單價空白：以長度計。\n"
                                   "整個供給表空白時，使用 TRAVONIK.CSV 的供給尺寸。"),
                    this);
     stock_hint->setObjectName(QStringLiteral("StockHint"));
     stock_hint->setWordWrap(true);
-    auto* tables = new QHBoxLayout;
-    tables->addWidget(table_box(QStringLiteral("訂單（ORDER.CSV）"), order_table_,
-                                QStringLiteral("Order"), nullptr, this),
-                      3);
-    tables->addWidget(table_box(QStringLiteral("供給（STOCK.CSV）"), stock_table_,
-                                QStringLiteral("Stock"), stock_hint, this),
-                      2);
-
-    settings_fields_ = new JobSettingsFields(this);
-    kerf_field_ = settings_fields_->kerf_field();
-    // Bold as Form1's button is, at every scale, though the Chinese face has no bold of its own.
-    plan_button_ = new CaptionButton(QStringLiteral("計算下料計畫"), this);
-    plan_button_->setObjectName(QStringLiteral("PlanButton"));
-    plan_button_->setAutoDefault(false);
-    plan_button_->setDefault(true);
-    QFont bold = font();
-    bold.setPointSizeF(font().pointSizeF() * 1.1);
-    bold.setBold(true);
-    plan_button_->setFont(bold);
-    save_button_ = make_button(QStringLiteral("儲存表格"), QStringLiteral("SaveButton"), this);
-    save_button_->setToolTip(QStringLiteral("檢查並儲存 ORDER.CSV 與 STOCK.CSV，不計算"));
-    stop_button_ = make_button(QStringLiteral("停止"), QStringLiteral("StopButton"), this);
-    stop_button_->setEnabled(false);
-    report_button_ =
-        make_button(QStringLiteral("開啟報表 PLAN.HTML"), QStringLiteral("ReportButton"), this);
-    report_button_->setToolTip(QStringLiteral("以預設瀏覽器開啟可列印的下料計畫"));
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("StatusLabel"));
-    status_->setWordWrap(true);
-    auto* actions = new QHBoxLayout;
-    actions->addWidget(settings_fields_);
-    actions->addSpacing(12);
-    actions->addWidget(plan_button_);
-    actions->addWidget(stop_button_);
-    actions->addWidget(save_button_);
-    actions->addWidget(report_button_);
-    actions->addStretch(1);
-
-    hint_ = new QLabel(QStringLiteral("按「計算下料計畫」後，計畫的摘要與每一種切法顯示在這裡。"),
-                       this);
-    hint_->setObjectName(QStringLiteral("ResultHint"));
-    hint_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    hint_->setWordWrap(true);
-    results_ = new QTabWidget(this);
-    results_->setObjectName(QStringLiteral("ResultTabs"));
-    results_->setDocumentMode(true);
-    results_->hide();
-    auto* result_box = new QGroupBox(QStringLiteral("下料計畫"), this);
-    result_box->setObjectName(QStringLiteral("ResultBox"));
-    auto* result = new QVBoxLayout(result_box);
-    result->addWidget(hint_);
-    result->addWidget(results_, 1);
+    order_box_ = table_box(QStringLiteral("訂單（ORDER.CSV）"), order_table_,
+                           QStringLiteral("Order"), order_totals_, this);
+    stock_box_ = table_box(QStringLiteral("供給（STOCK.CSV）"), stock_table_,
+                           QStringLiteral("Stock"), stock_hint, this);
+    for (PlanTable* table : {order_table_, stock_table_}) {
+        table->set_undo_stack(undo_);
+        connect(table, &PlanTable::edited, this, [this, table] {
+            last_table_ = table;
+            tables_edited();
+        });
+        connect(table, &PlanTable::told, status_line(), &QLabel::setText);
+    }
 
     // What the reader finds wrong, each a click away from its cell; hidden while nothing is.
     problem_list_ = new QListWidget(this);
@@ -247,49 +242,193 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
         if (k >= 0 && k < static_cast<int>(problems_.size()))
             select_problem(problems_[static_cast<std::size_t>(k)]);
     });
-    // A listed problem goes once it is fixed: the tables are read again a moment after an edit.
+    // A listed problem goes once it is fixed: the tables are read again a moment after an edit;
+    // the totals follow the order a moment after it changes, however long it is.
     recheck_timer_ = new QTimer(this);
     recheck_timer_->setSingleShot(true);
     recheck_timer_->setInterval(300);
     connect(recheck_timer_, &QTimer::timeout, this, &PlanWindow::recheck_problems);
+    totals_timer_ = new QTimer(this);
+    totals_timer_->setSingleShot(true);
+    totals_timer_->setInterval(100);
+    connect(totals_timer_, &QTimer::timeout, this, &PlanWindow::update_totals);
+}
+
+// The settings of the job, the buttons of a run, and the status line under them.
+void PlanWindow::make_actions_row() {
+    settings_fields_ = new JobSettingsFields(this);
+    kerf_field_ = settings_fields_->kerf_field();
+    // Bold as Form1's button is, at every scale, though the Chinese face has no bold of its own.
+    plan_button_ = new CaptionButton(QStringLiteral("計算下料計畫"), this);
+    plan_button_->setObjectName(QStringLiteral("PlanButton"));
+    plan_button_->setAutoDefault(false);
+    plan_button_->setDefault(true);
+    QFont bold = font();
+    bold.setPointSizeF(font().pointSizeF() * 1.1);
+    bold.setBold(true);
+    plan_button_->setFont(bold);
+    save_button_ = make_button(QStringLiteral("儲存表格"), QStringLiteral("SaveButton"), this);
+    save_button_->setToolTip(
+        QStringLiteral("照所輸入的內容儲存 ORDER.CSV 與 STOCK.CSV，不計算（%1）")
+            .arg(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
+    stop_button_ = make_button(QStringLiteral("停止"), QStringLiteral("StopButton"), this);
+    stop_button_->setEnabled(false);
+    report_button_ =
+        make_button(QStringLiteral("開啟報表 PLAN.HTML"), QStringLiteral("ReportButton"), this);
+    report_button_->setToolTip(QStringLiteral("以預設瀏覽器開啟可列印的下料計畫"));
+    status_line();
+    actions_row_ = new QHBoxLayout;
+    actions_row_->addWidget(settings_fields_);
+    actions_row_->addSpacing(12);
+    actions_row_->addWidget(plan_button_);
+    actions_row_->addWidget(stop_button_);
+    actions_row_->addWidget(save_button_);
+    actions_row_->addWidget(report_button_);
+    actions_row_->addStretch(1);
+
+    connect(plan_button_, &QPushButton::clicked, this, &PlanWindow::start_run);
+    connect(stop_button_, &QPushButton::clicked, this, &PlanWindow::stop_run);
+    connect(save_button_, &QPushButton::clicked, this, &PlanWindow::save_tables);
+    connect(report_button_, &QPushButton::clicked, this, &PlanWindow::open_report);
+    connect(settings_fields_, &JobSettingsFields::plan_settings_edited, this,
+            [this] { stale_->edited(QStringLiteral("鋸縫或餘料下限已修改，請重新計算")); });
+    for (QLineEdit* field : {settings_fields_->kerf_field(), settings_fields_->offcut_field(),
+                             settings_fields_->time_limit_field()}) {
+        connect(field, &QLineEdit::textEdited, this, [this, field] { field_typed(field); });
+        // The window's 復原 and 重做 take the fields' keys, so that one history holds every edit.
+        field->installEventFilter(this);
+    }
+}
+
+QLabel* PlanWindow::status_line() {
+    if (!status_) {
+        status_ = new QLabel(this);
+        status_->setObjectName(QStringLiteral("StatusLabel"));
+        status_->setWordWrap(true);
+    }
+    return status_;
+}
+
+// The plan's summary and bars, with a hint before the first plan, greyed while stale.
+void PlanWindow::make_result_area() {
+    hint_ = new QLabel(QStringLiteral("按「計算下料計畫」後，計畫的摘要與每一種切法顯示在這裡。"),
+                       this);
+    hint_->setObjectName(QStringLiteral("ResultHint"));
+    hint_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    hint_->setWordWrap(true);
+    results_ = new QTabWidget(this);
+    results_->setObjectName(QStringLiteral("ResultTabs"));
+    results_->setDocumentMode(true);
+    results_->hide();
+    result_box_ = new QGroupBox(QStringLiteral("下料計畫"), this);
+    result_box_->setObjectName(QStringLiteral("ResultBox"));
+    auto* result = new QVBoxLayout(result_box_);
+    result->addWidget(hint_);
+    result->addWidget(results_, 1);
+}
+
+// Room to see: the tables side by side over the plan, both splits the user's to drag, the
+// tables taking most of the height at first; the actions and the status line stay with the
+// plan.
+void PlanWindow::lay_out() {
+    table_split_ = new QSplitter(Qt::Horizontal, this);
+    table_split_->setObjectName(QStringLiteral("TableSplit"));
+    table_split_->addWidget(order_box_);
+    table_split_->addWidget(stock_box_);
+    table_split_->setStretchFactor(0, 3);
+    table_split_->setStretchFactor(1, 2);
+    table_split_->setChildrenCollapsible(false);
+
+    auto* top = new QWidget(this);
+    auto* top_layout = new QVBoxLayout(top);
+    top_layout->setContentsMargins(0, 0, 0, 0);
+    top_layout->addWidget(table_split_, 1);
+    top_layout->addWidget(problem_list_);
+
+    auto* bottom = new QWidget(this);
+    auto* bottom_layout = new QVBoxLayout(bottom);
+    bottom_layout->setContentsMargins(0, 0, 0, 0);
+    bottom_layout->addLayout(actions_row_);
+    // A line of its own: the run's progress is long, and the settings fields share the row above.
+    bottom_layout->addWidget(status_);
+    bottom_layout->addWidget(result_box_, 1);
+
+    main_split_ = new QSplitter(Qt::Vertical, this);
+    main_split_->setObjectName(QStringLiteral("MainSplit"));
+    main_split_->addWidget(top);
+    main_split_->addWidget(bottom);
+    main_split_->setStretchFactor(0, 3);
+    main_split_->setStretchFactor(1, 2);
+    main_split_->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(tables, 2);
-    layout->addWidget(problem_list_);
-    layout->addLayout(actions);
-    // A line of its own: the run's progress is long, and the settings fields share the row above.
-    layout->addWidget(status_);
-    layout->addWidget(result_box, 3);
+    layout->addWidget(main_split_);
     resize(960, 720);
-    stale_ = new StaleMarking(result_box);
+    // Over the result where the layout put it.
+    stale_ = new StaleMarking(result_box_);
+}
 
+// The commands of a spreadsheet over both tables and the fields, with the desktop's keys: one
+// history of every edit (復原, 重做), saving (Ctrl+S), finding and replacing in a column.
+void PlanWindow::make_edit_commands() {
+    QAction* undo = undo_->createUndoAction(this, QStringLiteral("復原"));
+    undo->setObjectName(QStringLiteral("UndoAction"));
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction* redo = undo_->createRedoAction(this, QStringLiteral("重做"));
+    redo->setObjectName(QStringLiteral("RedoAction"));
+    // Ctrl+Y and Ctrl+Shift+Z on every desktop, with the desktop's own first.
+    QList<QKeySequence> redo_keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)})
+        if (!redo_keys.contains(keys)) redo_keys << keys;
+    redo->setShortcuts(redo_keys);
+    auto* save = new QAction(QStringLiteral("儲存表格"), this);
+    save->setObjectName(QStringLiteral("SaveAction"));
+    save->setShortcuts(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, &PlanWindow::save_tables);
+    // Over the column of the current cell of the table last typed in.
+    find_dialog_ = new FindReplaceDialog(this);
+    connect(find_dialog_, &FindReplaceDialog::told, status_, &QLabel::setText);
+    auto* find = new QAction(QStringLiteral("尋找…"), this);
+    find->setObjectName(QStringLiteral("FindAction"));
+    find->setShortcuts(QKeySequence::Find);
+    connect(find, &QAction::triggered, this,
+            [this] { find_dialog_->open_on(edited_table(), false); });
+    auto* replace = new QAction(QStringLiteral("取代…"), this);
+    replace->setObjectName(QStringLiteral("ReplaceAction"));
+    replace->setShortcuts(QKeySequence::Replace);
+    if (replace->shortcuts().isEmpty()) replace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(replace, &QAction::triggered, this,
+            [this] { find_dialog_->open_on(edited_table(), true); });
+    addActions({undo, redo, save, find, replace});
+    for (QAction* action : {find, replace}) action->setShortcutVisibleInContextMenu(true);
+    for (QAction* action : {undo, redo}) action->setShortcutVisibleInContextMenu(true);
+    for (PlanTable* table : {order_table_, stock_table_}) {
+        auto* separator = new QAction(table);
+        separator->setSeparator(true);
+        const QList<QAction*> own = table->actions();
+        table->insertActions(own.isEmpty() ? nullptr : own.front(), {undo, redo, separator});
+        table->addActions({find, replace});
+    }
+    connect(undo_, &QUndoStack::cleanChanged, this,
+            [this](bool clean) { tables_changed_ = !clean; });
+}
+
+// The questions and messages of the window; tests put recorders in their place.
+void PlanWindow::make_questions() {
     failure_notice_ = [this](const QString& message) { show_warning(this, message); };
     url_opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     unsaved_question_ = [this] {
         return ask_save_discard_cancel(this,
                                        QStringLiteral("訂單、供給表或設定已修改，要儲存嗎？"));
     };
-
     mixed_units_question_ = [this](const QString& message) {
         return ask_go_on(this, message, QStringLiteral("仍要計算"));
     };
+}
 
-    connect(plan_button_, &QPushButton::clicked, this, &PlanWindow::start_run);
-    connect(stop_button_, &QPushButton::clicked, this, &PlanWindow::stop_run);
-    connect(save_button_, &QPushButton::clicked, this, &PlanWindow::save_tables);
-    for (PlanTable* table : {order_table_, stock_table_})
-        connect(table, &PlanTable::edited, this, [this] {
-            tables_changed_ = true;
-            stale_->edited();
-            if (!problems_.empty()) recheck_timer_->start();
-        });
-    connect(settings_fields_, &JobSettingsFields::plan_settings_edited, this,
-            [this] { stale_->edited(QStringLiteral("鋸縫或餘料下限已修改，請重新計算")); });
-    connect(settings_fields_, &JobSettingsFields::edited, this, [this] {
-        tables_changed_ = true;
-        if (!problems_.empty()) recheck_timer_->start();
-    });
-    connect(report_button_, &QPushButton::clicked, this, &PlanWindow::open_report);
+// What the run beside the window reports.
+void PlanWindow::connect_run() {
     connect(&worker_, &PlanWorker::progress_polled, this, &PlanWindow::show_progress);
     connect(&worker_, &PlanWorker::plan_completed, this, [this](const PlanOutcome& outcome) {
         show_outcome(outcome);
@@ -309,15 +448,79 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
         // The reason is the library's English; the window says what it means for the user.
         show_failure(QStringLiteral("計算失敗（記憶體不足或內部錯誤）；原有的計畫檔維持原狀。"));
     });
-
-    load_tables();
-    load_job_settings();
-    show_last_plan();
-    update_report_button();
-    plan_button_->setFocus();
 }
 
-PlanWindow::~PlanWindow() = default;
+PlanTable* PlanWindow::edited_table() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == stock_table_ || stock_table_->isAncestorOf(focus))) return stock_table_;
+    if (focus && (focus == order_table_ || order_table_->isAncestorOf(focus))) return order_table_;
+    return last_table_ ? last_table_ : order_table_;
+}
+
+void PlanWindow::keep_layout_in(std::unique_ptr<QSettings> settings) {
+    layout_settings_ = std::move(settings);
+    if (!layout_settings_) return;
+    const QByteArray geometry =
+        layout_settings_->value(QStringLiteral("plan/geometry")).toByteArray();
+    if (!geometry.isEmpty()) restoreGeometry(geometry);
+    main_split_->restoreState(
+        layout_settings_->value(QStringLiteral("plan/main-split")).toByteArray());
+    table_split_->restoreState(
+        layout_settings_->value(QStringLiteral("plan/table-split")).toByteArray());
+}
+
+void PlanWindow::save_layout() {
+    if (!layout_settings_) return;
+    layout_settings_->setValue(QStringLiteral("plan/geometry"), saveGeometry());
+    layout_settings_->setValue(QStringLiteral("plan/main-split"), main_split_->saveState());
+    layout_settings_->setValue(QStringLiteral("plan/table-split"), table_split_->saveState());
+    layout_settings_->sync();
+}
+
+void PlanWindow::tables_edited() {
+    tables_changed_ = true;
+    stale_->edited();
+    if (!problems_.empty()) recheck_timer_->start();
+    totals_timer_->start();
+}
+
+void PlanWindow::update_totals() {
+    const TableState order = order_table_->text_state();
+    order_totals_->setText(order_totals_text(order.titles, order.rows));
+}
+
+void PlanWindow::remember_field_texts() {
+    for (QLineEdit* field : {settings_fields_->kerf_field(), settings_fields_->offcut_field(),
+                             settings_fields_->time_limit_field()})
+        field_texts_[field] = field->text();
+}
+
+void PlanWindow::field_typed(QLineEdit* field) {
+    const QString before = field_texts_[field];
+    field_texts_[field] = field->text();
+    undo_->push(
+        new FieldChange(field, before, field->text(), [this](QLineEdit* f) { field_restored(f); }));
+    tables_changed_ = true;
+    if (!problems_.empty()) recheck_timer_->start();
+}
+
+void PlanWindow::field_restored(QLineEdit* field) {
+    field_texts_[field] = field->text();
+    if (field != settings_fields_->time_limit_field())
+        stale_->edited(QStringLiteral("鋸縫或餘料下限已修改，請重新計算"));
+    if (!problems_.empty()) recheck_timer_->start();
+}
+
+bool PlanWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Not taken by the field: the window's 復原 and 重做 get them.
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void PlanWindow::load_tables() {
     QStringList problems;
@@ -373,7 +576,11 @@ void PlanWindow::load_tables() {
          order_titles, settings_.order_encoding);
     load(stock_table_, stock_source_, settings_.stock_path, settings_.stock_name, TableKind::stock,
          stock_titles, settings_.stock_encoding);
+    // The history starts at the tables as loaded.
+    undo_->clear();
+    last_table_ = nullptr;
     tables_changed_ = false;
+    update_totals();
     status_->setText(problems.join(u'\n'));
 }
 
@@ -577,7 +784,10 @@ bool PlanWindow::save_tables() {
     return true;
 }
 
-void PlanWindow::mark_saved() { tables_changed_ = false; }
+void PlanWindow::mark_saved() {
+    tables_changed_ = false;
+    undo_->setClean();
+}
 
 void PlanWindow::show_problems(const TableProblems& problems) {
     problems_ = problems;
@@ -784,6 +994,7 @@ void PlanWindow::closeEvent(QCloseEvent* event) {
                 return;
         }
     }
+    save_layout();
     event->accept();
 }
 

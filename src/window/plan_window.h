@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "order/job_settings.h"
@@ -15,16 +17,22 @@
 #include "window/plan_worker.h"
 #include "window/table_problem.h"
 
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTimer;
 class QPushButton;
 class QScrollArea;
+class QSettings;
+class QSplitter;
+class QUndoStack;
 class QTabWidget;
 
 namespace rebarcut {
 
+class FindReplaceDialog;
 class JobSettingsFields;
 class PlanDrawing;
 class PlanTable;
@@ -85,6 +93,9 @@ public:
     void open_report();
     /// Fills the tables from ORDER.CSV and STOCK.CSV of the data folder, where they exist.
     void load_tables();
+    /// Keeps the window's size and its splits in settings (the user's, as Qt keeps them): they
+    /// are restored now and saved when the window closes.
+    void keep_layout_in(std::unique_ptr<QSettings> settings);
     /// Ends the program for a signal: stops the run that goes on (the old plan files stay) and
     /// quits with 128 + signal once it has ended.
     void stop_and_quit(int signal);
@@ -95,8 +106,29 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's steps.
+    void make_tables();
+    void make_actions_row();
+    QLabel* status_line();
+    void make_result_area();
+    void lay_out();
+    void make_edit_commands();
+    void make_questions();
+    void connect_run();
+
+    void tables_edited();
+    void save_layout();
+    /// The table that has the focus, else the one last edited.
+    PlanTable* edited_table() const;
+    void update_totals();
+    /// The fields' texts as the history's last step left them.
+    void remember_field_texts();
+    void field_typed(QLineEdit* field);
+    void field_restored(QLineEdit* field);
+
     /// How a table's file was read, so that it is saved the same way.
     struct TableSource {
         Encoding encoding = Encoding::utf8;
@@ -155,7 +187,20 @@ private:
     QPushButton* save_button_;
     QPushButton* stop_button_;
     QPushButton* report_button_;
-    QLabel* status_;
+    QLabel* status_ = nullptr;
+    QUndoStack* undo_;  ///< every edit of the tables and the fields
+    std::map<QLineEdit*, QString> field_texts_;
+    QLabel* order_totals_;
+    QGroupBox* order_box_;
+    QGroupBox* stock_box_;
+    QGroupBox* result_box_;
+    QSplitter* table_split_;  ///< the order beside the stock
+    QSplitter* main_split_;   ///< the tables over the plan
+    QHBoxLayout* actions_row_;
+    QTimer* totals_timer_;
+    FindReplaceDialog* find_dialog_;
+    PlanTable* last_table_ = nullptr;
+    std::unique_ptr<QSettings> layout_settings_;
     QListWidget* problem_list_;  ///< under the tables
     QTimer* recheck_timer_;
     QTabWidget* results_;  ///< the job's totals, then a tab for each size

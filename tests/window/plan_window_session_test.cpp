@@ -79,13 +79,20 @@ struct Fixture {
         if (greyed != notice()->isVisible()) qFatal("greyed and notice disagree");
         return greyed;
     }
-    /// Dark pixels of the result as the window shows it: text and bars.
+    /// Dark pixels of the result as the window shows it: text and bars, but for the notice's.
     int dark_pixels() {
         auto* result = control<QGroupBox>("ResultBox");
-        const QImage image = window->grab(result->geometry()).toImage();
+        // The window's pixels there, the veil over the result included.
+        const QRect area(result->mapTo(&*window, QPoint()), result->size());
+        const QImage image = window->grab(area).toImage();
+        const QRect notice_area =
+            notice()->isVisible()
+                ? QRect(notice()->mapTo(&*window, QPoint()) - area.topLeft(), notice()->size())
+                : QRect();
         int dark = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 96;
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 96 && !notice_area.contains(x, y);
         return dark;
     }
     /// A job that stops at once, as a run stopped by the user.

@@ -1,0 +1,34 @@
+#include "window/field_change.h"
+
+#include <QLineEdit>
+
+namespace rebarcut {
+
+FieldChange::FieldChange(QLineEdit* field, QString before, QString after, Restored restored)
+    : QUndoCommand(QStringLiteral("輸入")),
+      field_(field),
+      before_(std::move(before)),
+      after_(std::move(after)),
+      restored_(std::move(restored)) {}
+
+void FieldChange::undo() {
+    field_->setText(before_);
+    done_ = false;
+    restored_(field_);
+}
+
+void FieldChange::redo() {
+    if (done_) return;
+    field_->setText(after_);
+    done_ = true;
+    restored_(field_);
+}
+
+bool FieldChange::mergeWith(const QUndoCommand* other) {
+    const auto* next = static_cast<const FieldChange*>(other);
+    if (next->field_ != field_) return false;
+    after_ = next->after_;
+    return true;
+}
+
+}  // namespace rebarcut
