@@ -235,7 +235,6 @@ void PlanWindow::make_tables() {
     problem_list_ = new QListWidget(this);
     problem_list_->setObjectName(QStringLiteral("ProblemList"));
     problem_list_->setToolTip(QStringLiteral("按一下問題即可前往它的儲存格"));
-    problem_list_->setMaximumHeight(problem_list_->fontMetrics().height() * 5);
     problem_list_->hide();
     connect(problem_list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int k = problem_list_->row(item);
@@ -800,6 +799,10 @@ void PlanWindow::show_problems(const TableProblems& problems) {
     stock_table_->mark_cells(stock_cells);
     problem_list_->clear();
     for (const TableProblem& p : problems_) problem_list_->addItem(p.message);
+    // As tall as its problems, up to five; it scrolls beyond.
+    const int shown = std::clamp(static_cast<int>(problems_.size()), 1, 5);
+    problem_list_->setFixedHeight(problem_list_->sizeHintForRow(0) * shown +
+                                  2 * problem_list_->frameWidth() + 4);
     problem_list_->setVisible(!problems_.empty());
 }
 

@@ -237,8 +237,13 @@ TEST(PlanCsvReading, APlanFollowsTheColumnsItDoesNotRead) {
     EXPECT_TRUE(follows({{"長度", "備註", "數量", "編號"},
                          {"5800", "一樓", "4", "B1"},
                          {"2900", "二樓", "3", ""}}));
-    const OrderRow row{5800, 4, "B1", 2, "", {"", "一樓", "", "彎"}};
-    EXPECT_EQ(plan_csv_row_name(row), "B1 一樓 彎");
+    OrderRow row;
+    row.mark = "B1";
+    row.row_group = "3F";
+    row.extra = {"", "一樓", "", "彎"};
+    EXPECT_EQ(plan_csv_row_name(row), "B1 3F 一樓 彎");
+    row.mark.clear();
+    EXPECT_EQ(plan_csv_row_name(row), "3F 一樓 彎");
 }
 
 }  // namespace
