@@ -291,8 +291,7 @@ void PlanWindow::make_actions_row() {
     connect(report_button_, &QPushButton::clicked, this, &PlanWindow::open_report);
     connect(settings_fields_, &JobSettingsFields::plan_settings_edited, this,
             [this] { stale_->edited(QStringLiteral("鋸縫或餘料下限已修改，請重新計算")); });
-    for (QLineEdit* field : {settings_fields_->kerf_field(), settings_fields_->offcut_field(),
-                             settings_fields_->time_limit_field()}) {
+    for (QLineEdit* field : setting_fields()) {
         connect(field, &QLineEdit::textEdited, this, [this, field] { field_typed(field); });
         // The window's 復原 and 重做 take the fields' keys, so that one history holds every edit.
         field->installEventFilter(this);
@@ -488,10 +487,13 @@ void PlanWindow::update_totals() {
     order_totals_->setText(order_totals_text(order.titles, order.rows));
 }
 
+std::vector<QLineEdit*> PlanWindow::setting_fields() const {
+    return {settings_fields_->kerf_field(), settings_fields_->offcut_field(),
+            settings_fields_->time_limit_field(), settings_fields_->gap_field()};
+}
+
 void PlanWindow::remember_field_texts() {
-    for (QLineEdit* field : {settings_fields_->kerf_field(), settings_fields_->offcut_field(),
-                             settings_fields_->time_limit_field()})
-        field_texts_[field] = field->text();
+    for (QLineEdit* field : setting_fields()) field_texts_[field] = field->text();
 }
 
 void PlanWindow::field_typed(QLineEdit* field) {
@@ -505,7 +507,8 @@ void PlanWindow::field_typed(QLineEdit* field) {
 
 void PlanWindow::field_restored(QLineEdit* field) {
     field_texts_[field] = field->text();
-    if (field != settings_fields_->time_limit_field())
+    // Only these two change what the plan is; the others how long it is looked for.
+    if (field == settings_fields_->kerf_field() || field == settings_fields_->offcut_field())
         stale_->edited(QStringLiteral("鋸縫或餘料下限已修改，請重新計算"));
     if (!problems_.empty()) recheck_timer_->start();
 }

@@ -126,6 +126,8 @@ private:
     void update_totals();
     /// The fields' texts as the history's last step left them.
     void remember_field_texts();
+    /// The settings' fields, every one a step of the history when typed in.
+    std::vector<QLineEdit*> setting_fields() const;
     void field_typed(QLineEdit* field);
     void field_restored(QLineEdit* field);
 
