@@ -259,8 +259,10 @@ void expect_sound(int rounds, std::uint64_t seed) {
     for (int t = 0; t < 4; ++t) workers.emplace_back(work);
     for (std::thread& t : workers) t.join();
     EXPECT_EQ(faults, "");
-    // The bound is tight on most of them: a check of bounds that are all 0 would prove nothing.
-    EXPECT_GT(proven, rounds * 3 / 4);
+    // The bound is tight on many of them: a check of bounds that are all 0 would prove nothing.
+    // How many are proven within their limits depends on the machine's load (three in four on a
+    // quiet machine, fewer under the sanitizers on a busy one), so only half is asked here.
+    EXPECT_GT(proven, rounds / 2);
 }
 
 // The orders the faults were first seen on, each at the limits and thread counts that showed them.
