@@ -1,0 +1,311 @@
+#pragma once
+
+// What the phases of one solve share (plan_solver.cpp runs them): the time budget, the one keeper
+// of the best plan, the context each phase takes, and the phases of each family, one file each.
+// Internal to src/plan.
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "order/plan_error.h"
+#include "plan/column_generation.h"
+#include "plan/cutting_model.h"
+#include "plan/integer_solver.h"
+#include "plan/model_solution.h"
+#include "plan/pattern_set.h"
+#include "plan/plan_solver.h"
+#include "plan/search_aside.h"
+
+namespace rebarcut {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] inline void stopped() { throw stopped_error(); }
+
+[[noreturn]] inline void solver_failed(const std::string& why) { throw solver_error(why); }
+
+// How the time of one solve is spent. The greedy plans come first and take milliseconds, so
+// they need no share of their own.
+struct Budget {
+    // The column generation may use half of the time: the bound and the patterns; the integer
+    // step then has as long to choose among them.
+    static constexpr double relaxation_share = 0.5;
+    // The fewest bars at the best cost are a tie-break: a tenth of the time is kept for them, and
+    // when the integer step ended early they may take up to a fifth (CBC needs about 2 s of 10
+    // to find the 35-length order's fewest bars among its patterns).
+    static constexpr double fewer_bars_share = 0.1;
+    static constexpr double fewer_bars_most = 0.2;
+
+    Clock::time_point start;
+    Clock::time_point end;
+
+    Clock::duration share(double fraction) const {
+        return std::chrono::duration_cast<Clock::duration>((end - start) * fraction);
+    }
+    Clock::time_point relaxation_end() const { return start + share(relaxation_share); }
+    // The dive (relaxations of what is left, again and again) may use half of what is left
+    // before the integer step's end: it often lands on the bound, and CBC then need not run.
+    Clock::time_point dive_end() const {
+        const Clock::time_point now = Clock::now();
+        return now < integer_end() ? now + (integer_end() - now) / 2 : now;
+    }
+    Clock::time_point integer_end() const { return end - share(fewer_bars_share); }
+    double seconds_left() const {
+        return std::chrono::duration<double>(end - Clock::now()).count();
+    }
+};
+
+inline Budget budget_of(const SolveOptions& options, Clock::time_point start) {
+    return Budget{start, std::max(start, options.deadline)};
+}
+
+struct Publisher {
+    PlanProgress* progress;
+    void phase(PlanPhase p) const {
+        if (progress) progress->phase.store(p);
+    }
+    void check_stop() const {
+        if (progress && progress->stop_requested.load(std::memory_order_relaxed)) stopped();
+    }
+    void bound(double b) const {
+        if (progress) progress->lower_bound.store(b);
+    }
+    void patterns(std::size_t n) const {
+        if (progress) progress->patterns.store(static_cast<std::int64_t>(n));
+    }
+};
+
+// The one keeper of the best plan: every source hands its plans here. A plan is taken when it
+// keeps to the model and, surplus pieces out, beats the best so far; its patterns join the set,
+// so that the integer step can choose among them.
+class BestPlan {
+public:
+    BestPlan(const CuttingModel& model, PatternSet& patterns, const Publisher& publish)
+        : model_(model), patterns_(patterns), publish_(publish) {}
+
+    /// Patterns of a plan that is not taken join the set too, unless `patterns` says only
+    /// those of a plan taken should (the greedy-filled rests of many roundings would crowd the
+    /// integer step: Hard28 BPP_742 and an AI instance a bar above the bound so).
+    enum class Join { always, when_taken };
+    bool update_solution(Solution offered, PlanSource source, Join patterns = Join::always) {
+        if (!keeps_to(model_, offered)) return false;
+        offered = without_surplus(model_, std::move(offered));
+        if (patterns == Join::always)
+            for (const CutPattern& cut : offered.cuts) patterns_.add(cut.pattern);
+        const Score score = score_of(model_, offered);
+        if (found_ && !(score < score_)) return false;
+        if (patterns == Join::when_taken)
+            for (const CutPattern& cut : offered.cuts) patterns_.add(cut.pattern);
+        best_ = std::move(offered);
+        score_ = score;
+        source_ = source;
+        found_ = true;
+        if (publish_.progress) publish_.progress->best_cost.store(static_cast<double>(score.cost));
+        return true;
+    }
+
+    const Solution& solution() const { return best_; }
+    const Score& score() const { return score_; }
+    /// The best plan covers the order at no more than the bound.
+    bool meets(Units bound) const {
+        return found_ && score_.uncovered == 0 && score_.cost <= static_cast<Wide>(bound);
+    }
+    /// The best plan covers the order within `percent` above the bound: good enough that no
+    /// source need look further (with 0, when it meets the bound).
+    bool good_enough(Units bound, double percent) const {
+        return meets(bound) || (found_ && score_.uncovered == 0 && percent > 0.0 &&
+                                static_cast<double>(score_.cost) <=
+                                    static_cast<double>(bound) * (1.0 + percent / 100.0));
+    }
+    PlanSource source() const { return source_; }
+
+private:
+    const CuttingModel& model_;
+    PatternSet& patterns_;
+    const Publisher& publish_;
+    Solution best_;
+    Score score_;
+    PlanSource source_ = PlanSource::greedy;
+    bool found_ = false;
+};
+
+// How the rest of a rounded relaxation is filled.
+enum class Repair { first_fit, best_fit, knapsack };
+
+struct SolveContext {
+    const CuttingModel& m;
+    const SolveOptions& options;
+    const Budget& budget;
+    const Publisher& publish;
+    const std::vector<double>& penalty;
+    const std::atomic<bool>* stop;
+    Units step;
+    PatternSet& patterns;
+    BestPlan& best;
+    SolveReport& report;
+    IntegerSolver& solver;
+    unsigned search_orders_used = 0;  // tie-break orders the searches at the bound have taken
+    struct BoundSearchAside* aside = nullptr;  // the search at the bound running aside, if any
+};
+
+// What an integer step gave: whether it ran, and whether it finished its search.
+struct StepOutcome {
+    bool ran = false;
+    bool proven = false;
+};
+
+// Whether a search at the bound is of use over any list, or only over one known complete.
+enum class ListNeeded { any, complete };
+
+// The list as long as it comes (up to 20,000): the search takes long lists in its stride (Hard28
+// BPP_900's complete list of 10,882, a plan at the bound in 1.2 s), but CBC over many more than
+// 4000 columns overruns its time (CLP at its root), so it gets only shorter ones.
+constexpr std::size_t most_for_cbc = 4000;
+
+// A search at the bound over a complete list, on threads of its own (search_aside.h) until the
+// integer steps end, while the dives and the integer steps go on: on Hard28 each finds plans the
+// other misses (the search BPP_60's and _144's in under a second, the dives BPP_485's in
+// seconds), and searched first, before the dives, it held them back by up to two seconds.
+struct BoundSearchAside {
+    SearchAside search;
+    PatternSet listed;           // its list, for CBC over it
+    Units bound = 0;             // the bound it looks at
+    bool proves = false;         // whether a search that looks everywhere raises the bound
+    bool none_at_bound = false;  // it looked everywhere and found no plan
+};
+
+// Shared (solve_context.cpp)
+
+// The cost of each piece left out, above the dearest bar (a longer piece costs more); none with
+// unlimited stock, where every piece must be cut.
+std::vector<double> penalties(const CuttingModel& m);
+
+// No plan costs less than its pieces' widths at the lowest cost per length of any stock: a
+// bound that holds whether the relaxation ended or not. Every piece must fit some stock, so that
+// an uncovered piece's penalty (above the dearest bar) exceeds what it adds here; otherwise 0.
+double length_bound(const CuttingModel& m);
+
+// No plan that covers the order has fewer bars: its pieces' widths fill the longest bars.
+std::int64_t fewest_bars(const CuttingModel& m);
+
+// What a round of the solve's first relaxation took: the steps whose first program cannot stop
+// at its deadline start only with a few rounds' time.
+double seconds_a_round(const SolveReport& report);
+
+// A step whose call into the libraries failed: the plan goes on without it (what it would have
+// found or proven is not taken), and says so.
+void note_left_out(SolveContext& c, const std::string& failure);
+
+// Roundings (roundings.cpp)
+
+// The relaxation's values rounded down (the whole part kept, within what is available), the
+// rest filled by a greedy.
+Solution residual(const CuttingModel& m, const PatternSet& patterns, const Relaxation& r,
+                  Repair repair, Clock::time_point deadline);
+
+// The relaxation's values rounded up within what is available: few distinct patterns.
+Solution rounded_up(const CuttingModel& m, const PatternSet& patterns, const Relaxation& r);
+
+// Patterns taken whole while they cut no piece beyond what is still needed, in the order given,
+// each as many times as `times` allows (at least once), and the rest filled by first-fit
+// decreasing. Where the relaxation is far from whole (3 or 4 pieces a bar, most values near a
+// half), its floor leaves nearly the whole order to the greedy; this keeps its patterns instead.
+Solution taken_whole(const CuttingModel& m, const PatternSet& patterns,
+                     const std::vector<std::size_t>& order, const std::vector<double>& times);
+
+// The relaxation's roundings, each plan to the keeper: the whole part kept and the rest repaired,
+// the relaxation rounded up, its patterns taken whole, and a bar fewer by a short local search.
+void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound);
+
+// Dives (dives.cpp)
+
+// Rounds the relaxation by dives that differ in the first pattern they fix, until one meets the
+// bound or their time is up; each rest repaired three ways.
+void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound);
+
+// One stock length, pieces left out although the bound's bars are there: the dives of the order
+// on unlimited stock, whose plans keep to the stock where they need no more bars than there are.
+// Its program has other solutions than this one's, and the dives depend on which one it finds
+// (Hard28 BPP_485, _781 and _900 with exactly their optimum's bars: pieces left out in 10 s, and
+// every piece cut by these dives in 4 s). Not without a few rounds' time: its first program does
+// not stop at its deadline.
+void dive_on_unlimited_stock(SolveContext& c, Units bound);
+
+// Dives from the relaxation's own columns: a set of their own, and a keeper of their own whose
+// best is offered after; their patterns join the set then. The set the dives start from decides
+// where they land: from the set of every pattern met (the greedy plans', the roundings', the
+// plans of the dives before), the settled program's dives of Hard28 BPP_485 ended a bar above in
+// 5 runs of 5, from its own columns they found the bound in 5 s in 4 of 4.
+void dive_from_own_columns(SolveContext& c, const Relaxation& r, Units bound);
+
+// The search at the bound (bound_search.cpp)
+
+// Starts the search at the bound aside (c.aside then points to it) where the list of low reduced
+// cost is complete and the best plan is not good enough yet.
+void start_search_aside(SolveContext& c, const Relaxation& r, Units bound, BoundSearchAside& aside);
+
+// What the search aside found, once it has ended (with `wait`, ended now): its plan to the
+// keeper of `c`, and whether it looked everywhere.
+void collect_aside(SolveContext& c, bool wait = false);
+
+// The bound once no plan is shown to cost `none_at`: every plan costs a multiple of the step, so
+// the step above it. Taken as a maximum, so that two proofs of one fact (the search aside and CBC
+// over its list both showing that no plan is at the bound) raise it once.
+Units raised_past(Units bound, Units none_at, Units step);
+
+// The bound, a step above the search aside's where it has shown that no plan is at that one.
+Units proven_bound(const SolveContext& c, Units bound);
+
+// Whether the best plan meets the bound, after taking what the search aside has found (and the
+// bound a step higher where it has shown that none is at it).
+bool meets_bound_now(SolveContext& c, Units& bound);
+
+// The search at the bound in the solve's own thread, over the list; it returns whether the list
+// held every pattern a plan at the bound can cut and none was found: then no plan is at the bound.
+// A complete list is searched until `complete_deadline` (where the dives missed, as Hard28 BPP_60,
+// _419, _485, _709 a bar above the bound in most runs at 10 s, it finds such plans in 0.2 to
+// 0.7 s), and then CBC looks over it. With `needed` complete, an incomplete list is left at its
+// patterns taken whole.
+bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::time_point deadline,
+                     Clock::time_point complete_deadline, ListNeeded needed = ListNeeded::any);
+
+// The integer steps (integer_steps.cpp)
+
+// The integer problem over every pattern of the set: the order's demand and the stock's limits,
+// with the best plan as the start and no objective yet.
+IntegerProblem problem_over(const CuttingModel& m, const PatternSet& patterns,
+                            const Solution& start, const std::atomic<bool>* stop);
+
+// The solution an integer answer stands for, or none when it does not fit the problem.
+std::optional<Solution> solution_of(const IntegerProblem& problem, const IntegerSolution& found);
+
+// A plan at the bound over the patterns met: the objective of the best-plan search, but only a
+// plan that meets the bound is of use, so tight a cutoff that CBC prunes most of its search.
+StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point deadline,
+                              const PatternSet* only = nullptr);
+
+// Bars taken out of the best plan one at a time by local search (bar_removal_search.h), down
+// to the bound: one stock length.
+void remove_bars(SolveContext& c, Units bound, Clock::time_point deadline);
+
+// The integer steps in order, within the budget's integer share, while the best plan is not good
+// enough (`always`: the better-plan step even then); the bound rises where one proves it.
+void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool always);
+
+// The tie-breaks (tie_breaks.cpp)
+
+// Plans of equal cost differ in bars: with a bounded part of the time left, the integer step
+// looks for the fewest bars at no more than the best plan's cost, over the patterns known and
+// those that the relaxation priced for few bars (each bar's cost raised by less than one cost
+// unit in sum) adds.
+void fewer_bars(SolveContext& c);
+
+// Plans of equal cost and bars differ in distinct patterns, each a setting of the shears: with
+// time left, and where the patterns met are few enough, CBC looks for the fewest patterns at no
+// more cost and bars than the best plan (a pattern counts once it is cut at all).
+void fewest_patterns(SolveContext& c);
+
+}  // namespace rebarcut
