@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUndoStack>
 #include <algorithm>
 #include <optional>
@@ -73,16 +74,33 @@ PlanTable::PlanTable(const QStringList& headers, QWidget* parent) : QTableWidget
 
     // A click on a title sorts by its column; its menu also renames it (a header's typo, or an
     // untitled column the plan should read) rather than in the file.
-    horizontalHeader()->setToolTip(QStringLiteral("按一下欄名依這一欄排序；按右鍵可以改欄名"));
+    horizontalHeader()->setToolTip(
+        QStringLiteral("按一下欄名依這一欄排序；按兩下或按右鍵可以改欄名"));
     horizontalHeader()->setSortIndicatorShown(false);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    // A click sorts once it is not the first of a double click, which renames instead.
+    sort_timer_ = new QTimer(this);
+    sort_timer_->setSingleShot(true);
+    sort_timer_->setInterval(QApplication::doubleClickInterval());
+    connect(sort_timer_, &QTimer::timeout, this, [this] {
+        const int column = clicked_column_;
         const Qt::SortOrder order = column == sorted_column_ && sorted_order_ == Qt::AscendingOrder
                                         ? Qt::DescendingOrder
                                         : Qt::AscendingOrder;
         sort_by(column, order);
     });
-    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
-            &PlanTable::ask_column_name);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (double_clicked_) {
+            double_clicked_ = false;
+            return;
+        }
+        clicked_column_ = column;
+        sort_timer_->start();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
+        sort_timer_->stop();
+        double_clicked_ = true;  // its release clicks too
+        ask_column_name(column);
+    });
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             [this](const QPoint& at) {

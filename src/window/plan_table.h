@@ -9,6 +9,7 @@
 
 #include "window/table_change.h"
 
+class QTimer;
 class QUndoStack;
 
 namespace rebarcut {
@@ -108,6 +109,9 @@ private:
     QUndoStack* undo_ = nullptr;
     std::vector<std::pair<int, int>> marked_;
     TableState last_;  ///< the state after the last step, whose rows the next step shares
+    QTimer* sort_timer_;
+    int clicked_column_ = -1;
+    bool double_clicked_ = false;
     int sorted_column_ = -1;
     Qt::SortOrder sorted_order_ = Qt::AscendingOrder;
 };

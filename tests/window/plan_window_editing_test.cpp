@@ -276,16 +276,16 @@ private Q_SLOTS:
         f.open();
         const std::string file = f.file("ORDER.CSV");
         QHeaderView* header = f.order()->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
-        QCOMPARE(filled(f.order()),
-                 (Rows{{"900", "1", "B10"}, {"3000", "3", "B1"}, {"12000", "2", "B2"}}));
+        const QPoint title(header->sectionViewportPosition(0) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        QTRY_COMPARE(filled(f.order()),
+                     (Rows{{"900", "1", "B10"}, {"3000", "3", "B1"}, {"12000", "2", "B2"}}));
         QCOMPARE(f.order()->rowCount(), 12);  // the blank rows stay, at the end
         QCOMPARE(f.file("ORDER.CSV"), file);
         // A second click: the other way.
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
-        QCOMPARE(filled(f.order())[0][0], std::string("12000"));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        QTRY_COMPARE(filled(f.order())[0][0], std::string("12000"));
         // Marks with their numbers as numbers.
         f.order()->sort_by(2, Qt::AscendingOrder);
         QCOMPARE(filled(f.order())[0][2], std::string("B1"));
