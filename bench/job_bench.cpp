@@ -2,7 +2,8 @@
 // line's default time limit for the whole job. Lengths 200 to 11,900 mm in steps of 10,
 // quantities 1 to 200, each size with stock of 12, 9 and 6 m, the 6 m bars of every other size
 // limited. Counters: sizes, rows, bars, waste %, offcuts (remnants of 1000 or more), the largest
-// gap of a size to its own bound, the time and the peak memory.
+// gap of a size to its own bound, the time and the peak memory; and PLAN.CSV of the plan: its
+// lines, kilobytes and the time to make it.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "order/plan_input.h"
 #include "plan/job.h"
 #include "plan/offcut.h"
+#include "report/plan_csv.h"
 
 namespace rebarcut::bench {
 namespace {
@@ -59,6 +61,17 @@ void solve_job_case(benchmark::State& state, int rows, std::vector<std::string> 
     state.counters["worst_gap_pct"] = worst_gap;
     state.counters["solve_s"] = seconds / static_cast<double>(state.iterations());
     state.counters["peak_MB"] = peak_memory_mb();
+
+    std::size_t bytes = 0, lines = 0;
+    const auto start = std::chrono::steady_clock::now();
+    write_plan_csv(job, Encoding::utf8, "PLAN.CSV", [&](std::string_view piece) {
+        bytes += piece.size();
+        lines += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    });
+    state.counters["csv_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.counters["csv_KB"] = static_cast<double>(bytes) / 1e3;
+    state.counters["csv_lines"] = static_cast<double>(lines);
 }
 
 const bool registered = [] {

@@ -1,17 +1,26 @@
 // The printed report: laying out and writing the page of a long plan, and the label placing of a
-// bar whose labels crowd (each pair of labels is compared, so it grows with their square); and
-// PLAN.CSV of a long order, a column per order row.
+// bar whose labels crowd (each pair of labels is compared, so it grows with their square);
+// PLAN.CSV of a long order, a line per pattern and piece; and the whole plan run of an order of
+// 10^5 rows, read, solved and written, beside its time limit.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+#include "order/plan_input.h"
 #include "report/bar_drawing.h"
 #include "report/plan_csv.h"
+#include "report/plan_files.h"
 #include "report/plan_report.h"
+#include "report/run_plan.h"
 #include "report/text_width_estimate.h"
+#include "support/temp_folder.h"
 
 namespace rebarcut::bench {
 namespace {
@@ -80,9 +89,9 @@ void write_long_report(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-/// PLAN.CSV of an order of n rows cut by n / 10 patterns of three rows each: a file of n^2 / 5
-/// bytes, handed on in pieces. "piece" is the largest piece held at once.
-void write_wide_plan_csv(benchmark::State& state) {
+/// PLAN.CSV of an order of n rows cut by n / 10 patterns of three rows each: three lines a
+/// pattern, handed on in pieces. "piece" is the largest piece held at once.
+void write_long_order_plan_csv(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     Plan plan;
     plan.stock.push_back({12000, -1, 12000, 0});
@@ -106,7 +115,66 @@ void write_wide_plan_csv(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-BENCHMARK(write_wide_plan_csv)
+/// The plan run of a generated order of n rows (lengths 100 to 6000, quantities 1 to 20, one
+/// unlimited 12 m stock) with a time limit of 1 s, as `rebarcut plan` makes it: ORDER.CSV read,
+/// the job solved by the limit from the run's start, and PLAN.CSV and PLAN.HTML written to the
+/// scratch folder's disk. Counters: each phase's seconds, the whole run's, the files' bytes.
+void plan_run_of_long_order(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const int rows = static_cast<int>(state.range(0));
+    testing::TempFolder folder(scratch_base());
+    {
+        std::uint64_t x = 20270103;  // a fixed order on every machine
+        const auto next = [&](std::uint64_t n) {
+            x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+            return (x >> 33) % n;
+        };
+        std::ofstream order(folder.path() / "ORDER.CSV");
+        order << "length,quantity,mark\n";
+        for (int r = 0; r < rows; ++r)
+            order << 100 + next(5901) << ',' << 1 + next(20) << ",M" << r + 1 << '\n';
+        std::ofstream(folder.path() / "STOCK.CSV") << "length\n12000\n";
+    }
+    PlanSettings settings = plan_settings_for_data_dir(folder.path());
+    settings.time_limit = 1.0;
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    double read_s = 0, solve_s = 0, files_s = 0, total_s = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const PlanInput input = read_plan_input(settings);
+        const Clock::time_point read = Clock::now();
+        JobOptions options;
+        options.seconds = settings.time_limit;
+        options.deadline = start + std::chrono::seconds(1);
+        const JobPlan job = solve_job(input, options);
+        const Clock::time_point solved = Clock::now();
+        write_plan_files(job, settings, "2027-01-03");
+        const Clock::time_point written = Clock::now();
+        read_s = seconds(start, read);
+        solve_s = seconds(read, solved);
+        files_s = seconds(solved, written);
+        total_s = seconds(start, written);
+    }
+    state.counters["limit_s"] = settings.time_limit;
+    state.counters["read_s"] = read_s;
+    state.counters["solve_s"] = solve_s;
+    state.counters["files_s"] = files_s;
+    state.counters["total_s"] = total_s;
+    state.counters["csv_MB"] = static_cast<double>(fs::file_size(settings.plan_path)) / 1e6;
+    state.counters["html_MB"] = static_cast<double>(fs::file_size(settings.report_path)) / 1e6;
+}
+
+BENCHMARK(plan_run_of_long_order)
+    ->Name("full/plan_run_rows")
+    ->Arg(3000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(write_long_order_plan_csv)
     ->Name("report/plan_csv_rows")
     ->Arg(1000)
     ->Arg(10000)

@@ -325,6 +325,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     job.kerf = input.kerf;
     job.offcut = options.offcut;
     job.gap_goal_percent = options.gap_goal_percent;
+    job.extra_columns = input.extra_columns;
     for (std::size_t i = 0; i < n; ++i) {
         JobSize s;
         s.size = sizes[i].size;

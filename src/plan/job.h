@@ -51,6 +51,8 @@ struct JobPlan {
     /// The gap above the bound at which its sizes' solves were to end (JobOptions'); 0: only
     /// once proven optimal or out of time
     double gap_goal_percent = 0.0;
+    /// The names of the order's columns that OrderRow::extra holds, as the header wrote them.
+    std::vector<std::string> extra_columns;
     double seconds = 0.0;  ///< time the whole job took
 };
 

@@ -67,10 +67,8 @@ std::string shortened_mark(const Plan& plan, Units length, std::string_view mark
     return cut;
 }
 
-Units longest_stock(const Plan& plan, const PlanPattern& pattern) {
-    Units longest = 0;
-    for (const PlanPattern& p : plan.patterns)
-        if (p.stock < plan.stock.size()) longest = std::max(longest, plan.stock[p.stock].length);
+Units longest_stock(const Plan& plan, const PlanPattern& pattern, const BarStyle& style) {
+    Units longest = style.scale_length > 0 ? style.scale_length : longest_stock_cut(plan);
     if (pattern.stock < plan.stock.size())
         longest = std::max(longest, plan.stock[pattern.stock].length);
     return std::max<Units>(longest, 1);
@@ -244,6 +242,13 @@ std::string shortened_text(std::string_view text, double max_width, const TextWi
     return out.append(ellipsis);
 }
 
+Units longest_stock_cut(const Plan& plan) {
+    Units longest = 0;
+    for (const PlanPattern& p : plan.patterns)
+        if (p.stock < plan.stock.size()) longest = std::max(longest, plan.stock[p.stock].length);
+    return std::max<Units>(longest, 1);
+}
+
 std::string bar_count_text(std::int64_t times) { return "× " + std::to_string(times) + " 支"; }
 
 std::vector<HatchLine> hatch_lines(double x0, double y0, double x1, double y1) {
@@ -285,7 +290,7 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
     const double count_width = text_width(bar_count_text(std::max<std::int64_t>(plan.bars, 1)));
     const double count_x = std::max(0.0, style.width - count_width);
     const double room = std::max(1.0, count_x - style.gap);
-    const double scale = room / static_cast<double>(longest_stock(plan, pattern));
+    const double scale = room / static_cast<double>(longest_stock(plan, pattern, style));
     const Units stock =
         pattern.stock < plan.stock.size() ? plan.stock[pattern.stock].length : Units{0};
     d.bar_width = static_cast<double>(std::max<Units>(stock, 0)) * scale;

@@ -28,6 +28,9 @@ struct BarStyle {
     double max_label_width = 190.0;  ///< a label outside the bar has its mark shortened to this
     double max_below_height = 200.0;  ///< labels pointed at below the bar take at most this
     Units offcut = 0;  ///< a remnant leaving at least this is labelled 餘料 (an offcut); 0: never
+    /// The stock length the bars' full room stands for; 0: the longest the plan cuts, looked up
+    /// for each bar (a long plan's drawer sets it once: longest_stock_cut).
+    Units scale_length = 0;
 };
 
 /// The one look of a bar, on paper and on screen, colours as 0xRRGGBB.
@@ -121,6 +124,10 @@ struct BarDrawing {
 /// a run of equal pieces too narrow to label one by one is labelled once ("600 B2 ×5"). A label
 /// goes inside its segments if it fits (its mark shortened if need be), else beside the bar's end
 /// (the last segment's only, when there is room before the count), else below.
+/// The longest stock length the plan's patterns cut (1 when they cut none): every bar of the
+/// plan is drawn on the scale that fits it.
+Units longest_stock_cut(const Plan& plan);
+
 BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle& style,
                     const TextWidth& text_width);
 

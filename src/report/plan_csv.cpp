@@ -43,8 +43,8 @@ std::string plan_csv_row_name(const OrderRow& row) {
 
 namespace {
 
-// A pattern row is flushed once the buffer holds this much: large enough that the writes and
-// the Big5 conversion are few, small enough that memory does not grow with the file.
+// The text is flushed once the buffer holds this much: large enough that the writes and the
+// Big5 conversion are few, small enough that memory does not grow with the file.
 constexpr std::size_t piece_bytes = 1 << 20;
 
 [[noreturn]] void throw_cannot_encode(const std::string& file, const std::string& text) {
@@ -108,64 +108,77 @@ private:
 
 }  // namespace
 
+std::vector<PlanCsvLine> plan_csv_lines(const Plan& plan, const PlanPattern& pattern) {
+    std::vector<PlanCsvLine> lines;
+    for (const PatternPiece& piece : pattern.pieces) {
+        const auto same = std::find_if(lines.begin(), lines.end(), [&](const PlanCsvLine& l) {
+            return l.order == piece.order;
+        });
+        if (same != lines.end())
+            same->count += piece.count;
+        else
+            lines.push_back({piece.order, piece.count});
+    }
+    // Longest first, as the shears cut them and the drawing runs; equal lengths by order row.
+    std::stable_sort(lines.begin(), lines.end(), [&](const PlanCsvLine& a, const PlanCsvLine& b) {
+        return plan.order[a.order].length > plan.order[b.order].length;
+    });
+    return lines;
+}
+
 void write_plan_csv(const JobPlan& job, Encoding encoding, const std::string& file,
                     const TextSink& put, const std::atomic<bool>* stop) {
     const auto length = [&](Units u) { return plain_decimal(u, job.decimals); };
-    // The order's rows in the file's order; column_of[k][i] is the column of row i of size k.
-    std::size_t rows = 0;
-    for (const JobSize& s : job.sizes) rows += s.order_rows.size();
-    std::vector<const OrderRow*> row_of(rows);
-    std::vector<std::vector<std::size_t>> column_of(job.sizes.size());
-    for (std::size_t k = 0; k < job.sizes.size(); ++k) {
-        const JobSize& s = job.sizes[k];
-        column_of[k] = s.order_rows;
-        for (std::size_t i = 0; i < s.order_rows.size(); ++i)
-            row_of[s.order_rows[i]] = &s.plan.order[i];
-    }
-    if (encoding == Encoding::big5)
-        for (const std::string* text : order_texts(row_of))
+    // The order's rows in the file's order, so that the text Big5 cannot hold named is the first.
+    std::size_t extras = job.extra_columns.size(), count = 0;
+    for (const JobSize& s : job.sizes) count += s.order_rows.size();
+    std::vector<const OrderRow*> rows(count);
+    for (const JobSize& s : job.sizes)
+        for (std::size_t i = 0; i < s.order_rows.size(); ++i) {
+            rows[s.order_rows[i]] = &s.plan.order[i];
+            extras = std::max(extras, s.plan.order[i].extra.size());
+        }
+    if (encoding == Encoding::big5) {
+        for (const std::string& name : job.extra_columns)
+            if (!encode_text(name, Encoding::big5)) throw_cannot_encode(file, name);
+        for (const std::string* text : order_texts(rows))
             if (!encode_text(*text, Encoding::big5)) throw_cannot_encode(file, *text);
+    }
 
     EncodedPieces out(encoding, file, put, stop);
     std::string& text = out.buffer();
-    text = "\u865F\u6578,\u65B9\u6848,\u652F\u6578,\u4F9B\u7D66\u5C3A\u5BF8";
-    for (const OrderRow* o : row_of) {
-        std::string title = length(o->length);
-        if (!o->size.empty()) title = o->size + " " + title;
-        const std::string name = plan_csv_row_name(*o);
-        if (!name.empty()) title += " " + name;
-        text += ',' + csv_cell(title);
-    }
-    text += ",\u6B98\u6599\u9577\u5EA6\r\n";
+    const bool lots = std::any_of(rows.begin(), rows.end(),
+                                  [](const OrderRow* o) { return !o->row_group.empty(); });
+    // 號數 [樓層] 方案 支數 供給尺寸 編號 長度 每支根數 殘料長度
+    text = lots ? "\u865F\u6578,\u6A13\u5C64," : "\u865F\u6578,";
+    text +=
+        "\u65B9\u6848,\u652F\u6578,\u4F9B\u7D66\u5C3A\u5BF8,"
+        "\u7DE8\u865F,\u9577\u5EA6,\u6BCF\u652F\u6839\u6578,\u6B98\u6599\u9577\u5EA6";
+    for (std::size_t c = 0; c < extras; ++c)
+        text += ',' + csv_cell(c < job.extra_columns.size() ? job.extra_columns[c] : std::string());
+    text += "\r\n";
 
-    // A pattern row is mostly zeros: they are copied in runs from one string, and only the
-    // pattern's own pieces are looked at, so a row costs its width in bytes and nothing more.
-    std::string zeros;
-    for (std::size_t i = 0; i < rows; ++i) zeros += ",0";
-    std::vector<std::pair<std::size_t, std::int64_t>> cells;  // column, count
-    for (std::size_t k = 0; k < job.sizes.size(); ++k) {
-        const JobSize& s = job.sizes[k];
+    // One line per pattern and order row: a spreadsheet filters it by any column, and its size
+    // grows with the plan's pieces, not with patterns x order rows.
+    for (const JobSize& s : job.sizes) {
+        const std::string size = csv_cell(s.size);
         int number = 0;
         for (const PlanPattern& p : s.plan.patterns) {
             throw_if_stopped(stop);
-            cells.clear();
-            for (const PatternPiece& piece : p.pieces)
-                cells.emplace_back(column_of[k][piece.order], piece.count);
-            std::sort(cells.begin(), cells.end());
-            text += csv_cell(s.size) + ',' + std::to_string(++number) + ',' +
-                    std::to_string(p.times) + ',' + length(s.plan.stock[p.stock].length);
-            std::size_t next = 0;  // the first column not yet written
-            for (std::size_t c = 0; c < cells.size(); ++c) {
-                const auto [column, count] = cells[c];
-                std::int64_t sum = count;
-                while (c + 1 < cells.size() && cells[c + 1].first == column)
-                    sum += cells[++c].second;
-                text.append(zeros, 0, 2 * (column - next));
-                text += ',' + std::to_string(sum);
-                next = column + 1;
+            const std::string head = std::to_string(++number) + ',' + std::to_string(p.times) +
+                                     ',' + length(s.plan.stock[p.stock].length) + ',';
+            const std::string remnant = length(p.remnant);
+            for (const PlanCsvLine& line : plan_csv_lines(s.plan, p)) {
+                const OrderRow& o = s.plan.order[line.order];
+                text += size + ',';
+                if (lots) text += csv_cell(o.row_group) + ',';
+                text += head;
+                text += csv_cell(o.mark) + ',' + length(o.length) + ',' +
+                        std::to_string(line.count) + ',' + remnant;
+                for (std::size_t c = 0; c < extras; ++c)
+                    text += ',' + (c < o.extra.size() ? csv_cell(o.extra[c]) : std::string());
+                text += "\r\n";
             }
-            text.append(zeros, 0, 2 * (rows - next));
-            text += ',' + length(p.remnant) + "\r\n";
             out.flush_if_full();
         }
     }

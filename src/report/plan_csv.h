@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plan/job.h"
 #include "report/text_sink.h"
@@ -10,20 +11,34 @@
 
 namespace rebarcut {
 
-/// PLAN.CSV: a header row (號數, 方案, 支數, 供給尺寸, one column per order row with
-/// its size, length, mark and the cells of its columns the reader does not interpret, 殘料長度),
-/// then one row per pattern, size by size, patterns numbered from 1 in each size (empty 號數 when
-/// the order names none); plain decimals, RFC 4180 quoting, CR LF. UTF-8 with a byte order mark,
-/// or Big5. Given to put in pieces of about a megabyte, so that memory stays with the plan
-/// however wide the file grows (order rows x patterns). Throws PlanError cannot_encode, naming
-/// file and the text, for text that Big5 cannot hold, before put is called at all. stop (may be
-/// null) is looked at before each piece and row by row: a stop throws RunError stopped.
+/// PLAN.CSV in long form, one line per pattern and order row, as a spreadsheet filters it: a
+/// header row 號數, 樓層 (when the order names lots), 方案, 支數, 供給尺寸, 編號, 長度, 每支根數,
+/// 殘料長度, then the names of the order's own columns (JobPlan::extra_columns); then, size by
+/// size, pattern by pattern (numbered from 1 in each size), each order row the pattern cuts,
+/// longest first: the pattern's size (empty when the order names none), the row's lot, the
+/// pattern's number, bars and stock length, the row's mark, length and pieces per bar, the
+/// pattern's remnant per bar, and the row's own cells. Plain decimals, RFC
+/// 4180 quoting, CR LF; UTF-8 with a byte order mark, or Big5. Given to put in pieces of about a
+/// megabyte. Throws PlanError cannot_encode, naming file and the text, for text that Big5 cannot
+/// hold, before put is called at all. stop (may be null) is looked at before each piece and
+/// pattern by pattern: a stop throws RunError stopped.
 void write_plan_csv(const JobPlan& job, Encoding encoding, const std::string& file,
                     const TextSink& put, const std::atomic<bool>* stop = nullptr);
 
-/// What names an order row in PLAN.CSV's header after its size and length: its mark, its row
-/// group, then the cells of its columns the reader does not interpret (shape, remarks, ...) that
-/// hold something, one blank apart; empty when there is none of them.
+/// One line of a pattern in PLAN.CSV: an order row and its pieces per bar.
+struct PlanCsvLine {
+    std::size_t order = 0;  ///< index into Plan::order
+    std::int64_t count = 0;
+};
+
+/// The lines of a pattern: its pieces, one per order row, longest first (the cutting order),
+/// equal lengths in the order's row order.
+std::vector<PlanCsvLine> plan_csv_lines(const Plan& plan, const PlanPattern& pattern);
+
+/// What named an order row in the title of its column in the wide PLAN.CSV of earlier versions,
+/// after its size and length: its mark, its row group, then the cells of its columns the reader
+/// does not interpret (shape, remarks, ...) that hold something, one blank apart; empty when
+/// there is none of them.
 std::string plan_csv_row_name(const OrderRow& row);
 
 /// The whole of PLAN.CSV as write_plan_csv gives it, in one string: for small plans and tests.

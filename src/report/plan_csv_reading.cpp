@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "order/csv_table.h"
 #include "order/exact_decimal.h"
@@ -20,6 +22,12 @@ const std::string size_title = "\u865F\u6578";                                  
 const std::vector<std::string> pattern_titles = {"\u65B9\u6848", "\u652F\u6578",  // 方案 支數
                                                  "\u4F9B\u7D66\u5C3A\u5BF8"};     // 供給尺寸
 const std::string remnant_title = "\u6B98\u6599\u9577\u5EA6";                     // 殘料長度
+const std::string lot_title = "\u6A13\u5C64";                                     // 樓層
+// The long form's titles after 號數 (and 樓層): 方案 支數 供給尺寸 編號 長度 每支根數 殘料長度.
+const std::vector<std::string> line_titles = {
+    "\u65B9\u6848", "\u652F\u6578", "\u4F9B\u7D66\u5C3A\u5BF8",
+    "\u7DE8\u865F", "\u9577\u5EA6", "\u6BCF\u652F\u6839\u6578",
+    remnant_title};
 
 // A decimal as PLAN.CSV writes lengths: plain, not negative.
 std::optional<ExactDecimal> length_of(std::string_view text) {
@@ -53,6 +61,8 @@ struct ColumnText {
     std::string size;
     std::string length;
     std::string mark;
+    std::vector<std::string> extra;
+    std::string row_group;
 };
 std::optional<ColumnText> column_of(std::string_view title, const std::set<std::string>& sizes,
                                     const std::optional<std::string>& size_cut) {
@@ -89,9 +99,9 @@ std::optional<ColumnText> column_of(std::string_view title, const std::set<std::
 // The pieces of one bar of a pattern, and their length.
 std::pair<Wide, Wide> pieces_of(const PlanCsv& plan, const PlanCsv::Pattern& p) {
     Wide pieces = 0, used = 0;
-    for (std::size_t c = 0; c < p.counts.size(); ++c) {
-        pieces += p.counts[c];
-        used += static_cast<Wide>(plan.columns[c].length) * p.counts[c];
+    for (const PatternPiece& piece : p.pieces) {
+        pieces += piece.count;
+        used += static_cast<Wide>(plan.columns[piece.order].length) * piece.count;
     }
     return {pieces, used};
 }
@@ -123,9 +133,22 @@ bool kerf_fits(const PlanCsv& plan, Units kerf) {
     return true;
 }
 
-// The plan in the rows of a PLAN.CSV, as the table reader gives them.
-std::optional<PlanCsv> plan_of_rows(const std::vector<CsvRow>& rows) {
-    if (rows.empty()) return std::nullopt;
+// A plan's numbers as the file writes them, before the one power of ten that makes them whole
+// is known.
+struct PatternText {
+    std::string size, stock, remnant;
+    std::int64_t times = 0;
+    std::vector<std::pair<std::size_t, std::int64_t>> pieces;  // column text, count per bar
+};
+struct PlanText {
+    bool wide = false;
+    std::vector<std::string> extra_columns;
+    std::vector<ColumnText> columns;  // wide: one per column; long: one per line
+    std::vector<PatternText> patterns;
+};
+
+// The wide form: a column per order row, a row per pattern.
+std::optional<PlanText> wide_text_of_rows(const std::vector<CsvRow>& rows) {
     const std::vector<std::string>& header = rows[0].cells;
     const bool sized = !header.empty() && header[0] == size_title;
     const std::size_t first = sized ? 1 : 0;
@@ -136,13 +159,8 @@ std::optional<PlanCsv> plan_of_rows(const std::vector<CsvRow>& rows) {
     const std::size_t column_start = first + pattern_titles.size();
     const std::size_t columns = header.size() - 1 - column_start;
 
-    // Every number as written, to find the one power of ten that makes them whole.
-    struct PatternText {
-        std::string size, stock, remnant;
-        std::int64_t times = 0;
-        std::vector<std::int64_t> counts;
-    };
-    std::vector<PatternText> patterns;
+    PlanText plan;
+    plan.wide = true;
     std::set<std::string> sizes;
     std::vector<std::optional<std::string>> size_cut(columns);  // the size of a column's patterns
     for (std::size_t r = 1; r < rows.size(); ++r) {
@@ -158,22 +176,78 @@ std::optional<PlanCsv> plan_of_rows(const std::vector<CsvRow>& rows) {
         for (std::size_t c = 0; c < columns; ++c) {
             const std::optional<std::int64_t> count = whole_of(cells[column_start + c]);
             if (!count) return std::nullopt;
-            p.counts.push_back(*count);
             if (*count == 0) continue;
+            p.pieces.emplace_back(c, *count);
             if (size_cut[c] && *size_cut[c] != p.size) return std::nullopt;  // sizes never mix
             size_cut[c] = p.size;
         }
         sizes.insert(p.size);
-        patterns.push_back(std::move(p));
+        plan.patterns.push_back(std::move(p));
     }
-    std::vector<ColumnText> column_texts;
     for (std::size_t c = 0; c < columns; ++c) {
         const std::optional<ColumnText> t = column_of(header[column_start + c], sizes, size_cut[c]);
         if (!t || (!sized && !t->size.empty())) return std::nullopt;
-        column_texts.push_back(*t);
+        plan.columns.push_back(*t);
     }
+    return plan;
+}
 
+// The long form: a line per pattern and order row. A pattern is its size and number, wherever
+// its lines stand (a spreadsheet may have sorted them), and its lines agree on its bars, stock
+// and remnant.
+std::optional<PlanText> long_text_of_rows(const std::vector<CsvRow>& rows) {
+    const std::vector<std::string>& header = rows[0].cells;
+    if (header.empty() || header[0] != size_title) return std::nullopt;
+    const std::size_t first = header.size() > 1 && header[1] == lot_title ? 2 : 1;
+    if (header.size() < first + line_titles.size()) return std::nullopt;
+    for (std::size_t k = 0; k < line_titles.size(); ++k)
+        if (header[first + k] != line_titles[k]) return std::nullopt;
+    const std::size_t extra_start = first + line_titles.size();
+    PlanText plan;
+    plan.extra_columns.assign(header.begin() + static_cast<std::ptrdiff_t>(extra_start),
+                              header.end());
+    std::map<std::pair<std::string, std::int64_t>, std::size_t> pattern_of;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string>& cells = rows[r].cells;
+        if (cells.size() != header.size()) return std::nullopt;
+        const auto cell = [&](std::size_t k) -> const std::string& { return cells[first + k]; };
+        const std::string size(trimmed(cells[0]));
+        const std::optional<std::int64_t> number = whole_of(cell(0));
+        const std::optional<std::int64_t> times = whole_of(cell(1));
+        const std::optional<std::int64_t> count = whole_of(cell(5));
+        if (!number || !times || !count || *number < 1 || *times < 1 || *count < 1)
+            return std::nullopt;
+        ColumnText column;
+        column.size = size;
+        column.mark = cell(3);
+        column.length = std::string(trimmed(cell(4)));
+        column.extra.assign(cells.begin() + static_cast<std::ptrdiff_t>(extra_start), cells.end());
+        if (first == 2) column.row_group = std::string(trimmed(cells[1]));
+        PatternText line;
+        line.size = size;
+        line.times = *times;
+        line.stock = std::string(trimmed(cell(2)));
+        line.remnant = std::string(trimmed(cell(6)));
+        const auto [at, added] = pattern_of.emplace(std::pair(size, *number), plan.patterns.size());
+        if (added) {
+            plan.patterns.push_back(line);
+        } else {
+            const PatternText& p = plan.patterns[at->second];
+            if (p.times != line.times || p.stock != line.stock || p.remnant != line.remnant)
+                return std::nullopt;
+        }
+        plan.patterns[at->second].pieces.emplace_back(plan.columns.size(), *count);
+        plan.columns.push_back(std::move(column));
+    }
+    return plan;
+}
+
+// The plan of the text: every number made whole by one power of ten, the long form's lines of
+// one order row made one column, and the kerf found.
+std::optional<PlanCsv> plan_of_text(const PlanText& text) {
     PlanCsv plan;
+    plan.wide = text.wide;
+    plan.extra_columns = text.extra_columns;
     long long decimals = 0;
     const auto note = [&](const std::string& t) -> bool {
         const std::optional<ExactDecimal> d = length_of(t);
@@ -181,35 +255,57 @@ std::optional<PlanCsv> plan_of_rows(const std::vector<CsvRow>& rows) {
         decimals = std::max(decimals, decimals_needed(*d));
         return true;
     };
-    for (const ColumnText& c : column_texts) note(c.length);
-    for (const PatternText& p : patterns)
+    for (const ColumnText& c : text.columns)
+        if (!note(c.length)) return std::nullopt;
+    for (const PatternText& p : text.patterns)
         if (!note(p.stock) || !note(p.remnant)) return std::nullopt;
     if (decimals > 6) return std::nullopt;
     plan.decimals = static_cast<int>(decimals);
     const auto units = [&](const std::string& t) {
         return scaled_units(*length_of(t), plan.decimals);
     };
-    for (const ColumnText& c : column_texts) {
+    // Where each column text went: the wide form's columns stay apart, as they were order rows.
+    std::vector<std::size_t> column_of_text;
+    std::map<std::tuple<std::string, std::string, Units, std::string, std::vector<std::string>>,
+             std::size_t>
+        named;
+    for (const ColumnText& c : text.columns) {
         const std::optional<Units> length = units(c.length);
         if (!length || *length <= 0) return std::nullopt;
-        plan.columns.push_back({c.size, *length, c.mark});
+        if (!text.wide) {
+            const auto [at, added] = named.emplace(
+                std::tuple(c.size, c.row_group, *length, c.mark, c.extra), plan.columns.size());
+            column_of_text.push_back(at->second);
+            if (!added) continue;
+        } else {
+            column_of_text.push_back(plan.columns.size());
+        }
+        plan.columns.push_back({c.size, *length, c.mark, c.extra, c.row_group});
     }
-    for (const PatternText& t : patterns) {
+    for (const PatternText& t : text.patterns) {
         PlanCsv::Pattern p;
         p.size = t.size;
         p.times = t.times;
-        p.counts = t.counts;
         const std::optional<Units> stock = units(t.stock), remnant = units(t.remnant);
         if (!stock || !remnant || *stock <= 0) return std::nullopt;
         p.stock = *stock;
         p.remnant = *remnant;
-        Wide used = 0, pieces = 0;
-        for (std::size_t c = 0; c < columns; ++c) {
-            used += static_cast<Wide>(plan.columns[c].length) * t.counts[c];
+        for (const auto& [column, count] : t.pieces)
+            p.pieces.push_back({column_of_text[column], count});
+        std::sort(p.pieces.begin(), p.pieces.end(),
+                  [](const PatternPiece& a, const PatternPiece& b) { return a.order < b.order; });
+        std::vector<PatternPiece> merged;
+        Wide used = 0;
+        for (const PatternPiece& piece : p.pieces) {
+            used += static_cast<Wide>(plan.columns[piece.order].length) * piece.count;
             if (used > p.stock) return std::nullopt;  // so no sum here can overflow
-            pieces += t.counts[c];
+            if (!merged.empty() && merged.back().order == piece.order)
+                merged.back().count += piece.count;
+            else
+                merged.push_back(piece);
         }
-        if (pieces == 0) return std::nullopt;
+        if (merged.empty()) return std::nullopt;
+        p.pieces = std::move(merged);
         plan.patterns.push_back(std::move(p));
     }
     // The kerf: the least that every bar's remnant agrees with (each remnant is exact when above
@@ -226,6 +322,14 @@ std::optional<PlanCsv> plan_of_rows(const std::vector<CsvRow>& rows) {
     plan.kerf = low;
     plan.kerf_known = pinned;
     return plan;
+}
+
+// The plan in the rows of a PLAN.CSV, as the table reader gives them.
+std::optional<PlanCsv> plan_of_rows(const std::vector<CsvRow>& rows) {
+    if (rows.empty()) return std::nullopt;
+    std::optional<PlanText> text = long_text_of_rows(rows);
+    if (!text) text = wide_text_of_rows(rows);
+    return text ? plan_of_text(*text) : std::nullopt;
 }
 
 }  // namespace
@@ -267,6 +371,8 @@ std::optional<Plan> size_plan_of_plan_csv(const PlanCsv& read, const std::string
         row.length = column.length;
         row.mark = column.mark;
         row.size = column.size;
+        row.extra = column.extra;
+        row.row_group = column.row_group;
         order_of_column[c] = plan.order.size();
         plan.order.push_back(row);
         if (columns) columns->push_back(c);
@@ -289,11 +395,11 @@ std::optional<Plan> size_plan_of_plan_csv(const PlanCsv& read, const std::string
         }
         pattern.times = p.times;
         pattern.remnant = p.remnant;
-        for (std::size_t c = 0; c < p.counts.size(); ++c) {
-            if (p.counts[c] == 0) continue;
+        for (const PatternPiece& piece : p.pieces) {
             // parse_plan_csv keeps a column's pieces in the patterns of its size.
-            pattern.pieces.push_back({order_of_column[c], p.counts[c]});
-            const Wide pieces = static_cast<Wide>(p.counts[c]) * p.times;
+            const std::size_t c = piece.order;
+            pattern.pieces.push_back({order_of_column[c], piece.count});
+            const Wide pieces = static_cast<Wide>(piece.count) * p.times;
             quantity[order_of_column[c]] += pieces;
             ordered += pieces * read.columns[c].length;
         }
@@ -327,6 +433,7 @@ std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut, const 
     job.decimals = job.cost_decimals = read.decimals;
     job.kerf = read.kerf;
     job.offcut = offcut;
+    job.extra_columns = read.extra_columns;
     // The sizes in the order the order's rows name them, then any only the patterns name.
     std::vector<std::string> sizes;
     const auto note = [&](const std::string& size) {
@@ -347,15 +454,37 @@ std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut, const 
     return job;
 }
 
+namespace {
+
+// How PLAN.CSV tells order rows apart: size, lot, length as written, mark, and the row's own
+// cells (the wide form wrote the lot and the cells into the mark: plan_csv_row_name; trailing
+// empty cells are none).
+using RowName =
+    std::tuple<std::string, std::string, std::string, std::string, std::vector<std::string>>;
+
+RowName row_name(const std::string& size, const std::string& lot, Units length, int decimals,
+                 std::string mark, std::vector<std::string> extra) {
+    while (!extra.empty() && extra.back().empty()) extra.pop_back();
+    return {size_key(size), lot, plain_decimal(length, decimals), std::move(mark),
+            std::move(extra)};
+}
+
+// An order row's name as a PLAN.CSV of this form names it.
+RowName row_name(const OrderRow& row, int decimals, bool wide) {
+    if (wide) return row_name(row.size, "", row.length, decimals, plan_csv_row_name(row), {});
+    return row_name(row.size, row.row_group, row.length, decimals, row.mark, row.extra);
+}
+
+}  // namespace
+
 bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input) {
-    if (plan.columns.size() != input.order.size()) return false;
     const auto same_length = [&](Units read, Units given) {
         return plain_decimal(read, plan.decimals) == plain_decimal(given, input.decimals);
     };
     std::vector<Wide> cut(plan.columns.size(), 0);
     for (const PlanCsv::Pattern& p : plan.patterns) {
-        for (std::size_t c = 0; c < p.counts.size(); ++c)
-            cut[c] += static_cast<Wide>(p.times) * p.counts[c];
+        for (const PatternPiece& piece : p.pieces)
+            cut[piece.order] += static_cast<Wide>(p.times) * piece.count;
         bool stocked = false;
         for (const StockRow& s : input.stock)
             stocked = stocked || ((s.size.empty() || size_key(s.size) == size_key(p.size)) &&
@@ -368,14 +497,16 @@ bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input) {
     const std::optional<Units> kerf_units =
         kerf ? scaled_units(*kerf, plan.decimals) : std::nullopt;
     if (!kerf_units || !kerf_fits(plan, *kerf_units)) return false;
+    // Each order row, rows named alike taken together, cut exactly its quantity.
+    std::map<RowName, Wide> ordered, cuts;
+    for (const OrderRow& row : input.order)
+        ordered[row_name(row, input.decimals, plan.wide)] += row.quantity;
     for (std::size_t c = 0; c < plan.columns.size(); ++c) {
         const PlanCsv::Column& column = plan.columns[c];
-        const OrderRow& row = input.order[c];
-        if (size_key(column.size) != size_key(row.size) || column.mark != plan_csv_row_name(row) ||
-            !same_length(column.length, row.length) || cut[c] != row.quantity)
-            return false;
+        cuts[row_name(column.size, column.row_group, column.length, plan.decimals, column.mark,
+                      column.extra)] += cut[c];
     }
-    return true;
+    return ordered == cuts;
 }
 
 }  // namespace rebarcut

@@ -14,40 +14,52 @@
 
 namespace rebarcut {
 
-/// A plan as PLAN.CSV holds it, read back: the order's rows as its columns name them, and each
-/// pattern with its bars, stock length, pieces and remnant. What PLAN.CSV does not hold is not
-/// here: the costs, the lower bound and so whether the plan is proven, the stock's limits, what
-/// the stock could not cover, the unit masses and the offcut limit.
+/// A plan as PLAN.CSV holds it, read back: the order's rows as it names them, and each pattern
+/// with its bars, stock length, pieces and remnant. What PLAN.CSV does not hold is not here: the
+/// costs, the lower bound and so whether the plan is proven, the stock's limits, what the stock
+/// could not cover (and so the rows the plan cuts none of), the unit masses and the offcut limit.
 struct PlanCsv {
+    /// An order row as the file names it. Rows named alike are one.
     struct Column {
         std::string size;  ///< the order row's bar size, empty when the order names none
         Units length = 0;  ///< scaled by decimals
+        /// Its mark; in the wide form of earlier versions, the mark and the row's own cells
+        /// after it, one blank apart, as its column's title wrote them.
         std::string mark;
+        std::vector<std::string> extra;  ///< the cells of the order's own columns (long form)
+        std::string row_group;  ///< its lot (樓層, long form), empty when the order names none
     };
     struct Pattern {
         std::string size;  ///< empty when the order names none
         std::int64_t times = 0;
-        Units stock = 0;                   ///< the stock length, scaled by decimals
-        std::vector<std::int64_t> counts;  ///< pieces per bar, one per column
-        Units remnant = 0;                 ///< scaled by decimals
+        Units stock = 0;  ///< the stock length, scaled by decimals
+        /// Pieces per bar by column (PatternPiece::order is an index into columns), each column
+        /// once, by increasing index.
+        std::vector<PatternPiece> pieces;
+        Units remnant = 0;  ///< scaled by decimals
     };
     int decimals = 0;  ///< lengths are Units / 10^decimals
     /// The least kerf the remnants agree with (each piece takes one kerf, the last cut separating
     /// the remnant; a remnant of 0 may have taken less); kerf_known when a bar pins it down.
     Units kerf = 0;
     bool kerf_known = false;
+    /// Written in the wide form of earlier versions: a column per order row, each row's mark and
+    /// own cells in one title.
+    bool wide = false;
+    std::vector<std::string> extra_columns;  ///< the names of Column::extra's cells
     std::vector<Column> columns;
     std::vector<Pattern> patterns;
 };
 
 /// Reads back the text of a PLAN.CSV that this program wrote (UTF-8 text, its byte order mark
-/// taken off): with a 號數 column first or, as earlier versions wrote it, without. Nothing when
-/// the text is not such a plan, or its numbers do not add up (remnants that no one kerf leaves
-/// after the bars' pieces).
+/// taken off): the long form, a line per pattern and order row; or the wide form of earlier
+/// versions, a column per order row, with a 號數 column first or without. Nothing when the text
+/// is not such a plan, or its numbers do not add up (remnants that no one kerf leaves after the
+/// bars' pieces, a pattern whose lines disagree on its bars, stock or remnant).
 std::optional<PlanCsv> parse_plan_csv(std::string_view text);
 
 /// Largest PLAN.CSV read back. Its table is held cell by cell (tens of bytes a cell), and a plan
-/// this wide (an order of tens of thousands of rows) is not one to draw when a window opens.
+/// this long (hundreds of thousands of lines) is not one to draw when a window opens.
 inline constexpr std::uintmax_t max_plan_csv_bytes = 32u << 20;
 
 /// The same for the file at path, UTF-8 or Big5 as it was written (Big5 is found by itself).
@@ -77,8 +89,8 @@ std::optional<JobPlan> job_of_plan_csv(const PlanCsv& read, Units offcut,
                                        const PlanInput* stock = nullptr);
 
 /// Whether the plan read back is a plan of this input as far as PLAN.CSV tells: the same order
-/// rows (size, length, and the name plan_csv_row_name gives: its mark and the cells of the columns
-/// the plan does not read) each cut exactly its quantity, bars only of the input's stock
+/// rows (size, length, mark and the cells of the order's own columns; rows named alike as one)
+/// each cut exactly its quantity, bars only of the input's stock
 /// lengths for their size, and remnants that the input's kerf leaves. A plan that could
 /// not cover its order never follows (PLAN.CSV does not say what was missing), and neither the
 /// stock's limits nor the offcut limit can be checked.

@@ -1,6 +1,7 @@
 #include "report/plan_report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -88,11 +89,11 @@ std::string page_css(std::string_view title, std::string_view date) {
            " font-size: 9pt; color: #333; }\n}\n";
 }
 
-/// A coordinate with at most two decimals, no trailing zeros.
+/// A coordinate with at most two decimals, no trailing zeros. to_chars rounds as printf's "%.2f"
+/// does, at a fraction of its cost: a long plan's report writes millions of them.
 std::string coordinate(double x) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", x);
-    std::string s = buf;
+    char buf[400];  // any double in fixed notation
+    std::string s(buf, std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 2).ptr);
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
     return s == "-0" ? "0" : s;
@@ -224,6 +225,7 @@ void append_bars(std::string& out, const JobPlan& job, const Plan& plan, const S
                  const std::atomic<bool>* stop) {
     BarStyle style = report_bar_style();
     style.offcut = job.offcut;
+    style.scale_length = longest_stock_cut(plan);
     const TextWidth text_width = [](std::string_view text) {
         return estimated_text_width(text, report_label_font_size);
     };

@@ -144,9 +144,10 @@ write_thinking_order() {
             printf "%d,%d,M%d\n", l, q, i } }' > "$work/ORDER.CSV"
     printf '12000\n9000,,9100\n6000,,6150\n' > "$work/STOCK.CSV"
 }
-# 1000 rows, so that PLAN.CSV (a column per row) is 2 MB and PLAN.HTML 1.5 MB.
+# 3000 rows, so that PLAN.CSV (a line per pattern and row) is 160 KB, more than a pipe holds,
+# and PLAN.HTML 3.3 MB.
 write_large_order() {
-    awk 'BEGIN { x = 7; for (i = 0; i < 1000; i++) {
+    awk 'BEGIN { x = 7; for (i = 0; i < 3000; i++) {
             x = (x * 48271) % 2147483647; l = 700 + x % 4501;
             x = (x * 48271) % 2147483647; q = 1 + x % 5;
             printf "%d,%d,M%d\n", l, q, i } }' > "$work/ORDER.CSV"
@@ -553,7 +554,7 @@ plan-killed)
     left=$(leftovers_in "$work")
     [ -z "$left" ] || fail "kill -9 left: $left"
     rm -f $left
-    # SIGKILL at any moment of a plan that writes 3.5 MB: the two files are both old or both new,
+    # SIGKILL at any moment of a plan that writes 3.4 MB: the two files are both old or both new,
     # and nothing temporary is left.
     "$rebarcut" plan --data-dir "$work" --time-limit 0.1 --quiet || fail "the plan failed"
     cp "$work/PLAN.CSV" "$work.new-csv"

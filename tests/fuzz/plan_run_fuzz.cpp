@@ -5,10 +5,12 @@
 // more bars of a length than are available; fit every bar; keep its bound at or below its cost
 // ("proven optimal" only when equal); give a PLAN.CSV that reads back as the same patterns; and
 // a report in which no text of the order is taken for markup.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -98,40 +100,52 @@ void check_plan(const Plan& plan) {
         fuzzing::broken("proven optimal does not mean bound = cost");
 }
 
-// PLAN.CSV read back: the header, then per pattern, size by size, its size, its number in the
-// size, bars, stock length, a count per order row of the job and the remnant.
+// PLAN.CSV read back: the header, then per pattern, size by size, a line per order row it cuts
+// (longest first): its size, its number in the size, bars, stock length, the row's mark, length
+// and pieces per bar, the remnant, and the row's own cells.
 void check_plan_file(const JobPlan& job, const fs::path& path) {
     const std::vector<CsvRow> rows = read_table_file(path, "PLAN.CSV", Encoding::utf8).rows;
-    std::size_t patterns = 0, order_rows = 0;
-    for (const JobSize& s : job.sizes) {
-        patterns += s.plan.patterns.size();
-        order_rows += s.plan.order.size();
-    }
-    if (rows.size() != patterns + 1) fuzzing::broken("PLAN.CSV has other rows");
-    const std::size_t cells = 4 + order_rows + 1;
-    if (rows[0].cells.size() != cells) fuzzing::broken("PLAN.CSV's header has other cells");
+    std::size_t extras = job.extra_columns.size();
+    for (const JobSize& s : job.sizes)
+        for (const OrderRow& o : s.plan.order) extras = std::max(extras, o.extra.size());
+    const std::size_t cells = 8 + extras;
+    if (rows.empty() || rows[0].cells.size() != cells)
+        fuzzing::broken("PLAN.CSV's header has other cells");
     std::size_t k = 1;
     for (const JobSize& s : job.sizes) {
         const Plan& plan = s.plan;
-        for (std::size_t n = 0; n < plan.patterns.size(); ++n, ++k) {
+        for (std::size_t n = 0; n < plan.patterns.size(); ++n) {
             const PlanPattern& p = plan.patterns[n];
-            const std::vector<std::string>& c = rows[k].cells;
-            if (c.size() != cells) fuzzing::broken("a PLAN.CSV row has other cells");
-            if (c[0] != s.size || c[1] != std::to_string(n + 1) ||
-                c[2] != std::to_string(p.times) ||
-                c[3] != plain_decimal(plan.stock[p.stock].length, plan.decimals) ||
-                c[cells - 1] != plain_decimal(p.remnant, plan.decimals)) {
-                fuzzing::broken("a PLAN.CSV row is not its pattern");
-            }
-            std::vector<std::int64_t> counts(order_rows, 0);
-            for (const PatternPiece& piece : p.pieces)
-                counts[s.order_rows[piece.order]] = piece.count;
-            for (std::size_t r = 0; r < counts.size(); ++r) {
-                if (c[4 + r] != std::to_string(counts[r]))
+            std::map<std::size_t, std::int64_t> counts;
+            for (const PatternPiece& piece : p.pieces) counts[piece.order] += piece.count;
+            Units longer = std::numeric_limits<Units>::max();
+            for (std::size_t line = 0; line < counts.size(); ++line, ++k) {
+                if (k >= rows.size()) fuzzing::broken("PLAN.CSV has fewer lines");
+                const std::vector<std::string>& c = rows[k].cells;
+                if (c.size() != cells) fuzzing::broken("a PLAN.CSV line has other cells");
+                if (c[0] != s.size || c[1] != std::to_string(n + 1) ||
+                    c[2] != std::to_string(p.times) ||
+                    c[3] != plain_decimal(plan.stock[p.stock].length, plan.decimals) ||
+                    c[7] != plain_decimal(p.remnant, plan.decimals)) {
+                    fuzzing::broken("a PLAN.CSV line is not its pattern");
+                }
+                // The order row it names, among those of the pattern not yet met.
+                const auto row = std::find_if(counts.begin(), counts.end(), [&](const auto& r) {
+                    const OrderRow& o = plan.order[r.first];
+                    return r.second > 0 && o.mark == c[4] &&
+                           plain_decimal(o.length, plan.decimals) == c[5];
+                });
+                if (row == counts.end()) fuzzing::broken("a PLAN.CSV line names no row it cuts");
+                if (c[6] != std::to_string(row->second))
                     fuzzing::broken("a PLAN.CSV count differs");
+                const Units length = plan.order[row->first].length;
+                if (length > longer) fuzzing::broken("PLAN.CSV's lines are not longest first");
+                longer = length;
+                row->second = 0;
             }
         }
     }
+    if (k != rows.size()) fuzzing::broken("PLAN.CSV has other lines");
 }
 
 // Every '<' of the report opens one of the report's own elements: text from the order (its file

@@ -359,11 +359,12 @@ TEST(JobFiles, PlanCsvBySizeAndOffcutsInTheStocksColumns) {
     }
     job.sizes[0].order_rows = {1};
     job.sizes[1].order_rows = {0};
-    job.sizes[1].plan.order[0].extra = {"", "3F"};  // a column of the user's own
+    job.sizes[1].plan.order[0].extra = {"", "3F"};  // columns of the user's own
+    job.extra_columns = {"形狀", "備註"};
     EXPECT_EQ(plan_csv_text(job, Encoding::utf8, "PLAN.CSV"),
-              "\xEF\xBB\xBF號數,方案,支數,供給尺寸,D25 5000 M 3F,D13 5000 M,殘料長度\r\n"
-              "D13,1,1,12000,0,2,2000\r\n"
-              "D25,1,1,12000,2,0,2000\r\n");
+              "\xEF\xBB\xBF號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度,形狀,備註\r\n"
+              "D13,1,1,12000,M,5000,2,2000,,\r\n"
+              "D25,1,1,12000,M,5000,2,2000,,3F\r\n");
     EXPECT_EQ(offcuts_csv_text(job, Encoding::utf8, "OFFCUTS.CSV"),
               "\xEF\xBB\xBF號數,長度,數量,單價\r\nD13,2000,1,0\r\nD25,2000,1,0\r\n");
 }

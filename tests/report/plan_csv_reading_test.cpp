@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "plan/plan_solver.h"
 #include "report/plan_csv.h"
 #include "report/plan_fixtures.h"
@@ -41,17 +43,24 @@ Plan solved_plan() {
 }
 
 TEST(PlanCsvReading, ReadsWhatThePlanWrote) {
-    // The hand-made plans have no kerf; the solved one has.
+    // The hand-made plans have no kerf; the solved one has. Every order row of these is cut and
+    // named apart, so each is one column, in the order the lines first name them.
     for (const Plan& plan : {solved_plan(), testing::sample_plan(), testing::crowded_plan()}) {
         const std::optional<PlanCsv> read =
             parse_plan_csv(plan_csv_text(single_size_job(plan), Encoding::utf8, "P"));
         ASSERT_TRUE(read);
+        EXPECT_FALSE(read->wide);
         EXPECT_EQ(read->kerf, plan.kerf);
         ASSERT_EQ(read->columns.size(), plan.order.size());
-        for (std::size_t i = 0; i < plan.order.size(); ++i) {
-            EXPECT_EQ(read->columns[i].mark, plan.order[i].mark);
-            EXPECT_EQ(plain_decimal(read->columns[i].length, read->decimals),
-                      plain_decimal(plan.order[i].length, plan.decimals));
+        std::vector<std::size_t> row_of(read->columns.size());  // column -> order row
+        for (std::size_t c = 0; c < read->columns.size(); ++c) {
+            const auto row = std::find_if(plan.order.begin(), plan.order.end(), [&](auto& o) {
+                return o.mark == read->columns[c].mark &&
+                       plain_decimal(o.length, plan.decimals) ==
+                           plain_decimal(read->columns[c].length, read->decimals);
+            });
+            ASSERT_NE(row, plan.order.end()) << read->columns[c].mark;
+            row_of[c] = static_cast<std::size_t>(row - plan.order.begin());
         }
         ASSERT_EQ(read->patterns.size(), plan.patterns.size());
         for (std::size_t k = 0; k < plan.patterns.size(); ++k) {
@@ -62,13 +71,63 @@ TEST(PlanCsvReading, ReadsWhatThePlanWrote) {
                       plain_decimal(plan.stock[p.stock].length, plan.decimals));
             EXPECT_EQ(plain_decimal(r.remnant, read->decimals),
                       plain_decimal(p.remnant, plan.decimals));
-            for (std::size_t i = 0; i < plan.order.size(); ++i)
-                EXPECT_EQ(r.counts[i], count_of(p, i));
+            std::int64_t pieces = 0;
+            for (const PatternPiece& piece : r.pieces) {
+                EXPECT_EQ(piece.count, count_of(p, row_of[piece.order]));
+                pieces += piece.count;
+            }
+            std::int64_t want = 0;
+            for (const PatternPiece& piece : p.pieces) want += piece.count;
+            EXPECT_EQ(pieces, want);
         }
     }
 }
 
-TEST(PlanCsvReading, ReadsSizesLengthsAndMarksFromTheHeader) {
+TEST(PlanCsvReading, ReadsTheLongFormWhateverOrderItsLinesStandIn) {
+    // Lines of one pattern apart (sorted by mark in a spreadsheet), two order rows named alike,
+    // the order's own columns, and sizes that look like numbers.
+    const std::optional<PlanCsv> read = parse_plan_csv(
+        "\xEF\xBB\xBF號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度,形狀,備註\r\n"
+        "D13,1,3,12000,B1,5800,2,400,L,\r\n"
+        "13,1,5,12000,,1200,9,220,,\r\n"
+        "D13,2,1,12000,B1,5800,1,6200,L,\r\n"
+        "13,1,5,12000,S2,980,1,220,U,\"a, b\"\r\n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->extra_columns, (std::vector<std::string>{"形狀", "備註"}));
+    EXPECT_EQ(column_words(*read),
+              (std::vector<std::string>{"D13|5800|B1", "13|1200|", "13|980|S2"}));
+    EXPECT_EQ(read->columns[2].extra, (std::vector<std::string>{"U", "a, b"}));
+    ASSERT_EQ(read->patterns.size(), 3u);
+    EXPECT_EQ(read->patterns[1].pieces, (std::vector<PatternPiece>{{1, 9}, {2, 1}}));
+    EXPECT_EQ(read->patterns[2].pieces, (std::vector<PatternPiece>{{0, 1}}));
+    const std::optional<JobPlan> job = job_of_plan_csv(*read, 0);
+    ASSERT_TRUE(job);
+    ASSERT_EQ(job->sizes.size(), 2u);
+    EXPECT_EQ(job->sizes[0].plan.order[0].quantity, 7);
+    EXPECT_EQ(job->sizes[1].plan.order[1].extra, (std::vector<std::string>{"U", "a, b"}));
+    // Written again, it is the file it was, but for the lines in their own order.
+    EXPECT_NE(plan_csv_text(*job, Encoding::utf8, "P").find("13,1,5,12000,S2,980,1,220,U,\"a, b\""),
+              std::string::npos);
+
+    const char* const refused[] = {
+        // one pattern's lines disagree on its bars, its stock, its remnant
+        "號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度\r\n,1,2,12000,,5800,1,400\r\n"
+        ",1,3,12000,,5800,1,400\r\n",
+        "號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度\r\n,1,2,12000,,5800,1,400\r\n"
+        ",1,2,9000,,5800,1,400\r\n",
+        "號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度\r\n,1,2,12000,,5800,1,400\r\n"
+        ",1,2,12000,,5800,1,300\r\n",
+        // no pieces, a pattern number of 0, pieces beyond the bar, a short line
+        "號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度\r\n,1,2,12000,,5800,0,12000\r\n",
+        "號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度\r\n,0,2,12000,,5800,2,400\r\n",
+        "號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度\r\n,1,2,12000,,5800,3,0\r\n",
+        "號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度,形狀\r\n,1,2,12000,,5800,2,400\r\n",
+    };
+    for (const char* text : refused) EXPECT_FALSE(parse_plan_csv(text)) << text;
+}
+
+// The wide form of earlier versions, a column per order row, is still read back.
+TEST(PlanCsvReading, ReadsSizesLengthsAndMarksFromTheWideHeader) {
     // With the 號數 column: a size may look like a number; the patterns tell which it is.
     const std::optional<PlanCsv> read = parse_plan_csv(
         "\xEF\xBB\xBF號數,方案,支數,供給尺寸,D13 5800 B1 柱主筋,13 1200,13 980 S2,D10 2.5,"
@@ -97,6 +156,7 @@ TEST(PlanCsvReading, ReadsSizesLengthsAndMarksFromTheHeader) {
     EXPECT_EQ(thirteen->patterns[0].pieces, (std::vector<PatternPiece>{{0, 9}, {1, 1}}));
     EXPECT_EQ(thirteen->ordered, 5 * (9 * 12000 + 9800));
     EXPECT_FALSE(plan_of_plan_csv(*read));  // sizes: no plan of one order
+    EXPECT_TRUE(read->wide);
     // Without it, as PLAN.CSV was before sizes.
     const std::optional<PlanCsv> old =
         parse_plan_csv("方案,支數,供給尺寸,5800 B1,2900,殘料長度\r\n1,2,12000,2,0,400\r\n");
@@ -177,26 +237,44 @@ TEST(PlanCsvReading, ReadsTheFileInItsEncoding) {
 }
 
 TEST(PlanCsvReading, TellsWhetherThePlanFollowsTheTables) {
-    const char* const plan =
-        "方案,支數,供給尺寸,5800 B1,2900,殘料長度\r\n1,2,12000,2,0,390\r\n2,1,9000,0,3,285\r\n";
-    const std::optional<PlanCsv> read = parse_plan_csv(plan);
-    ASSERT_TRUE(read);
-    ASSERT_EQ(read->kerf, 5);
+    // The same plan in both forms; the order's own column travels in each.
+    const char* const wide =
+        "方案,支數,供給尺寸,5800 B1 L,2900,殘料長度\r\n1,2,12000,2,0,390\r\n2,1,9000,0,3,285\r\n";
+    const char* const long_form =
+        "號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度,形狀\r\n,1,2,12000,B1,5800,2,390,L\r\n"
+        ",2,1,9000,,2900,3,285,\r\n";
     struct Case {
         std::vector<std::vector<std::string>> order, stock;
         const char* kerf;
         bool follows;
     };
     const std::vector<std::vector<std::string>> order = {
-        {"length", "quantity", "mark"}, {"5800", "4", "B1"}, {"2900", "3"}};
+        {"length", "quantity", "mark", "形狀"}, {"5800", "4", "B1", "L"}, {"2900", "3"}};
     const std::vector<std::vector<std::string>> stock = {{"length"}, {"12000"}, {"9000"}};
     const Case cases[] = {
         {order, stock, "5", true},
         {order, {{"length"}, {"12000.0"}, {"9000"}, {"6000"}}, "5.0", true},  // as decimals
-        {order, stock, "0", false},                                           // another kerf
-        {order, {{"length"}, {"12000"}}, "5", false},                         // 9000 gone
-        {{{"length", "quantity", "mark"}, {"5800", "5", "B1"}, {"2900", "3"}}, stock, "5", false},
-        {{{"length", "quantity", "mark"}, {"5800", "4", "B2"}, {"2900", "3"}}, stock, "5", false},
+        {{{"length", "quantity", "mark", "形狀"},
+          {"5800", "3", "B1", "L"},
+          {"5800", "1", "B1", "L"},
+          {"2900", "3"}},
+         stock,
+         "5",
+         true},                                        // rows named alike
+        {order, stock, "0", false},                    // another kerf
+        {order, {{"length"}, {"12000"}}, "5", false},  // 9000 gone
+        {{{"length", "quantity", "mark", "形狀"}, {"5800", "5", "B1", "L"}, {"2900", "3"}},
+         stock,
+         "5",
+         false},
+        {{{"length", "quantity", "mark", "形狀"}, {"5800", "4", "B2", "L"}, {"2900", "3"}},
+         stock,
+         "5",
+         false},
+        {{{"length", "quantity", "mark", "形狀"}, {"5800", "4", "B1", "U"}, {"2900", "3"}},
+         stock,
+         "5",
+         false},
         {{{"length", "quantity", "mark"}, {"5800", "4", "B1"}}, stock, "5", false},
         // A column the plan does not read: empty, it names nothing; filled, it names the row.
         {{{"length", "quantity", "mark", "備註"}, {"5800", "4", "B1", ""}, {"2900", "3", "", ""}},
@@ -208,10 +286,16 @@ TEST(PlanCsvReading, TellsWhetherThePlanFollowsTheTables) {
          "5",
          false},
     };
-    for (const Case& c : cases) {
-        const PlanInput input =
-            make_plan_input(rows_of(c.order), "ORDER.CSV", rows_of(c.stock), "STOCK.CSV", c.kerf);
-        EXPECT_EQ(plan_csv_follows(*read, input), c.follows) << c.order.size() << c.kerf;
+    for (const char* text : {wide, long_form}) {
+        const std::optional<PlanCsv> read = parse_plan_csv(text);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->kerf, 5);
+        for (const Case& c : cases) {
+            const PlanInput input = make_plan_input(rows_of(c.order), "ORDER.CSV", rows_of(c.stock),
+                                                    "STOCK.CSV", c.kerf);
+            EXPECT_EQ(plan_csv_follows(*read, input), c.follows)
+                << text << c.order.size() << c.kerf;
+        }
     }
 }
 

@@ -37,25 +37,24 @@ Plan sample_plan() {
     return plan;
 }
 
-TEST(PlanCsv, HeaderRowsAndPlainDecimals) {
+TEST(PlanCsv, ALinePerPatternAndOrderRowInPlainDecimals) {
     const std::string utf8 =
         plan_csv_text(single_size_job(sample_plan()), Encoding::utf8, "PLAN.CSV");
-    EXPECT_EQ(
-        utf8,
-        "\xEF\xBB\xBF\xE8\x99\x9F\xE6\x95\xB8,\xE6\x96\xB9\xE6\xA1\x88,\xE6\x94\xAF\xE6\x95\xB8,"
-        "\xE4\xBE\x9B\xE7\xB5\xA6\xE5\xB0\xBA\xE5\xAF\xB8,\"6000 B6, top\","
-        "2450.5 \xE6\xA2\x81,\xE6\xAE\x98\xE6\x96\x99\xE9\x95\xB7\xE5\xBA\xA6\r\n"
-        ",1,1,12000,2,0,0\r\n"
-        ",2,1,12000,1,2,1099\r\n");
+    EXPECT_EQ(utf8,
+              "\xEF\xBB\xBF"
+              "號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度\r\n"
+              ",1,1,12000,\"B6, top\",6000,2,0\r\n"
+              ",2,1,12000,\"B6, top\",6000,1,1099\r\n"
+              ",2,1,12000,梁,2450.5,2,1099\r\n");
     // It reads back as the table it is.
     const std::vector<CsvRow> rows = parse_csv_table(utf8.substr(3), "PLAN.CSV");
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].cells[4], "6000 B6, top");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].cells[4], "B6, top");
 
     const std::string big5 =
         plan_csv_text(single_size_job(sample_plan()), Encoding::big5, "PLAN.CSV");
     EXPECT_EQ(big5.substr(0, 4), "\xB8\xB9\xBC\xC6");  // 號數, no byte order mark
-    EXPECT_NE(big5.find("2450.5 \xB1\xE7,"), std::string::npos);
+    EXPECT_NE(big5.find(",\xB1\xE7,2450.5,"), std::string::npos);
 
     Plan emoji = sample_plan();
     emoji.order[1].mark = "\xF0\x9F\x94\xA9";
@@ -68,8 +67,25 @@ TEST(PlanCsv, HeaderRowsAndPlainDecimals) {
     }
 }
 
-// A plan far wider than one piece of output: 3000 order rows, 600 patterns of three pieces.
-Plan wide_plan() {
+TEST(PlanCsv, TheOrdersOwnColumnsFollowEachLine) {
+    Plan plan = sample_plan();
+    plan.order[0].extra = {"L", "2F"};
+    plan.order[1].extra = {"", "3F, east"};
+    JobPlan job = single_size_job(plan);
+    job.extra_columns = {"形狀", "備註"};
+    EXPECT_EQ(plan_csv_text(job, Encoding::utf8, "PLAN.CSV"),
+              "\xEF\xBB\xBF"
+              "號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度,形狀,備註\r\n"
+              ",1,1,12000,\"B6, top\",6000,2,0,L,2F\r\n"
+              ",2,1,12000,\"B6, top\",6000,1,1099,L,2F\r\n"
+              ",2,1,12000,梁,2450.5,2,1099,,\"3F, east\"\r\n");
+    // A column's name that Big5 cannot hold is named before anything goes out.
+    job.extra_columns[1] = "\xF0\x9F\x94\xA9";
+    EXPECT_THROW(plan_csv_text(job, Encoding::big5, "PLAN.CSV"), PlanError);
+}
+
+// A plan of a long order: 3000 order rows, 600 patterns of three pieces.
+Plan long_order_plan() {
     Plan plan;
     plan.stock = {{12000, -1, 12000, 1}};
     for (int i = 0; i < 3000; ++i)
@@ -80,34 +96,28 @@ Plan wide_plan() {
     return plan;
 }
 
-TEST(PlanCsv, AWideFileGoesOutInPiecesThatMakeTheWhole) {
-    const Plan plan = wide_plan();
+TEST(PlanCsv, ALongOrdersPlanHasALinePerPatternAndPiece) {
+    const Plan plan = long_order_plan();
     const JobPlan job = single_size_job(plan);
-    std::vector<std::string> pieces;
-    write_plan_csv(job, Encoding::utf8, "PLAN.CSV",
-                   [&](std::string_view piece) { pieces.emplace_back(piece); });
-    ASSERT_GT(pieces.size(), 2u);
-    std::string whole;
-    for (const std::string& piece : pieces) {
-        EXPECT_LT(piece.size(), (1u << 20) + 20000u);  // a piece and at most one row more
-        whole += piece;
-    }
-    EXPECT_EQ(whole, plan_csv_text(job, Encoding::utf8, "PLAN.CSV"));
-    // Each row holds its pattern's counts in their columns and zeros elsewhere.
+    const std::string whole = plan_csv_text(job, Encoding::utf8, "PLAN.CSV");
+    // Each pattern's lines: its three rows, longest first, and its remnant on each.
     const std::vector<CsvRow> rows = parse_csv_table(whole.substr(3), "PLAN.CSV");
-    ASSERT_EQ(rows.size(), plan.patterns.size() + 1);
+    ASSERT_EQ(rows.size(), 3 * plan.patterns.size() + 1);
     for (std::size_t k = 0; k < plan.patterns.size(); ++k) {
-        std::vector<std::string> want(plan.order.size(), "0");
-        for (const PatternPiece& piece : plan.patterns[k].pieces)
-            want[piece.order] = std::to_string(piece.count);
-        const std::vector<std::string>& cells = rows[k + 1].cells;
-        ASSERT_EQ(cells.size(), plan.order.size() + 5);
-        EXPECT_EQ(std::vector<std::string>(cells.begin() + 4, cells.end() - 1), want) << k;
-        EXPECT_EQ(cells.back(), std::to_string(k));
+        const std::size_t rows_by_length[3] = {2999 - k, k + 1000, k};
+        const std::int64_t counts[3] = {3, 2, 1};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::vector<std::string>& cells = rows[1 + 3 * k + i].cells;
+            ASSERT_EQ(cells.size(), 8u);
+            EXPECT_EQ(cells[1], std::to_string(k + 1));
+            EXPECT_EQ(cells[4], plan.order[rows_by_length[i]].mark) << k;
+            EXPECT_EQ(cells[6], std::to_string(counts[i]));
+            EXPECT_EQ(cells[7], std::to_string(k));
+        }
     }
 
     // Text that Big5 cannot hold, or a stop, is answered before anything goes out.
-    Plan emoji = wide_plan();
+    Plan emoji = long_order_plan();
     emoji.order[2999].mark = "\xF0\x9F\x94\xA9";
     bool written = false;
     const auto put = [&](std::string_view) { written = true; };
@@ -116,14 +126,33 @@ TEST(PlanCsv, AWideFileGoesOutInPiecesThatMakeTheWhole) {
     const std::atomic<bool> stop{true};
     EXPECT_THROW(write_plan_csv(job, Encoding::utf8, "PLAN.CSV", put, &stop), RunError);
     EXPECT_FALSE(written);
-    // Big5 pieces end at row ends too: they make the text converted as one.
+    // Big5 is the same text converted.
     std::string big5;
     write_plan_csv(job, Encoding::big5, "PLAN.CSV", [&](std::string_view p) { big5 += p; });
     EXPECT_EQ(big5, *encode_text(whole.substr(3), Encoding::big5));
 }
 
+TEST(PlanCsv, ALongFileGoesOutInPiecesThatMakeTheWhole) {
+    // 40,000 patterns of three lines: some 2.5 MB.
+    Plan plan = long_order_plan();
+    plan.patterns.clear();
+    for (std::size_t k = 0; k < 40000; ++k)
+        plan.patterns.push_back({0, 1, {{k % 1000, 1}, {1000 + k % 2000, 2}}, 7});
+    const JobPlan job = single_size_job(plan);
+    std::vector<std::string> pieces;
+    write_plan_csv(job, Encoding::utf8, "PLAN.CSV",
+                   [&](std::string_view piece) { pieces.emplace_back(piece); });
+    ASSERT_GT(pieces.size(), 2u);
+    std::string whole;
+    for (const std::string& piece : pieces) {
+        EXPECT_LT(piece.size(), (1u << 20) + 20000u);  // a piece and at most one pattern more
+        whole += piece;
+    }
+    EXPECT_EQ(whole, plan_csv_text(job, Encoding::utf8, "PLAN.CSV"));
+}
+
 TEST(PlanReport, ALongReportGoesOutInPieces) {
-    const JobPlan job = single_size_job(wide_plan());
+    const JobPlan job = single_size_job(long_order_plan());
     std::vector<std::size_t> sizes;
     std::string whole;
     write_plan_report_html(job, "2026-01-02", "DATA", [&](std::string_view piece) {
