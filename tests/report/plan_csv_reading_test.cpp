@@ -109,6 +109,18 @@ TEST(PlanCsvReading, ReadsTheLongFormWhateverOrderItsLinesStandIn) {
     EXPECT_NE(plan_csv_text(*job, Encoding::utf8, "P").find("13,1,5,12000,S2,980,1,220,U,\"a, b\""),
               std::string::npos);
 
+    // Lots: the same mark in two lots is two order rows.
+    const std::optional<PlanCsv> lots = parse_plan_csv(
+        "號數,樓層,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度\r\n"
+        "D13,1F,1,2,12000,B1,5800,1,400\r\n"
+        "D13,4F,1,2,12000,B1,5800,1,400\r\n");
+    ASSERT_TRUE(lots);
+    ASSERT_EQ(lots->columns.size(), 2u);
+    EXPECT_EQ(lots->columns[1].row_group, "4F");
+    const std::optional<JobPlan> lot_job = job_of_plan_csv(*lots, 0);
+    ASSERT_TRUE(lot_job);
+    EXPECT_EQ(lot_job->sizes[0].plan.order[0].row_group, "1F");
+
     const char* const refused[] = {
         // one pattern's lines disagree on its bars, its stock, its remnant
         "號數,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度\r\n,1,2,12000,,5800,1,400\r\n"

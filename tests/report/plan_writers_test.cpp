@@ -82,6 +82,16 @@ TEST(PlanCsv, TheOrdersOwnColumnsFollowEachLine) {
     // A column's name that Big5 cannot hold is named before anything goes out.
     job.extra_columns[1] = "\xF0\x9F\x94\xA9";
     EXPECT_THROW(plan_csv_text(job, Encoding::big5, "PLAN.CSV"), PlanError);
+
+    // An order of lots: each line names its row's lot after the size.
+    JobPlan lots = single_size_job(sample_plan());
+    lots.sizes[0].plan.order[0].row_group = "1F";
+    EXPECT_EQ(plan_csv_text(lots, Encoding::utf8, "PLAN.CSV"),
+              "\xEF\xBB\xBF"
+              "號數,樓層,方案,支數,供給尺寸,編號,長度,每支根數,殘料長度\r\n"
+              ",1F,1,1,12000,\"B6, top\",6000,2,0\r\n"
+              ",1F,2,1,12000,\"B6, top\",6000,1,1099\r\n"
+              ",,2,1,12000,梁,2450.5,2,1099\r\n");
 }
 
 // A plan of a long order: 3000 order rows, 600 patterns of three pieces.
