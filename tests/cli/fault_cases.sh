@@ -740,7 +740,7 @@ plan-disk-too-small)
     # A disk that cannot hold the plan's files: refused before they are written, the old ones
     # kept, as the search's guard refuses its solution file.
     mkdir -p "$work/disk"
-    if ! mount -t tmpfs -o size=1m tmpfs "$work/disk" 2> /dev/null; then
+    if ! mount -t tmpfs -o size=2m tmpfs "$work/disk" 2> /dev/null; then
         echo "SKIP: cannot mount a small file system here (not root)"
         exit 77
     fi
@@ -751,7 +751,7 @@ plan-disk-too-small)
     "$rebarcut" plan --data-dir "$work/disk" --time-limit 0.2 --quiet > "$work.stdout" 2> "$work.stderr"
     status=$?
     expect_failure 1 "disk/PLAN.CSV: the plan's files on this disk would take "
-    grep -qF "; the disk has 1.0 MB free" "$work.stderr" || fail "the free space is not named: $(cat "$work.stderr")"
+    grep -qF "; the disk has 2.0 MB free" "$work.stderr" || fail "the free space is not named: $(cat "$work.stderr")"
     for f in PLAN.CSV PLAN.HTML; do
         [ "$(cat "$work/disk/$f"; echo .)" = "$previous_plan." ] || fail "$f was changed"
     done
@@ -828,7 +828,7 @@ disk-exactly-full)
     # A disk with exactly the room of the solution file: the run fits, so it must not be refused
     # for the block its own header already holds.
     mkdir -p "$work/disk"
-    if ! mount -t tmpfs -o size=1m tmpfs "$work/disk" 2> /dev/null; then
+    if ! mount -t tmpfs -o size=2m tmpfs "$work/disk" 2> /dev/null; then
         echo "SKIP: cannot mount a small file system here (not root)"
         exit 77
     fi
