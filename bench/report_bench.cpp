@@ -147,8 +147,7 @@ void plan_run_of_long_order(benchmark::State& state) {
         const PlanInput input = read_plan_input(settings);
         const Clock::time_point read = Clock::now();
         JobOptions options;
-        options.seconds = settings.time_limit;
-        options.deadline = start + std::chrono::seconds(1);
+        options.deadline = deadline_after(start, settings.time_limit);
         const JobPlan job = solve_job(input, options);
         const Clock::time_point solved = Clock::now();
         write_plan_files(job, settings, "2027-01-03");
