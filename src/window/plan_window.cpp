@@ -408,6 +408,12 @@ void PlanWindow::make_edit_commands() {
         table->insertActions(own.isEmpty() ? nullptr : own.front(), {undo, redo, separator});
         table->addActions({find, replace});
     }
+    // Undone back to the tables and settings of the plan shown, it is current again.
+    connect(undo_, &QUndoStack::indexChanged, this, [this](int index) {
+        // A full history forgets its first steps, and the numbers move: no longer to be told.
+        if (undo_->count() >= undo_->undoLimit()) plan_index_ = -1;
+        if (index == plan_index_ && !worker_.is_running()) stale_->back_to_plan();
+    });
     connect(undo_, &QUndoStack::cleanChanged, this,
             [this](bool clean) { tables_changed_ = !clean; });
 }
@@ -430,6 +436,7 @@ void PlanWindow::connect_run() {
     connect(&worker_, &PlanWorker::progress_polled, this, &PlanWindow::show_progress);
     connect(&worker_, &PlanWorker::plan_completed, this, [this](const PlanOutcome& outcome) {
         show_outcome(outcome);
+        plan_index_ = run_index_;
         end_run(completed_status(outcome.job));
     });
     connect(&worker_, &PlanWorker::plan_failed, this, [this](const PlanErrorInfo& info) {
@@ -580,6 +587,7 @@ void PlanWindow::load_tables() {
          stock_titles, settings_.stock_encoding);
     // The history starts at the tables as loaded.
     undo_->clear();
+    plan_index_ = -1;
     last_table_ = nullptr;
     tables_changed_ = false;
     update_totals();
@@ -854,6 +862,7 @@ void PlanWindow::start_run() {
     if (check_and_save(true) != Saved::right) return;
     if (!worker_.start(settings_)) return;
     stale_->run_started();
+    run_index_ = undo_->index();
     plan_button_->setEnabled(false);
     save_button_->setEnabled(false);
     stop_button_->setEnabled(true);

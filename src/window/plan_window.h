@@ -202,6 +202,8 @@ private:
     QTimer* totals_timer_;
     FindReplaceDialog* find_dialog_;
     PlanTable* last_table_ = nullptr;
+    int run_index_ = -1;   ///< the history's step when the run began
+    int plan_index_ = -1;  ///< the step whose tables the plan shown is of; -1 for none known
     std::unique_ptr<QSettings> layout_settings_;
     QListWidget* problem_list_;  ///< under the tables
     QTimer* recheck_timer_;

@@ -3,6 +3,7 @@
 // not hold (the cost, the bound, whether it is proven, what was missing); greyed when it is not
 // the tables' plan.
 #include <QLabel>
+#include <QUndoStack>
 #include <algorithm>
 
 #include "order/exact_decimal.h"
@@ -57,6 +58,7 @@ void PlanWindow::show_last_plan() {
         show_outcome(shown);
         read_back_ = false;
         outcome_.reset();  // no run made it
+        plan_index_ = follows ? undo_->index() : -1;
         stale_->plan_read_back(follows,
                                QStringLiteral("PLAN.CSV 的計畫與目前的表格不同，請重新計算"));
         note = QStringLiteral("顯示上次的計畫（讀自 PLAN.CSV）。");

@@ -72,6 +72,12 @@ void StaleMarking::plan_read_back(bool follows_tables, const QString& why) {
     }
 }
 
+void StaleMarking::back_to_plan() {
+    if (!plan_shown_) return;
+    edits_at_run_ = edits_;
+    clear();
+}
+
 void StaleMarking::mark(const QString& why) {
     stale_ = true;
     notice_->setText(why);

@@ -30,6 +30,9 @@ public:
     /// else marked with why.
     void plan_read_back(bool follows_tables, const QString& why);
 
+    /// The edits since the plan shown were undone: it follows the tables again.
+    void back_to_plan();
+
     bool is_stale() const { return stale_; }
     /// The notice over the result, shown while stale.
     QLabel* notice() const { return notice_; }

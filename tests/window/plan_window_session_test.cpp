@@ -1,5 +1,6 @@
 // What the plan window keeps of a job between sessions and shows of the plan's state: the
 // settings in PLAN.INI, the plan marked stale after an edit, the run's progress.
+#include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
@@ -259,6 +260,37 @@ private Q_SLOTS:
         f.run();
         f.type("OffcutField", QStringLiteral("500"));
         QVERIFY(f.stale());
+    }
+
+    // An edit undone leaves the plan as current as it was; done again, it greys it again.
+    void an_undone_edit_leaves_the_plan_current() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"5800", "4", "B1"}, {"2900", "3"}});
+        f.stock()->set_cells({{"12000"}, {"9000"}});
+        f.run();
+        QVERIFY(!f.stale());
+        f.order()->setCurrentCell(1, 0);
+        f.order()->remove_selected_rows();
+        f.type("KerfField", QStringLiteral("5"));
+        QVERIFY(f.stale());
+        auto* undo = f.window->findChild<QAction*>(QStringLiteral("UndoAction"));
+        auto* redo = f.window->findChild<QAction*>(QStringLiteral("RedoAction"));
+        undo->trigger();
+        QVERIFY(f.stale());  // the row is still gone
+        undo->trigger();
+        QVERIFY(!f.stale());
+        redo->trigger();
+        QVERIFY(f.stale());
+        // A last plan read back that follows the tables, likewise.
+        undo->trigger();
+        f.open();
+        QVERIFY(!f.stale());
+        f.order()->setCurrentCell(0, 0);
+        f.order()->remove_selected_rows();
+        QVERIFY(f.stale());
+        f.window->findChild<QAction*>(QStringLiteral("UndoAction"))->trigger();
+        QVERIFY(!f.stale());
     }
 
     void keeps_the_marking_through_a_stop() {
