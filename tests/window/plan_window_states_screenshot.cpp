@@ -5,11 +5,15 @@
 //   plan-window-stale.png     the plan greyed after an edit of the order, under its notice
 //   plan-window-warning.png   the message of a bad 餘料下限 on 計算, with its one button 確定
 //   plan-window-menu.png      a cell editor's right-click menu
+//   plan-window-cell-menu.png the cells' own menu: 復原, 重做 and the spreadsheet's commands
+//   plan-window-replace.png   取代 over the current cell's column
 //   plan-window-question.png  the question on closing with changed tables, answered 取消
 //   plan-window-last-plan.png the window opened again on the folder: the last plan, from PLAN.CSV
 // Usage: plan_window_states_screenshot DATA_DIR OUT_DIR
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -98,8 +102,11 @@ int main(int argc, char** argv) {
     if (!ended.wait(60000) || !window.outcome()) return 1;
 
     auto* order = window.findChild<rebarcut::PlanTable*>(QStringLiteral("OrderTable"));
+    const QString quantity = order->item(0, 1)->text();
     order->item(0, 1)->setText(QStringLiteral("30"));
     shoot(&window, QStringLiteral("plan-window-stale.png"));
+    // Put back, so that the window opened again at the end shows its plan as current.
+    order->item(0, 1)->setText(quantity);
 
     auto* offcut = window.findChild<QLineEdit*>(QStringLiteral("OffcutField"));
     offcut->setText(QStringLiteral("abc"));
@@ -117,6 +124,24 @@ int main(int argc, char** argv) {
     shoot(menu, QStringLiteral("plan-window-menu.png"));
     delete menu;
     order->setFocus();
+
+    // The cells' own menu: the history's steps and the spreadsheet's commands, with their keys.
+    order->setCurrentCell(1, 1);
+    QMenu cells;
+    cells.addActions(order->actions());
+    cells.popup(order->viewport()->mapToGlobal(order->visualItemRect(order->item(1, 1)).center()));
+    shoot(&cells, QStringLiteral("plan-window-cell-menu.png"));
+    cells.hide();
+    // 取代 over the column of the current cell.
+    order->setFocus();
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->objectName() == QLatin1String("ReplaceAction")) action->trigger();
+    if (auto* dialog = window.findChild<QDialog*>(QStringLiteral("FindReplaceDialog"))) {
+        shoot(dialog, QStringLiteral("plan-window-replace.png"));
+        dialog->close();
+    } else {
+        failed = true;
+    }
 
     shoot_next_box(QStringLiteral("plan-window-question.png"), QStringLiteral("取消"));
     if (window.close()) failed = true;  // 取消 keeps the window open
