@@ -257,6 +257,8 @@ int plan_command_unguarded(int argc, char** argv) {
         for (const std::string& file : outcome.read_as_big5)
             if (!quiet)
                 std::fprintf(stderr, "rebarcut: %s: not UTF-8 text; read as Big5\n", file.c_str());
+        if (!quiet)
+            for (const ReadNote& note : outcome.notes) print_error(english_note(note));
         if (json) {
             std::printf("%s\n", plan_json(outcome.job, {outcome.plan_file, outcome.report_file,
                                                         outcome.offcut_file})
@@ -268,7 +270,9 @@ int plan_command_unguarded(int argc, char** argv) {
         if (written != exit_done) return written;
         return totals_of(outcome.job).short_of_stock ? 3 : exit_done;
     } catch (const PlanError& e) {
-        print_error(e.what());
+        // Every problem found, each on its own line.
+        for (const PlanErrorInfo& problem : e.problems()) print_error(english_message(problem));
+        if (const std::string more = english_more_problems(e); !more.empty()) print_error(more);
         return e.info().kind == PlanErrorKind::stopped ? stopped_status() : exit_failed;
     } catch (const std::exception& e) {
         print_error(e.what());

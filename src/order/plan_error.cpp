@@ -1,5 +1,7 @@
 #include "order/plan_error.h"
 
+#include <algorithm>
+
 #include "order/csv_table.h"
 
 namespace rebarcut {
@@ -172,8 +174,61 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
 
 }  // namespace
 
+namespace {
+
+std::string more_problems(std::size_t more) {
+    return "... and " + std::to_string(more) +
+           " more problems (fix these and run again to see them)";
+}
+
+std::string english_lines(const std::vector<PlanErrorInfo>& problems, std::size_t found) {
+    std::string text;
+    for (const PlanErrorInfo& p : problems) {
+        if (!text.empty()) text += '\n';
+        text += english_message(p);
+    }
+    if (found > problems.size()) {
+        text += '\n';
+        text += more_problems(found - problems.size());
+    }
+    return text;
+}
+
+}  // namespace
+
 PlanError::PlanError(PlanErrorInfo info)
-    : std::runtime_error(english_message(info)), info_(std::move(info)) {}
+    : std::runtime_error(english_message(info)), problems_{std::move(info)} {}
+
+PlanError::PlanError(std::vector<PlanErrorInfo> problems, std::size_t found)
+    : std::runtime_error(english_lines(problems, found)),
+      problems_(std::move(problems)),
+      found_(std::max(found, problems_.size())) {}
+
+void PlanProblems::add(PlanErrorInfo info) {
+    if (listed_.size() < max_listed_problems) listed_.push_back(std::move(info));
+    ++found_;
+}
+
+void PlanProblems::add(const PlanError& error) {
+    for (const PlanErrorInfo& p : error.problems()) add(p);
+    found_ += error.problems_found() - error.problems().size();
+}
+
+void PlanProblems::add(const PlanProblems& other) {
+    for (const PlanErrorInfo& p : other.listed_) add(p);
+    found_ += other.found_ - other.listed_.size();
+}
+
+void PlanProblems::throw_if_any() const {
+    if (found_ == 0) return;
+    if (found_ == 1) throw PlanError(listed_.front());
+    throw PlanError(listed_, found_);
+}
+
+std::string english_more_problems(const PlanError& error) {
+    const std::size_t more = error.problems_found() - error.problems().size();
+    return more == 0 ? std::string() : more_problems(more);
+}
 
 std::string english_message(const PlanErrorInfo& info) {
     if (info.kind == PlanErrorKind::bar_list) return what_went_wrong(info);

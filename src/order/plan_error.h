@@ -111,15 +111,48 @@ struct PlanErrorInfo {
     ErrorInfo bar_list;       ///< for bar_list: the bar list reader's own error
 };
 
-/// The exception a plan run throws; what() is the English message.
+/// Most problems of a refused order and stock listed at once; the others are counted.
+inline constexpr std::size_t max_listed_problems = 50;
+
+/// The exception a plan run throws: one problem, or every problem found in the tables (in the
+/// order of the files and their rows, the first listed up to max_listed_problems). what() is the
+/// English message: one line per problem listed, then how many more were found.
 class PlanError : public std::runtime_error {
 public:
     explicit PlanError(PlanErrorInfo info);
-    const PlanErrorInfo& info() const { return info_; }
+    /// problems is not empty; found counts them all, the ones not listed included.
+    PlanError(std::vector<PlanErrorInfo> problems, std::size_t found);
+    /// The first problem, where a front end puts the cursor.
+    const PlanErrorInfo& info() const { return problems_.front(); }
+    /// Every problem listed, the first one included.
+    const std::vector<PlanErrorInfo>& problems() const { return problems_; }
+    /// How many problems were found (at least problems().size()).
+    std::size_t problems_found() const { return found_; }
 
 private:
-    PlanErrorInfo info_;
+    std::vector<PlanErrorInfo> problems_;
+    std::size_t found_ = 1;
 };
+
+/// Collects the problems of a reading that goes on past each, so that one run lists them all.
+class PlanProblems {
+public:
+    void add(PlanErrorInfo info);
+    /// Adds every problem of an error.
+    void add(const PlanError& error);
+    /// Adds every problem another collection found.
+    void add(const PlanProblems& other);
+    bool empty() const { return found_ == 0; }
+    /// Throws the problems found as one PlanError, if any.
+    void throw_if_any() const;
+
+private:
+    std::vector<PlanErrorInfo> listed_;
+    std::size_t found_ = 0;
+};
+
+/// The English line of the problems not listed: "... and 12 more problems"; empty when none.
+std::string english_more_problems(const PlanError& error);
 
 /// The English message of a plan error: file:row:column: what.
 std::string english_message(const PlanErrorInfo& info);

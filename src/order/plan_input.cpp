@@ -195,62 +195,193 @@ void check_one_unit(const std::vector<OrderRow>& rows, const std::vector<NumberC
     }
 }
 
+// A cell's text as a note lists it: on one line, and not without end (cut at a character).
+std::string one_line(std::string_view text) {
+    constexpr std::size_t most = 120;
+    std::string out;
+    for (char c : trimmed(text)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        out += u < 0x20 || u == 0x7f ? ' ' : c;
+    }
+    if (out.size() > most) {
+        std::size_t cut = most;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out = out.substr(0, cut) + "...";
+    }
+    return out;
+}
+
+std::vector<std::string> one_line_each(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    for (const std::string& t : texts) out.push_back(one_line(t));
+    return out;
+}
+
+// A total row as read, checked once the lengths are whole: its quantity and length cells
+// against what the rows above add up to, since the start, the last total or the last heading.
+struct TotalRow {
+    int row = 0;
+    std::optional<NumberCell> quantity, length;
+    std::size_t since_total = 0, since_heading = 0;  // the first order row each span sums
+};
+
+void check_totals(const std::vector<TotalRow>& totals, const std::vector<OrderRow>& rows,
+                  int decimals, const std::string& file, std::vector<ReadNote>& notes) {
+    for (const TotalRow& t : totals) {
+        // The rows a total may sum: all above it, those since the last total, since the heading.
+        std::size_t end = 0;
+        while (end < rows.size() && rows[end].row < t.row) ++end;
+        const std::size_t starts[] = {0, t.since_total, t.since_heading};
+        const auto check = [&](const std::optional<NumberCell>& cell, TableColumn role) {
+            if (!cell) return;
+            const std::optional<Units> written =
+                role == TableColumn::quantity ? scaled_units(cell->value, 0)
+                                              : scaled_units(cell->value, decimals);
+            Wide shown = 0;
+            for (const std::size_t from : starts) {
+                Wide pieces = 0, lengths = 0, total_length = 0;
+                for (std::size_t i = std::min(from, end); i < end; ++i) {
+                    pieces += rows[i].quantity;
+                    lengths += rows[i].length;
+                    total_length += static_cast<Wide>(rows[i].length) * rows[i].quantity;
+                }
+                // Said when none agrees: the rows since the last total, or all of them.
+                if (from == (t.since_total < end ? t.since_total : 0))
+                    shown = role == TableColumn::quantity ? pieces : total_length;
+                if (!written) continue;
+                if (role == TableColumn::quantity ? *written == pieces
+                                                  : *written == total_length || *written == lengths)
+                    return;
+            }
+            ReadNote note;
+            note.kind = ReadNoteKind::total_disagrees;
+            note.file = file;
+            note.row = t.row;
+            note.column = cell->column;
+            note.column_role = role;
+            note.written = printable_field(cell->text);
+            note.summed = plain_decimal(static_cast<Units>(shown),
+                                        role == TableColumn::quantity ? 0 : decimals);
+            notes.push_back(std::move(note));
+        };
+        check(t.quantity, TableColumn::quantity);
+        check(t.length, TableColumn::length);
+    }
+}
+
 PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_name,
                      std::vector<StockCells> stock, const std::string& stock_name,
-                     std::string_view kerf_text, ReadOptions options) {
+                     std::string_view kerf_text, ReadOptions options,
+                     const PlanProblems& stock_problems, std::vector<ReadNote> notes) {
+    PlanProblems problems;
     PlanInput input;
     input.order_file = order_name;
     input.stock_file = stock_name;
 
-    const TableLayout layout = table_layout(order, TableKind::order, order_name);
+    TableLayout layout;
+    try {
+        layout = table_layout(order, TableKind::order, order_name);
+    } catch (const PlanError& error) {
+        problems.add(error);
+        problems.add(stock_problems);
+        problems.throw_if_any();
+    }
     const int length_at = layout.index_of(TableColumn::length);
     const int quantity_at = layout.index_of(TableColumn::quantity);
     const int mark_at = layout.index_of(TableColumn::mark);
     const int size_at = layout.index_of(TableColumn::size);
     const int group_at = layout.index_of(TableColumn::row_group);
     const int length_shift = layout.heading_of(TableColumn::length).length_shift;
+    input.order_length_column = length_at + 1;
+    input.order_size_column = size_at + 1;
+    input.title_lines = layout.title_lines;
     std::vector<std::size_t> extra_at;
     for (std::size_t c = 0; c < layout.columns.size(); ++c) {
         if (layout.columns[c] != TableColumn::none) continue;
         extra_at.push_back(c);
-        input.extra_columns.push_back(order[0].cells[c]);
+        input.extra_columns.push_back(order[layout.header_row].cells[c]);
     }
+    if (!layout.title_lines.empty())
+        notes.insert(notes.begin(), ReadNote{ReadNoteKind::title_lines, order_name, 0, 0, 0,
+                                             one_line_each(layout.title_lines)});
 
     std::vector<NumberCell> lengths;
     std::vector<OrderRow> rows;
-    for (std::size_t r = layout.has_header ? 1 : 0; r < order.size(); ++r) {
+    std::vector<TotalRow> totals;
+    std::vector<std::string> headings;
+    std::string section;  // the row group a heading names
+    std::size_t since_total = 0, since_heading = 0;
+    for (std::size_t r = layout.first_data(); r < order.size(); ++r) {
         const CsvRow& row = order[r];
-        check_width(row, layout, order_name);
-        NumberCell length = length_cell(row, length_at, order_name, length_shift);
-        const NumberCell quantity =
-            number_cell(row, quantity_at, order_name, TableColumn::quantity);
-        OrderRow o;
-        o.quantity = count_cell(quantity, 1, PlanErrorKind::not_whole_quantity,
-                                PlanErrorKind::quantity_out_of_range);
-        o.mark = std::string(cell_at(row, mark_at));
-        o.size = shown_size(cell_at(row, size_at));
-        o.row_group = std::string(cell_at(row, group_at));
-        for (std::size_t c : extra_at) o.extra.push_back(c < row.cells.size() ? row.cells[c] : "");
-        o.row = row.line;
-        rows.push_back(std::move(o));
-        lengths.push_back(std::move(length));
+        if (is_total_row(row)) {
+            TotalRow t{row.line, {}, {}, since_total, since_heading};
+            // A total's own cells that are not numbers (a weight's unit, a word) are not checked.
+            for (const auto& [at, cell] : {std::pair{quantity_at, &t.quantity}, {length_at, &t.length}})
+                if (reads_as_number(cell_at(row, at), row.separator))
+                    *cell = number_cell(row, at, order_name, TableColumn::none);
+            totals.push_back(std::move(t));
+            since_total = rows.size();
+            continue;
+        }
+        if (const int lone = lone_text_cell(row);
+            lone >= 0 && (lone == 0 || lone == group_at)) {
+            section = std::string(cell_at(row, lone));
+            headings.push_back(one_line(section));
+            since_heading = rows.size();
+            continue;
+        }
+        try {
+            check_width(row, layout, order_name);
+            NumberCell length = length_cell(row, length_at, order_name, length_shift);
+            const NumberCell quantity =
+                number_cell(row, quantity_at, order_name, TableColumn::quantity);
+            OrderRow o;
+            o.quantity = count_cell(quantity, 1, PlanErrorKind::not_whole_quantity,
+                                    PlanErrorKind::quantity_out_of_range);
+            o.mark = std::string(cell_at(row, mark_at));
+            o.size = shown_size(cell_at(row, size_at));
+            o.row_group = std::string(cell_at(row, group_at));
+            if (o.row_group.empty()) o.row_group = section;
+            for (std::size_t c : extra_at)
+                o.extra.push_back(c < row.cells.size() ? row.cells[c] : "");
+            o.row = row.line;
+            rows.push_back(std::move(o));
+            lengths.push_back(std::move(length));
+        } catch (const PlanError& error) {
+            problems.add(error);
+        }
     }
-    if (rows.empty()) {
+    if (!headings.empty())
+        notes.push_back(ReadNote{ReadNoteKind::section_headings, order_name, 0, 0, 0, headings});
+    if (!totals.empty())
+        notes.push_back(ReadNote{ReadNoteKind::total_rows, order_name, totals.front().row, 0,
+                                 static_cast<int>(totals.size()), {}});
+    if (!input.extra_columns.empty())
+        notes.push_back(ReadNote{ReadNoteKind::columns_not_read, order_name, 0, 0, 0,
+                                 one_line_each(input.extra_columns)});
+    if (rows.empty() && problems.empty()) {
         PlanErrorInfo e;
         e.kind = PlanErrorKind::empty_order;
         e.file = order_name;
-        throw PlanError(e);
+        problems.add(e);
     }
-    if (stock.empty()) {
+    if (stock.empty() && problems.empty() && stock_problems.empty()) {
         PlanErrorInfo e;
         e.kind = PlanErrorKind::no_stock;
         e.file = stock_name;
-        throw PlanError(e);
+        problems.add(e);
     }
 
     const std::optional<ExactDecimal> kerf = parse_exact_decimal(kerf_text);
-    if (!kerf || kerf->negative || decimals_needed(*kerf) > max_decimals)
-        fail(PlanErrorKind::bad_kerf, "--kerf", 0, 0, kerf_text);
+    if (!kerf || kerf->negative || decimals_needed(*kerf) > max_decimals) {
+        try {
+            fail(PlanErrorKind::bad_kerf, "--kerf", 0, 0, kerf_text);
+        } catch (const PlanError& error) {
+            problems.add(error);
+        }
+    }
+    problems.add(stock_problems);
+    problems.throw_if_any();
 
     // One power of ten for every length; another for the costs.
     long long decimals = decimals_needed(*kerf);
@@ -272,21 +403,31 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
         input.kerf = *k;
     }
 
+    const auto each = [&](auto&& step) {
+        try {
+            step();
+        } catch (const PlanError& error) {
+            problems.add(error);
+        }
+    };
     for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i].length = scale(lengths[i], input.decimals);
-    if (!options.mixed_units) check_one_unit(rows, lengths, input.decimals, order_name);
+        each([&] { rows[i].length = scale(lengths[i], input.decimals); });
     Units longest = 0;
     for (StockCells& s : stock) {
-        StockRow row;
-        row.length = scale(s.length, input.decimals);
-        row.available = s.available;
-        row.cost = scale(s.cost ? *s.cost : s.length, input.cost_decimals);
-        row.row = s.length.row;
-        row.size = std::move(s.size);
-        row.unit_mass = std::move(s.unit_mass);
-        longest = std::max(longest, row.length);
-        input.stock.push_back(row);
+        each([&] {
+            StockRow row;
+            row.length = scale(s.length, input.decimals);
+            row.available = s.available;
+            row.cost = scale(s.cost ? *s.cost : s.length, input.cost_decimals);
+            row.row = s.length.row;
+            row.size = std::move(s.size);
+            row.unit_mass = std::move(s.unit_mass);
+            longest = std::max(longest, row.length);
+            input.stock.push_back(row);
+        });
     }
+    problems.throw_if_any();
+    if (!options.mixed_units) check_one_unit(rows, lengths, input.decimals, order_name);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].length > longest) {
             PlanErrorInfo e;
@@ -297,9 +438,10 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
             e.field = printable_field(lengths[i].text);
             e.mark = printable_field(rows[i].mark);
             e.longest = plain_decimal(longest, input.decimals);
-            throw PlanError(e);
+            problems.add(e);
         }
     }
+    problems.throw_if_any();
     // Every bar of a plan holds a piece, so the pieces bound the bars: with these totals below
     // 2^62 no sum a plan forms can overflow.
     Wide pieces = 0;
@@ -316,16 +458,22 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
         e.file = order_name;
         throw PlanError(e);
     }
+    check_totals(totals, rows, input.decimals, order_name, notes);
     input.order = std::move(rows);
+    input.notes = std::move(notes);
     return input;
 }
 
-}  // namespace
-
-PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& order_name,
-                          const std::vector<CsvRow>& stock, const std::string& stock_name,
-                          std::string_view kerf, ReadOptions options) {
-    const TableLayout layout = table_layout(stock, TableKind::stock, stock_name);
+// The stock rows of a table, each problem added to problems and its row left out.
+std::vector<StockCells> stock_cells(const std::vector<CsvRow>& stock, const std::string& stock_name,
+                                    PlanProblems& problems, std::vector<ReadNote>& notes) {
+    TableLayout layout;
+    try {
+        layout = table_layout(stock, TableKind::stock, stock_name);
+    } catch (const PlanError& error) {
+        problems.add(error);
+        return {};
+    }
     const int length_at = layout.index_of(TableColumn::length);
     const int available_at = layout.index_of(TableColumn::available);
     const int cost_at = layout.index_of(TableColumn::cost);
@@ -333,40 +481,69 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
     const int mass_at = layout.index_of(TableColumn::unit_mass);
     const CostBasis basis = layout.heading_of(TableColumn::cost).basis;
     const int length_shift = layout.heading_of(TableColumn::length).length_shift;
+    if (!layout.title_lines.empty())
+        notes.push_back(ReadNote{ReadNoteKind::title_lines, stock_name, 0, 0, 0,
+                                 one_line_each(layout.title_lines)});
+    std::vector<std::string> not_read;
+    for (std::size_t c = 0; c < layout.columns.size(); ++c)
+        if (layout.columns[c] == TableColumn::none)
+            not_read.push_back(one_line(stock[layout.header_row].cells[c]));
+    if (!not_read.empty())
+        notes.push_back(ReadNote{ReadNoteKind::columns_not_read, stock_name, 0, 0, 0, not_read});
     std::vector<StockCells> cells;
-    for (std::size_t r = layout.has_header ? 1 : 0; r < stock.size(); ++r) {
+    for (std::size_t r = layout.first_data(); r < stock.size(); ++r) {
         const CsvRow& row = stock[r];
-        check_width(row, layout, stock_name);
-        StockCells s{length_cell(row, length_at, stock_name, length_shift), -1, std::nullopt, {},
-                     {}};
-        if (!cell_at(row, available_at).empty()) {
-            s.available = count_cell(
-                number_cell(row, available_at, stock_name, TableColumn::available), 0,
-                PlanErrorKind::not_whole_available, PlanErrorKind::available_out_of_range);
+        // A total of the stock adds nothing to it.
+        if (is_total_row(row)) continue;
+        try {
+            check_width(row, layout, stock_name);
+            StockCells s{length_cell(row, length_at, stock_name, length_shift), -1, std::nullopt,
+                         {}, {}};
+            if (!cell_at(row, available_at).empty()) {
+                s.available = count_cell(
+                    number_cell(row, available_at, stock_name, TableColumn::available), 0,
+                    PlanErrorKind::not_whole_available, PlanErrorKind::available_out_of_range);
+            }
+            if (!cell_at(row, cost_at).empty()) {
+                NumberCell cost = number_cell(row, cost_at, stock_name, TableColumn::cost);
+                // A cost of 0 is an offcut already paid for, which the plan uses first.
+                if (cost.value.negative)
+                    fail(PlanErrorKind::not_positive_cost, stock_name, cost.row, cost.column,
+                         cost.text);
+                if (decimals_needed(cost.value) > max_decimals)
+                    fail(PlanErrorKind::too_many_decimals, stock_name, cost.row, cost.column,
+                         cost.text);
+                s.cost = std::move(cost);
+            }
+            s.size = shown_size(cell_at(row, size_at));
+            if (!cell_at(row, mass_at).empty()) {
+                const NumberCell mass =
+                    number_cell(row, mass_at, stock_name, TableColumn::unit_mass);
+                if (mass.value.negative || mass.value.digits.empty())
+                    fail(PlanErrorKind::not_positive_unit_mass, stock_name, mass.row,
+                         mass.column, mass.text);
+                s.unit_mass = mass.ascii;
+            }
+            if (s.cost && basis != CostBasis::bar) price_of_bar(s, basis, stock_name);
+            cells.push_back(std::move(s));
+        } catch (const PlanError& error) {
+            problems.add(error);
         }
-        if (!cell_at(row, cost_at).empty()) {
-            NumberCell cost = number_cell(row, cost_at, stock_name, TableColumn::cost);
-            // A cost of 0 is an offcut already paid for, which the plan uses first.
-            if (cost.value.negative)
-                fail(PlanErrorKind::not_positive_cost, stock_name, cost.row, cost.column,
-                     cost.text);
-            if (decimals_needed(cost.value) > max_decimals)
-                fail(PlanErrorKind::too_many_decimals, stock_name, cost.row, cost.column,
-                     cost.text);
-            s.cost = std::move(cost);
-        }
-        s.size = shown_size(cell_at(row, size_at));
-        if (!cell_at(row, mass_at).empty()) {
-            const NumberCell mass = number_cell(row, mass_at, stock_name, TableColumn::unit_mass);
-            if (mass.value.negative || mass.value.digits.empty())
-                fail(PlanErrorKind::not_positive_unit_mass, stock_name, mass.row, mass.column,
-                     mass.text);
-            s.unit_mass = mass.ascii;
-        }
-        if (s.cost && basis != CostBasis::bar) price_of_bar(s, basis, stock_name);
-        cells.push_back(std::move(s));
     }
-    return make_input(order, order_name, std::move(cells), stock_name, kerf, options);
+    return cells;
+}
+
+}  // namespace
+
+PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& order_name,
+                          const std::vector<CsvRow>& stock, const std::string& stock_name,
+                          std::string_view kerf, ReadOptions options) {
+    // The stock's problems are listed after the order's.
+    PlanProblems stock_problems;
+    std::vector<ReadNote> notes;
+    std::vector<StockCells> cells = stock_cells(stock, stock_name, stock_problems, notes);
+    return make_input(order, order_name, std::move(cells), stock_name, kerf, options,
+                      stock_problems, std::move(notes));
 }
 
 PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& order_name,
@@ -384,7 +561,7 @@ PlanInput make_plan_input(const std::vector<CsvRow>& order, const std::string& o
         for (const StockCells& other : cells) seen = seen || other.length.text == s.length.text;
         if (!seen) cells.push_back(std::move(s));
     }
-    return make_input(order, order_name, std::move(cells), bars_name, kerf, options);
+    return make_input(order, order_name, std::move(cells), bars_name, kerf, options, {}, {});
 }
 
 std::vector<BarListStock> read_bar_list_stock(const PlanSettings& settings,
@@ -434,6 +611,51 @@ PlanInput read_plan_input(const PlanSettings& settings, const std::atomic<bool>*
     }
     input.read_as_big5 = std::move(big5);
     return input;
+}
+
+}  // namespace rebarcut
+
+namespace rebarcut {
+
+namespace {
+
+// Names in a list, the first few: a schedule may have hundreds of headings.
+std::string listed(const std::vector<std::string>& texts, const char* separator) {
+    constexpr std::size_t shown = 12;
+    std::string out;
+    for (std::size_t i = 0; i < texts.size() && i < shown; ++i) {
+        if (i > 0) out += separator;
+        out += texts[i];
+    }
+    if (texts.size() > shown) out += std::string(separator) + "...";
+    return out;
+}
+
+}  // namespace
+
+std::string english_note(const ReadNote& note) {
+    switch (note.kind) {
+        case ReadNoteKind::title_lines:
+            return note.file + ": the lines above the header are the job's title and notes: " +
+                   listed(note.texts, "; ");
+        case ReadNoteKind::section_headings:
+            return note.file + ": " + std::to_string(note.texts.size()) +
+                   " rows of one text cell read as section headings, each the row group of the "
+                   "rows below it: " +
+                   listed(note.texts, ", ");
+        case ReadNoteKind::total_rows:
+            return note.file + ": " + std::to_string(note.count) +
+                   " total rows (合計, 小計, 總計, total) skipped, the first at row " +
+                   std::to_string(note.row);
+        case ReadNoteKind::total_disagrees:
+            return note.file + ":" + std::to_string(note.row) + ":" + std::to_string(note.column) +
+                   ": the total " + std::string(english_column_name(note.column_role)) + " \"" +
+                   note.written + "\" is not what the rows above it add up to (" + note.summed +
+                   "); check those rows";
+        case ReadNoteKind::columns_not_read:
+            return note.file + ": columns kept but not read: " + listed(note.texts, ", ");
+    }
+    return {};
 }
 
 }  // namespace rebarcut

@@ -238,23 +238,71 @@ bool is_header_row(const CsvRow& row, TableKind kind) {
     return !number || (length && known >= 2);
 }
 
+bool is_total_row(const CsvRow& row) {
+    for (const std::string& cell : row.cells) {
+        if (trimmed(cell).empty()) continue;
+        const std::string key = lower_ascii(without_blanks(cell));
+        for (std::string_view word : {"合計", "小計", "總計", "總合計", "total", "subtotal"})
+            if (key.starts_with(word)) return true;
+        return false;
+    }
+    return false;
+}
+
+int lone_text_cell(const CsvRow& row) {
+    int found = -1;
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        if (trimmed(row.cells[c]).empty()) continue;
+        if (found >= 0) return -1;
+        found = static_cast<int>(c);
+    }
+    if (found < 0) return -1;
+    const SpreadsheetNumber n =
+        read_spreadsheet_number(row.cells[static_cast<std::size_t>(found)], row.separator);
+    return n.value || n.hint != PlanHint::none ? -1 : found;
+}
+
 TableLayout table_layout(const std::vector<CsvRow>& rows, TableKind kind, const std::string& file) {
     TableLayout layout;
-    if (rows.empty() || !is_header_row(rows[0], kind)) {
+    // Title lines: rows without a number above a header that names the length.
+    for (std::size_t r = 0; r < rows.size() && r <= max_title_lines; ++r) {
+        const CsvRow& row = rows[r];
+        const bool names_length =
+            std::any_of(row.cells.begin(), row.cells.end(), [&](const std::string& cell) {
+                return column_named(cell, kind) == TableColumn::length;
+            });
+        if (names_length && is_header_row(row, kind)) {
+            layout.header_row = r;
+            break;
+        }
+        if (std::any_of(row.cells.begin(), row.cells.end(), [&](const std::string& cell) {
+                return reads_as_number(cell, row.separator);
+            }))
+            break;
+    }
+    for (std::size_t r = 0; r < layout.header_row; ++r) {
+        std::string line;
+        for (const std::string& cell : rows[r].cells)
+            if (!trimmed(cell).empty()) line += (line.empty() ? "" : " ") + std::string(trimmed(cell));
+        layout.title_lines.push_back(std::move(line));
+    }
+    if (rows.empty() || !is_header_row(rows[layout.header_row], kind)) {
         if (kind == TableKind::order)
             layout.columns = {TableColumn::length, TableColumn::quantity, TableColumn::mark};
         else
             layout.columns = {TableColumn::length, TableColumn::available, TableColumn::cost};
         return layout;
     }
-    const CsvRow& header = rows[0];
+    const CsvRow& header = rows[layout.header_row];
     layout.has_header = true;
     // Whether every cell of a column below the header is a bar size (blank ones aside), and how
     // many sizes it holds.
     const auto sizes_in = [&](std::size_t c) {
         std::set<std::string> sizes;
-        for (std::size_t r = 1; r < rows.size(); ++r) {
-            if (c >= rows[r].cells.size()) continue;
+        for (std::size_t r = layout.header_row + 1; r < rows.size(); ++r) {
+            if (c >= rows[r].cells.size() || lone_text_cell(rows[r]) >= 0 ||
+                is_total_row(rows[r]))
+                continue;
             const std::string_view cell = trimmed(rows[r].cells[c]);
             if (cell.empty()) continue;
             if (!reads_as_bar_size(cell)) return std::size_t{0};

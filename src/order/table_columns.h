@@ -28,7 +28,14 @@ struct ColumnHeading {
 
 /// What each cell of a table's rows holds.
 struct TableLayout {
-    bool has_header = false;  ///< rows[0] names the columns
+    bool has_header = false;  ///< rows[header_row] names the columns
+    /// The header's row: 0, or after the title lines above it.
+    std::size_t header_row = 0;
+    /// The lines above the header (a project's title, its date, a drawing number), their cells
+    /// joined by a blank.
+    std::vector<std::string> title_lines;
+    /// The first row of data.
+    std::size_t first_data() const { return has_header ? header_row + 1 : 0; }
     /// One role per column: TableColumn::none for a column the plan does not read. Without a
     /// header: length, quantity, mark (order) or length, available, cost (stock).
     std::vector<TableColumn> columns;
@@ -59,7 +66,20 @@ const std::vector<std::string>& column_names(TableColumn role, TableKind kind);
 /// names stays a header).
 bool is_header_row(const CsvRow& row, TableKind kind);
 
-/// The layout of a table's rows (rows as read, blank rows dropped). Throws PlanError for a
+/// Whether a row is a total a spreadsheet adds: its first non-empty cell starts with 合計, 小計,
+/// 總計, 總合計, total or subtotal (blanks and case aside).
+bool is_total_row(const CsvRow& row);
+
+/// The column of a row's only non-empty cell when that cell is text (no number, nor one badly
+/// written such as 12OO); -1 otherwise. A section heading (一樓, 基礎) is such a row.
+int lone_text_cell(const CsvRow& row);
+
+/// Most title lines above a header.
+inline constexpr std::size_t max_title_lines = 10;
+
+/// The layout of a table's rows (rows as read, blank rows dropped). Up to max_title_lines rows
+/// that hold no number before a header row that names the length column are title lines. Throws
+/// PlanError for a
 /// header that names no length (or, in an order, no quantity) column, or one column twice, a
 /// unit its column does not take (unknown_unit), a column of an unknown name whose cells are all
 /// bar sizes of two sizes or more while no column is the size (unnamed_size_column); a

@@ -87,12 +87,15 @@ bool size_before(const std::string& a, const std::string& b) {
 
 namespace {
 
-[[noreturn]] void piece_too_long(const PlanInput& input, const OrderRow& piece,
-                                 const std::string& size, Units longest) {
+PlanErrorInfo piece_too_long(const PlanInput& input, const OrderRow& piece,
+                             const std::string& size, Units longest) {
     PlanErrorInfo e;
     e.kind = PlanErrorKind::piece_too_long;
     e.file = input.order_file;
     e.row = piece.row;
+    // The cell to put right: the size where no stock serves it, else the length.
+    e.column = longest == 0 && input.order_size_column > 0 ? input.order_size_column
+                                                            : input.order_length_column;
     e.field = printable_field(plain_decimal(piece.length, input.decimals));
     e.mark = printable_field(piece.mark);
     e.size = printable_field(size);
@@ -100,7 +103,7 @@ namespace {
     if (longest == 0 && !size.empty())
         for (const std::string& n : nearest_stock_sizes(input, size))
             e.nearest_sizes.push_back(printable_field(n));
-    throw PlanError(e);
+    return e;
 }
 
 }  // namespace
@@ -128,6 +131,7 @@ std::vector<SizeInput> inputs_by_size(const PlanInput& input) {
         s.input.order.push_back(input.order[r]);
         s.order_rows.push_back(r);
     }
+    PlanProblems problems;  // every size's, in one run
     for (SizeInput& s : sizes) {
         const std::string key = size_key(s.size);
         for (std::size_t j = 0; j < input.stock.size(); ++j) {
@@ -143,11 +147,12 @@ std::vector<SizeInput> inputs_by_size(const PlanInput& input) {
         const auto piece = std::max_element(
             s.input.order.begin(), s.input.order.end(),
             [](const OrderRow& a, const OrderRow& b) { return a.length < b.length; });
-        if (piece->length > longest) piece_too_long(input, *piece, s.size, longest);
+        if (piece->length > longest) problems.add(piece_too_long(input, *piece, s.size, longest));
         s.unit_mass = unit_mass_of(s.size, s.input);
     }
     // By diameter, as a schedule lists them; names without one after, as they first appear,
     // and the rows that name no size last.
+    problems.throw_if_any();
     std::stable_sort(sizes.begin(), sizes.end(), [](const SizeInput& a, const SizeInput& b) {
         return size_before(a.size, b.size);
     });
@@ -320,6 +325,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     JobPlan job;
     job.order_file = input.order_file;
     job.priced = input.priced;
+    job.title_lines = input.title_lines;
     job.decimals = input.decimals;
     job.cost_decimals = input.cost_decimals;
     job.kerf = input.kerf;

@@ -45,6 +45,8 @@ struct JobPlan {
     int decimals = 0;       ///< as each size's plan
     int cost_decimals = 0;  ///< as each size's plan
     bool priced = false;    ///< costs are the stock's prices (元); else each bar's length (mm)
+    /// The order's lines above its header: the job's title, then its notes (PlanInput's).
+    std::vector<std::string> title_lines;
     Units kerf = 0;
     Units offcut = 0;            ///< a remnant at least this long is an offcut; 0: none is
     std::vector<JobSize> sizes;  ///< by diameter, as inputs_by_size orders them

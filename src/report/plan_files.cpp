@@ -76,7 +76,9 @@ std::string report_title(const PlanSettings& settings) {
 
 void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::string_view date,
                       const std::atomic<bool>* stop) {
-    const std::string title = report_title(settings);
+    // The order's own title line names the job; else the folder does.
+    const std::string title =
+        job.title_lines.empty() ? report_title(settings) : job.title_lines.front();
     std::vector<PlanFile> files;
     // PLAN.CSV grows with the plan's rows: it goes to its file a piece at a time.
     files.push_back({settings.plan_path, settings.plan_name, [&](const TextSink& put) {

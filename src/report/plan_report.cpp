@@ -329,6 +329,9 @@ void write_plan_report_html(const JobPlan& job, std::string_view date, std::stri
     out.append(bar_look_css());
     out.append("</style>\n</head>\n<body>\n");
     out.append("<h1>" + heading + " 鋼筋下料計畫</h1>\n");
+    // The order's title lines after its first, as the schedule wrote them (date, drawing, ...).
+    for (std::size_t i = 1; i < job.title_lines.size(); ++i)
+        out.append("<p class=\"meta\">" + html_escaped(job.title_lines[i]) + "</p>\n");
     out.append("<p class=\"meta\">訂單 " + order_file + "　日期 " + day + "</p>\n");
 
     // An order that names no size is the one plan it was; one of several sizes is the job's

@@ -51,6 +51,7 @@ PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progr
     PlanOutcome outcome;
     outcome.job = solve_job(input, options);
     outcome.read_as_big5 = input.read_as_big5;
+    outcome.notes = input.notes;
     stop_if_asked(progress);
     progress.phase.store(PlanPhase::writing);
     write_plan_files(outcome.job, settings, report_date(), &progress.stop_requested);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "order/plan_input.h"
 #include "order/plan_settings.h"
 #include "plan/job.h"
 
@@ -12,6 +13,7 @@ struct PlanOutcome {
     std::string report_file;  ///< as PlanSettings::report_name
     std::string offcut_file;  ///< as PlanSettings::offcut_name; empty when not written
     std::vector<std::string> read_as_big5;  ///< the tables found to be Big5 (PlanInput's)
+    std::vector<ReadNote> notes;  ///< what the reader did that the user hears of (PlanInput's)
 };
 
 /// One plan run: reads the order and the stock, plans every size and puts PLAN.CSV, PLAN.HTML

@@ -190,3 +190,48 @@ std::string chinese_message(const PlanErrorInfo& e) {
 }
 
 }  // namespace rebarcut
+
+namespace rebarcut {
+
+namespace {
+
+std::string listed(const std::vector<std::string>& texts) {
+    constexpr std::size_t shown = 12;
+    std::string out;
+    for (std::size_t i = 0; i < texts.size() && i < shown; ++i) {
+        if (i > 0) out += "、";
+        out += texts[i];
+    }
+    if (texts.size() > shown) out += "…";
+    return out;
+}
+
+}  // namespace
+
+std::string chinese_note(const ReadNote& note) {
+    switch (note.kind) {
+        case ReadNoteKind::title_lines:
+            return note.file + "：標題列上方的文字當作工程名稱與附註：" + listed(note.texts);
+        case ReadNoteKind::section_headings:
+            return note.file + "：" + num(static_cast<long long>(note.texts.size())) +
+                   " 列只有一格文字，當作分段標題，即其下各列的樓層／分區：" + listed(note.texts);
+        case ReadNoteKind::total_rows:
+            return note.file + "：略過 " + num(note.count) + " 列合計（合計、小計、總計、total），第一列在第 " +
+                   num(note.row) + " 列";
+        case ReadNoteKind::total_disagrees:
+            return note.file + "，第 " + num(note.row) + " 列第 " + num(note.column) + " 欄：合計的" +
+                   chinese_column_name(note.column_role) + quoted(note.written) +
+                   "與上方各列的總和（" + note.summed + "）不符；請檢查這些列";
+        case ReadNoteKind::columns_not_read:
+            return note.file + "：以下各欄保留但未讀取：" + listed(note.texts);
+    }
+    return {};
+}
+
+std::string chinese_more_problems(const PlanError& error) {
+    const std::size_t more = error.problems_found() - error.problems().size();
+    if (more == 0) return {};
+    return "……另有 " + num(static_cast<long long>(more)) + " 個問題（修正以上各項後再執行即可看到）";
+}
+
+}  // namespace rebarcut

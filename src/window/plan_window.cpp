@@ -66,17 +66,23 @@ constexpr int undo_limit = 200;
 
 }  // namespace
 
-// A table as the plan's reader sees it: the header row, then the rows that are not blank. Line
-// k of the file it is saved as holds table row table_rows[k - 2].
+// A table as the plan's reader sees it: the title lines, the header row, then the rows that are
+// not blank. Line k of the file it is saved as holds table row table_rows[k - first_line].
 struct PlanWindow::TableText {
     std::vector<CsvRow> rows;
     std::vector<int> table_rows;
+    std::size_t first_line = 2;  ///< the line of the first data row: after titles and header
+    /// The table's row of a line of rows, or -1 for a title line or the header.
+    int table_row(int line) const {
+        const std::size_t k = static_cast<std::size_t>(line) - first_line;
+        return line >= static_cast<int>(first_line) && k < table_rows.size() ? table_rows[k] : -1;
+    }
     std::vector<std::vector<std::string>> file_rows() const {
         std::vector<std::vector<std::string>> out;
         for (const CsvRow& r : rows) out.push_back(r.cells);
         return out;
     }
-    bool empty() const { return rows.size() <= 1; }
+    bool empty() const { return rows.size() <= first_line - 1; }
 };
 
 namespace {
@@ -84,8 +90,12 @@ namespace {
 // The cells the plan reads are trimmed as the reader trims them; the others are kept exactly as
 // they were typed or read. padded: every row as wide as the header, as a spreadsheet writes it.
 PlanWindow::TableText table_text(const PlanTable& table, TableKind kind, char separator,
-                                 bool padded) {
+                                 bool padded,
+                                 const std::vector<std::vector<std::string>>& title_rows) {
     PlanWindow::TableText t;
+    for (const auto& title : title_rows)
+        t.rows.push_back({static_cast<int>(t.rows.size()) + 1, title, separator});
+    t.first_line = title_rows.size() + 2;
     QStringList titles = table.titles();
     while (!titles.isEmpty() && titles.back().trimmed().isEmpty()) titles.removeLast();
     std::vector<std::string> header;
@@ -94,7 +104,7 @@ PlanWindow::TableText table_text(const PlanTable& table, TableKind kind, char se
         header.push_back(title.toStdString());
         read.push_back(column_named(header.back(), kind) != TableColumn::none);
     }
-    t.rows.push_back({1, std::move(header), separator});
+    t.rows.push_back({static_cast<int>(t.rows.size()) + 1, std::move(header), separator});
     const auto cells = table.cells();
     for (int r = 0; r < static_cast<int>(cells.size()); ++r) {
         if (table.row_blank(r)) continue;
@@ -437,7 +447,11 @@ void PlanWindow::connect_run() {
     connect(&worker_, &PlanWorker::plan_completed, this, [this](const PlanOutcome& outcome) {
         show_outcome(outcome);
         plan_index_ = run_index_;
-        end_run(completed_status(outcome.job));
+        // What the reader did with titles, headings, totals and columns it does not read.
+        QString status = completed_status(outcome.job);
+        for (const ReadNote& note : outcome.notes)
+            status += u'\n' + QString::fromStdString(chinese_note(note));
+        end_run(status);
     });
     connect(&worker_, &PlanWorker::plan_failed, this, [this](const PlanErrorInfo& info) {
         if (info.kind == PlanErrorKind::stopped) {
@@ -554,20 +568,24 @@ void PlanWindow::load_tables() {
                 // row the reader would refuse as a header (3450mm,24支 or names it does not
                 // know) is shown as a row, where it can be put right; titles cannot be typed.
                 std::size_t first = 0;
+                std::size_t header_row = 0;
                 bool header = !file.rows.empty() && is_header_row(file.rows[0], kind);
-                if (header) {
-                    try {
-                        table_layout(file.rows, kind, name);
-                    } catch (const PlanError& e) {
-                        problems << QString::fromStdString(chinese_message(e.info()));
-                        header = false;
-                    }
+                try {
+                    const TableLayout layout = table_layout(file.rows, kind, name);
+                    header = layout.has_header;
+                    header_row = layout.header_row;
+                } catch (const PlanError& e) {
+                    if (header) problems << QString::fromStdString(chinese_message(e.info()));
+                    header = false;
                 }
                 if (header) {
+                    // The title lines above the header stay in the file, above it.
+                    for (std::size_t r = 0; r < header_row; ++r)
+                        source.title_rows.push_back(file.rows[r].cells);
                     titles.clear();
-                    for (const std::string& cell : file.rows[0].cells)
+                    for (const std::string& cell : file.rows[header_row].cells)
                         titles << QString::fromStdString(cell);
-                    first = 1;
+                    first = header_row + 1;
                 }
                 for (std::size_t r = first; r < file.rows.size(); ++r)
                     rows.push_back(file.rows[r].cells);
@@ -591,17 +609,31 @@ void PlanWindow::load_tables() {
     last_table_ = nullptr;
     tables_changed_ = false;
     update_totals();
+    // The schedule's own title names the job, in the title bar and above the tables' problems.
+    setWindowTitle(window_caption);
+    if (!order_source_.title_rows.empty()) {
+        QStringList lines;
+        for (const auto& row : order_source_.title_rows) {
+            QStringList cells;
+            for (const std::string& cell : row)
+                if (!QString::fromStdString(cell).trimmed().isEmpty())
+                    cells << QString::fromStdString(cell).trimmed();
+            lines << cells.join(u' ');
+        }
+        setWindowTitle(lines.front() + QStringLiteral(" — ") + window_caption);
+        problems.prepend(QStringLiteral("工程：") + lines.join(QStringLiteral("；")));
+    }
     status_->setText(problems.join(u'\n'));
 }
 
 PlanWindow::TableText PlanWindow::order_text() const {
     return table_text(*order_table_, TableKind::order, order_source_.separator,
-                      order_source_.padded);
+                      order_source_.padded, order_source_.title_rows);
 }
 
 PlanWindow::TableText PlanWindow::stock_text() const {
     return table_text(*stock_table_, TableKind::stock, stock_source_.separator,
-                      stock_source_.padded);
+                      stock_source_.padded, stock_source_.title_rows);
 }
 
 bool PlanWindow::save_as_typed(const TableText& order, const TableText& stock) {
@@ -661,14 +693,13 @@ TableProblem PlanWindow::problem_of(const PlanErrorInfo& e, const TableText& ord
     const auto in_table = [&](TableProblem::Place place, const PlanTable* table,
                               const TableText& text, const QString& name) {
         p.place = place;
-        const std::size_t k = static_cast<std::size_t>(e.row) - 2;
-        if (e.row < 2 || k >= text.table_rows.size()) {
+        if (text.table_row(e.row) < 0) {
             p.row = 0;
             p.column = std::max(e.column - 1, 0);
             p.message = name + QStringLiteral("：") + QString::fromStdString(chinese_problem(e));
             return;
         }
-        p.row = text.table_rows[k];
+        p.row = text.table_row(e.row);
         p.column = std::clamp(e.column - 1, 0, table->columnCount() - 1);
         QString title = table->titles().value(p.column);
         if (title.trimmed().isEmpty()) title = QStringLiteral("第 %1 欄").arg(p.column + 1);
@@ -724,9 +755,8 @@ TableProblems PlanWindow::table_problems(const TableText& order, const TableText
             const PlanErrorInfo& e = error.info();
             if (e.kind == PlanErrorKind::mixed_units && for_run && mixed_units_question_ &&
                 problems.empty()) {
-                const std::size_t k = static_cast<std::size_t>(e.row) - 2;
-                if (e.row >= 2 && k < order.table_rows.size())
-                    order_table_->select_cell(order.table_rows[k], std::max(e.column - 1, 0));
+                if (const int row = order.table_row(e.row); row >= 0)
+                    order_table_->select_cell(row, std::max(e.column - 1, 0));
                 const QString question = QString::fromStdString(chinese_problem(e)) +
                                          QStringLiteral("。\n仍要照所寫的長度計算嗎？");
                 if (mixed_units_question_(question)) {
@@ -737,7 +767,9 @@ TableProblems PlanWindow::table_problems(const TableText& order, const TableText
                 if (cancelled) *cancelled = true;
                 return problems;
             }
-            problems.push_back(problem_of(e, order, stock));
+            // Every problem the reader found, each a click away.
+            for (const PlanErrorInfo& found : error.problems())
+                problems.push_back(problem_of(found, order, stock));
             break;
         }
     }

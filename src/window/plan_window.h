@@ -137,6 +137,8 @@ private:
         char separator = ',';
         bool unreadable = false;  ///< the file is there but could not be read: never saved over
         bool padded = false;      ///< its rows are as wide as its header, trailing cells empty
+        /// The lines above the header (the job's title and notes), saved back above it.
+        std::vector<std::vector<std::string>> title_rows;
     };
 
     void show_progress(const PlanSnapshot& snapshot);

@@ -166,6 +166,97 @@ TEST(ShopWords, ASizeColumnUnderAnotherNameIsNeverOnePile) {
     EXPECT_EQ(input_of("號數,原號數,長度,數量\nD10,D10,1000,1\nD13,D13,900,1\n").order.size(), 2u);
 }
 
+TEST(ShopWords, TitlesSectionsAndTotalsAsASpreadsheetAddsThem) {
+    const PlanInput in = input_of(
+        "工程名稱：信義路住宅新建工程\n"
+        "日期：2027/01/03,,,\n"
+        "編號,號數,長度,支數,形狀\n"
+        "一樓,,,,\n"
+        "B1,D13,3450,24,直\n"
+        "B2,D13,2750,10,\n"
+        "小計,,,34\n"
+        "二樓\n"
+        "C1,D16,4000,6,L\n"
+        "小計,,,7\n"
+        "合計,,,40\n"
+        " Total ,,10200\n");
+    EXPECT_EQ(in.title_lines,
+              (std::vector<std::string>{"工程名稱：信義路住宅新建工程", "日期：2027/01/03"}));
+    ASSERT_EQ(in.order.size(), 3u);
+    EXPECT_EQ(in.order[0].row_group, "一樓");
+    EXPECT_EQ(in.order[1].row_group, "一樓");
+    EXPECT_EQ(in.order[2].row_group, "二樓");
+    EXPECT_EQ(in.order[2].row, 9);
+    // The total length 10200 sums the lengths (it might as well sum the lengths cut).
+    std::vector<std::string> said;
+    for (const ReadNote& n : in.notes) said.push_back(english_note(n));
+    EXPECT_EQ(said,
+              (std::vector<std::string>{
+                  "ORDER.CSV: the lines above the header are the job's title and notes: "
+                  "工程名稱：信義路住宅新建工程; 日期：2027/01/03",
+                  "ORDER.CSV: 2 rows of one text cell read as section headings, each the row group "
+                  "of the rows below it: 一樓, 二樓",
+                  "ORDER.CSV: 4 total rows (合計, 小計, 總計, total) skipped, the first at row 7",
+                  "ORDER.CSV: columns kept but not read: 形狀",
+                  // 小計 7 of the 6 pieces since the last total, 40 of the 40 above: one is wrong.
+                  "ORDER.CSV:10:4: the total quantity \"7\" is not what the rows above it add up to "
+                  "(6); check those rows",
+              }));
+    // A row's own 樓層 wins over the heading above it.
+    const PlanInput floors = input_of("樓層,長度,數量\n基礎\nB1F,1000,1\n,900,2\n");
+    EXPECT_EQ(floors.order[0].row_group, "B1F");
+    EXPECT_EQ(floors.order[1].row_group, "基礎");
+    // One text cell in the mark column, not the first, is a row whose length is missing.
+    EXPECT_EQ(error_of("長度,數量,編號\n1000,1,A\n,,B2\n"),
+              "ORDER.CSV:3:1: the length is missing");
+    // A lone badly written number is no heading.
+    EXPECT_EQ(error_of("長度,數量\n1000,1\n12OO\n"),
+              "ORDER.CSV:3:1: \"12OO\" is not a number; it holds the letter O where a zero "
+              "belongs (1200)");
+    // Stock columns not read are named too.
+    const PlanInput stock = input_of("長度,數量\n1000,1\n", "定尺,產地\n12000,台中\n");
+    ASSERT_EQ(stock.notes.size(), 1u);
+    EXPECT_EQ(english_note(stock.notes[0]), "STOCK.CSV: columns kept but not read: 產地");
+}
+
+TEST(ShopWords, EveryProblemAtOnce) {
+    // The order's problems in row order, then the stock's.
+    try {
+        input_of("長度,數量\n0,1\n1000,x\n1000,2\n2000,1.5\n", "長度,庫存\n12000,-2\n");
+        FAIL() << "accepted";
+    } catch (const PlanError& e) {
+        ASSERT_EQ(e.problems().size(), 4u);
+        EXPECT_EQ(e.problems_found(), 4u);
+        EXPECT_EQ(e.info().row, 2);
+        EXPECT_EQ(std::string(e.what()),
+                  "ORDER.CSV:2:1: \"0\" is not a length (a number above 0)\n"
+                  "ORDER.CSV:3:2: \"x\" is not a number\n"
+                  "ORDER.CSV:5:2: \"1.5\" is not a whole quantity\n"
+                  "STOCK.CSV:2:2: \"-2\" is not a number of bars from 0 to 1000000000");
+    }
+    // Up to 50, then how many more.
+    std::string order = "長度,數量\n";
+    for (int i = 0; i < 60; ++i) order += "x,1\n";
+    try {
+        input_of(order);
+        FAIL() << "accepted";
+    } catch (const PlanError& e) {
+        EXPECT_EQ(e.problems().size(), max_listed_problems);
+        EXPECT_EQ(e.problems_found(), 60u);
+        EXPECT_EQ(english_more_problems(e),
+                  "... and 10 more problems (fix these and run again to see them)");
+        EXPECT_EQ(e.problems().back().row, 51);
+    }
+    // Every piece longer than the stock, not only the first.
+    try {
+        input_of("長度,數量\n13000,1\n1000,1\n14000,1\n");
+        FAIL() << "accepted";
+    } catch (const PlanError& e) {
+        ASSERT_EQ(e.problems().size(), 2u);
+        EXPECT_EQ(e.problems()[1].row, 4);
+    }
+}
+
 TEST(ExactDecimal, ProductShiftAndRounding) {
     const auto text = [](const ExactDecimal& d) {
         std::string digits = d.digits.empty() ? "0" : d.digits;

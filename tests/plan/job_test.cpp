@@ -95,22 +95,22 @@ TEST(Job, ASizeWhoseLongestPieceFitsNoStockOfItsOwnIsNamed) {
     };
     EXPECT_EQ(message(input_of({piece("D13", 1000, 1, "", 2), piece("D25", 9000, 1, "G1", 3)},
                                {bar("D13", 12000), bar("D25", 6000), bar("", 8000)})),
-              "ORDER.CSV:3: piece \"9000\" (G1) is longer than every stock length of size D25 "
+              "ORDER.CSV:3:1: piece \"9000\" (G1) is longer than every stock length of size D25 "
               "(the longest is 8000)");
     EXPECT_EQ(message(input_of({piece("D13", 1000, 1, "", 2), piece("D32", 900, 1, "", 7)},
                                {bar("D13", 12000)})),
-              "ORDER.CSV:7: piece \"900\" is of size D32, which no stock serves (the stock has "
+              "ORDER.CSV:7:1: piece \"900\" is of size D32, which no stock serves (the stock has "
               "D13)");
     // The nearest sizes the stock has, by diameter.
     EXPECT_EQ(message(input_of({piece("D22", 900, 1, "", 5)},
                                {bar("D10", 12000), bar("D19", 12000), bar("D25", 12000),
                                 bar("D29", 12000)})),
-              "ORDER.CSV:5: piece \"900\" is of size D22, which no stock serves (the stock has "
+              "ORDER.CSV:5:1: piece \"900\" is of size D22, which no stock serves (the stock has "
               "D19 and D25)");
     // A row without a size, among rows with one, is served by the stock rows without a size.
     EXPECT_EQ(message(input_of({piece("D13", 1000, 1, "", 2), piece("", 900, 1, "X", 4)},
                                {bar("D13", 12000)})),
-              "ORDER.CSV:4: piece \"900\" (X) names no size, and no stock row without a size "
+              "ORDER.CSV:4:1: piece \"900\" (X) names no size, and no stock row without a size "
               "serves it");
 }
 
