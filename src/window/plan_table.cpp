@@ -40,7 +40,7 @@ private:
 // quote.
 QString clipboard_cell(const QString& cell) {
     if (!cell.contains(u'\t') && !cell.contains(u'\n') && !cell.contains(u'\r') &&
-        !cell.startsWith(u'"'))
+        !cell.contains(u'"'))
         return cell;
     QString quoted = cell;
     quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));

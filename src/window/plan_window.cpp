@@ -1019,6 +1019,7 @@ void PlanWindow::closeEvent(QCloseEvent* event) {
         // Closing stops a run (the tables were saved when it began; the old plan files stay),
         // and the worker waits only so long for it.
         worker_.request_stop();
+        save_layout();
         event->accept();
         return;
     }

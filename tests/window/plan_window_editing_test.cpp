@@ -149,6 +149,31 @@ private Q_SLOTS:
                                           {"1030", "4", "M3"}}));
     }
 
+    // Copied as a spreadsheet copies: tab-separated rows, a cell with a tab or a quote quoted;
+    // cut is a step.
+    void copies_and_cuts_for_a_spreadsheet() {
+        Fixture f;
+        f.open();
+        f.order()->set_cells({{"1000", "1", "A\tB"}, {"2000", "2", "say \"hi\""}, {"3000", "3"}});
+        f.order()->setFocus();
+        f.order()->setCurrentCell(0, 1);
+        f.order()->setRangeSelected(QTableWidgetSelectionRange(0, 1, 1, 2), true);
+        f.press(QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("1\t\"A\tB\"\r\n2\t\"say \"\"hi\"\"\"\r\n"));
+        f.press(QKeySequence::Cut);
+        QCOMPARE(filled(f.order()), (Rows{{"1000"}, {"2000"}, {"3000", "3"}}));
+        // Pasted back where it was: the cells as they were.
+        f.order()->setCurrentCell(0, 1);
+        f.order()->setRangeSelected(QTableWidgetSelectionRange(0, 1, 1, 2), true);
+        f.press(QKeySequence::Paste);
+        QCOMPARE(filled(f.order()),
+                 (Rows{{"1000", "1", "A\tB"}, {"2000", "2", "say \"hi\""}, {"3000", "3"}}));
+        f.press(QKeySequence::Undo);
+        f.press(QKeySequence::Undo);
+        QCOMPARE(filled(f.order())[0][2], std::string("A\tB"));
+    }
+
     // Every change to the tables and the fields is a step: typing, deleting, adding and
     // removing rows, a column renamed, a field typed; undone back to the file, the window has
     // nothing to save.
