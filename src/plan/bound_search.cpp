@@ -86,14 +86,13 @@ void start_search_aside(SolveContext& c, const Relaxation& r, Units bound,
                         BoundSearchAside& aside) {
     const Clock::time_point now = Clock::now();
     const Clock::time_point end = std::max(now, c.budget.integer_end());
-    std::optional<BoundList> list = list_at_bound(c, r, bound, now + (end - now) / 20);
+    std::optional<BoundList> list =
+        list_at_bound(c, r, bound, Budget::part_of_left(end, Budget::list_share));
     c.publish.check_stop();
     if (!list || !list->found.complete || c.best.good_enough(bound, c.options.gap_goal_percent))
         return;
     aside.listed = std::move(list->listed);
     aside.bound = bound;
-    // With limited stock the penalties of pieces left out would need their own argument.
-    aside.proves = c.penalty.empty();
     if (aside.search.start(c.m, std::move(list->found.patterns), r.duals, list->slack,
                            bound_search_limits(c, end)))
         c.aside = &aside;
@@ -106,49 +105,42 @@ void collect_aside(SolveContext& c, bool wait) {
         wait ? aside->search.finish() : aside->search.take_if_ended();
     if (!got) return;
     if (got->solution) c.best.update_solution(*got->solution, PlanSource::integer);
-    aside->none_at_bound = got->exhausted;
+    if (got->exhausted) c.bound.none_at(aside->bound);
 }
 
-Units raised_past(Units bound, Units none_at, Units step) {
-    return std::max(bound, none_at + step);
-}
-
-Units proven_bound(const SolveContext& c, Units bound) {
-    const BoundSearchAside* aside = c.aside;
-    return aside && aside->proves && aside->none_at_bound ? raised_past(bound, aside->bound, c.step)
-                                                          : bound;
-}
-
-bool meets_bound_now(SolveContext& c, Units& bound) {
+bool good_enough_now(SolveContext& c) {
     collect_aside(c);
-    bound = proven_bound(c, bound);
-    return c.best.good_enough(bound, c.options.gap_goal_percent);
+    return c.best.good_enough(c.bound.value(), c.options.gap_goal_percent);
 }
 
-bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::time_point deadline,
+void search_at_bound(SolveContext& c, const Relaxation& r, Clock::time_point deadline,
                      Clock::time_point complete_deadline, ListNeeded needed) {
+    const Units bound = c.bound.value();
     const Clock::time_point began = Clock::now();
     const auto by = [&](double share) {
         return began + std::chrono::duration_cast<Clock::duration>((deadline - began) * share);
     };
-    std::optional<BoundList> list = list_at_bound(c, r, bound, by(0.2));
-    if (!list) return false;
+    std::optional<BoundList> list = list_at_bound(c, r, bound, by(Budget::list_end_share));
+    if (!list) return;
     const ReducedCostPatterns& found = list->found;
-    if (!found.complete && needed == ListNeeded::complete) return false;
+    if (!found.complete && needed == ListNeeded::complete) return;
     // Over a complete list the search, then CBC over it, have until the later end.
     const Clock::time_point list_end = std::max(deadline, complete_deadline);
     const ReducedCostSearchLimits search_limits = bound_search_limits(
-        c, found.complete ? Clock::now() + (list_end - Clock::now()) * 9 / 10 : by(0.4));
+        c, found.complete ? Budget::part_of_left(list_end, Budget::complete_list_search_share)
+                          : by(Budget::short_list_search_share));
     const ReducedCostSearchResult searched =
         search_at_reduced_cost(c.m, found.patterns, r.duals, list->slack, search_limits);
     c.publish.check_stop();
     if (searched.solution) c.best.update_solution(*searched.solution, PlanSource::integer);
-    if (!found.complete || searched.solution) return false;
-    if (searched.exhausted) return true;
+    if (!found.complete || searched.solution) return;
+    if (searched.exhausted) {
+        c.bound.none_at(bound);
+        return;
+    }
     // CBC over those patterns alone: a plan at the bound, or the proof that they hold none.
-    if (found.patterns.size() > most_for_cbc) return false;
-    const StepOutcome over_list = patterns_at_bound(c, bound, list_end, &list->listed);
-    return over_list.proven && !c.best.meets(bound);
+    if (found.patterns.size() > most_for_cbc) return;
+    if (patterns_at_bound(c, bound, list_end, &list->listed).proven) c.bound.none_at(bound);
 }
 
 }  // namespace rebarcut

@@ -87,24 +87,24 @@ Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& fi
 // of every plan offered join its keeper's set, which is the set the dives start from. The search
 // aside's plan is this order's, and ends these dives too.
 void dive_apart(SolveContext& c, const CuttingModel& model, const std::vector<double>& penalty,
-                PatternSet& own, const Relaxation& r, Units bound) {
+                PatternSet& own, const Relaxation& r) {
     const Publisher quiet{nullptr};
     BestPlan best_apart(c.m, own, quiet);
     best_apart.update_solution(c.best.solution(), c.best.source());
-    SolveContext apart{model,  c.options, c.budget,   quiet,    penalty, c.stop,
-                       c.step, own,       best_apart, c.report, c.solver};
+    // The bound is the order's, kept by the solve's keeper (a search aside's proof included).
+    SolveContext apart{model,  c.options, c.budget,   quiet,   penalty,  c.stop,
+                       c.step, own,       best_apart, c.bound, c.report, c.solver};
     apart.aside = c.aside;
-    dive_relaxation(apart, own, r, bound);
+    dive_relaxation(apart, own, r);
     c.best.update_solution(best_apart.solution(), best_apart.source(), BestPlan::Join::when_taken);
 }
 
 }  // namespace
 
-void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound) {
+void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r) {
     const CuttingModel& m = c.m;
     BestPlan& best = c.best;
-    const auto meets_bound = [&] { return meets_bound_now(c, bound); };
-    if (meets_bound()) return;
+    if (good_enough_now(c)) return;
     c.publish.phase(PlanPhase::relaxing);
     RelaxationLimits dive_limits{c.budget.dive_end(), c.stop};
     // A plan found by the search aside ends the dive where it is; the keeper takes it after.
@@ -114,7 +114,7 @@ void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r,
         std::chrono::duration<double>(2.0 * seconds_a_round(c.report)));
     // Dives that differ in the first pattern they fix, while the time allows.
     constexpr std::size_t dives = 8;
-    for (std::size_t skip = 0; skip < dives && !meets_bound(); ++skip) {
+    for (std::size_t skip = 0; skip < dives && !good_enough_now(c); ++skip) {
         if (skip > 0 && Clock::now() >= dive_limits.deadline) break;
         const Solution fixed = dived(m, patterns, r, dive_limits, skip, round);
         // The rest by each repair: which suits depends on what the dive left.
@@ -133,12 +133,12 @@ void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r,
     c.publish.check_stop();
 }
 
-void dive_on_unlimited_stock(SolveContext& c, Units bound) {
+void dive_on_unlimited_stock(SolveContext& c) {
     const StockLength& stock = c.m.stocks.front();
     if (c.m.stocks.size() != 1 || stock.available < 0 || stock.cost <= 0 ||
-        c.best.score().uncovered == 0 || bound / stock.cost > stock.available ||
+        c.best.score().uncovered == 0 || c.bound.value() / stock.cost > stock.available ||
         std::chrono::duration<double>(c.budget.dive_end() - Clock::now()).count() <=
-            4.0 * seconds_a_round(c.report))
+            Budget::first_program_rounds * seconds_a_round(c.report))
         return;
     CuttingModel unlimited = c.m;
     unlimited.stocks.front().available = -1;
@@ -155,13 +155,13 @@ void dive_on_unlimited_stock(SolveContext& c, Units bound) {
     PatternSet own;
     const Relaxation there = solve_relaxation(unlimited, {}, limits, own);
     c.publish.check_stop();
-    dive_apart(c, unlimited, {}, own, there, bound);
+    dive_apart(c, unlimited, {}, own, there);
 }
 
-void dive_from_own_columns(SolveContext& c, const Relaxation& r, Units bound) {
+void dive_from_own_columns(SolveContext& c, const Relaxation& r) {
     PatternSet own;
     for (std::size_t k = 0; k < r.times.size(); ++k) own.add(c.patterns[k]);
-    dive_apart(c, c.m, c.penalty, own, r, bound);
+    dive_apart(c, c.m, c.penalty, own, r);
     for (std::size_t k = 0; k < own.size(); ++k) c.patterns.add(own[k]);
 }
 

@@ -169,14 +169,15 @@ StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline
 // what can prove it: the relaxation again, from the columns of the first, until its bound proves
 // the plan, settles or the time is up. (Scholl's class-3 orders whose relaxation is a hair above
 // a whole bar: some runs end the first generation just below it, 57 for a relaxation of 57.007.)
-void tighten_bound(SolveContext& c, const Relaxation& r, Units& bound, Clock::time_point deadline) {
+void tighten_bound(SolveContext& c, const Relaxation& r, Clock::time_point deadline) {
+    const Units bound = c.bound.value();
     if (r.optimal || !r.settled_times.empty() || c.best.score().uncovered != 0 ||
         c.best.score().cost != static_cast<Wide>(bound + c.step) ||
         r.value - r.bound > static_cast<double>(c.step) / 2.0)
         return;
     // Its first program holds all the first one's columns: no start without a few rounds' time.
     if (std::chrono::duration<double>(deadline - Clock::now()).count() <
-        4.0 * seconds_a_round(c.report))
+        Budget::first_program_rounds * seconds_a_round(c.report))
         return;
     PatternSet columns;
     for (std::size_t k = 0; k < r.times.size(); ++k) columns.add(c.patterns[k]);
@@ -188,8 +189,7 @@ void tighten_bound(SolveContext& c, const Relaxation& r, Units& bound, Clock::ti
     const Relaxation again = solve_relaxation(c.m, c.penalty, limits, columns);
     c.publish.check_stop();
     for (std::size_t k = r.times.size(); k < columns.size(); ++k) c.patterns.add(columns[k]);
-    bound = std::max(bound, integer_bound(again.bound, c.step));
-    c.publish.bound(static_cast<double>(bound));
+    c.bound.shown_by(again.bound);
 }
 
 }  // namespace
@@ -231,13 +231,13 @@ StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point de
     return solved_and_offered(c, problem, PlanSource::integer);
 }
 
-void remove_bars(SolveContext& c, Units bound, Clock::time_point deadline) {
+void remove_bars(SolveContext& c, Clock::time_point deadline) {
     if (c.m.stocks.size() != 1 || c.m.stocks.front().cost <= 0) return;
     const StockLength& stock = c.m.stocks.front();
     CuttingModel unlimited = c.m;
     unlimited.stocks.front().available = -1;
     Solution start = c.best.solution();
-    std::int64_t target = static_cast<std::int64_t>(bound / stock.cost);
+    std::int64_t target = static_cast<std::int64_t>(c.bound.value() / stock.cost);
     if (c.best.score().uncovered != 0) {
         // Short of stock: the pieces left out go on bars beyond it, and the search removes bars
         // down to the stock, so that a plan within it that cuts everything is found where it can
@@ -257,10 +257,10 @@ void remove_bars(SolveContext& c, Units bound, Clock::time_point deadline) {
     if (fewer) c.best.update_solution(*fewer, PlanSource::residual);
 }
 
-void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool always) {
-    const auto meets_bound = [&] { return meets_bound_now(c, bound); };
+void integer_steps(SolveContext& c, const Relaxation& r, bool always) {
+    const auto good_enough = [&] { return good_enough_now(c); };
     const Clock::time_point end = c.budget.integer_end();
-    if ((meets_bound() && !always) || Clock::now() >= end) return;
+    if ((good_enough() && !always) || Clock::now() >= end) return;
     const Clock::time_point began = Clock::now();
     const auto by = [&](double share) {
         return began + std::chrono::duration_cast<Clock::duration>((end - began) * share);
@@ -269,40 +269,36 @@ void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool alwa
     IntegerModel model = IntegerModel::arc_flow;
     // A plan at the bound among the patterns of low reduced cost; when they are every pattern a
     // plan at the bound could cut and none is found (the search or CBC over a set that holds them
-    // ends without one), the bound rises by a step. (With limited stock the penalties of pieces
-    // left out would need their own argument, so no proof is drawn there.)
-    if (!meets_bound() && c.aside && c.aside->search.pending() && c.aside->bound == bound &&
-        c.aside->listed.size() <= most_for_cbc) {
+    // ends without one), the bound keeper raises the bound by a step.
+    if (!good_enough() && c.aside && c.aside->search.pending() &&
+        c.aside->bound == c.bound.value() && c.aside->listed.size() <= most_for_cbc) {
         // The search aside has the complete list and goes on: CBC over it meanwhile.
-        const Units looked_at = bound;
-        const StepOutcome over_list = patterns_at_bound(c, looked_at, by(0.6), &c.aside->listed);
-        // (meets_bound() takes the search aside's result, which may have raised the bound past
-        // the same point already.)
-        if (over_list.proven && !meets_bound() && c.penalty.empty()) {
-            bound = raised_past(bound, looked_at, c.step);
-            collect_aside(c, true);  // it looks for what CBC has shown not to be there
+        const Units looked_at = c.bound.value();
+        if (patterns_at_bound(c, looked_at, by(Budget::cbc_over_list_share), &c.aside->listed)
+                .proven) {
+            c.bound.none_at(looked_at);
+            // It looks for what CBC has shown not to be there.
+            if (c.bound.value() > looked_at) collect_aside(c, true);
         }
     }
     // No search aside, or one that has ended (the bound then a step above its own where it
     // looked everywhere): the search at the bound here, which raises it again where it can.
-    if (!meets_bound() && !(c.aside && c.aside->search.pending())) {
-        const Units looked_at = bound;
-        if (search_at_bound(c, r, looked_at, by(0.15), by(0.6)) && c.penalty.empty())
-            bound = raised_past(bound, looked_at, c.step);
-    }
-    if (!meets_bound()) tighten_bound(c, r, bound, by(0.4));
-    if (!meets_bound()) remove_bars(c, bound, by(0.5));
-    if (!meets_bound()) patterns_at_bound(c, bound, by(0.6));
-    if (!meets_bound()) {
-        const StepOutcome at_bound = cover_at_bound(c, bound, by(0.7), model);
+    if (!good_enough() && !(c.aside && c.aside->search.pending()))
+        search_at_bound(c, r, by(Budget::bound_search_share), by(Budget::cbc_over_list_share));
+    if (!good_enough()) tighten_bound(c, r, by(Budget::tighter_bound_share));
+    if (!good_enough()) remove_bars(c, by(Budget::bar_removal_share));
+    if (!good_enough()) patterns_at_bound(c, c.bound.value(), by(Budget::cbc_over_list_share));
+    if (!good_enough()) {
+        const StepOutcome at_bound =
+            cover_at_bound(c, c.bound.value(), by(Budget::covering_share), model);
         if (!at_bound.ran) {
             model = IntegerModel::patterns;
-            cover_at_bound(c, bound, by(0.7), model);
+            cover_at_bound(c, c.bound.value(), by(Budget::covering_share), model);
         }
     }
-    if (!meets_bound() || always) {
-        const StepOutcome better = better_plan(c, bound, end, model);
-        if (!better.ran) better_plan(c, bound, end, IntegerModel::patterns);
+    if (!good_enough() || always) {
+        const StepOutcome better = better_plan(c, c.bound.value(), end, model);
+        if (!better.ran) better_plan(c, c.bound.value(), end, IntegerModel::patterns);
     }
     c.report.integer_seconds = std::chrono::duration<double>(Clock::now() - began).count();
 }

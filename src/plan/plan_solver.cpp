@@ -64,154 +64,184 @@ struct ModelResult {
     Solution solution;
     PlanSource source = PlanSource::greedy;
     double bound = 0.0;
+    std::string found_by;  // the label of the phase whose plan it is
 };
 
-// How a solve is seen: published to the progress, or quiet (a solve of a changed model, whose
-// bound and plans say nothing of the order's own until they are checked against it).
-enum class Seen { published, quiet };
-
 ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, const Budget& budget,
-                        SolveReport& report, Units step, Seen seen = Seen::published) {
-    const Publisher publish{seen == Seen::published ? options.progress : nullptr};
-    const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
-    const std::vector<double> penalty = penalties(m);
-    PatternSet patterns;
-    BestPlan best(m, patterns, publish);
-    CbcIntegerSolver cbc;
-    SolveContext c{m,
-                   options,
-                   budget,
-                   publish,
-                   penalty,
-                   stop,
-                   step,
-                   patterns,
-                   best,
-                   report,
-                   options.integer ? *options.integer : cbc};
+                        SolveReport& report, Units step, Seen seen = Seen::published);
 
-    // Greedy plans: from the first milliseconds, whatever the time limit.
-    const Clock::time_point greedy_start = Clock::now();
-    for (Solution& s : greedy_plans(m, budget.relaxation_end()))
-        best.update_solution(std::move(s), PlanSource::greedy);
-    report.greedy_cost = static_cast<Units>(best.score().cost);
-    report.greedy_bars = best.score().bars;
-    const double greedy_seconds =
-        std::chrono::duration<double>(Clock::now() - greedy_start).count();
-    publish.check_stop();
-    double lower = length_bound(m);
-    // Published as the plan will state it: every plan costs a multiple of the step.
-    publish.bound(static_cast<double>(integer_bound(lower, step)));
-    // A greedy plan good enough by the pieces' length alone (short pieces on long bars) needs
-    // no relaxation: only the tie-breaks are left.
-    if (!options.integer_always &&
-        best.good_enough(integer_bound(lower, step), options.gap_goal_percent)) {
-        if (seen == Seen::published) {
-            fewer_bars(c);
-            fewest_patterns(c);
-        }
-        report.patterns = patterns.size();
-        publish.patterns(patterns.size());
-        return ModelResult{best.solution(), best.source(), lower};
-    }
+// Greedy plans: from the first milliseconds, whatever the time limit; the pieces' length bound.
+void greedy_phase(SolveContext& c) {
+    const Clock::time_point start = Clock::now();
+    for (Solution& s : greedy_plans(c.m, c.budget.relaxation_end()))
+        c.best.update_solution(std::move(s), PlanSource::greedy);
+    c.report.greedy_cost = static_cast<Units>(c.best.score().cost);
+    c.report.greedy_bars = c.best.score().bars;
+    c.greedy_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    c.publish.check_stop();
+    c.bound.shown_by(length_bound(c.m));
+}
 
-    publish.phase(PlanPhase::relaxing);
+// The relaxation by column generation: the bound, and the patterns the phases after it round.
+void relaxation_phase(SolveContext& c) {
+    c.publish.phase(PlanPhase::relaxing);
     RelaxationLimits limits;
-    limits.deadline = budget.relaxation_end();
-    limits.stop = stop;
-    if (!options.integer_always && best.score().uncovered == 0)
+    limits.deadline = c.budget.relaxation_end();
+    limits.stop = c.stop;
+    if (!c.options.integer_always && c.best.score().uncovered == 0)
         limits.enough =
-            static_cast<double>(best.score().cost) / (1.0 + options.gap_goal_percent / 100.0);
-    const Clock::time_point relaxation_start = Clock::now();
+            static_cast<double>(c.best.score().cost) / (1.0 + c.options.gap_goal_percent / 100.0);
+    const Clock::time_point start = Clock::now();
     // The generation starts from its own columns: the greedy plans' patterns, many and poor,
     // would steer it to other solutions and rounding them does worse (measured on Hard28).
-    PatternSet greedy_patterns = std::move(patterns);
-    patterns = PatternSet{};
+    PatternSet greedy_patterns = std::move(c.patterns);
+    c.patterns = PatternSet{};
     // To the optimum: the roundings of the optimum reach the bound where those of the program
     // cut short once the bound had settled stay a bar above (Hard28 BPP_40, BPP_766), and the
     // latter are tried too when the former do not reach it.
     limits.settled_bound_ends = false;
     limits.exchanges = RelaxationLimits::Exchanges::when_slow;
-    const Relaxation r = solve_relaxation(m, penalty, limits, patterns);
-    for (std::size_t k = 0; k < greedy_patterns.size(); ++k) patterns.add(greedy_patterns[k]);
-    report.relaxation_seconds =
-        std::chrono::duration<double>(Clock::now() - relaxation_start).count();
-    report.rounds += r.rounds;
-    report.relaxation_optimal = r.optimal;
-    lower = std::max(lower, r.bound);
-    publish.bound(static_cast<double>(integer_bound(lower, step)));
-    publish.patterns(patterns.size());
-    publish.check_stop();
+    *c.relaxation = solve_relaxation(c.m, c.penalty, limits, c.patterns);
+    for (std::size_t k = 0; k < greedy_patterns.size(); ++k) c.patterns.add(greedy_patterns[k]);
+    c.report.relaxation_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    c.report.rounds += c.relaxation->rounds;
+    c.report.relaxation_optimal = c.relaxation->optimal;
+    c.bound.shown_by(c.relaxation->bound);
+    c.publish.patterns(c.patterns.size());
+    c.publish.check_stop();
+}
 
-    Units bound = integer_bound(lower, step);
-    const auto meets_bound = [&] { return meets_bound_now(c, bound); };
-    round_relaxation(c, patterns, r, bound);
-    // The search at the bound: over a complete list of low reduced cost, several searches side by
-    // side find Hard28's plans at the bound in 0.2 to 0.7 s, where the dives take seconds and
-    // miss them in most runs; and one that looks everywhere raises the bound. Aside, while the
-    // dives run; in a quiet solve (a share of this one's time, this one's search aside still
-    // running), before them.
-    BoundSearchAside aside;
-    if (!meets_bound() && seen == Seen::published) {
-        start_search_aside(c, r, bound, aside);
-    } else if (!meets_bound()) {
-        const Clock::time_point now = Clock::now();
-        const Clock::time_point until = now + (std::max(now, c.budget.integer_end()) - now) / 4;
-        if (const Units looked_at = bound;
-            search_at_bound(c, r, looked_at, until, until, ListNeeded::complete) &&
-            c.penalty.empty())
-            bound = raised_past(bound, looked_at, c.step);
+// Run even at the bound (cheap, and they may cut fewer distinct patterns), once there is a
+// relaxation to round.
+void roundings_phase(SolveContext& c) {
+    if (!c.relaxation->times.empty()) round_relaxation(c, c.patterns, *c.relaxation);
+}
+
+// The search at the bound: over a complete list of low reduced cost, several searches side by
+// side find Hard28's plans at the bound in 0.2 to 0.7 s, where the dives take seconds and miss
+// them in most runs; and one that looks everywhere raises the bound. Aside, while the dives run;
+// in a quiet solve (a share of this one's time, this one's search aside still running), before
+// them.
+void search_at_bound_phase(SolveContext& c) {
+    if (c.seen == Seen::published) {
+        start_search_aside(c, *c.relaxation, c.bound.value(), *c.aside_room);
+        return;
     }
+    const Clock::time_point until =
+        Budget::part_of_left(c.budget.integer_end(), Budget::quiet_share);
+    search_at_bound(c, *c.relaxation, until, until, ListNeeded::complete);
+}
+
+void unlimited_stock_dives_phase(SolveContext& c) { dive_on_unlimited_stock(c); }
+
+void dives_phase(SolveContext& c) { dive_relaxation(c, c.patterns, *c.relaxation); }
+
+// The program as it stood when the bound settled: its roundings and dives only where the first
+// one's missed, so that their plans' patterns are not in the set the first one's dives start
+// from.
+void settled_program_phase(SolveContext& c) {
+    if (c.relaxation->settled_times.empty()) return;
+    Relaxation settled = *c.relaxation;
+    settled.times = c.relaxation->settled_times;
+    round_relaxation(c, c.patterns, settled);
+    // From its own columns with one stock length only: on three (a 35-length order), their plan
+    // at the same cost took the fewest-bars step from 130 bars to 147.
+    if (c.m.stocks.size() == 1)
+        dive_from_own_columns(c, settled);
+    else
+        dive_relaxation(c, c.patterns, settled);
+}
+
+// One unlimited stock length a bar above the bound: the same order with only the bound's bars
+// available, solved quietly. Its relaxation prices the uncovered pieces and its covering search
+// looks for exactly that many bars, which finds plans at the bound that the search for the
+// cheapest wanders past (Falkenauer t60_10: 20 bars so in 0.1 s, 21 otherwise).
+void solve_at_bound_phase(SolveContext& c) {
+    const StockLength& stock = c.m.stocks.front();
+    if (c.m.stocks.size() != 1 || stock.available >= 0 || stock.cost <= 0) return;
+    CuttingModel at_bound = c.m;
+    at_bound.stocks.front().available = c.bound.value() / stock.cost;
+    const Clock::time_point now = Clock::now();
+    const Budget share{now, Budget::part_of_left(c.budget.integer_end(), Budget::quiet_share)};
+    // That solve starts with the greedy plans and a first program of every demand, neither of
+    // which stops at its deadline: where its share cannot hold them, it is left out (10,000
+    // lengths at 1 s ran 0.8 s over).
+    const double needs =
+        2.0 * c.greedy_seconds + Budget::first_program_rounds * seconds_a_round(c.report);
+    if (std::chrono::duration<double>(share.end - now).count() <= needs) return;
+    SolveReport quiet;
+    const ModelResult found = solve_model(at_bound, c.options, share, quiet, c.step, Seen::quiet);
+    c.best.update_solution(found.solution, PlanSource::residual);
+    for (const std::string& failure : quiet.steps_left_out) note_left_out(c, failure);
+}
+
+void integer_phase(SolveContext& c) { integer_steps(c, *c.relaxation, c.options.integer_always); }
+
+// The search aside ends with the integer steps (or once the plan is good enough): its plan and
+// its proof, if any, are taken before the tie-breaks.
+void end_search_aside(SolveContext& c) {
+    collect_aside(c, true);
+    c.aside = nullptr;
+}
+
+// A phase of the solve: each takes the shared context, hands its plans to the keeper (labelled
+// with its name) and its bounds to the bound keeper. The time each may take is the budget's
+// (solve_context.h): the relaxation half of the time, the dives half of what is left before the
+// integer steps' end, the tie-breaks a tenth kept at the end. A new heuristic is a phase here,
+// in the family file it belongs to, at the place in the list where its start is best.
+struct Phase {
+    const char* label;
+    void (*run)(SolveContext&);
+    // Skipped once the best plan is good enough (within the gap of the bound): every phase but
+    // the greedy one and the tie-breaks.
+    bool until_good_enough;
+    bool published_only;  // left out of a quiet solve (of a changed model)
+};
+
+constexpr Phase phases[] = {
+    {"greedy", greedy_phase, false, false},
+    {"relaxation", relaxation_phase, true, false},
+    {"roundings", roundings_phase, false, false},
+    {"search at the bound", search_at_bound_phase, true, false},
     // (Not in a quiet solve: that is the order with the bound's bars, and the unlimited order's
     // own dives have run.)
-    if (!meets_bound() && seen == Seen::published) dive_on_unlimited_stock(c, bound);
-    dive_relaxation(c, patterns, r, bound);
-    // The program as it stood when the bound settled: its roundings and dives only where this
-    // one's missed, so that their plans' patterns are not in the set this one's dives start from.
-    if (!meets_bound() && !r.settled_times.empty()) {
-        Relaxation settled = r;
-        settled.times = r.settled_times;
-        round_relaxation(c, patterns, settled, bound);
-        // From its own columns with one stock length only: on three (a 35-length order), their
-        // plan at the same cost took the fewest-bars step from 130 bars to 147.
-        if (m.stocks.size() == 1)
-            dive_from_own_columns(c, settled, bound);
-        else
-            dive_relaxation(c, patterns, settled, bound);
+    {"dives on unlimited stock", unlimited_stock_dives_phase, true, true},
+    {"dives", dives_phase, true, false},
+    {"settled program", settled_program_phase, true, false},
+    {"solve at the bound", solve_at_bound_phase, true, true},
+    {"integer steps", integer_phase, true, false},
+    {"search at the bound", end_search_aside, false, false},
+    {"fewer bars", fewer_bars, false, true},
+    {"fewest patterns", fewest_patterns, false, true},
+};
+
+ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, const Budget& budget,
+                        SolveReport& report, Units step, Seen seen) {
+    const Publisher publish{seen == Seen::published ? options.progress : nullptr};
+    const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
+    const std::vector<double> penalty = penalties(m);
+    PatternSet patterns;
+    BestPlan best(m, patterns, publish);
+    // With limited stock the penalties of pieces left out would need their own argument.
+    BoundKeeper bound(step, penalty.empty(), best, publish);
+    CbcIntegerSolver cbc;
+    SolveContext c{m,       options, budget, publish,
+                   penalty, stop,    step,   patterns,
+                   best,    bound,   report, options.integer ? *options.integer : cbc};
+    Relaxation relaxation;
+    BoundSearchAside aside;
+    c.relaxation = &relaxation;
+    c.aside_room = &aside;
+    c.seen = seen;
+    for (const Phase& phase : phases) {
+        if (phase.published_only && seen == Seen::quiet) continue;
+        if (phase.until_good_enough && !options.integer_always && good_enough_now(c)) continue;
+        best.set_phase(phase.label);
+        phase.run(c);
     }
-    if (!meets_bound() && seen == Seen::published && m.stocks.size() == 1 &&
-        m.stocks.front().available < 0 && m.stocks.front().cost > 0) {
-        // One unlimited stock length a bar above the bound: the same order with only the bound's
-        // bars available. Its relaxation prices the uncovered pieces and its covering search
-        // looks for exactly that many bars, which finds plans at the bound that the search for
-        // the cheapest wanders past (Falkenauer t60_10: 20 bars so in 0.1 s, 21 otherwise).
-        CuttingModel at_bound = m;
-        at_bound.stocks.front().available = bound / m.stocks.front().cost;
-        const Clock::time_point now = Clock::now();
-        const Budget share{now, now + (budget.integer_end() - now) / 4};
-        SolveReport quiet;
-        // That solve starts with the greedy plans and a first program of every demand, neither
-        // of which stops at its deadline: where its share cannot hold them, it is left out
-        // (10,000 lengths at 1 s ran 0.8 s over).
-        const double needs = 2.0 * greedy_seconds + 4.0 * seconds_a_round(report);
-        if (std::chrono::duration<double>(share.end - now).count() > needs) {
-            const ModelResult found =
-                solve_model(at_bound, options, share, quiet, step, Seen::quiet);
-            best.update_solution(found.solution, PlanSource::residual);
-            for (const std::string& failure : quiet.steps_left_out) note_left_out(c, failure);
-        }
-    }
-    integer_steps(c, r, bound, options.integer_always);
-    collect_aside(c, true);
-    bound = proven_bound(c, bound);
-    c.aside = nullptr;
-    lower = std::max(lower, static_cast<double>(bound));
-    if (seen == Seen::quiet) return ModelResult{best.solution(), best.source(), lower};
-    fewer_bars(c);
-    fewest_patterns(c);
     report.patterns = patterns.size();
     publish.patterns(patterns.size());
-    return ModelResult{best.solution(), best.source(), lower};
+    return ModelResult{best.solution(), best.source(), bound.shown(), best.found_by()};
 }
 
 // Whether no plan within the stock cuts every piece, from the bound of the whole order (pieces
@@ -338,6 +368,7 @@ Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport
 
     const ModelResult result = solve_model(m, options, budget, report, step);
     report.source = result.source;
+    report.found_by = result.found_by;
     const Solution& solution = result.solution;
     const std::vector<std::int64_t> covered = covered_of(m, solution);
     bool short_of_stock = false;

@@ -40,9 +40,10 @@ struct SolveReport {
     bool relaxation_optimal = false;  ///< column generation ran to the end
     bool integer_ran = false;         ///< the integer step was called
     PlanSource source = PlanSource::greedy;  ///< where the plan returned was found
-    double relaxation_seconds = 0.0;         ///< spent on the column generation
-    double integer_seconds = 0.0;            ///< spent in the integer step
-    Units greedy_cost = 0;                   ///< the cost of the best greedy plan, for comparison
+    std::string found_by;  ///< the phase that found it ("greedy", "dives", "integer steps", ...)
+    double relaxation_seconds = 0.0;  ///< spent on the column generation
+    double integer_seconds = 0.0;     ///< spent in the integer step
+    Units greedy_cost = 0;            ///< the cost of the best greedy plan, for comparison
     std::int64_t greedy_bars = 0;
     /// Steps whose call into COIN-OR failed, in its words; the plan was made without them.
     std::vector<std::string> steps_left_out;

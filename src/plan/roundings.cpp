@@ -119,10 +119,9 @@ Solution taken_whole(const CuttingModel& m, const PatternSet& patterns,
     return s;
 }
 
-void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound) {
+void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r) {
     const CuttingModel& m = c.m;
     BestPlan& best = c.best;
-    const auto meets_bound = [&] { return meets_bound_now(c, bound); };
     // Cheap, and even at the bound they may cut fewer distinct patterns.
     // Each repair of a large rest takes a while: past the dive's share only the first.
     const Clock::time_point repairs_end = c.budget.dive_end();
@@ -135,10 +134,9 @@ void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r
     // A bar fewer by local search: where it works it does so in milliseconds (Scholl's class 3);
     // where it does not (bars cut exactly, as Falkenauer's triplets), the dives and the quiet
     // solve at the bound need the time. The integer steps give it a longer turn.
-    if (!meets_bound()) {
-        const Clock::time_point now = Clock::now();
-        remove_bars(c, bound, now + (std::max(now, c.budget.integer_end()) - now) / 20);
-    }
+    if (!good_enough_now(c))
+        remove_bars(c,
+                    Budget::part_of_left(c.budget.integer_end(), Budget::first_bar_removal_share));
 }
 
 }  // namespace rebarcut

@@ -4,6 +4,7 @@
 // of the best plan, the context each phase takes, and the phases of each family, one file each.
 // Internal to src/plan.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -38,6 +39,29 @@ struct Budget {
     // to find the 35-length order's fewest bars among its patterns).
     static constexpr double fewer_bars_share = 0.1;
     static constexpr double fewer_bars_most = 0.2;
+    // Shares of what is left of a phase's time when a step starts:
+    static constexpr double dive_share = 0.5;       // the dives, of the time to the integer end
+    static constexpr double list_share = 1.0 / 20;  // the list of low reduced cost, before aside
+    static constexpr double first_bar_removal_share = 1.0 / 20;  // a bar fewer after roundings
+    static constexpr double quiet_share = 1.0 / 4;  // a quiet solve's search; the solve at bound
+    static constexpr double fewer_bars_relaxation_share = 1.0 / 4;  // of the fewer-bars time
+    // Where each integer step ends, as a fraction of the integer steps' time:
+    static constexpr double bound_search_share =
+        0.15;  // the search at the bound (a list cut short)
+    static constexpr double tighter_bound_share = 0.4;
+    static constexpr double bar_removal_share = 0.5;
+    static constexpr double cbc_over_list_share = 0.6;  // the search over a complete list, then CBC
+    static constexpr double covering_share = 0.7;       // the covering search; then any better plan
+    // Within a search at the bound: its list, and the search over a list cut short, end by these
+    // shares of its time; over a complete list the search has this share of the later end.
+    static constexpr double list_end_share = 0.2;
+    static constexpr double short_list_search_share = 0.4;
+    static constexpr double complete_list_search_share = 0.9;
+    // A program of every demand cannot stop within its first round: a step that starts one needs
+    // this many rounds of the first relaxation's time.
+    static constexpr double first_program_rounds = 4.0;
+    // A tie-break with less time than this left is not started, in seconds.
+    static constexpr double least_seconds = 0.05;
 
     Clock::time_point start;
     Clock::time_point end;
@@ -48,11 +72,15 @@ struct Budget {
     Clock::time_point relaxation_end() const { return start + share(relaxation_share); }
     // The dive (relaxations of what is left, again and again) may use half of what is left
     // before the integer step's end: it often lands on the bound, and CBC then need not run.
-    Clock::time_point dive_end() const {
-        const Clock::time_point now = Clock::now();
-        return now < integer_end() ? now + (integer_end() - now) / 2 : now;
-    }
+    Clock::time_point dive_end() const { return part_of_left(integer_end(), dive_share); }
     Clock::time_point integer_end() const { return end - share(fewer_bars_share); }
+    /// `fraction` of what is left from now until `until` (nothing once it has passed).
+    static Clock::time_point part_of_left(Clock::time_point until, double fraction) {
+        const Clock::time_point now = Clock::now();
+        return now < until
+                   ? now + std::chrono::duration_cast<Clock::duration>((until - now) * fraction)
+                   : now;
+    }
     double seconds_left() const {
         return std::chrono::duration<double>(end - Clock::now()).count();
     }
@@ -102,6 +130,7 @@ public:
         best_ = std::move(offered);
         score_ = score;
         source_ = source;
+        found_by_ = phase_;
         found_ = true;
         if (publish_.progress) publish_.progress->best_cost.store(static_cast<double>(score.cost));
         return true;
@@ -121,6 +150,10 @@ public:
                                     static_cast<double>(bound) * (1.0 + percent / 100.0));
     }
     PlanSource source() const { return source_; }
+    /// The phase that plans offered from now on come from (its label in solve_model's list).
+    void set_phase(const char* label) { phase_ = label; }
+    /// The phase whose plan the best one is.
+    const char* found_by() const { return found_by_; }
 
 private:
     const CuttingModel& model_;
@@ -129,11 +162,62 @@ private:
     Solution best_;
     Score score_;
     PlanSource source_ = PlanSource::greedy;
+    const char* phase_ = "";
+    const char* found_by_ = "";
     bool found_ = false;
 };
 
 // How the rest of a rounded relaxation is filled.
 enum class Repair { first_fit, best_fit, knapsack };
+
+// The one keeper of the bound: every raise goes through it, and each is published to the
+// progress as it happens. A bound shown by a relaxation (or by the pieces' length) is taken as
+// it is, rounded up to the cost step. A proof that no plan costs `none_at` (a search that looked
+// everywhere, CBC over a complete list) raises it to the step above, where such a proof holds:
+// with unlimited stock only (with pieces left out at their penalties it would need its own
+// argument), and never past the best plan that covers the order (a plan that costs no more than
+// `none_at` says the proof is not one). Raises are taken as a maximum, so two proofs of one fact
+// raise it once.
+class BoundKeeper {
+public:
+    BoundKeeper(Units step, bool proofs_hold, const BestPlan& best, const Publisher& publish)
+        : step_(step), proofs_hold_(proofs_hold), best_(best), publish_(publish) {}
+
+    /// The bound: no plan costs less; a multiple of the cost step.
+    Units value() const { return bound_; }
+    /// The bound as the relaxations found it, before rounding (for the bound of a part covered).
+    double shown() const { return std::max(shown_, static_cast<double>(bound_)); }
+
+    /// A bound shown by a relaxation or the pieces' length: kept when higher.
+    void shown_by(double bound) {
+        shown_ = std::max(shown_, bound);
+        raise(integer_bound(bound, step_));
+    }
+    /// A finished search found no plan that costs `none_at`: the bound the step above, where the
+    /// proof holds.
+    void none_at(Units none_at) {
+        if (!proofs_hold_ || best_.meets(none_at)) return;
+        raise(none_at + step_);
+    }
+
+private:
+    void raise(Units bound) {
+        if (bound <= bound_) return;
+        bound_ = bound;
+        publish_.bound(static_cast<double>(bound_));
+    }
+
+    Units step_;
+    bool proofs_hold_;
+    const BestPlan& best_;
+    const Publisher& publish_;
+    Units bound_ = 0;
+    double shown_ = 0.0;
+};
+
+// How a solve is seen: published to the progress, or quiet (a solve of a changed model, whose
+// bound and plans say nothing of the order's own until they are checked against it).
+enum class Seen { published, quiet };
 
 struct SolveContext {
     const CuttingModel& m;
@@ -145,8 +229,14 @@ struct SolveContext {
     Units step;
     PatternSet& patterns;
     BestPlan& best;
+    BoundKeeper& bound;
     SolveReport& report;
     IntegerSolver& solver;
+    /// The solve's first relaxation, once it has run: the one the phases after it round.
+    Relaxation* relaxation = nullptr;
+    double greedy_seconds = 0.0;                    // what the greedy plans took
+    struct BoundSearchAside* aside_room = nullptr;  // where a search aside is kept while it runs
+    Seen seen = Seen::published;
     unsigned search_orders_used = 0;  // tie-break orders the searches at the bound have taken
     struct BoundSearchAside* aside = nullptr;  // the search at the bound running aside, if any
 };
@@ -171,10 +261,8 @@ constexpr std::size_t most_for_cbc = 4000;
 // seconds), and searched first, before the dives, it held them back by up to two seconds.
 struct BoundSearchAside {
     SearchAside search;
-    PatternSet listed;           // its list, for CBC over it
-    Units bound = 0;             // the bound it looks at
-    bool proves = false;         // whether a search that looks everywhere raises the bound
-    bool none_at_bound = false;  // it looked everywhere and found no plan
+    PatternSet listed;  // its list, for CBC over it
+    Units bound = 0;    // the bound it looks at
 };
 
 // Shared (solve_context.cpp)
@@ -218,13 +306,13 @@ Solution taken_whole(const CuttingModel& m, const PatternSet& patterns,
 
 // The relaxation's roundings, each plan to the keeper: the whole part kept and the rest repaired,
 // the relaxation rounded up, its patterns taken whole, and a bar fewer by a short local search.
-void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound);
+void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r);
 
 // Dives (dives.cpp)
 
 // Rounds the relaxation by dives that differ in the first pattern they fix, until one meets the
 // bound or their time is up; each rest repaired three ways.
-void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r, Units bound);
+void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r);
 
 // One stock length, pieces left out although the bound's bars are there: the dives of the order
 // on unlimited stock, whose plans keep to the stock where they need no more bars than there are.
@@ -232,14 +320,14 @@ void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r,
 // (Hard28 BPP_485, _781 and _900 with exactly their optimum's bars: pieces left out in 10 s, and
 // every piece cut by these dives in 4 s). Not without a few rounds' time: its first program does
 // not stop at its deadline.
-void dive_on_unlimited_stock(SolveContext& c, Units bound);
+void dive_on_unlimited_stock(SolveContext& c);
 
 // Dives from the relaxation's own columns: a set of their own, and a keeper of their own whose
 // best is offered after; their patterns join the set then. The set the dives start from decides
 // where they land: from the set of every pattern met (the greedy plans', the roundings', the
 // plans of the dives before), the settled program's dives of Hard28 BPP_485 ended a bar above in
 // 5 runs of 5, from its own columns they found the bound in 5 s in 4 of 4.
-void dive_from_own_columns(SolveContext& c, const Relaxation& r, Units bound);
+void dive_from_own_columns(SolveContext& c, const Relaxation& r);
 
 // The search at the bound (bound_search.cpp)
 
@@ -251,25 +339,18 @@ void start_search_aside(SolveContext& c, const Relaxation& r, Units bound, Bound
 // keeper of `c`, and whether it looked everywhere.
 void collect_aside(SolveContext& c, bool wait = false);
 
-// The bound once no plan is shown to cost `none_at`: every plan costs a multiple of the step, so
-// the step above it. Taken as a maximum, so that two proofs of one fact (the search aside and CBC
-// over its list both showing that no plan is at the bound) raise it once.
-Units raised_past(Units bound, Units none_at, Units step);
+// Whether the best plan is good enough (within the gap of the bound), after taking what the
+// search aside has found (its plan, and its proof to the bound keeper): what each phase asks
+// before it runs.
+bool good_enough_now(SolveContext& c);
 
-// The bound, a step above the search aside's where it has shown that no plan is at that one.
-Units proven_bound(const SolveContext& c, Units bound);
-
-// Whether the best plan meets the bound, after taking what the search aside has found (and the
-// bound a step higher where it has shown that none is at it).
-bool meets_bound_now(SolveContext& c, Units& bound);
-
-// The search at the bound in the solve's own thread, over the list; it returns whether the list
-// held every pattern a plan at the bound can cut and none was found: then no plan is at the bound.
-// A complete list is searched until `complete_deadline` (where the dives missed, as Hard28 BPP_60,
-// _419, _485, _709 a bar above the bound in most runs at 10 s, it finds such plans in 0.2 to
-// 0.7 s), and then CBC looks over it. With `needed` complete, an incomplete list is left at its
-// patterns taken whole.
-bool search_at_bound(SolveContext& c, const Relaxation& r, Units bound, Clock::time_point deadline,
+// The search at the bound in the solve's own thread, over the list; where the list held every
+// pattern a plan at the bound can cut and none was found, it tells the bound keeper that no plan
+// is at the bound. A complete list is searched until `complete_deadline` (where the dives missed,
+// as Hard28 BPP_60, _419, _485, _709 a bar above the bound in most runs at 10 s, it finds such
+// plans in 0.2 to 0.7 s), and then CBC looks over it. With `needed` complete, an incomplete list is
+// left at its patterns taken whole.
+void search_at_bound(SolveContext& c, const Relaxation& r, Clock::time_point deadline,
                      Clock::time_point complete_deadline, ListNeeded needed = ListNeeded::any);
 
 // The integer steps (integer_steps.cpp)
@@ -289,11 +370,11 @@ StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point de
 
 // Bars taken out of the best plan one at a time by local search (bar_removal_search.h), down
 // to the bound: one stock length.
-void remove_bars(SolveContext& c, Units bound, Clock::time_point deadline);
+void remove_bars(SolveContext& c, Clock::time_point deadline);
 
 // The integer steps in order, within the budget's integer share, while the best plan is not good
 // enough (`always`: the better-plan step even then); the bound rises where one proves it.
-void integer_steps(SolveContext& c, const Relaxation& r, Units& bound, bool always);
+void integer_steps(SolveContext& c, const Relaxation& r, bool always);
 
 // The tie-breaks (tie_breaks.cpp)
 

@@ -32,7 +32,9 @@ void fewer_bars(SolveContext& c) {
     // demand at once: with less time than a few rounds of the main relaxation took, it would
     // run past the end (10,000 lengths at 1 s: half a second over).
     const double left = std::chrono::duration<double>(end - Clock::now()).count();
-    if (left < 0.05 || left < 4.0 * seconds_a_round(c.report)) return;
+    if (left < Budget::least_seconds ||
+        left < Budget::first_program_rounds * seconds_a_round(c.report))
+        return;
     Units dearest = 0;
     for (const StockLength& s : c.m.stocks) dearest = std::max(dearest, s.cost);
     // The weighted costs must stay whole numbers well inside 64 bits.
@@ -44,7 +46,7 @@ void fewer_bars(SolveContext& c) {
     CuttingModel weighted = c.m;
     for (StockLength& s : weighted.stocks) s.cost = s.cost * static_cast<Units>(first.bars + 1) + 1;
     RelaxationLimits limits;
-    limits.deadline = Clock::now() + (end - Clock::now()) / 4;
+    limits.deadline = Budget::part_of_left(end, Budget::fewer_bars_relaxation_share);
     limits.stop = c.stop;
     // From the best plan's patterns alone, not every pattern met: the program then prices its
     // own columns, and CBC finds the fewest bars among those few where it does not among all (a
@@ -94,7 +96,7 @@ void fewest_patterns(SolveContext& c) {
     const Score first = c.best.score();
     if (first.uncovered != 0 || first.distinct <= 1 || c.patterns.size() > most_columns) return;
     const Clock::time_point end = std::min(c.budget.end, Clock::now() + most_time);
-    if (std::chrono::duration<double>(end - Clock::now()).count() < 0.05) return;
+    if (std::chrono::duration<double>(end - Clock::now()).count() < Budget::least_seconds) return;
 
     // Pieces cut exactly as ordered: surplus taken out afterwards would split patterns again.
     MipProblem mip;

@@ -456,6 +456,9 @@ private Q_SLOTS:
         f.show();
         f.order()->set_cells({{"6000", "5", "B1"}});
         f.stock()->set_cells({{"12000", "1"}});
+        // The shortage is proven by the bound at once; a plan short of pieces is never good
+        // enough to end early, so a short limit keeps a loaded machine within the wait.
+        f.control<QLineEdit>("TimeLimitField")->setText(QStringLiteral("1"));
         f.run();
         QVERIFY(f.summary().contains(QStringLiteral("缺料")));
         QVERIFY(f.summary().contains(QStringLiteral("6000 B1：缺 3 支")));
@@ -541,6 +544,8 @@ private Q_SLOTS:
         }
         f.order()->set_cells(order);
         f.stock()->set_cells({{"12000"}, {"9000", "", "9100"}, {"6000", "", "6150"}});
+        // No gap: a plan within 0.01% of its bound would end the solve before the integer step.
+        f.control<QLineEdit>("GapField")->setText(QStringLiteral("0"));
         QSignalSpy ended(&*f.window, &PlanWindow::run_ended);
         QTest::mouseClick(f.plan_button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(f.status().contains(QStringLiteral("找整數支數的計畫")), 9000);
