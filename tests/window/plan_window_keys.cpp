@@ -4,6 +4,8 @@
 //   cell R C X Y      the centre of the order table's cell (row R, column C, from 1) on screen
 //   rows_visible N    the order table's rows in sight
 //   problem TEXT      each problem listed under the tables
+//   problem_at K X Y  the centre of the K-th problem of the list on screen
+//   current R C       the order table's current cell
 //   status TEXT       the status line
 // Usage: plan_window_keys DATA_DIR INFO_FILE
 #include <QApplication>
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
     QTimer tell;
     QObject::connect(&tell, &QTimer::timeout, [&] {
         QString text;
-        for (const auto& [row, column] : {std::pair{2, 1}, std::pair{6, 2}}) {
+        for (const auto& [row, column] : {std::pair{2, 1}, std::pair{6, 2}, std::pair{9, 1}}) {
             const QRect cell = order->visualRect(order->model()->index(row - 1, column - 1));
             if (!cell.isValid()) continue;
             const QPoint at = order->viewport()->mapToGlobal(cell.center());
@@ -41,9 +43,17 @@ int main(int argc, char** argv) {
         }
         text += QStringLiteral("rows_visible %1\n")
                     .arg(order->viewport()->height() / std::max(order->rowHeight(0), 1));
-        if (problems->isVisible())
-            for (int i = 0; i < problems->count(); ++i)
+        if (problems->isVisible()) {
+            for (int i = 0; i < problems->count(); ++i) {
                 text += QStringLiteral("problem ") + problems->item(i)->text() + u'\n';
+                const QPoint at = problems->viewport()->mapToGlobal(
+                    problems->visualItemRect(problems->item(i)).center());
+                text += QStringLiteral("problem_at %1 %2 %3\n").arg(i + 1).arg(at.x()).arg(at.y());
+            }
+        }
+        text += QStringLiteral("current %1 %2\n")
+                    .arg(order->currentRow() + 1)
+                    .arg(order->currentColumn() + 1);
         text += QStringLiteral("status ") + status->text().replace(u'\n', u' ') + u'\n';
         QSaveFile file(info);
         if (!file.open(QIODevice::WriteOnly)) return;

@@ -4,6 +4,7 @@
 # - four rows pasted onto one cell of row 2 replace row 2 only and insert three, every other row
 #   kept; Ctrl+Z and Ctrl+S then write the file back to its own bytes;
 # - a cell made invalid and Ctrl+S write the text as typed, and the window lists the problem;
+#   two such are listed at once, a click on one goes to its cell, and a fixed one goes;
 # - at 1600 x 1000 the order table shows at least 25 rows.
 # Pictures for a person to look at: OUT_DIR/plan-window-keys-*.png.
 # Usage: plan_window_keys_cases.sh PLAN_WINDOW_KEYS WORK OUT_DIR; exit 77 means skipped.
@@ -103,8 +104,27 @@ save
 sed -n 7p "$work/data/ORDER.CSV" | grep -q "^1060,6x,M6,D13,二樓" ||
     fail "row 6 saved as $(sed -n 7p "$work/data/ORDER.CSV")"
 grep -q "^problem 訂單第 6 列「數量」：「6x」" "$info" || fail "no problem listed: $(grep problem "$info")"
-grep "^problem" "$info"
+# A second one: both listed at once, each a click away from its cell.
+click_cell 9 1
+xdotool key --clearmodifiers F2 ctrl+a
+xdotool type --delay 50 "1,090"
+xdotool key --clearmodifiers Return
+sleep 0.3
+save
+grep "^problem " "$info"
+[ "$(grep -c "^problem " "$info")" = 2 ] || fail "not both problems listed"
+at=$(said "problem_at 1")
+xdotool mousemove ${at% *} ${at#* } click 1
+sleep 0.3
+[ "$(said current)" = "6 2" ] || fail "a click on the first problem went to $(said current)"
 import -window root -crop 1600x1000+0+0 "$out/plan-window-keys-problem.png"
+# Fixed, it goes from the list.
+click_cell 6 2
+xdotool key --clearmodifiers F2 ctrl+a
+xdotool type --delay 50 "6"
+xdotool key --clearmodifiers Return
+sleep 1
+[ "$(grep -c "^problem " "$info")" = 1 ] || fail "the fixed problem is still listed"
 
 kill $clip 2>/dev/null
 kill -TERM $window
