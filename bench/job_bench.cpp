@@ -8,16 +8,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.h"
-#include "rebar_schedule.h"
+#include "order/plan_error.h"
 #include "order/plan_input.h"
 #include "plan/job.h"
 #include "plan/offcut.h"
+#include "rebar_schedule.h"
 #include "report/plan_csv.h"
 
 namespace rebarcut::bench {
@@ -74,6 +77,55 @@ void solve_job_case(benchmark::State& state, int rows, std::vector<std::string> 
     state.counters["csv_lines"] = static_cast<double>(lines);
 }
 
+// A job with an offcut limit at a time limit, and how soon it answers a stop: the limit and the
+// stop bind every step, the less-scrap step included (on an order of 10^5 rows its pairs of
+// patterns alone took minutes). The stop is asked for at a tenth, a third, a half, two thirds
+// and nine tenths of the time the job took; stop_s is the slowest answer.
+void limited_job_case(benchmark::State& state, int rows, double limit) {
+    const PlanInput input = rebar_schedule(rows, {"D13"}, 20270103);
+    JobOptions options;
+    options.offcut = 1000;
+    reset_peak_memory();
+    double seconds = 0.0, slowest_stop = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        options.deadline = deadline_after(start, limit);
+        solve_job(input, options);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const double at : {0.1, 0.33, 0.5, 0.67, 0.9}) {
+            PlanProgress progress;
+            JobOptions stopped = options;
+            stopped.progress = &progress;
+            std::atomic<std::int64_t> asked{0};  // steady_clock ticks, 0 until the stop
+            const auto began = std::chrono::steady_clock::now();
+            stopped.deadline = deadline_after(began, limit);
+            std::thread stopper([&] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(at * seconds));
+                progress.stop_requested.store(true);
+                asked.store(std::chrono::steady_clock::now().time_since_epoch().count());
+            });
+            try {
+                solve_job(input, stopped);
+            } catch (const PlanError&) {
+            }
+            const auto ended = std::chrono::steady_clock::now().time_since_epoch().count();
+            stopper.join();
+            // Ended before the stop came: nothing to answer.
+            if (asked.load() != 0 && ended > asked.load())
+                slowest_stop = std::max(
+                    slowest_stop, std::chrono::duration<double>(
+                                      std::chrono::steady_clock::duration(ended - asked.load()))
+                                      .count());
+        }
+    }
+    state.counters["sizes"] = 1;
+    state.counters["rows"] = rows;
+    state.counters["limit_s"] = limit;
+    state.counters["solve_s"] = seconds;
+    state.counters["stop_s"] = slowest_stop;
+    state.counters["peak_MB"] = peak_memory_mb();
+}
+
 const bool registered = [] {
     const std::vector<std::string> eight = {"D10", "D13", "D16", "D19", "D22", "D25", "D29", "D32"};
     const std::vector<std::string> four = {"D10", "D13", "D16", "D25"};
@@ -94,6 +146,16 @@ const bool registered = [] {
     add("full/", "job_3000_rows_8_sizes", 3000, eight);
     add("full/", "job_300_rows_4_sizes", 300, four);
     add("smoke/", "job_40_rows_3_sizes", 40, {"D10", "D13", "D25"});
+    const auto limited = [](const std::string& name, int rows, double limit) {
+        benchmark::RegisterBenchmark(name.c_str(), limited_job_case, rows, limit)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    limited("full/limited_job_offcut_10000_rows_3_s", 10000, 3.0);
+    limited("full/limited_job_offcut_10000_rows_0_s", 10000, 0.0);
+    limited("full/limited_job_offcut_100000_rows_3_s", 100000, 3.0);
+    limited("huge/limited_job_offcut_1000000_rows_3_s", 1000000, 3.0);
     return true;
 }();
 

@@ -108,12 +108,15 @@ PlanErrorInfo piece_too_long(const PlanInput& input, const OrderRow& piece,
 
 }  // namespace
 
-std::vector<SizeInput> inputs_by_size(const PlanInput& input) {
+std::vector<SizeInput> inputs_by_size(const PlanInput& input, const std::atomic<bool>* stop) {
     std::vector<SizeInput> sizes;
     std::map<std::string, std::size_t> index;
     bool any_size = false;
     for (const OrderRow& o : input.order) any_size = any_size || !o.size.empty();
     for (std::size_t r = 0; r < input.order.size(); ++r) {
+        // A third of a second on 10^6 rows: a stop is looked at as it goes.
+        if ((r & 4095) == 4095 && stop && stop->load(std::memory_order_relaxed))
+            throw stopped_error();
         const std::string key = size_key(input.order[r].size);
         const auto [at, added] = index.emplace(key, sizes.size());
         if (added) {
@@ -195,8 +198,10 @@ JobPlan single_size_job(Plan plan, Units offcut) {
 JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = options.deadline;
+    const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
     const SplicedInput spliced = splice_long_pieces(input, options.splices);
-    std::vector<SizeInput> sizes = inputs_by_size(spliced.input);
+    if (stop && stop->load()) throw stopped_error();
+    std::vector<SizeInput> sizes = inputs_by_size(spliced.input, stop);
     if (!spliced.splices.empty())
         for (SizeInput& s : sizes)
             for (std::size_t r : s.order_rows) s.splices.push_back(spliced.splices[r]);

@@ -3,6 +3,7 @@
 // The whole job: an order of several bar sizes is as many cutting problems, each with the stock
 // of its size and the stock that names no size, solved at the same time within one time limit.
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -94,8 +95,9 @@ JobPlan single_size_job(Plan plan, Units offcut = 0);
 /// by size_key: D22 and #7 are one size. Stock rows of a size serve it,
 /// stock rows of no size serve every size, each size counting their `available` on its own.
 /// Throws PlanError piece_too_long naming the size and the piece when a size's longest piece
-/// fits none of its stock.
-std::vector<SizeInput> inputs_by_size(const PlanInput& input);
+/// fits none of its stock; PlanError stopped once `stop` (may be null) is set.
+std::vector<SizeInput> inputs_by_size(const PlanInput& input,
+                                      const std::atomic<bool>* stop = nullptr);
 
 /// The unit mass of a size, as its plan weighs it: the 單位重 of a stock row of the size, else the
 /// nominal mass of its name (CNS 560), else the 單位重 of a stock row that names no size.

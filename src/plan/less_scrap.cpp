@@ -4,11 +4,15 @@
 // and it lowers bar_scrap(a) + bar_scrap(b). Remnants are made again from the pieces (the bar
 // less its pieces and one kerf per piece, 0 when that is less), since a remnant of 0 does not
 // say how much a bar lacked. Passes over all pairs repeat until none moves or max_moves; each
-// pass is O(patterns^2 * rows per pattern).
+// pass is O(patterns^2 * rows per pattern), which on an order of 10^5 rows (a pattern or more per
+// row) is far beyond any time limit, so the pairs look at the deadline and the stop as they go and
+// the step ends with the moves it has made. A pair whose bars leave no scrap is passed over at
+// once: no move can lower what is not there.
 #include "plan/less_scrap.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <unordered_map>
 
 namespace rebarcut {
 
@@ -35,21 +39,77 @@ Units slack_of(const Plan& plan, const PlanPattern& p) {
     return plan.stock[p.stock].length + plan.kerf - used;
 }
 
+// The same bar cut in several places is one pattern again, and patterns cut no more go; slack
+// follows ps. By a hash of the stock and pieces, each chained to the next of its hash: a map keyed
+// by copies of the pieces would take about a second on 10^6 patterns, past any deadline.
+void merge_same_bars(std::vector<PlanPattern>& ps, std::vector<Units>& slack) {
+    const auto hash_of = [](const PlanPattern& p) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL * (p.stock + 1);
+        for (const PatternPiece& piece : p.pieces) {
+            h ^= static_cast<std::uint64_t>(piece.order) + 0x9E3779B97F4A7C15ULL + (h << 6) +
+                 (h >> 2);
+            h ^= static_cast<std::uint64_t>(piece.count) + 0x9E3779B97F4A7C15ULL + (h << 6) +
+                 (h >> 2);
+        }
+        return h;
+    };
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::unordered_map<std::uint64_t, std::size_t> first_of_hash;
+    std::vector<std::size_t> next_of_hash;
+    std::vector<PlanPattern> merged;
+    std::vector<Units> merged_slack;
+    for (std::size_t q = 0; q < ps.size(); ++q) {
+        PlanPattern& p = ps[q];
+        if (p.times == 0) continue;
+        const auto [first, added] = first_of_hash.emplace(hash_of(p), merged.size());
+        std::size_t same = added ? none : first->second;
+        while (same != none && !(merged[same].stock == p.stock && merged[same].pieces == p.pieces))
+            same = next_of_hash[same];
+        if (same != none) {
+            merged[same].times += p.times;
+            continue;
+        }
+        if (added) {
+            next_of_hash.push_back(none);
+        } else {
+            next_of_hash.push_back(first->second);
+            first->second = merged.size();
+        }
+        merged.push_back(std::move(p));
+        merged_slack.push_back(slack[q]);
+    }
+    ps = std::move(merged);
+    slack = std::move(merged_slack);
+}
+
 }  // namespace
 
 Units bar_scrap(Units remnant, Units limit) { return limit > 0 && remnant >= limit ? 0 : remnant; }
 
-Plan with_less_scrap(Plan plan, Units limit, std::size_t max_moves) {
-    if (limit <= 0) return plan;
+Plan with_less_scrap(Plan plan, Units limit, const LessScrapLimits& limits) {
+    if (limit <= 0 || std::chrono::steady_clock::now() >= limits.deadline) return plan;
     const auto scrap = [&](Units remnant) { return bar_scrap(remnant, limit); };
     std::vector<PlanPattern>& ps = plan.patterns;
+    std::vector<Units> slack;  // per pattern, as ps
+    for (const PlanPattern& p : ps) slack.push_back(slack_of(plan, p));
     std::size_t moves = 0;
-    for (bool moved = true; moved && moves < max_moves;) {
+    std::uint64_t pairs = 0;
+    bool ended = false;
+    // Every 256 pairs: a pair costs a few rows' work, so this looks every few microseconds.
+    const auto time_to_end = [&] {
+        if ((++pairs & 255) != 0) return false;
+        ended = ended || std::chrono::steady_clock::now() >= limits.deadline ||
+                (limits.stop && limits.stop->load(std::memory_order_relaxed));
+        return ended;
+    };
+    const auto more = [&] { return !ended && moves < limits.max_moves; };
+    for (bool moved = true; moved && more();) {
         moved = false;
-        for (std::size_t a = 0; a < ps.size() && moves < max_moves; ++a) {
-            for (std::size_t b = 0; b < ps.size() && moves < max_moves; ++b) {
+        for (std::size_t a = 0; a < ps.size() && more(); ++a) {
+            for (std::size_t b = 0; b < ps.size() && more() && !time_to_end(); ++b) {
                 if (a == b || ps[a].times == 0 || ps[b].times == 0) continue;
-                const Units slack_a = slack_of(plan, ps[a]), slack_b = slack_of(plan, ps[b]);
+                if (scrap(ps[a].remnant) + scrap(ps[b].remnant) == 0) continue;
+                const Units slack_a = slack[a], slack_b = slack[b];
                 for (std::size_t k = 0; k < ps[a].pieces.size(); ++k) {
                     const std::size_t row = ps[a].pieces[k].order;
                     const Units width = plan.order[row].length + plan.kerf;
@@ -67,30 +127,19 @@ Plan with_less_scrap(Plan plan, Units limit, std::size_t max_moves) {
                     to.remnant = rb_after;
                     ps[a].times -= t;
                     ps[b].times -= t;
-                    if (!from.pieces.empty()) ps.push_back(std::move(from));  // else: not cut
+                    if (!from.pieces.empty()) {  // else: not cut
+                        ps.push_back(std::move(from));
+                        slack.push_back(slack_a + width);
+                    }
                     ps.push_back(std::move(to));
+                    slack.push_back(slack_b - width);
                     moved = true;
                     ++moves;
                     break;
                 }
             }
         }
-        // The same bar cut in several places is one pattern again; patterns cut no more go.
-        std::map<std::pair<std::size_t, std::vector<std::pair<std::size_t, std::int64_t>>>,
-                 std::size_t>
-            index;
-        std::vector<PlanPattern> merged;
-        for (PlanPattern& p : ps) {
-            if (p.times == 0) continue;
-            std::vector<std::pair<std::size_t, std::int64_t>> key;
-            for (const PatternPiece& piece : p.pieces) key.emplace_back(piece.order, piece.count);
-            const auto [at, added] = index.emplace(std::make_pair(p.stock, key), merged.size());
-            if (added)
-                merged.push_back(std::move(p));
-            else
-                merged[at->second].times += p.times;
-        }
-        ps = std::move(merged);
+        if (moved) merge_same_bars(ps, slack);
     }
     std::stable_sort(ps.begin(), ps.end(), [](const PlanPattern& a, const PlanPattern& b) {
         if (a.stock != b.stock) return a.stock < b.stock;

@@ -37,10 +37,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <numeric>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include "order/plan_error.h"
 #include "order/wide_int.h"
@@ -284,7 +284,8 @@ CuttingModel model_of(const PlanInput& input, std::vector<std::size_t>& demand_o
 // grow with the patterns' pieces, not with patterns times order rows.
 std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingModel& m,
                                        const std::vector<std::size_t>& demand_of_row,
-                                       const Solution& s, std::vector<std::int64_t>& row_left) {
+                                       const Solution& s, std::vector<std::int64_t>& row_left,
+                                       const Publisher& publish) {
     // Rows of each demand in row order, and the first row of each with pieces left to assign.
     std::vector<std::vector<std::size_t>> rows_of(m.demands.size());
     for (std::size_t r = 0; r < demand_of_row.size(); ++r) rows_of[demand_of_row[r]].push_back(r);
@@ -294,9 +295,21 @@ std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingMode
         std::int64_t times;
         std::vector<PatternPiece> rows;
     };
-    std::map<std::pair<std::size_t, std::vector<std::pair<std::size_t, std::int64_t>>>, std::size_t>
-        seen;
+    // The bars already out, by a hash of their stock and rows, each chained to the next of the
+    // same hash: a map keyed by copies of the rows took 1.4 s of a 10^6-row order's plan.
+    std::unordered_map<std::uint64_t, std::size_t> first_of_hash;
+    std::vector<std::size_t> next_of_hash;
+    const auto hash_of = [](std::size_t stock, const std::vector<PatternPiece>& rows) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL * (stock + 1);
+        for (const PatternPiece& p : rows) {
+            h ^= static_cast<std::uint64_t>(p.order) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+            h ^= static_cast<std::uint64_t>(p.count) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+        }
+        return h;
+    };
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::vector<PlanPattern> out;
+    std::uint64_t made = 0;  // parts made: a second's worth on 10^6 rows, so a stop is looked at
     for (const CutPattern& cut : s.cuts) {
         std::vector<Part> parts{{cut.times, {}}};
         for (const PieceCount& piece : cut.pattern.pieces) {
@@ -307,6 +320,7 @@ std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingMode
             for (Part& part : parts) {
                 std::int64_t t = part.times;
                 while (t > 0) {
+                    if ((++made & 1023) == 0) publish.check_stop();
                     while (row_left[rows[at]] == 0) ++at;
                     if (row_left[rows[at]] >= a) {
                         // Whole bars for this row.
@@ -339,13 +353,21 @@ std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingMode
             std::sort(
                 part.rows.begin(), part.rows.end(),
                 [](const PatternPiece& x, const PatternPiece& y) { return x.order < y.order; });
-            std::vector<std::pair<std::size_t, std::int64_t>> key;
-            for (const PatternPiece& p : part.rows) key.emplace_back(p.order, p.count);
-            const auto [at, added] =
-                seen.emplace(std::make_pair(cut.pattern.stock, std::move(key)), out.size());
-            if (!added) {
-                out[at->second].times += part.times;
+            const std::uint64_t h = hash_of(cut.pattern.stock, part.rows);
+            const auto [first, added] = first_of_hash.emplace(h, out.size());
+            std::size_t same = added ? none : first->second;
+            while (same != none &&
+                   !(out[same].stock == cut.pattern.stock && out[same].pieces == part.rows))
+                same = next_of_hash[same];
+            if (same != none) {
+                out[same].times += part.times;
                 continue;
+            }
+            if (!added) {  // a new bar of a hash already met: first in its chain
+                next_of_hash.push_back(first->second);
+                first->second = out.size();
+            } else {
+                next_of_hash.push_back(none);
             }
             out.push_back({cut.pattern.stock, part.times, std::move(part.rows), remnant});
         }
@@ -360,10 +382,11 @@ std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingMode
 }  // namespace
 
 Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport* report_out) {
-    const Budget budget = budget_of(options, Clock::now());
+    const Budget budget = budget_of(options, Clock::now(), input.order.size());
     SolveReport report;
     std::vector<std::size_t> demand_of_row;
     const CuttingModel m = model_of(input, demand_of_row);
+    Publisher{options.progress}.check_stop();  // a tenth of a second on 10^6 rows
     const Units step = cost_step(m);
 
     const ModelResult result = solve_model(m, options, budget, report, step);
@@ -408,7 +431,8 @@ Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport
                 plan.shortage.push_back({r, input.order[r].quantity - row_left[r]});
         }
     }
-    plan.patterns = by_order_rows(input, m, demand_of_row, solution, row_left);
+    plan.patterns =
+        by_order_rows(input, m, demand_of_row, solution, row_left, Publisher{options.progress});
     Units cut_length = 0;
     for (const PlanPattern& p : plan.patterns) {
         plan.bars += p.times;

@@ -14,12 +14,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The less-scrap step ends with the solve's deadline and answers its stop.
+LessScrapLimits less_scrap_limits(const SolveOptions& solve) {
+    LessScrapLimits limits;
+    limits.deadline = solve.deadline;
+    limits.stop = solve.progress ? &solve.progress->stop_requested : nullptr;
+    return limits;
+}
+
 std::int64_t missing_of(const Plan& plan) {
     std::int64_t missing = 0;
     for (const Shortage& s : plan.shortage) missing += s.missing;
     return missing;
 }
-
 
 }  // namespace
 
@@ -33,7 +40,8 @@ namespace {
 Plan solve_spliced(SizeInput& size, const SolveOptions& solve, Units offcut) {
     bool spliced = false;
     for (const Splice& s : size.splices) spliced = spliced || s.segment > 0;
-    if (!spliced) return with_less_scrap(solve_plan(size.input, solve), offcut);
+    if (!spliced)
+        return with_less_scrap(solve_plan(size.input, solve), offcut, less_scrap_limits(solve));
 
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = std::max(start, solve.deadline);
@@ -41,12 +49,13 @@ Plan solve_spliced(SizeInput& size, const SolveOptions& solve, Units offcut) {
     const SplicedInput longest_first{size.input, size.splices};
     const SplicedInput chosen = choose_splits(longest_first, start + (end - start) / 4, stop);
     if (same_splits(chosen, longest_first))
-        return with_less_scrap(solve_plan(size.input, solve), offcut);
+        return with_less_scrap(solve_plan(size.input, solve), offcut, less_scrap_limits(solve));
     SolveOptions first = solve;
     const Clock::time_point now = Clock::now();
     first.deadline = now + (std::max(now, end) - now) * 6 / 10;
-    Plan plan = with_less_scrap(solve_plan(chosen.input, first), offcut);
-    Plan fixed = with_less_scrap(solve_plan(longest_first.input, solve), offcut);
+    Plan plan = with_less_scrap(solve_plan(chosen.input, first), offcut, less_scrap_limits(first));
+    Plan fixed =
+        with_less_scrap(solve_plan(longest_first.input, solve), offcut, less_scrap_limits(solve));
     if (!better_plan(plan, fixed)) return fixed;
     size.input = chosen.input;
     size.splices = chosen.splices;
@@ -67,7 +76,7 @@ Plan solve_size(SizeInput& size, const SolveOptions& solve, const JobOptions& op
     const std::atomic<bool>* stop = solve.progress ? &solve.progress->stop_requested : nullptr;
     // The offcuts gathered again: the plans with fewer patterns are the program's own.
     return with_less_scrap(with_fewer_setups(plan, options.setups, end, stop, setups),
-                           options.offcut);
+                           options.offcut, less_scrap_limits(solve));
 }
 
 }  // namespace rebarcut

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 
 #include "order/plan_error.h"
@@ -258,6 +260,54 @@ std::vector<std::int64_t> cut_per_row(const Plan& plan) {
     for (const PlanPattern& p : plan.patterns)
         for (const PatternPiece& piece : p.pieces) cut[piece.order] += piece.count * p.times;
     return cut;
+}
+
+// Bars of 12000 with eleven pieces of 1000 each, every bar an order row of its own: each leaves
+// 1000 of scrap under a limit of 1500, and a piece moved from one to another leaves one bar full
+// and the other with an offcut of 2000.
+Plan bars_of_eleven(int rows) {
+    Plan plan;
+    plan.stock = {bar("", 12000)};
+    for (int r = 0; r < rows; ++r) {
+        plan.order.push_back(piece("", 1000, 11, "", r + 2));
+        plan.patterns.push_back({0, 1, {{static_cast<std::size_t>(r), 11}}, 1000});
+    }
+    plan.bars = rows;
+    plan.stock_used = plan.cost = 12000 * static_cast<Units>(rows);
+    plan.ordered = 11000 * static_cast<Units>(rows);
+    plan.waste = plan.stock_used - plan.ordered;
+    return plan;
+}
+
+Units scrap_under(const Plan& plan, Units limit) {
+    Units scrap = 0;
+    for (const PlanPattern& p : plan.patterns) scrap += p.times * bar_scrap(p.remnant, limit);
+    return scrap;
+}
+
+// At its deadline or a stop the step ends with the moves it has made: a plan that cuts what the
+// order asks, on no more bars, the scrap lowered as far as it got.
+TEST(LessScrap, EndsAtTheDeadlineOrAStopWithThePlanItHas) {
+    const Plan spread = bars_of_eleven(2000);
+    const Plan all = with_less_scrap(spread, 1500);
+    EXPECT_EQ(scrap_under(all, 1500), 0);
+    EXPECT_EQ(cut_per_row(all), cut_per_row(spread));
+
+    LessScrapLimits past;
+    past.deadline = std::chrono::steady_clock::now();
+    const Plan as_given = with_less_scrap(spread, 1500, past);
+    EXPECT_EQ(as_given.patterns.size(), spread.patterns.size());
+    EXPECT_EQ(scrap_under(as_given, 1500), scrap_under(spread, 1500));
+
+    const std::atomic<bool> stop{true};
+    LessScrapLimits stopped;
+    stopped.stop = &stop;
+    const Plan part = with_less_scrap(spread, 1500, stopped);
+    EXPECT_EQ(cut_per_row(part), cut_per_row(spread));
+    EXPECT_LE(part.bars, spread.bars);
+    EXPECT_EQ(part.cost, 12000 * part.bars);
+    EXPECT_LT(scrap_under(part, 1500), scrap_under(spread, 1500)) << "it made the moves it could";
+    EXPECT_GT(scrap_under(part, 1500), 0) << "and ended long before the last";
 }
 
 TEST(LessScrap, GathersRemnantsIntoOffcutsWithoutMoreBars) {
