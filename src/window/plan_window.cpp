@@ -770,6 +770,11 @@ TableProblems PlanWindow::table_problems(const TableText& order, const TableText
             // Every problem the reader found, each a click away.
             for (const PlanErrorInfo& found : error.problems())
                 problems.push_back(problem_of(found, order, stock));
+            // The ones found beyond the list are counted at its end, a line without a cell.
+            if (const std::string more = chinese_more_problems(error); !more.empty())
+                problems.push_back(
+                    {TableProblem::Place::none, -1, -1, QString::fromStdString(more),
+                     static_cast<int>(error.problems_found() - error.problems().size())});
             break;
         }
     }
@@ -800,9 +805,9 @@ PlanWindow::Saved PlanWindow::check_and_save(bool for_run) {
         // The first problem is a click away already; a run says why it does not start.
         select_problem(problems.front());
         QString message = problems.front().message;
-        if (problems.size() > 1)
-            message +=
-                QStringLiteral("\n（還有 %1 個問題，列在表格下方）").arg(problems.size() - 1);
+        if (problem_count(problems) > 1)
+            message += QStringLiteral("\n（還有 %1 個問題，列在表格下方）")
+                           .arg(problem_count(problems) - 1);
         status_->setText(message);
         show_failure(message);
     }
@@ -820,7 +825,7 @@ bool PlanWindow::save_tables() {
     } else {
         status_->setText(QStringLiteral("已照所輸入的內容儲存表格；還有 %1 個問題（列在表格下方），"
                                         "修正後才能計算：%2")
-                             .arg(problems_.size())
+                             .arg(problem_count(problems_))
                              .arg(problems_.front().message));
     }
     return true;

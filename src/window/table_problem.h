@@ -13,10 +13,21 @@ struct TableProblem {
     int row = -1;     ///< the table's row, 0-based; -1 for the table as a whole
     int column = -1;  ///< the table's column, 0-based; -1 for none in particular
     QString message;
+    int more = 0;  ///< a line that stands for this many problems found beyond the list
+
+    /// How many problems the line stands for.
+    int count() const { return more > 0 ? more : 1; }
 
     friend bool operator==(const TableProblem&, const TableProblem&) = default;
 };
 
 using TableProblems = std::vector<TableProblem>;
+
+/// How many problems the lines stand for.
+inline int problem_count(const TableProblems& problems) {
+    int n = 0;
+    for (const TableProblem& p : problems) n += p.count();
+    return n;
+}
 
 }  // namespace rebarcut

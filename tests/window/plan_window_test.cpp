@@ -706,6 +706,28 @@ private Q_SLOTS:
         QVERIFY(f.window->outcome());
     }
 
+    // Every problem at once, up to the reader's list; those beyond it counted on its last line.
+    void lists_every_problem_at_once() {
+        Fixture f;
+        f.show();
+        Rows order;
+        for (int r = 0; r < 60; ++r) order.push_back({"x" + std::to_string(r), "1"});
+        f.order()->set_cells(order);
+        f.stock()->set_cells({{"12000"}});
+        QVERIFY(f.window->save_tables());
+        auto* list = f.control<QListWidget>("ProblemList");
+        QCOMPARE(list->count(), static_cast<int>(max_listed_problems) + 1);
+        QVERIFY2(list->item(49)->text().startsWith(QStringLiteral("訂單第 50 列「長度」")),
+                 qPrintable(list->item(49)->text()));
+        QVERIFY2(list->item(50)->text().contains(QStringLiteral("另有 10 個問題")),
+                 qPrintable(list->item(50)->text()));
+        QVERIFY2(f.status().contains(QStringLiteral("還有 60 個問題")), qPrintable(f.status()));
+        // The last line goes nowhere; a problem goes to its cell.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
+        QCOMPARE(f.order()->currentRow(), 1);
+    }
+
     void asks_before_closing_with_changed_tables() {
         Fixture f;
         f.show();
