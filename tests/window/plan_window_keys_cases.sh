@@ -52,11 +52,24 @@ click_cell() {  # row column
     xdotool mousemove ${at% *} ${at#* } click 1
     sleep 0.3
 }
-save() {
+# Waits up to 10 seconds for a command to succeed, so that a loaded machine is no failure.
+wait_until() {
+    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+problems_are() { [ "$(grep -c "^problem " "$info")" = "$1" ]; }
+current_is() { [ "$(said current)" = "$1 $2" ]; }
+rows_enough() { [ "$(said rows_visible)" -ge 25 ] 2>/dev/null; }
+file_is_not() { [ "$(stat -c "%i %y" "$work/data/ORDER.CSV")" != "$1" ]; }
+save() {  # waits for ORDER.CSV to be replaced
+    local before
+    before=$(stat -c "%i %y" "$work/data/ORDER.CSV")
     xdotool key --clearmodifiers ctrl+s
-    sleep 1
+    wait_until file_is_not "$before" || fail "Ctrl+S wrote nothing"
+    sleep 0.2
 }
 
+wait_until rows_enough
 rows=$(said rows_visible)
 [ "${rows:-0}" -ge 25 ] || fail "the order table shows ${rows:-no} rows at 1600 x 1000"
 echo "rows in sight at 1600 x 1000: $rows"
@@ -67,9 +80,8 @@ clip=$!
 sleep 0.3
 click_cell 2 1
 xdotool key --clearmodifiers ctrl+v
-sleep 0.5
+wait_until grep -q "^status 貼上 4 列，插入 3 列" "$info" || fail "status after the paste: $(said status)"
 import -window root -crop 1600x1000+0+0 "$out/plan-window-keys-pasted.png"
-grep -q "^status 貼上 4 列，插入 3 列" "$info" || fail "status after the paste: $(said status)"
 save
 cp "$work/data/ORDER.CSV" "$work/pasted.csv"
 python3 - "$work/original.csv" "$work/pasted.csv" <<PY || fail "the paste did not keep every other row"
@@ -103,7 +115,8 @@ sleep 0.3
 save
 sed -n 7p "$work/data/ORDER.CSV" | grep -q "^1060,6x,M6,D13,二樓" ||
     fail "row 6 saved as $(sed -n 7p "$work/data/ORDER.CSV")"
-grep -q "^problem 訂單第 6 列「數量」：「6x」" "$info" || fail "no problem listed: $(grep problem "$info")"
+wait_until grep -q "^problem 訂單第 6 列「數量」：「6x」" "$info" ||
+    fail "no problem listed: $(grep problem "$info")"
 # A second one: both listed at once, each a click away from its cell.
 click_cell 9 1
 xdotool key --clearmodifiers F2 ctrl+a
@@ -111,20 +124,18 @@ xdotool type --delay 50 "1,090"
 xdotool key --clearmodifiers Return
 sleep 0.3
 save
+wait_until problems_are 2 || fail "not both problems listed: $(grep "^problem " "$info")"
 grep "^problem " "$info"
-[ "$(grep -c "^problem " "$info")" = 2 ] || fail "not both problems listed"
 at=$(said "problem_at 1")
 xdotool mousemove ${at% *} ${at#* } click 1
-sleep 0.3
-[ "$(said current)" = "6 2" ] || fail "a click on the first problem went to $(said current)"
+wait_until current_is 6 2 || fail "a click on the first problem went to $(said current)"
 import -window root -crop 1600x1000+0+0 "$out/plan-window-keys-problem.png"
 # Fixed, it goes from the list.
 click_cell 6 2
 xdotool key --clearmodifiers F2 ctrl+a
 xdotool type --delay 50 "6"
 xdotool key --clearmodifiers Return
-sleep 1
-[ "$(grep -c "^problem " "$info")" = 1 ] || fail "the fixed problem is still listed"
+wait_until problems_are 1 || fail "the fixed problem is still listed"
 
 kill $clip 2>/dev/null
 kill -TERM $window
