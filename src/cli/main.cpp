@@ -13,9 +13,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/cli_language.h"
 #include "cli/command_line.h"
 #include "cli/plan_command.h"
 #include "cli/progress_line.h"
+#include "report/error_message.h"
 #include "runtime/json_string.h"
 #include "runtime/print_form.h"
 #include "runtime/run_error.h"
@@ -84,31 +86,52 @@ void print_forecast(const RunCounts& counts) {
 
 int run_command_line(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "plan") return plan_command(argc - 1, argv + 1);
+    // Under a Chinese locale the command speaks Traditional Chinese, as the window does.
+    const bool chinese = speaks_chinese();
+    const auto say = [&](const char* english, const char* traditional_chinese) {
+        return std::string(chinese ? traditional_chinese : english);
+    };
     CLI::App app{
-        "Finds every valid cutting pattern (0 <= remnant < smallest piece) of the stock and piece\n"
-        "lengths in a bar list, writes them to the solution file and prints three counts:\n"
-        "the combination total, the examined count and the valid count.\n"
-        "Exit status: 0 done, 1 the run failed, 2 usage error, 130/143/129/152 stopped by\n"
-        "SIGINT/SIGTERM/SIGHUP/SIGXCPU (a CPU time limit).",
+        say("Finds every valid cutting pattern (0 <= remnant < smallest piece) of the stock and "
+            "piece\nlengths in a bar list, writes them to the solution file and prints three "
+            "counts:\nthe combination total, the examined count and the valid count.\n"
+            "Exit status: 0 done, 1 the run failed, 2 usage error, 130/143/129/152 stopped by\n"
+            "SIGINT/SIGTERM/SIGHUP/SIGXCPU (a CPU time limit).",
+            "找出鋼筋表中供給尺寸與裁切尺寸的每一個有效裁切組合（0 <= 殘料 < 最短裁切尺寸），寫入\n"
+            "解答檔，並印出三個數目：總體裁切組合數目、目前計算組合數目與有效裁切組合數目。\n"
+            "結束狀態：0 完成，1 執行失敗，2 用法錯誤，130/143/129/152 因 "
+            "SIGINT/SIGTERM/SIGHUP/SIGXCPU（CPU 時間限制）而停止。"),
         "rebarcut"};
+    if (chinese) {
+        app.get_formatter()->label("Usage", "用法");
+        app.get_formatter()->label("OPTIONS", "選項");
+        app.get_formatter()->label("TEXT", "文字");
+        app.option_defaults()->group("選項");
+        app.set_help_flag("-h,--help", "顯示這份說明後結束");
+    }
     std::string data_dir = default_data_dir().string();
     std::string bars, out, encoding = "utf-8";
     bool json = false, quiet = false, forecast_only = false;
-    app.add_option("--data-dir", data_dir, "folder of TRAVONIK.CSV and MORVA.SLU")
+    app.add_option("--data-dir", data_dir, say("folder of TRAVONIK.CSV and MORVA.SLU", "TRAVONIK.CSV 與 MORVA.SLU 所在的資料夾"))
         ->capture_default_str()
         ->check(not_empty());
-    app.add_option("--bars", bars, "bar list to read (default: TRAVONIK.CSV in the data folder)")
+    app.add_option("--bars", bars, say("bar list to read (default: TRAVONIK.CSV in the data folder)",
+                       "要讀取的鋼筋表（預設：資料夾中的 TRAVONIK.CSV）"))
         ->check(not_empty());
-    app.add_option("--out", out, "solution file to write (default: MORVA.SLU in the data folder)")
+    app.add_option("--out", out, say("solution file to write (default: MORVA.SLU in the data folder)",
+                       "要寫入的解答檔（預設：資料夾中的 MORVA.SLU）"))
         ->check(not_empty());
-    app.add_option("--encoding", encoding, "text of the solution file")
+    app.add_option("--encoding", encoding, say("text of the solution file", "解答檔的編碼"))
         ->check(CLI::IsMember({"utf-8", "big5"}))
         ->capture_default_str();
-    app.add_flag("--json", json, "print the counts as one JSON object");
-    app.add_flag("--quiet", quiet, "print no progress line and no counts");
+    app.add_flag("--json", json,
+                 say("print the counts as one JSON object", "以一個 JSON 物件印出數目（內容不分語言）"));
+    app.add_flag("--quiet", quiet,
+                 say("print no progress line and no counts", "不印進度與數目"));
     app.add_flag("--forecast", forecast_only,
-                 "print the combination total and how many valid patterns and bytes the run "
-                 "would write; write nothing");
+                 say("print the combination total and how many valid patterns and bytes the run "
+                     "would write; write nothing",
+                     "印出總體裁切組合數目，以及執行將寫出的有效組合數與位元組數；不寫入任何檔案"));
     if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
 
     RunSettings settings = settings_for_data_dir(data_dir);
@@ -128,7 +151,7 @@ int run_command_line(int argc, char** argv) {
             }
             return finish_standard_output();
         } catch (const RunError& e) {
-            print_error(e.what());
+            print_error(chinese ? chinese_message(e.info()) : std::string(e.what()));
             return exit_failed;
         }
     }
@@ -159,7 +182,7 @@ int run_command_line(int argc, char** argv) {
         }
         return finish_standard_output();
     } catch (const RunError& e) {
-        print_error(e.what());
+        print_error(chinese ? chinese_message(e.info()) : std::string(e.what()));
         return e.info().kind == ErrorKind::stopped ? stopped_status() : exit_failed;
     } catch (const std::bad_alloc&) {
         throw;

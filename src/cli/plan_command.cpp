@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/cli_language.h"
 #include "cli/command_line.h"
 #include "cli/library_output.h"
 #include "files/file_identity.h"
@@ -16,6 +17,9 @@
 #include "order/job_settings.h"
 #include "order/plan_error.h"
 #include "plan/offcut.h"
+#include "report/job_settings_message.h"
+#include "report/job_summary.h"
+#include "report/plan_error_message.h"
 #include "report/plan_json.h"
 #include "report/run_plan.h"
 #include "search/search_run.h"
@@ -25,6 +29,49 @@ namespace rebarcut {
 namespace {
 
 PlanProgress plan_progress;
+
+// Under a Chinese locale the command speaks Traditional Chinese, worded as the window words it.
+const bool chinese = speaks_chinese();
+
+const char* say(const char* english, const char* traditional_chinese) {
+    return chinese ? traditional_chinese : english;
+}
+
+std::string say(const std::string& english, const std::string& traditional_chinese) {
+    return chinese ? traditional_chinese : english;
+}
+
+// The summary rows as the window shows them, "title：value", further lines under the first.
+void print_rows(const std::vector<SummaryRow>& rows, const char* indent) {
+    for (const SummaryRow& r : rows)
+        for (std::size_t i = 0; i < r.lines.size(); ++i)
+            std::printf("%s%s%s\n", indent, i == 0 ? (r.title + "：").c_str() : "　　",
+                        r.lines[i].c_str());
+}
+
+// The summary in Chinese: the job's totals, then each size's, as the window's tabs hold them.
+void print_chinese_summary(const PlanOutcome& outcome) {
+    const JobPlan& job = outcome.job;
+    if (job.sizes.size() > 1) {
+        std::printf("合計\n");
+        print_rows(job_summary(job), "  ");
+    }
+    for (const JobSize& s : job.sizes) {
+        if (shown_by_size(job)) std::printf("%s\n", size_title(s).c_str());
+        print_rows(size_summary(job, s), shown_by_size(job) ? "  " : "");
+    }
+    std::printf("計畫檔：%s\n", outcome.plan_file.c_str());
+    std::printf("報表檔：%s\n", outcome.report_file.c_str());
+    if (!outcome.offcut_file.empty()) std::printf("餘料檔：%s\n", outcome.offcut_file.c_str());
+}
+
+// Every problem of a refusal, each on its own line.
+void print_problems(const PlanError& e) {
+    for (const PlanErrorInfo& problem : e.problems())
+        print_error(chinese ? chinese_message(problem) : english_message(problem));
+    const std::string more = chinese ? chinese_more_problems(e) : english_more_problems(e);
+    if (!more.empty()) print_error(more);
+}
 
 // --time-limit and --gap, read as PLAN.INI's time-limit and gap are: the validator is where the
 // text is parsed, once, and what it reads goes to `read`.
@@ -59,7 +106,9 @@ void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
     }
     const PlanTotals& t = totals;
     std::printf("%sbars: %lld\n", indent, static_cast<long long>(t.bars));
-    if (t.weighed) std::printf("%sweight: %s kg\n", indent, kg_text(t.weight).c_str());
+    if (t.weighed)
+        std::printf("%sweight: %s kg (%s t)\n", indent, kg_text(t.weight).c_str(),
+                    kg_text({t.weight.value, t.weight.decimals + 3}, 3).c_str());
     std::printf("%sstock used: %s\n", indent, length(t.stock_used).c_str());
     std::printf("%sordered: %s\n", indent, length(t.ordered).c_str());
     const double percent = t.stock_used > 0 ? 100.0 * static_cast<double>(t.remnants.scrap) /
@@ -123,13 +172,25 @@ void print_summary(const PlanOutcome& outcome) {
 
 int plan_command_unguarded(int argc, char** argv) {
     CLI::App app{
-        "Finds the cutting plan that cuts the order from the least stock (by cost; the length\n"
-        "when no cost is given), writes PLAN.CSV and the printed report PLAN.HTML, and prints a\n"
-        "summary with the plan's lower bound and gap.\n"
-        "Exit status: 0 done, 1 the run failed, 2 usage error, 3 the stock cannot cover the\n"
-        "order (the plan covers what it can and lists what is missing), 130/143/129/152 stopped\n"
-        "by SIGINT/SIGTERM/SIGHUP/SIGXCPU (a CPU time limit).",
+        say("Finds the cutting plan that cuts the order from the least stock (by cost; the length\n"
+            "when no cost is given), writes PLAN.CSV and the printed report PLAN.HTML, and prints "
+            "a\nsummary with the plan's lower bound and gap.\n"
+            "Exit status: 0 done, 1 the run failed, 2 usage error, 3 the stock cannot cover the\n"
+            "order (the plan covers what it can and lists what is missing), 130/143/129/152 "
+            "stopped\nby SIGINT/SIGTERM/SIGHUP/SIGXCPU (a CPU time limit).",
+            "找出以最少的供給（有單價時依成本，否則依長度）切出訂單的下料計畫，寫入 PLAN.CSV\n"
+            "與列印用的報表 PLAN.HTML，並列出摘要、計畫的下限與差距。\n"
+            "結束狀態：0 完成，1 執行失敗，2 用法錯誤，3 供給不足以切出整份訂單（計畫切出能切的，\n"
+            "並列出缺料），130/143/129/152 因 SIGINT/SIGTERM/SIGHUP/SIGXCPU（CPU 時間限制）而停止。"),
         "rebarcut plan"};
+    if (chinese) {
+        // CLI11's own words of the help.
+        app.get_formatter()->label("Usage", "用法");
+        app.get_formatter()->label("OPTIONS", "選項");
+        app.get_formatter()->label("TEXT", "文字");
+        app.option_defaults()->group("選項");
+        app.set_help_flag("-h,--help", "顯示這份說明後結束");
+    }
     std::string data_dir = default_data_dir().string();
     std::string order, stock, plan_file, report_file, kerf = "0", offcut = "0", encoding;
     std::string time_limit = setting_text(default_time_limit),
@@ -137,59 +198,79 @@ int plan_command_unguarded(int argc, char** argv) {
     std::optional<double> time_limit_read, gap_read;
     bool json = false, quiet = false, mixed_units = false;
     app.add_option("--data-dir", data_dir,
-                   "folder of ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV and PLAN.HTML")
+                   say("folder of ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV and PLAN.HTML",
+                       "ORDER.CSV、STOCK.CSV、TRAVONIK.CSV、PLAN.CSV 與 PLAN.HTML 所在的資料夾"))
         ->capture_default_str()
         ->check(not_empty());
-    app.add_option("--order", order, "order to read (default: ORDER.CSV in the data folder)")
+    app.add_option("--order", order, say("order to read (default: ORDER.CSV in the data folder)",
+                       "要讀取的訂單（預設：資料夾中的 ORDER.CSV）"))
         ->check(not_empty());
     app.add_option("--stock", stock,
-                   "stock to read (default: STOCK.CSV in the data folder, or the stock lengths "
-                   "of TRAVONIK.CSV when it is absent)")
+                   say("stock to read (default: STOCK.CSV in the data folder, or the stock "
+                       "lengths of TRAVONIK.CSV when it is absent)",
+                       "要讀取的供給表（預設：資料夾中的 STOCK.CSV；沒有時用 TRAVONIK.CSV 的供給尺寸）"))
         ->check(not_empty());
-    app.add_option("--plan", plan_file, "plan to write (default: PLAN.CSV in the data folder)")
+    app.add_option("--plan", plan_file, say("plan to write (default: PLAN.CSV in the data folder)",
+                       "要寫入的計畫（預設：資料夾中的 PLAN.CSV）"))
         ->check(not_empty());
     app.add_option("--report", report_file,
-                   "printed report to write (default: PLAN.HTML in the data folder)")
+                   say("printed report to write (default: PLAN.HTML in the data folder)",
+                       "要寫入的列印報表（預設：資料夾中的 PLAN.HTML）"))
         ->check(not_empty());
     // The kerf, the offcut limit and the time limit default to the data folder's PLAN.INI,
     // then to these; given, they win.
     CLI::Option* kerf_option =
         app.add_option("--kerf", kerf,
-                       "width lost at each cut, in the order's unit (PLAN.INI's kerf)")
+                       say("width lost at each cut, in the order's unit (PLAN.INI's kerf)",
+                           "每一刀損失的寬度，單位同訂單（PLAN.INI 的 kerf）"))
             ->capture_default_str()
             ->check(not_empty());
     CLI::Option* offcut_option =
         app.add_option("--offcut", offcut,
-                       "remnants at least this long are offcuts kept for the next job (listed "
-                       "apart and written to OFFCUTS.CSV); 0: none (PLAN.INI's offcut)")
+                       say("remnants at least this long are offcuts kept for the next job "
+                           "(listed apart and written to OFFCUTS.CSV); 0: none (PLAN.INI's offcut)",
+                           "至少這麼長的殘料當作餘料留給下一個工作（另列並寫入 OFFCUTS.CSV）；0：不留"
+                           "（PLAN.INI 的 offcut）"))
             ->capture_default_str()
             ->check(not_empty());
     CLI::Option* time_limit_option =
         app.add_option("--time-limit", time_limit,
-                       "seconds to look for a better plan (0 to " +
-                           std::to_string(static_cast<long>(max_time_limit)) +
-                           "; PLAN.INI's time-limit)")
+                       say("seconds to look for a better plan (0 to " +
+                               std::to_string(static_cast<long>(max_time_limit)) +
+                               "; PLAN.INI's time-limit)",
+                           "尋找更好計畫的秒數（0 到 " +
+                               std::to_string(static_cast<long>(max_time_limit)) +
+                               "；PLAN.INI 的 time-limit）"))
             ->check(read_into(time_limit_read, parse_time_limit,
                               "a number of seconds from 0 to " +
                                   std::to_string(static_cast<long>(max_time_limit))))
             ->capture_default_str();
     CLI::Option* gap_option =
         app.add_option("--gap", gap,
-                       "percent above the lower bound at which a plan is good enough and the "
-                       "solve ends; 0: only once proven optimal or out of time (0 to " +
-                           std::to_string(static_cast<long>(max_gap_percent)) + "; PLAN.INI's gap)")
+                       say("percent above the lower bound at which a plan is good enough and the "
+                           "solve ends; 0: only once proven optimal or out of time (0 to " +
+                               std::to_string(static_cast<long>(max_gap_percent)) +
+                               "; PLAN.INI's gap)",
+                           "計畫與下限的差距在這個百分比以內即可接受並停止計算；0：直到證明最佳或時間用完"
+                           "（0 到 " +
+                               std::to_string(static_cast<long>(max_gap_percent)) +
+                               "；PLAN.INI 的 gap）"))
             ->check(read_into(
                 gap_read, parse_gap_percent,
                 "a gap in percent from 0 to " + std::to_string(static_cast<long>(max_gap_percent))))
             ->capture_default_str();
     app.add_option("--encoding", encoding,
-                   "text of the order, the stock and PLAN.CSV (default: UTF-8; an order or "
-                   "stock that is not UTF-8 but reads as Big5 is read as Big5)")
+                   say("text of the order, the stock and PLAN.CSV (default: UTF-8; an order or "
+                       "stock that is not UTF-8 but reads as Big5 is read as Big5)",
+                       "訂單、供給表與 PLAN.CSV 的編碼（預設：UTF-8；不是 UTF-8 而能以 Big5 讀取的"
+                       "訂單或供給表以 Big5 讀取）"))
         ->check(CLI::IsMember({"utf-8", "big5"}));
     app.add_flag("--mixed-units", mixed_units,
-                 "plan lengths that look like metres among millimetres as typed");
-    app.add_flag("--json", json, "print the plan as one JSON object");
-    app.add_flag("--quiet", quiet, "print nothing");
+                 say("plan lengths that look like metres among millimetres as typed",
+                     "看來像是公尺混在公釐中的長度，照所寫的計算"));
+    app.add_flag("--json", json,
+                 say("print the plan as one JSON object", "以一個 JSON 物件印出計畫（內容不分語言）"));
+    app.add_flag("--quiet", quiet, say("print nothing", "什麼都不印"));
     if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
 
     PlanSettings settings = plan_settings_for_data_dir(data_dir);
@@ -207,10 +288,10 @@ int plan_command_unguarded(int argc, char** argv) {
                                              &plan_progress.stop_requested),
                            settings);
     } catch (const JobSettingsError& e) {
-        std::fprintf(stderr, "rebarcut: %s\n", e.what());
+        print_error(chinese ? chinese_message(e.info()) : std::string(e.what()));
         return 1;
     } catch (const PlanError& e) {
-        print_error(e.what());
+        print_problems(e);
         return stopped_status();
     }
     if (kerf_option->count() > 0) settings.kerf = kerf;
@@ -256,23 +337,26 @@ int plan_command_unguarded(int argc, char** argv) {
         library_output.reset();
         for (const std::string& file : outcome.read_as_big5)
             if (!quiet)
-                std::fprintf(stderr, "rebarcut: %s: not UTF-8 text; read as Big5\n", file.c_str());
+                print_error(file + say(": not UTF-8 text; read as Big5",
+                                       " 不是 UTF-8 編碼，已以 Big5 讀取"));
         if (!quiet)
-            for (const ReadNote& note : outcome.notes) print_error(english_note(note));
+            for (const ReadNote& note : outcome.notes)
+                print_error(chinese ? chinese_note(note) : english_note(note));
         if (json) {
             std::printf("%s\n", plan_json(outcome.job, {outcome.plan_file, outcome.report_file,
                                                         outcome.offcut_file})
                                     .c_str());
         } else if (!quiet) {
-            print_summary(outcome);
+            if (chinese)
+                print_chinese_summary(outcome);
+            else
+                print_summary(outcome);
         }
         const int written = finish_standard_output();
         if (written != exit_done) return written;
         return totals_of(outcome.job).short_of_stock ? 3 : exit_done;
     } catch (const PlanError& e) {
-        // Every problem found, each on its own line.
-        for (const PlanErrorInfo& problem : e.problems()) print_error(english_message(problem));
-        if (const std::string more = english_more_problems(e); !more.empty()) print_error(more);
+        print_problems(e);
         return e.info().kind == PlanErrorKind::stopped ? stopped_status() : exit_failed;
     } catch (const std::exception& e) {
         print_error(e.what());
@@ -287,7 +371,9 @@ int plan_command(int argc, char** argv) {
         return plan_command_unguarded(argc, argv);
     } catch (const std::bad_alloc&) {
         // Wording the error may itself need memory: a fixed text, written unbuffered.
-        std::fputs("rebarcut: there is not enough memory for the plan\n", stderr);
+        std::fputs(chinese ? "rebarcut: 記憶體不足，無法計算下料計畫\n"
+                           : "rebarcut: there is not enough memory for the plan\n",
+                   stderr);
         return exit_failed;
     }
 }

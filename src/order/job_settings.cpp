@@ -273,7 +273,7 @@ std::string job_settings_text(std::string_view old_text, const JobSettings& sett
         text +=
             "# rebarcut plan: the settings of this folder's plan; the command line's options "
             "win.\r\n"
-            "# \u9271\u7B4B\u4E0B\u6599\u8A08\u756B\u7684\u8A2D\u5B9A\uFF1A"
+            "# \u92FC\u7B4B\u4E0B\u6599\u8A08\u756B\u7684\u8A2D\u5B9A\uFF1A"
             "kerf \u92F8\u7E2B\u3001offcut \u9918\u6599\u4E0B\u9650\u3001"
             "time-limit \u6642\u9593\u9650\u5236\uFF08\u79D2\uFF09\u3001"
             "gap \u53EF\u63A5\u53D7\u5DEE\u8DDD\uFF08%\uFF09\r\n";

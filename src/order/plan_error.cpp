@@ -36,6 +36,8 @@ std::string hint(const PlanErrorInfo& e) {
             return "; it holds the letter O where a zero belongs (" + e.suggestion + ")";
         case PlanHint::save_as_utf8:
             return "; save the file as UTF-8 text";
+        case PlanHint::mixed_encodings:
+            return {};
         case PlanHint::quote_the_mark:
             return "; a mark with a comma needs quotes: " + e.suggestion;
     }
@@ -57,6 +59,12 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
         case PlanErrorKind::not_text:
             if (e.hint == PlanHint::save_as_utf8)
                 return "the row is neither UTF-8 nor Big5 text" + hint(e);
+            if (e.hint == PlanHint::mixed_encodings)
+                return std::string("the file mixes two encodings: ") +
+                       (e.encoding == Encoding::utf8 ? "Big5" : "UTF-8") +
+                       " before this row, " + encoding_name(e.encoding) +
+                       " from it on (as when a table is added to one saved in the other); save "
+                       "the whole file again in one encoding";
             return std::string("the row is not ") + encoding_name(e.encoding) + " text";
         case PlanErrorKind::doubled_byte_order_mark:
             return "the file starts with two byte order marks; save it again as UTF-8 (one mark "

@@ -75,6 +75,8 @@ enum class PlanHint {
     decimal_point,             ///< 3,45 in a comma table: a point for the decimal mark (suggestion)
     zero_not_letter_o,         ///< 6OOO: zeros for the letters O (suggestion)
     save_as_utf8,              ///< not UTF-8 and not Big5 either: save the file as UTF-8
+    /// lines in one encoding, then from row on in the other (encoding): save it in one
+    mixed_encodings,
     quote_the_mark,            ///< a mark with a comma: in quotes (suggestion: the quoted cells)
 };
 

@@ -36,7 +36,11 @@ std::vector<SummaryRow> rows_of(const JobPlan& job, const PlanTotals& t,
     if (bought.empty()) bought.push_back("無");
     row(SummaryKind::bought, "購買鋼筋", std::move(bought));
     row(SummaryKind::bars, "總支數", {std::to_string(t.bars) + " 支"});
-    if (t.weighed) row(SummaryKind::weight, "鋼筋重量", {weight_note(t, t.weight)});
+    // In tonnes too, as mills invoice rebar.
+    if (t.weighed)
+        row(SummaryKind::weight, "鋼筋重量",
+            {kg(t.weight) + "（" + kg_text({t.weight.value, t.weight.decimals + 3}, 3) + " t）" +
+             (t.all_weighed ? "" : "（不含無單位重的號數）")});
     row(SummaryKind::used, "使用總長", {length(t.stock_used)});
     row(SummaryKind::ordered, "訂購總長", {length(t.ordered)});
     const double scrap_percent = t.stock_used > 0 ? 100.0 * static_cast<double>(t.remnants.scrap) /

@@ -8,7 +8,7 @@
 
 #include "window/caption_button.h"
 #include "window/counter_box.h"
-#include "window/error_message.h"
+#include "report/error_message.h"
 #include "window/message_box.h"
 #include "window/window_fonts.h"
 #include "window/write_question.h"

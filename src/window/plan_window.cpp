@@ -38,7 +38,7 @@
 #include "window/message_box.h"
 #include "window/order_totals.h"
 #include "window/plan_drawing.h"
-#include "window/plan_error_message.h"
+#include "report/plan_error_message.h"
 #include "window/plan_progress_text.h"
 #include "window/plan_summary.h"
 #include "window/plan_table.h"

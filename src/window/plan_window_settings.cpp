@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "window/job_settings_fields.h"
-#include "window/job_settings_message.h"
+#include "report/job_settings_message.h"
 #include "window/plan_window.h"
 
 namespace rebarcut {

@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "cli/cli_language.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +13,27 @@
 
 namespace rebarcut {
 namespace {
+
+TEST(CommandLineLanguage, ChineseWhereTheLocaleSaysSo) {
+    struct Case {
+        const char* lc_all;
+        const char* lc_messages;
+        const char* lang;
+        bool chinese;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", "", "zh_TW.UTF-8", true},
+             {"", "", "zh_TW.Big5", true},
+             {"", "zh_TW", "en_US.UTF-8", true},  // LC_MESSAGES before LANG
+             {"C", "", "zh_TW.UTF-8", false},     // LC_ALL before both
+             {"zh_HK.UTF-8", "C", "C", true},
+             {"", "", "en_US.UTF-8", false},
+             {"", "", "", false},
+             {"", "", "C.UTF-8", false},
+         })
+        EXPECT_EQ(speaks_chinese(c.lc_all, c.lc_messages, c.lang), c.chinese)
+            << c.lc_all << "|" << c.lc_messages << "|" << c.lang;
+}
 
 std::atomic<int> taken_by_library{0};
 extern "C" void library_handler(int) { taken_by_library.store(1); }

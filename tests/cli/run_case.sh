@@ -5,7 +5,7 @@ rebarcut=$1 case=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
 for f in "$case"/*; do
     name=$(basename "$f")
-    [ "$name" = expect ] || [ "$name" = args ] || cp -R "$f" "$work/"
+    [ "$name" = expect ] || [ "$name" = args ] || [ "$name" = env ] || cp -R "$f" "$work/"
 done
 
 args=()
@@ -13,6 +13,14 @@ if [ -f "$case/args" ]; then
     while IFS= read -r line; do args+=("${line//@DIR@/$work}"); done < "$case/args"
 else
     args=(--data-dir "$work")
+fi
+
+# The command speaks the locale's language: English unless the case's env file names another
+# (one VAR=value a line).
+unset LC_ALL LC_MESSAGES LANGUAGE
+export LANG=C
+if [ -f "$case/env" ]; then
+    while IFS= read -r line; do [ -n "$line" ] && export "$line"; done < "$case/env"
 fi
 
 "$rebarcut" "${args[@]}" > "$work.stdout" 2> "$work.stderr"
@@ -46,7 +54,7 @@ done < <(expected_files)
 while IFS= read -r name; do
     [ -e "$case/expect/$name" ] && continue
     cmp -s "$case/$name" "$work/$name" || fail "$name was changed"
-done < <(cd "$case" && find . -type f -not -path './expect/*' -not -path ./args | sed 's|^\./||')
+done < <(cd "$case" && find . -type f -not -path './expect/*' -not -path ./args -not -path ./env | sed 's|^\./||')
 # expect/files: everything the work folder holds afterwards, one path a line, sorted.
 if [ -f "$case/expect/files" ]; then
     actual=$(cd "$work" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort)

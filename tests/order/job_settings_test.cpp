@@ -120,6 +120,7 @@ TEST(JobSettings, WritesInPlaceKeepingOtherLines) {
     EXPECT_EQ(parse_job_settings(fresh, "PLAN.INI"), settings("3", "0", "10"));
     EXPECT_NE(fresh.find("kerf = 3\r\noffcut = 0\r\ntime-limit = 10\r\n"), std::string::npos);
     EXPECT_EQ(fresh.front(), '#');
+    EXPECT_NE(fresh.find("# 鋼筋下料計畫的設定："), std::string::npos);  // 鋼, not 鉱
     // An old file: its comments, order, byte order mark and the lines not read stay; a key set
     // twice is written once; a key the settings leave alone keeps its line.
     EXPECT_EQ(job_settings_text("\xEF\xBB\xBF# mine\nTIME-LIMIT = 60\nkerf = 1\nkerf=2\nweird\n",

@@ -8,6 +8,7 @@
 #include "order/plan_error.h"
 #include "order/plan_input.h"
 #include "order/table_columns.h"
+#include "order/text_encoding.h"
 
 namespace rebarcut {
 namespace {
@@ -255,6 +256,31 @@ TEST(ShopWords, EveryProblemAtOnce) {
         ASSERT_EQ(e.problems().size(), 2u);
         EXPECT_EQ(e.problems()[1].row, 4);
     }
+}
+
+TEST(ShopWords, AFileOfTwoEncodingsIsNamedWhereTheyChange) {
+    // OFFCUTS.CSV (UTF-8, its byte order mark) added whole to a Big5 STOCK.CSV, and the other way.
+    const std::string big5 = "\xB8\xB9\xBC\xC6,\xAA\xF8\xAB\xD7\r\nD13,12000\r\n";  // 號數,長度
+    const std::string utf8 = "\xEF\xBB\xBF號數,長度,數量,單價\r\nD13,4200,2,0\r\n";
+    const auto message = [](const std::string& bytes) {
+        try {
+            decode_table_text(bytes, "STOCK.CSV", std::nullopt);
+        } catch (const PlanError& e) {
+            return std::string(e.what());
+        }
+        return std::string("read");
+    };
+    EXPECT_EQ(message(big5 + utf8),
+              "STOCK.CSV:3: the file mixes two encodings: Big5 before this row, UTF-8 from it on "
+              "(as when a table is added to one saved in the other); save the whole file again "
+              "in one encoding");
+    EXPECT_EQ(message("號數,長度\r\nD13,12000\r\n" + big5),
+              "STOCK.CSV:3: the file mixes two encodings: UTF-8 before this row, Big5 from it on "
+              "(as when a table is added to one saved in the other); save the whole file again "
+              "in one encoding");
+    // Bytes that are neither, in one file, stay what they were.
+    EXPECT_EQ(message("1200,2\r\n\xFF\xFF\r\n"),
+              "STOCK.CSV:2: the row is neither UTF-8 nor Big5 text; save the file as UTF-8 text");
 }
 
 TEST(ExactDecimal, ProductShiftAndRounding) {

@@ -186,7 +186,7 @@ TEST(JobSummary, ASizeWithoutAUnitMassShowsNoWeight) {
     // that one is left out.
     for (const SummaryRow& r : job_summary(job)) {
         if (r.kind == SummaryKind::weight) {
-            EXPECT_EQ(r.lines, std::vector<std::string>{"620.66 kg（不含無單位重的號數）"});
+            EXPECT_EQ(r.lines, std::vector<std::string>{"620.66 kg（0.621 t）（不含無單位重的號數）"});
         }
     }
     // No size weighed: no weight at all.

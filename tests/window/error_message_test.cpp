@@ -1,10 +1,10 @@
-#include "window/error_message.h"
+#include "report/error_message.h"
 
 #include <QRegularExpression>
 #include <QTest>
 #include <cerrno>
 
-#include "window/plan_error_message.h"
+#include "report/plan_error_message.h"
 
 #include "runtime/bar_list_limits.h"
 #include "window/write_question.h"

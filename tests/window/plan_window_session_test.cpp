@@ -21,7 +21,7 @@
 
 #include "report/plan_csv_reading.h"
 #include "support/temp_folder.h"
-#include "window/job_settings_message.h"
+#include "report/job_settings_message.h"
 #include "window/plan_drawing.h"
 #include "window/plan_progress_text.h"
 #include "window/plan_table.h"

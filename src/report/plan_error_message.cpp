@@ -1,7 +1,7 @@
-#include "window/plan_error_message.h"
+#include "report/plan_error_message.h"
 
 #include "order/csv_table.h"
-#include "window/error_message.h"
+#include "report/error_message.h"
 
 namespace rebarcut {
 
@@ -30,6 +30,8 @@ std::string hint(const PlanErrorInfo& e) {
             return "；其中的「O」是英文字母，應該是數字 0（" + e.suggestion + "）";
         case PlanHint::save_as_utf8:
             return "；請將檔案另存為 UTF-8 編碼";
+        case PlanHint::mixed_encodings:
+            return {};
         case PlanHint::quote_the_mark:
             return "；含逗號的編號須加上引號：" + e.suggestion;
     }
@@ -76,6 +78,11 @@ std::string chinese_problem(const PlanErrorInfo& e) {
         case PlanErrorKind::not_text:
             if (e.hint == PlanHint::save_as_utf8)
                 return "這一列既不是 UTF-8 也不是 Big5 編碼的文字" + hint(e);
+            if (e.hint == PlanHint::mixed_encodings)
+                return std::string("檔案混用兩種編碼：這一列之前是 ") +
+                       (e.encoding == Encoding::utf8 ? "Big5" : "UTF-8") + "，自這一列起是 " +
+                       encoding_name(e.encoding) +
+                       "（像是把另一種編碼的表格接在後面）；請將整個檔案以同一種編碼重新儲存";
             return std::string("這一列不是 ") + encoding_name(e.encoding) + " 編碼的文字";
         case PlanErrorKind::doubled_byte_order_mark:
             return "檔案開頭有兩個位元組順序標記；請重新另存為 UTF-8（只留一個標記或不加）";

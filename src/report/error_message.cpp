@@ -1,4 +1,4 @@
-#include "window/error_message.h"
+#include "report/error_message.h"
 
 #include <cerrno>
 #include <cstdio>

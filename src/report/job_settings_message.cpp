@@ -1,6 +1,6 @@
-#include "window/job_settings_message.h"
+#include "report/job_settings_message.h"
 
-#include "window/error_message.h"
+#include "report/error_message.h"
 
 namespace rebarcut {
 
