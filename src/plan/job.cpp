@@ -199,9 +199,13 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = options.deadline;
     const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
-    const SplicedInput spliced = splice_long_pieces(input, options.splices);
+    // Without a lap nothing is spliced, and the order is not copied for it (a tenth of a second
+    // or more on 10^6 rows, in which a stop would wait).
+    SplicedInput spliced;
+    const bool laps = parse_lap_rule(options.splices.lap).has_value();
+    if (laps) spliced = splice_long_pieces(input, options.splices);
     if (stop && stop->load()) throw stopped_error();
-    std::vector<SizeInput> sizes = inputs_by_size(spliced.input, stop);
+    std::vector<SizeInput> sizes = inputs_by_size(laps ? spliced.input : input, stop);
     if (!spliced.splices.empty())
         for (SizeInput& s : sizes)
             for (std::size_t r : s.order_rows) s.splices.push_back(spliced.splices[r]);
