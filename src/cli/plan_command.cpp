@@ -294,8 +294,14 @@ int plan_command_unguarded(int argc, char** argv) {
         print_problems(e);
         return stopped_status();
     }
-    if (kerf_option->count() > 0) settings.kerf = kerf;
-    if (offcut_option->count() > 0) settings.offcut = offcut;
+    if (kerf_option->count() > 0) {
+        settings.kerf = kerf;
+        settings.kerf_from = {};
+    }
+    if (offcut_option->count() > 0) {
+        settings.offcut = offcut;
+        settings.offcut_from = {};
+    }
     if (time_limit_option->count() > 0 && time_limit_read) settings.time_limit = *time_limit_read;
     if (gap_option->count() > 0 && gap_read) settings.gap_percent = *gap_read;
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;

@@ -211,6 +211,7 @@ TableFile read_table_file(const std::filesystem::path& path, const std::string& 
     table.rows = parse_csv_table(text.utf8, name);
     table.encoding = text.encoding;
     table.detected = text.detected;
+    table.ambiguous = text.ambiguous;
     table.separator = table_separator(text.utf8);
     return table;
 }

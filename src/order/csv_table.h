@@ -38,7 +38,8 @@ std::vector<CsvRow> parse_csv_table(std::string_view text, const std::string& na
 struct TableFile {
     std::vector<CsvRow> rows;
     Encoding encoding = Encoding::utf8;  ///< what it was read as, and is to be saved as
-    bool detected = false;  ///< read as Big5 because it is not UTF-8, without being told to
+    bool detected = false;   ///< read as Big5 because it is not UTF-8, without being told to
+    bool ambiguous = false;  ///< read as UTF-8, though it reads whole as Big5 too
     char separator = ',';
 };
 

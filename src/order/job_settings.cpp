@@ -125,7 +125,8 @@ std::string english_problem(const JobSettingsErrorInfo& e) {
         case JobSettingsProblem::repeated_key:
             return "set twice (once is enough)";
         case JobSettingsProblem::bad_length:
-            return quoted + " is not a length of 0 or more (at most 6 decimals)";
+            return quoted + " is not a length of 0 or more (at most 6 decimals, below 2^53 in " +
+                   "units of its last decimal)";
         case JobSettingsProblem::bad_seconds:
             return quoted + " is not a number of seconds from 0 to " +
                    std::to_string(static_cast<long long>(max_time_limit));
@@ -156,8 +157,11 @@ std::string english_message(const JobSettingsErrorInfo& info) {
 
 bool is_length_setting(std::string_view text) {
     const std::optional<ExactDecimal> number = parse_exact_decimal(text);
-    return number && (!number->negative || number->digits.empty()) &&
-           decimals_needed(*number) <= max_decimals;
+    if (!number || (number->negative && !number->digits.empty())) return false;
+    const long long decimals = std::max<long long>(0, decimals_needed(*number));
+    // Made whole at its own decimals it must be a length the plan can use at all: 1e308 and
+    // 2^53 + 1 are refused here, where the command line would refuse them.
+    return decimals <= max_decimals && scaled_units(*number, static_cast<int>(decimals));
 }
 
 namespace {
@@ -230,6 +234,10 @@ JobSettings parse_job_settings(std::string_view text, const std::string& name) {
         if (const std::optional<JobSettingsProblem> bad = problem_of(*key, value))
             fail(*bad, name, line.number, written_key, value);
         slot = std::string(value);
+        (*key == Key::kerf         ? settings.lines.kerf
+         : *key == Key::offcut     ? settings.lines.offcut
+         : *key == Key::time_limit ? settings.lines.time_limit
+                                   : settings.lines.gap) = line.number;
     }
     return settings;
 }
@@ -327,8 +335,17 @@ void write_job_settings(const std::filesystem::path& path, const std::string& na
 }
 
 void apply_job_settings(const JobSettings& job, PlanSettings& settings) {
-    if (job.kerf) settings.kerf = *job.kerf;
-    if (job.offcut) settings.offcut = *job.offcut;
+    const auto from = [&](int line) {
+        return line > 0 ? SettingSource{settings.settings_name, line} : SettingSource{};
+    };
+    if (job.kerf) {
+        settings.kerf = *job.kerf;
+        settings.kerf_from = from(job.lines.kerf);
+    }
+    if (job.offcut) {
+        settings.offcut = *job.offcut;
+        settings.offcut_from = from(job.lines.offcut);
+    }
     if (job.time_limit) settings.time_limit = parse_time_limit(*job.time_limit).value_or(0.0);
     if (job.gap) settings.gap_percent = parse_gap_percent(*job.gap).value_or(0.0);
 }

@@ -27,7 +27,16 @@ struct JobSettings {
     std::optional<std::string> offcut;
     std::optional<std::string> time_limit;
     std::optional<std::string> gap;
-    bool operator==(const JobSettings&) const = default;
+    /// The lines of PLAN.INI that set them, for the errors a plan finds in them later (a kerf
+    /// too large for the order's decimals); 0 when not read from a file.
+    struct Lines {
+        int kerf = 0, offcut = 0, time_limit = 0, gap = 0;
+    } lines;
+    /// The same settings, wherever they were written.
+    bool operator==(const JobSettings& other) const {
+        return kerf == other.kerf && offcut == other.offcut && time_limit == other.time_limit &&
+               gap == other.gap;
+    }
 };
 
 /// Most seconds a time limit may give: a week, far beyond any plan worth waiting for, and a
@@ -111,7 +120,8 @@ std::optional<double> parse_gap_percent(std::string_view text);
 /// reads back as `value` ("10", "0.01").
 std::string setting_text(double value);
 
-/// Whether text is a kerf or an offcut limit: a decimal of 0 or more with at most 6 decimals.
+/// Whether text is a kerf or an offcut limit: a decimal of 0 or more with at most 6 decimals,
+/// below 2^53 in units of its last decimal. The one test of both front ends and of PLAN.INI.
 bool is_length_setting(std::string_view text);
 
 /// Settings with the job's settings put in (the ones it sets).

@@ -115,7 +115,8 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
         case PlanErrorKind::not_positive_cost:
             return cell + " is not a cost (a number of 0 or more)";
         case PlanErrorKind::not_positive_unit_mass:
-            return cell + " is not a unit mass (kilograms per metre, a number above 0)";
+            return cell + " is not a unit mass (kilograms per metre, a number above 0 and below " +
+                   "1000000)";
         case PlanErrorKind::unknown_unit:
             return cell + " gives a unit the " + english_column_name(e.column_role) +
                    " column does not take; write one of " + e.suggestion;
@@ -124,7 +125,8 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
                    ", but the row gives no unit mass (單位重, kg/m) and no standard bar size; "
                    "give the row its 號數 or 單位重";
         case PlanErrorKind::unnamed_size_column:
-            return cell + " is not a column name the plan reads, but its cells are bar sizes; "
+            return cell +
+                   " is not a column name the plan reads, but its cells are bar sizes; "
                    "name the column 號數 so that each size is cut from its own stock (or rename "
                    "it if it is not the size)";
         case PlanErrorKind::bad_kerf:
@@ -145,7 +147,9 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
             if (e.longest.empty()) {
                 std::string nearest;
                 for (std::size_t i = 0; i < e.nearest_sizes.size(); ++i)
-                    nearest += (i == 0 ? "" : i + 1 == e.nearest_sizes.size() ? " and " : ", ") +
+                    nearest += (i == 0                            ? ""
+                                : i + 1 == e.nearest_sizes.size() ? " and "
+                                                                  : ", ") +
                                e.nearest_sizes[i];
                 return piece + " is of size " + e.size + ", which no stock serves" +
                        (nearest.empty() ? "" : " (the stock has " + nearest + ")");
@@ -169,6 +173,8 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
             return "there is not enough memory for the plan";
         case PlanErrorKind::cannot_start:
             return "cannot start the plan: " + english_cause(file_cause(e));
+        case PlanErrorKind::mark_too_long:
+            return cell + " is too long for a mark (at most 1000 characters)";
         case PlanErrorKind::disk_too_small:
             return "the plan's files on this disk would take " + size_words(e.bytes) +
                    "; the disk has " + size_words(e.free_bytes) +

@@ -34,12 +34,12 @@ enum class PlanErrorKind {
     not_whole_available,      ///< an available count with a fraction
     available_out_of_range,   ///< an available count below 0 or above 10^9
     not_positive_cost,        ///< a cost below 0 (0 is an offcut in the yard)
-    not_positive_unit_mass,   ///< a unit mass (kg/m) of 0 or less
-    unknown_unit,      ///< a header's unit that its column does not take (suggestion: those it does)
-    cost_needs_mass,   ///< a price per kg or tonne (suggestion "kg", "t") on a row with no mass
+    not_positive_unit_mass,   ///< a unit mass (kg/m) of 0 or less, or of 10^6 or more
+    unknown_unit,     ///< a header's unit that its column does not take (suggestion: those it does)
+    cost_needs_mass,  ///< a price per kg or tonne (suggestion "kg", "t") on a row with no mass
     unnamed_size_column,  ///< a column of an unknown name holds bar sizes: name it 號數
-    bad_kerf,                 ///< the kerf is not a number of 0 or more
-    bad_offcut,               ///< the offcut limit is not a number of 0 or more
+    bad_kerf,             ///< the kerf is not a number of 0 or more
+    bad_offcut,           ///< the offcut limit is not a number of 0 or more
     mixed_units,      ///< a length that looks like metres among millimetres (suggestion, median)
     piece_too_long,   ///< a piece longer than every stock length (of its size)
     order_too_large,  ///< the totals of the order do not fit the plan's whole numbers
@@ -49,6 +49,7 @@ enum class PlanErrorKind {
     stopped,          ///< the run was stopped before it completed
     out_of_memory,    ///< memory ran out
     cannot_start,     ///< the run's thread could not be created: error_number says why
+    mark_too_long,    ///< a mark of more than max_mark_characters characters
     disk_too_small,   ///< the plan's files on file's disk need bytes; it has free_bytes
     old_copy_left,    ///< the files are in place, but field, a copy of an old one, stayed
 };

@@ -39,6 +39,12 @@ struct NumberCell {
     throw PlanError(e);
 }
 
+std::size_t characters_in(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 std::string_view cell_at(const CsvRow& row, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < row.cells.size()
                ? trimmed(row.cells[static_cast<std::size_t>(index)])
@@ -138,6 +144,16 @@ struct StockCells {
     std::string size;
     std::string unit_mass;
 };
+
+// Whether a unit mass is below 10^6 kg/m, as the plan's weights need to stay exact.
+bool below_a_million(const ExactDecimal& value) {
+    const long long decimals = std::max<long long>(0, decimals_needed(value));
+    if (decimals > max_decimals) return true;  // refused for its decimals instead
+    const std::optional<Units> units = scaled_units(value, static_cast<int>(decimals));
+    Units million = 1000000;
+    for (long long i = 0; i < decimals; ++i) million *= 10;
+    return units && *units < million;
+}
 
 // A price per metre, kilogram or tonne made the price of the row's bar, from its length in
 // millimetres and its unit mass (its 單位重, else its size's nominal mass). Exact to 10^-6 元.
@@ -339,6 +355,10 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
             o.quantity = count_cell(quantity, 1, PlanErrorKind::not_whole_quantity,
                                     PlanErrorKind::quantity_out_of_range);
             o.mark = std::string(cell_at(row, mark_at));
+            // A mark is shown in every drawing, cut list row and check of the report: one of
+            // megabytes is a paste gone wrong, which would make a report of a hundred megabytes.
+            if (characters_in(o.mark) > max_mark_characters)
+                fail(PlanErrorKind::mark_too_long, order_name, row.line, mark_at + 1, o.mark);
             o.size = shown_size(cell_at(row, size_at));
             o.row_group = std::string(cell_at(row, group_at));
             if (o.row_group.empty()) o.row_group = section;
@@ -519,9 +539,15 @@ std::vector<StockCells> stock_cells(const std::vector<CsvRow>& stock, const std:
             if (!cell_at(row, mass_at).empty()) {
                 const NumberCell mass =
                     number_cell(row, mass_at, stock_name, TableColumn::unit_mass);
-                if (mass.value.negative || mass.value.digits.empty())
+                if (mass.value.negative || mass.value.digits.empty() ||
+                    !below_a_million(mass.value))
                     fail(PlanErrorKind::not_positive_unit_mass, stock_name, mass.row,
                          mass.column, mass.text);
+                // A mass the plan could not weigh with is refused, never passed over for the
+                // nominal one.
+                if (decimals_needed(mass.value) > max_decimals)
+                    fail(PlanErrorKind::too_many_decimals, stock_name, mass.row, mass.column,
+                         mass.text);
                 s.unit_mass = mass.ascii;
             }
             if (s.cost && basis != CostBasis::bar) price_of_bar(s, basis, stock_name);
@@ -596,12 +622,14 @@ PlanInput read_plan_input(const PlanSettings& settings, const std::atomic<bool>*
         read_table_file(settings.order_path, settings.order_name, settings.order_encoding, stop);
     const ReadOptions options{settings.mixed_units};
     PlanInput input;
-    std::vector<std::string> big5;
+    std::vector<std::string> big5, either;
     if (order.detected) big5.push_back(settings.order_name);
+    if (order.ambiguous) either.push_back(settings.order_name);
     if (stock_file_used(settings)) {
         const TableFile stock = read_table_file(settings.stock_path, settings.stock_name,
                                                 settings.stock_encoding, stop);
         if (stock.detected) big5.push_back(settings.stock_name);
+        if (stock.ambiguous) either.push_back(settings.stock_name);
         input = make_plan_input(order.rows, settings.order_name, stock.rows, settings.stock_name,
                                 settings.kerf, options);
     } else {
@@ -610,6 +638,12 @@ PlanInput read_plan_input(const PlanSettings& settings, const std::atomic<bool>*
                             settings.bars_name, settings.kerf, options);
     }
     input.read_as_big5 = std::move(big5);
+    for (const std::string& file : either) {
+        ReadNote note;
+        note.kind = ReadNoteKind::encoding_ambiguous;
+        note.file = file;
+        input.notes.push_back(std::move(note));
+    }
     return input;
 }
 
@@ -654,6 +688,9 @@ std::string english_note(const ReadNote& note) {
                    "); check those rows";
         case ReadNoteKind::columns_not_read:
             return note.file + ": columns kept but not read: " + listed(note.texts, ", ");
+        case ReadNoteKind::encoding_ambiguous:
+            return note.file +
+                   ": reads as UTF-8 and as Big5; read as UTF-8 (--encoding big5 reads it as Big5)";
     }
     return {};
 }

@@ -19,6 +19,7 @@ enum class ReadNoteKind {
     total_rows,        ///< rows of 合計, 小計, 總計 or total skipped (count, the first at row)
     total_disagrees,   ///< a total row's cell (written) is not what its rows add up to (summed)
     columns_not_read,  ///< columns kept but read by no rule (texts: their names)
+    encoding_ambiguous,  ///< read as UTF-8, though the whole file reads as Big5 too
 };
 
 struct ReadNote {
@@ -60,6 +61,9 @@ struct PlanInput {
     int order_length_column = 1;
     int order_size_column = 0;
 };
+
+/// Most characters a mark may have.
+inline constexpr std::size_t max_mark_characters = 1000;
 
 /// Most decimals a length, kerf or cost may have.
 inline constexpr int max_decimals = 6;

@@ -16,6 +16,12 @@ inline constexpr double default_time_limit = 10.0;  ///< seconds
 /// solvers, so that a job near its bound ends rather than wait out its limit for a few dollars.
 inline constexpr double default_gap_percent = 0.01;
 
+/// Where a setting was given, for its errors: PLAN.INI's line, or (an empty file) its option.
+struct SettingSource {
+    std::string file;
+    int line = 0;
+};
+
 /// Where a plan run reads and writes, how errors name the files, and how long it may think.
 struct PlanSettings {
     std::filesystem::path order_path;
@@ -33,8 +39,10 @@ struct PlanSettings {
     std::string offcut_name;
     std::filesystem::path settings_path;  ///< PLAN.INI: the job's kerf, offcut limit, time limit
     std::string settings_name;
-    std::string kerf = "0";    ///< as typed: a length of 0 or more
-    std::string offcut = "0";  ///< as typed: remnants at least this long are kept; 0: none is
+    std::string kerf = "0";     ///< as typed: a length of 0 or more
+    std::string offcut = "0";   ///< as typed: remnants at least this long are kept; 0: none is
+    SettingSource kerf_from;    ///< PLAN.INI's line of the kerf; empty: --kerf (or the window)
+    SettingSource offcut_from;  ///< the same for the offcut limit
     double time_limit = default_time_limit;  ///< seconds for the whole solve; a plan comes back
     /// The solve ends once its plan is within this percentage of its bound; 0: only once proven
     /// optimal, or at the time limit.

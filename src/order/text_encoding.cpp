@@ -1,5 +1,6 @@
 #include "order/text_encoding.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "order/plan_error.h"
@@ -101,6 +102,10 @@ TableText decode_table_text(std::string_view bytes, const std::string& name,
         }
     }
     if (text.failed_at) not_text(bytes, *text.failed_at, name, out.encoding, PlanHint::none);
+    if (!marked && !forced && !out.detected &&
+        std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; })) {
+        out.ambiguous = !decode_text(bytes, Encoding::big5).failed_at;
+    }
     out.utf8 = std::move(text.utf8);
     return out;
 }

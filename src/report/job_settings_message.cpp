@@ -29,7 +29,7 @@ std::string chinese_problem(const JobSettingsErrorInfo& e) {
         case JobSettingsProblem::repeated_key:
             return "設定了兩次（只需一次）";
         case JobSettingsProblem::bad_length:
-            return quoted + "不是 0 或更大的長度（小數至多 6 位）";
+            return quoted + "不是 0 或更大的長度（小數至多 6 位，以最後一位小數為單位須小於 2^53）";
         case JobSettingsProblem::bad_seconds:
             return quoted + "不是 0 到 " + std::to_string(static_cast<long long>(max_time_limit)) +
                    " 之間的秒數";

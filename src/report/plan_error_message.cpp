@@ -128,15 +128,17 @@ std::string chinese_problem(const PlanErrorInfo& e) {
         case PlanErrorKind::not_positive_cost:
             return cell + "不是單價（須為 0 或更大）";
         case PlanErrorKind::not_positive_unit_mass:
-            return cell + "不是單位重（每公尺公斤數，須大於 0）";
+            return cell + "不是單位重（每公尺公斤數，須大於 0 且小於 1000000）";
         case PlanErrorKind::unknown_unit:
             return cell + "的單位不是" + chinese_column_name(e.column_role) +
                    "欄可用的單位；請寫成其中之一：" + e.suggestion;
         case PlanErrorKind::cost_needs_mass:
             return cell + (e.suggestion == "t" ? "是每噸" : "是每公斤") +
-                   "的價格，但這一列沒有單位重（每公尺公斤數），號數也不是標準號數；請填上這一列的號數或單位重";
+                   "的價格，但這一列沒有單位重（每公尺公斤數），號數也不是標準號數；請填上這一列的"
+                   "號數或單位重";
         case PlanErrorKind::unnamed_size_column:
-            return cell + "不是計畫讀取的欄名，但這一欄的內容都是鋼筋號數；請將這一欄命名為「號數」，"
+            return cell +
+                   "不是計畫讀取的欄名，但這一欄的內容都是鋼筋號數；請將這一欄命名為「號數」，"
                    "各號數才會以各自的供給裁切（若不是號數，請改用其他欄名）";
         case PlanErrorKind::bad_kerf:
             return cell + "不是鋸縫寬度（須為 0 或更大的數字，小數至多 6 位）";
@@ -177,6 +179,8 @@ std::string chinese_problem(const PlanErrorInfo& e) {
             return "記憶體不足，無法計算下料計畫；原有的計畫檔維持原狀";
         case PlanErrorKind::cannot_start:
             return "無法開始計算：" + cause(e);
+        case PlanErrorKind::mark_too_long:
+            return cell + "太長，不能當編號（至多 1000 個字）";
         case PlanErrorKind::disk_too_small:
             return "計畫檔在這個磁碟上需要 " + chinese_size_words(e.bytes) + "，磁碟只剩 " +
                    chinese_size_words(e.free_bytes) + " 可用（原有的計畫檔維持原狀）";
@@ -231,6 +235,8 @@ std::string chinese_note(const ReadNote& note) {
                    "與上方各列的總和（" + note.summed + "）不符；請檢查這些列";
         case ReadNoteKind::columns_not_read:
             return note.file + "：以下各欄保留但未讀取：" + listed(note.texts);
+        case ReadNoteKind::encoding_ambiguous:
+            return note.file + "：以 UTF-8 和 Big5 都讀得通，已以 UTF-8 讀取；若字不對，是 Big5 檔";
     }
     return {};
 }

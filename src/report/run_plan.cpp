@@ -37,16 +37,33 @@ void stop_if_asked(const PlanProgress& progress) {
     if (progress.stop_requested.load()) throw stopped_error();
 }
 
+// A kerf or an offcut limit that PLAN.INI gave is named by its line there, not by its option.
+PlanError named_where_given(const PlanError& error, const PlanSettings& settings) {
+    PlanErrorInfo e = error.info();
+    const SettingSource& from = e.kind == PlanErrorKind::bad_kerf     ? settings.kerf_from
+                                : e.kind == PlanErrorKind::bad_offcut ? settings.offcut_from
+                                                                      : SettingSource{};
+    if (from.file.empty()) return error;
+    e.file = from.file;
+    e.row = from.line;
+    return PlanError(e);
+}
+
 PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progress) {
     // The time limit covers the reading too: the solve ends by the limit from the run's start.
     const auto started = std::chrono::steady_clock::now();
     progress.phase.store(PlanPhase::reading);
-    const PlanInput input = read_plan_input(settings, &progress.stop_requested);
-    stop_if_asked(progress);
+    PlanInput input;
     JobOptions options;
+    try {
+        input = read_plan_input(settings, &progress.stop_requested);
+        options.offcut = offcut_limit(settings.offcut, input.decimals);
+    } catch (const PlanError& error) {
+        throw named_where_given(error, settings);
+    }
+    stop_if_asked(progress);
     options.deadline = deadline_after(started, settings.time_limit);
     options.gap_goal_percent = settings.gap_percent;
-    options.offcut = offcut_limit(settings.offcut, input.decimals);
     options.progress = &progress;
     PlanOutcome outcome;
     outcome.job = solve_job(input, options);

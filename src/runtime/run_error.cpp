@@ -170,7 +170,10 @@ void throw_file_error(ErrorKind kind, const std::string& name, int error_number,
 std::string english_message(const ErrorInfo& info) { return where(info) + what_went_wrong(info); }
 
 std::string printable_field(std::string_view text) {
-    constexpr std::size_t shown = 40;
+    std::size_t shown = 40;
+    // Cut where a character starts, so that a long Chinese cell is not shown with half of one.
+    if (text.size() > shown)
+        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;
     std::string out;
     for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);

@@ -564,6 +564,12 @@ void PlanWindow::load_tables() {
                                     "%1 不是 UTF-8 編碼，已以 Big5 讀取，儲存時也用 Big5。")
                                     .arg(QString::fromStdString(name));
                 }
+                if (file.ambiguous) {
+                    problems << QStringLiteral(
+                                    "%1 以 UTF-8 和 Big5 都讀得通，已以 UTF-8 讀取；若字不對，"
+                                    "是 Big5 檔。")
+                                    .arg(QString::fromStdString(name));
+                }
                 // The reader's own rule tells whether the first row names the columns. A first
                 // row the reader would refuse as a header (3450mm,24支 or names it does not
                 // know) is shown as a row, where it can be put right; titles cannot be typed.

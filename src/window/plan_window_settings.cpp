@@ -42,10 +42,12 @@ void PlanWindow::load_job_settings() {
 TableProblems PlanWindow::job_settings_problems() const {
     const JobSettings typed = settings_fields_->settings();
     TableProblems problems;
-    // The kerf is the plan's reader's to check, with the tables.
+    // The kerf is the plan's reader's to check, with the tables, before anything is saved; the
+    // offcut limit is refused as PLAN.INI's reading would refuse it.
     if (!is_length_setting(*typed.offcut)) {
         problems.push_back({TableProblem::Place::offcut_field, -1, -1,
-                            QStringLiteral("餘料下限：「%1」不是 0 或更大的長度（小數至多 6 位）")
+                            QStringLiteral("餘料下限：「%1」不是 0 或更大的長度（小數至多 6 "
+                                           "位，以最後一位小數為單位須小於 2^53）")
                                 .arg(QString::fromStdString(*typed.offcut))});
     }
     if (!parse_time_limit(*typed.time_limit)) {

@@ -53,13 +53,21 @@ TEST(JobSettings, RefusesBadLinesNamingLineAndKey) {
         {"kerf = 3\nkerf = 4\n", JobSettingsProblem::repeated_key,
          "PLAN.INI:2: kerf: set twice (once is enough)"},
         {"kerf = -1\n", JobSettingsProblem::bad_length,
-         "PLAN.INI:1: kerf: \"-1\" is not a length of 0 or more (at most 6 decimals)"},
+         "PLAN.INI:1: kerf: \"-1\" is not a length of 0 or more (at most 6 decimals, below 2^53 in "
+         "units of its last decimal)"},
         {"# x\noffcut = 1.2345678\n", JobSettingsProblem::bad_length,
-         "PLAN.INI:2: offcut: \"1.2345678\" is not a length of 0 or more (at most 6 decimals)"},
+         "PLAN.INI:2: offcut: \"1.2345678\" is not a length of 0 or more (at most 6 decimals, "
+         "below 2^53 in units of its last decimal)"},
         {"kerf = 3 mm\n", JobSettingsProblem::bad_length,
-         "PLAN.INI:1: kerf: \"3 mm\" is not a length of 0 or more (at most 6 decimals)"},
+         "PLAN.INI:1: kerf: \"3 mm\" is not a length of 0 or more (at most 6 decimals, below 2^53 "
+         "in units of its last decimal)"},
         {"kerf =\n", JobSettingsProblem::bad_length,
-         "PLAN.INI:1: kerf: \"\" is not a length of 0 or more (at most 6 decimals)"},
+         "PLAN.INI:1: kerf: \"\" is not a length of 0 or more (at most 6 decimals, below 2^53 in "
+         "units of its last decimal)"},
+        // Lengths the plan could never use, as the command line would refuse them.
+        {"offcut = 1e308\n", JobSettingsProblem::bad_length, nullptr},
+        {"kerf = 9007199254740993\n", JobSettingsProblem::bad_length, nullptr},
+        {"kerf = 900719925474.0993\n", JobSettingsProblem::bad_length, nullptr},
         {"time-limit = nan\n", JobSettingsProblem::bad_seconds,
          "PLAN.INI:1: time-limit: \"nan\" is not a number of seconds from 0 to 604800"},
         {"time-limit = inf\n", JobSettingsProblem::bad_seconds, nullptr},

@@ -295,7 +295,8 @@ TEST(PlanInput, ColumnsByNameInAnyOrder) {
     EXPECT_EQ(in.stock[1].available, -1);
     EXPECT_EQ(in.stock[1].cost, 900);
     EXPECT_EQ(error_of("3450,2", "長度,單位重\n12000,0\n"),
-              "STOCK.CSV:2:2: \"0\" is not a unit mass (kilograms per metre, a number above 0)");
+              "STOCK.CSV:2:2: \"0\" is not a unit mass (kilograms per metre, a number above 0 and "
+              "below 1000000)");
     // A unit in brackets after a name; a no-break space after a number.
     EXPECT_EQ(input_of("長度(mm),數量（支）\n3450\xC2\xA0,2\n").order[0].length, 3450);
     // English names, any case; without a header the old three columns.

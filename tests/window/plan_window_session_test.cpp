@@ -182,6 +182,10 @@ private Q_SLOTS:
             {"TimeLimitField", "1e9", "時間限制：「1e9」"},
             {"GapField", "0.5%", "可接受差距：「0.5%」不是 0 到 100 之間的百分比"},
             {"KerfField", "x", "鋸縫"},
+            // What the command line would refuse in PLAN.INI is never saved there.
+            {"OffcutField", "1e308", "餘料下限：「1e308」"},
+            {"OffcutField", "9007199254740993", "餘料下限：「9007199254740993」"},
+            {"KerfField", "1e308", "鋸縫：「1e308」"},
         };
         for (const Case& c : cases) {
             Fixture f;
