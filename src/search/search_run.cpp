@@ -1,7 +1,5 @@
 #include "search/search_run.h"
 
-#include <sys/statvfs.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <new>
