@@ -1,13 +1,12 @@
 #pragma once
 
-#include <signal.h>
-
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -44,6 +43,11 @@ struct NamedFile {
 std::optional<int> refuse_overlapping_files(const std::vector<NamedFile>& inputs,
                                             const std::vector<NamedFile>& outputs);
 
+/// A usage error of the default data folder on a drive this computer lacks (D:\Qarvel\DATA-EXE
+/// on Windows without a D: drive): true after a message that says how to name another with
+/// --data-dir, so that nothing is looked for or written elsewhere in silence.
+bool refuse_missing_data_drive(const std::string& data_dir);
+
 /// Flushes and closes standard output: 0, or 1 with a message when what the command printed
 /// was lost (a full disk, a closed pipe), since what it prints is its result.
 int finish_standard_output();
@@ -61,27 +65,42 @@ int stopped_status();
 /// Prints "rebarcut: what" on standard error.
 void print_error(const std::string& what);
 
-/// Runs job on a thread of its own, started with the stop signals blocked so that they are
-/// taken where stop_on_signals takes them (in one order), and waits for it, calling tick every
-/// 100 ms.
+/// While one is alive, the stops are held back in this thread and so in any thread it starts:
+/// they are taken where stop_on_signals takes them (on Linux, signals blocked; on Windows, where
+/// a console handler has a thread of its own, nothing to do).
+class StopsHeldBack {
+public:
+    StopsHeldBack();
+    ~StopsHeldBack();
+    StopsHeldBack(const StopsHeldBack&) = delete;
+    StopsHeldBack& operator=(const StopsHeldBack&) = delete;
+
+private:
+    struct SignalMask;
+    std::unique_ptr<SignalMask> saved_;
+};
+
+/// Runs job on a thread of its own, started with the stops held back so that they are taken
+/// where stop_on_signals takes them (in one order), and waits for it, calling tick every 100 ms.
 /// When the thread cannot be started, prints "cannot start the <what>: <reason>" and gives
 /// nothing.
 template <typename Job, typename Tick>
 std::optional<std::future<std::invoke_result_t<Job>>> run_on_own_thread(Job job, Tick tick,
                                                                         const char* what) {
-    sigset_t stops, before;
-    sigemptyset(&stops);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXCPU}) sigaddset(&stops, signal);
-    pthread_sigmask(SIG_BLOCK, &stops, &before);
     std::future<std::invoke_result_t<Job>> run;
-    try {
-        run = std::async(std::launch::async, std::move(job));
-    } catch (const std::system_error& e) {
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        print_error(std::string("cannot start the ") + what + ": " + e.code().message());
+    std::optional<std::system_error> failed;
+    {
+        const StopsHeldBack held;
+        try {
+            run = std::async(std::launch::async, std::move(job));
+        } catch (const std::system_error& e) {
+            failed = e;
+        }
+    }
+    if (failed) {
+        print_error(std::string("cannot start the ") + what + ": " + failed->code().message());
         return std::nullopt;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) tick();
     return run;
 }

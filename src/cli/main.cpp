@@ -19,6 +19,7 @@
 #include "cli/progress_line.h"
 #include "report/error_message.h"
 #include "runtime/json_string.h"
+#include "runtime/path_text.h"
 #include "runtime/print_form.h"
 #include "runtime/run_error.h"
 #include "search/search_run.h"
@@ -109,7 +110,7 @@ int run_command_line(int argc, char** argv) {
         app.option_defaults()->group("選項");
         app.set_help_flag("-h,--help", "顯示這份說明後結束");
     }
-    std::string data_dir = default_data_dir().string();
+    std::string data_dir = path_text(default_data_dir());
     std::string bars, out, encoding = "utf-8";
     bool json = false, quiet = false, forecast_only = false;
     app.add_option("--data-dir", data_dir, say("folder of TRAVONIK.CSV and MORVA.SLU", "TRAVONIK.CSV 與 MORVA.SLU 所在的資料夾"))
@@ -134,9 +135,16 @@ int run_command_line(int argc, char** argv) {
                      "印出總體裁切組合數目，以及執行將寫出的有效組合數與位元組數；不寫入任何檔案"));
     if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
 
-    RunSettings settings = settings_for_data_dir(data_dir);
-    if (app.count("--bars") > 0) settings.bars_path = settings.bars_name = bars;
-    if (app.count("--out") > 0) settings.solution_path = settings.solution_name = out;
+    if (app.count("--data-dir") == 0 && refuse_missing_data_drive(data_dir)) return exit_failed;
+    RunSettings settings = settings_for_data_dir(path_from_text(data_dir));
+    if (app.count("--bars") > 0) {
+        settings.bars_path = path_from_text(bars);
+        settings.bars_name = bars;
+    }
+    if (app.count("--out") > 0) {
+        settings.solution_path = path_from_text(out);
+        settings.solution_name = out;
+    }
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
 
     if (forecast_only) {

@@ -22,6 +22,7 @@
 #include "report/plan_error_message.h"
 #include "report/plan_json.h"
 #include "report/run_plan.h"
+#include "runtime/path_text.h"
 #include "search/search_run.h"
 
 namespace rebarcut {
@@ -191,7 +192,7 @@ int plan_command_unguarded(int argc, char** argv) {
         app.option_defaults()->group("選項");
         app.set_help_flag("-h,--help", "顯示這份說明後結束");
     }
-    std::string data_dir = default_data_dir().string();
+    std::string data_dir = path_text(default_data_dir());
     std::string order, stock, plan_file, report_file, kerf = "0", offcut = "0", encoding;
     std::string time_limit = setting_text(default_time_limit),
                 gap = setting_text(default_gap_percent);
@@ -273,14 +274,21 @@ int plan_command_unguarded(int argc, char** argv) {
     app.add_flag("--quiet", quiet, say("print nothing", "什麼都不印"));
     if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
 
-    PlanSettings settings = plan_settings_for_data_dir(data_dir);
-    if (app.count("--order") > 0) settings.order_path = settings.order_name = order;
-    if (app.count("--stock") > 0) {
-        settings.stock_path = settings.stock_name = stock;
+    if (app.count("--data-dir") == 0 && refuse_missing_data_drive(data_dir)) return exit_failed;
+    PlanSettings settings = plan_settings_for_data_dir(path_from_text(data_dir));
+    // A file named on the command line: its path, and its name in messages as the user typed it.
+    const auto named_file = [&](const char* option, const std::string& text,
+                                std::filesystem::path& path, std::string& name) {
+        if (app.count(option) == 0) return false;
+        path = path_from_text(text);
+        name = text;
+        return true;
+    };
+    named_file("--order", order, settings.order_path, settings.order_name);
+    if (named_file("--stock", stock, settings.stock_path, settings.stock_name))
         settings.stock_required = true;
-    }
-    if (app.count("--plan") > 0) settings.plan_path = settings.plan_name = plan_file;
-    if (app.count("--report") > 0) settings.report_path = settings.report_name = report_file;
+    named_file("--plan", plan_file, settings.plan_path, settings.plan_name);
+    named_file("--report", report_file, settings.report_path, settings.report_name);
     // From here on every wait answers a stop: PLAN.INI may be a named pipe with no writer.
     stop_on_signals(plan_progress.stop_requested);
     try {

@@ -18,6 +18,11 @@ InputFile::InputFile(const std::filesystem::path& path, std::string name,
     : name_(std::move(name)), stop_(stop) {
     // Non-blocking, so a named pipe with no writer or a terminal never holds the run past a stop.
     fd_ = open_stoppable(path.c_str(), O_RDONLY, 0, stop);
+    // Where a folder cannot be opened as a file at all (Windows), the opening says EISDIR.
+    if (fd_ < 0 && errno == EISDIR)
+        throw_file_error(ErrorKind::cannot_open, name_, 0, FileProblem::is_folder);
+    if (fd_ < 0 && errno == EBUSY)
+        throw_file_error(ErrorKind::cannot_open, name_, 0, FileProblem::held_open);
     if (fd_ < 0) throw_file_error(ErrorKind::cannot_open, name_, errno);
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef _WIN32
+#include "files/replacing_file_windows.h"
+#else
+
 #include <sys/types.h>
 
 #include <atomic>
@@ -133,3 +137,5 @@ private:
 };
 
 }  // namespace rebarcut
+
+#endif  // _WIN32

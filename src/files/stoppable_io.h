@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <filesystem>
 
 namespace rebarcut {
 
@@ -22,7 +23,8 @@ void wait_until_ready(int fd, short events, const std::atomic<bool>* stop);
 /// open(2) with O_NONBLOCK and O_CLOEXEC added, so that opening a named pipe never blocks; a
 /// pipe opened for writing with no reader yet is retried until one comes. -1 with errno set on
 /// failure. Throws RunError(stopped) when a stop comes while it waits.
-int open_stoppable(const char* path, int flags, unsigned mode, const std::atomic<bool>* stop);
+int open_stoppable(const std::filesystem::path::value_type* path, int flags, unsigned mode,
+                   const std::atomic<bool>* stop);
 
 /// Reads up to size bytes into buffer, waiting as long as needed while the stop flag allows;
 /// 0 at the end of the file. -1 with errno set on failure.

@@ -48,6 +48,8 @@ std::string chinese_file_cause(int error_number, FileProblem problem) {
     switch (problem) {
         case FileProblem::is_folder:
             return "這是資料夾，不是檔案";
+        case FileProblem::held_open:
+            return "另一個程式正開著這個檔案；請在那裡關閉後再試一次";
         case FileProblem::none:
             break;
     }
@@ -64,8 +66,10 @@ std::string chinese_system_reason(int error_number) {
             return "不允許這項操作";
         case ENOSPC:
             return "磁碟空間已滿";
+#ifdef EDQUOT  // Windows has no disk quotas by errno
         case EDQUOT:
             return "超過磁碟配額";
+#endif
         case EFBIG:
             return "檔案超過大小上限";
         case EROFS:

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "runtime/path_text.h"
 #include "files/replace_together.h"
 #include "files/replacing_file.h"
 #include "files/stoppable_io.h"
@@ -70,8 +71,8 @@ std::string report_title(const PlanSettings& settings) {
     std::filesystem::path folder = std::filesystem::absolute(settings.report_path, ec);
     if (ec) folder = settings.report_path;
     folder = folder.lexically_normal().parent_path();
-    const std::string name = folder.filename().string();
-    return name.empty() ? folder.string() : name;
+    const std::string name = path_text(folder.filename());
+    return name.empty() ? path_text(folder) : name;
 }
 
 void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::string_view date,

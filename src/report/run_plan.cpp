@@ -10,6 +10,7 @@
 #include "plan/offcut.h"
 #include "report/plan_files.h"
 #include "report/plan_report.h"
+#include "runtime/path_text.h"
 
 namespace rebarcut {
 
@@ -19,7 +20,7 @@ PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
     PlanSettings s;
     const auto in = [&](const char* name, fs::path& path, std::string& shown) {
         path = data_dir / name;
-        shown = path.string();
+        shown = path_text(path);
     };
     in("ORDER.CSV", s.order_path, s.order_name);
     in("STOCK.CSV", s.stock_path, s.stock_name);

@@ -37,6 +37,8 @@ std::string cause(const ErrorInfo& e) {
     switch (e.problem) {
         case FileProblem::is_folder:
             return "it is a folder, not a file";
+        case FileProblem::held_open:
+            return "another program has the file open; close it there and try again";
         case FileProblem::none:
             break;
     }

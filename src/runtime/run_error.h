@@ -32,6 +32,7 @@ enum class ErrorKind {
 enum class FileProblem {
     none,       ///< the errno in error_number is the cause
     is_folder,  ///< the path names a folder where a file is needed
+    held_open,  ///< another program holds the file open and lets nobody else at it (EBUSY)
 };
 
 /// The two lists of a bar list.

@@ -9,6 +9,7 @@
 #include "files/bar_list.h"
 #include "files/replacing_file.h"
 #include "files/solution_writer.h"
+#include "runtime/path_text.h"
 #include "runtime/run_error.h"
 #include "search/census.h"
 #include "search/pattern_enumeration.h"
@@ -139,9 +140,9 @@ fs::path default_data_dir() {
 RunSettings settings_for_data_dir(const fs::path& data_dir) {
     RunSettings settings;
     settings.bars_path = data_dir / "TRAVONIK.CSV";
-    settings.bars_name = settings.bars_path.string();
+    settings.bars_name = path_text(settings.bars_path);
     settings.solution_path = data_dir / "MORVA.SLU";
-    settings.solution_name = settings.solution_path.string();
+    settings.solution_name = path_text(settings.solution_path);
     return settings;
 }
 
