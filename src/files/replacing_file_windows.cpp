@@ -169,6 +169,11 @@ void ReplacingFile::rename_over_target() {
     if (!::SetFileInformationByHandle(as_handle(handle_), FileRenameInfo, rename,
                                       static_cast<DWORD>(buffer.size()))) {
         const int error = last_windows_errno();
+        // Marked again, so that closing it in fail() removes it as before.
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        ::SetFileInformationByHandle(as_handle(handle_), FileDispositionInfo, &disposition,
+                                     sizeof disposition);
         fail(error);
     }
     temporary_.clear();
@@ -272,8 +277,9 @@ void commit_together(const std::vector<ReplacingFile*>& all) {
             files[k]->rename_over_target();
         }
     } catch (...) {
-        for (std::size_t j = k; j-- > 0;) files[j]->put_back(kept[j]);
+        // The new files in place are closed first: no name can be put over a file held open.
         for (std::size_t j = 0; j < k; ++j) files[j]->discard();
+        for (std::size_t j = k; j-- > 0;) files[j]->put_back(kept[j]);
         discard_all();
         throw;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "runtime/path_text.h"
 #include "runtime/run_error.h"
 #include "support/temp_folder.h"
 
@@ -11,8 +12,11 @@ namespace rebarcut {
 namespace {
 
 BarList read_text(const std::string& text) {
-    std::FILE* f = ::fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    if (text.empty()) f = std::tmpfile();
+    // A real file (not fmemopen, which Windows lacks), read as the program reads one.
+    const testing::TempFolder folder;
+    testing::write_file(folder / "TRAVONIK.CSV", text);
+    std::FILE* f = std::fopen(path_text(folder / "TRAVONIK.CSV").c_str(), "rb");
+    if (f == nullptr) throw std::runtime_error("cannot open the test's bar list");
     BarList bars;
     try {
         bars = read_bar_list(f, "TRAVONIK.CSV");

@@ -1,7 +1,7 @@
 #include "files/input_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/stat.h>  // mkfifo
 
 #include <atomic>
 #include <chrono>
@@ -41,6 +41,7 @@ TEST(ReadWholeFile, FailuresNameTheFile) {
     EXPECT_EQ(failure(folder.path()), "ORDER.CSV: cannot open: it is a folder, not a file");
 }
 
+#ifndef _WIN32  // POSIX only: Windows has no named pipes in the file system
 // A named pipe that nobody writes: the open and the read wait, and a stop ends the wait.
 TEST(ReadWholeFile, AStopEndsTheWaitForAWriter) {
     TempFolder folder;
@@ -58,6 +59,7 @@ TEST(ReadWholeFile, AStopEndsTheWaitForAWriter) {
     }
     stopper.join();
 }
+#endif
 
 }  // namespace
 }  // namespace rebarcut

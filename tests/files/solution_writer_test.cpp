@@ -218,6 +218,7 @@ TEST(SolutionWriter, LinesRewrittenFromTheirFirstChangedCountMatchDirectFormatti
     }
 }
 
+#ifndef _WIN32  // POSIX only: /dev/full
 TEST(SolutionWriter, AFailedWriteReachesTheFormattingSide) {
     // The file is written on another thread; its failure must surface where lines are written,
     // while lines are still coming (with more buffers' worth than circulate) or at the flush.
@@ -238,6 +239,7 @@ TEST(SolutionWriter, AFailedWriteReachesTheFormattingSide) {
         }
     }
 }
+#endif
 
 }  // namespace
 }  // namespace rebarcut

@@ -117,14 +117,11 @@ TEST(PlanReport, IsReplacedWholeOrNotAtAll) {
 TEST(PlanReport, DateFromSourceDateEpoch) {
     const char* old = std::getenv("SOURCE_DATE_EPOCH");
     const std::string saved = old ? old : "";
-    ::setenv("SOURCE_DATE_EPOCH", "1767312000", 1);  // 2026-01-02 00:00 UTC
+    testing::set_environment("SOURCE_DATE_EPOCH", "1767312000");  // 2026-01-02 00:00 UTC
     EXPECT_EQ(report_date(), "2026-01-02");
-    ::setenv("SOURCE_DATE_EPOCH", "junk", 1);
+    testing::set_environment("SOURCE_DATE_EPOCH", "junk");
     EXPECT_EQ(report_date().size(), 10u);
-    if (old)
-        ::setenv("SOURCE_DATE_EPOCH", saved.c_str(), 1);
-    else
-        ::unsetenv("SOURCE_DATE_EPOCH");
+    testing::set_environment("SOURCE_DATE_EPOCH", old ? saved.c_str() : nullptr);
 }
 
 }  // namespace

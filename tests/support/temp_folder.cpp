@@ -5,19 +5,33 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <random>
 #include <stdexcept>
+
+#include "runtime/path_text.h"
 
 namespace rebarcut::testing {
 
 namespace fs = std::filesystem;
 
 TempFolder::TempFolder(const fs::path& base) {
-    std::string pattern = (base / "rebarcut-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a folder in " + base.string());
+    // As mkdtemp does, on every system: a random name, made only where none was.
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    static constexpr char letters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "rebarcut-test-";
+        for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+        std::error_code ec;
+        if (fs::create_directory(base / name, ec)) {
+            path_ = base / name;
+            return;
+        }
+        if (ec) break;
     }
-    path_ = pattern;
+    throw std::runtime_error("cannot make a folder in " + path_text(base));
 }
+
+fs::path TempFolder::operator/(const std::string& name) const { return path_ / path_from_text(name); }
 
 TempFolder::~TempFolder() {
     std::error_code ec;
@@ -33,9 +47,20 @@ TempFolder::~TempFolder() {
 std::vector<std::string> TempFolder::entries() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(path_))
-        names.push_back(entry.path().filename());
+        names.push_back(path_text(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void set_environment(const char* name, const char* value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+#endif
 }
 
 void write_file(const fs::path& path, const std::string& content) {

@@ -16,7 +16,8 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    /// A name in the folder; name is UTF-8 text, as everywhere in the program.
+    std::filesystem::path operator/(const std::string& name) const;
 
     /// Names of the entries in the folder, sorted.
     std::vector<std::string> entries() const;
@@ -24,6 +25,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+/// Sets the environment variable, or removes it where value is nullptr.
+void set_environment(const char* name, const char* value);
 
 void write_file(const std::filesystem::path& path, const std::string& content);
 std::string read_file(const std::filesystem::path& path);
