@@ -135,7 +135,9 @@ int run_command_line(int argc, char** argv) {
                      "印出總體裁切組合數目，以及執行將寫出的有效組合數與位元組數；不寫入任何檔案"));
     if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
 
-    if (app.count("--data-dir") == 0 && refuse_missing_data_drive(data_dir)) return exit_failed;
+    const bool uses_data_dir = app.count("--bars") == 0 || app.count("--out") == 0;
+    if (app.count("--data-dir") == 0 && uses_data_dir && refuse_missing_data_drive(data_dir))
+        return exit_failed;
     RunSettings settings = settings_for_data_dir(path_from_text(data_dir));
     if (app.count("--bars") > 0) {
         settings.bars_path = path_from_text(bars);

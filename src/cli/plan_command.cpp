@@ -274,7 +274,10 @@ int plan_command_unguarded(int argc, char** argv) {
     app.add_flag("--quiet", quiet, say("print nothing", "什麼都不印"));
     if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
 
-    if (app.count("--data-dir") == 0 && refuse_missing_data_drive(data_dir)) return exit_failed;
+    const bool uses_data_dir =
+        app.count("--order") == 0 || app.count("--plan") == 0 || app.count("--report") == 0;
+    if (app.count("--data-dir") == 0 && uses_data_dir && refuse_missing_data_drive(data_dir))
+        return exit_failed;
     PlanSettings settings = plan_settings_for_data_dir(path_from_text(data_dir));
     // A file named on the command line: its path, and its name in messages as the user typed it.
     const auto named_file = [&](const char* option, const std::string& text,
