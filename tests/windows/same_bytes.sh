@@ -14,6 +14,11 @@ failed=0 compared=0
 # Each run works in the same folder, $work/run/NAME, from a copy of $work/inputs/NAME, so that
 # the paths it prints and writes are the same on both sides; its folder then goes to
 # $work/SIDE/NAME.
+# Windows' path separator read as Linux's, also where JSON escapes it; the plan's time taken,
+# which no two runs share, left out.
+as_linux_paths() { sed -E 's|\\\\|/|g; s|\\|/|g; s/"seconds": [0-9.eE+-]+/"seconds": T/g'; }
+without_time() { sed -E 's/"seconds": [0-9.eE+-]+/"seconds": T/g'; }
+
 run() {  # run SIDE NAME ARGS... (@DIR@ in ARGS is the run's folder)
     local side=$1 name=$2
     shift 2
@@ -40,7 +45,7 @@ compare() {
     local l=$work/linux/$name w=$work/windows/$name problems=""
     cmp -s "$l.exit" "$w.exit" || problems+=" exit status $(cat "$l.exit") on Linux, $(cat "$w.exit") on Windows;"
     # Paths in what is printed are the same but for the separator.
-    tr '\\' '/' < "$w.stdout" | cmp -s "$l.stdout" - || problems+=" standard output differs;"
+    cmp -s <(without_time < "$l.stdout") <(as_linux_paths < "$w.stdout") || problems+=" standard output differs;"
     if [ "$(cd "$l" && find . -type f | sort)" != "$(cd "$w" && find . -type f | sort)" ]; then
         problems+=" the folders hold different files: $(cd "$l" && find . -type f | sort | tr '\n' ' ')/ $(cd "$w" && find . -type f | sort | tr '\n' ' ');"
     else
@@ -48,14 +53,14 @@ compare() {
         while IFS= read -r f; do
             case $f in
                 # The printed report names the order's path, with the system's separator.
-                *.HTML) tr '\\' '/' < "$w/$f" | cmp -s "$l/$f" - || problems+=" $f differs;" ;;
+                *.HTML) as_linux_paths < "$w/$f" | cmp -s "$l/$f" - || problems+=" $f differs;" ;;
                 *) cmp -s "$l/$f" "$w/$f" || problems+=" $f differs;" ;;
             esac
         done < <(cd "$l" && find . -type f | sort)
     fi
     if [ -n "$problems" ]; then
         echo "DIFFERS: $name:$problems"
-        diff "$l.stdout" <(tr '\\' '/' < "$w.stdout") | head -n 6
+        diff <(without_time < "$l.stdout") <(as_linux_paths < "$w.stdout") | head -n 6
         failed=1
     fi
 }
@@ -79,6 +84,8 @@ for case_dir in "$source"/tests/cli/cases/*/; do
         args=(--data-dir @DIR@)
     fi
     if printf '%s\n' "${args[@]}" | grep -q '^/dev/\|=/dev/'; then continue; fi
+    # The help names the default data folder, which is D:\Qarvel\DATA-EXE on Windows.
+    [ "$name" = help ] && continue
     inputs=()
     for f in "$case_dir"*; do
         case $(basename "$f") in expect | args) ;; *) inputs+=("$f") ;; esac
@@ -93,9 +100,9 @@ compare search --data-dir @DIR@
 setup search-big5 "$source/examples/TRAVONIK.CSV"
 compare search-big5 --data-dir @DIR@ --encoding big5
 setup plan "$source/examples/ORDER.CSV" "$source/examples/STOCK.CSV"
-compare plan --data-dir @DIR@ --offcut 1000
+compare plan plan --data-dir @DIR@ --offcut 1000
 setup plan-big5 "$source/examples/ORDER.CSV" "$source/examples/STOCK.CSV"
-compare plan-big5 --data-dir @DIR@ --encoding big5 --json
+compare plan-big5 plan --data-dir @DIR@ --encoding big5 --json
 setup realistic
 cp "$source/examples/realistic.csv" "$work/inputs/realistic/TRAVONIK.CSV"
 compare realistic --data-dir @DIR@
@@ -122,7 +129,7 @@ for spec in "40 1" "120 2" "300 3"; do
     name=order-$1
     setup "$name"
     make_order "$1" "$2" "$work/inputs/$name"
-    compare "$name" --data-dir @DIR@ --offcut 1500 --time-limit 60
+    compare "$name" plan --data-dir @DIR@ --offcut 1500 --time-limit 60
 done
 
 echo "same_bytes: $compared runs compared"
