@@ -1,25 +1,27 @@
-// From an order and a stock to a plan. Every source of plans hands what it finds to one keeper,
-// which takes a plan only when it keeps to the model and beats the best so far; so no plan
-// returned is worse than any source's, the greedy ones included. The sources, in the order of
-// the time budget (Budget below names its phases):
-// - greedy: first-fit and best-fit decreasing over every stock length, in cost terms and within
-//   what is available (milliseconds, whatever the time limit);
-// - the relaxation by column generation (the bound, and the patterns), started from the greedy
-//   plans' patterns;
-// - residual: the relaxation's whole part fixed and the rest filled by the greedy, the relaxation
-//   rounded up, its patterns (and then every pattern met, least waste first) taken whole while
-//   they cut nothing beyond the order, and a dive (fix what the relaxation cuts whole, solve the
-//   rest's relaxation again);
-// - with one stock length, a bar fewer at a time by local search (bar_removal_search.h), after
-//   the roundings and again in the integer steps;
-// - a tighter bound, the relaxation again, where the first stopped just short of its optimum;
-// - a plan at the bound among the patterns of low reduced cost (reduced_cost_search.h), which
-//   raises the bound by a step where it shows that none exists;
-// - the integer steps (CBC), by the arc-flow model where the capacity is small and over every
-//   pattern met elsewhere: first a plan at the bound, sought as a covering problem (which finds
-//   the plans that need exactly the stock available, so a shortage is only reported when none was
-//   found), then any better plan, started from the best one;
-// - fewer bars, then fewer distinct patterns, at no more than the best plan's cost.
+// From an order and a stock to a plan: solve_model runs a list of phases (`phases` below), each a
+// function of one signature that takes the solve's context (solve_context.h), hands its plans to
+// the one keeper of the best plan, labelled with its name, and its bounds to the one keeper of
+// the bound. The keeper takes a plan only when it keeps to the model and beats the best so far,
+// so no plan returned is worse than any phase's. The phases, in the order they run (each but the
+// greedy one and the tie-breaks only while the best plan is not within the gap of the bound):
+// 1. greedy: first-fit and best-fit decreasing over every stock length, in cost terms and within
+//    what is available (milliseconds, whatever the time limit); the pieces' length bound;
+// 2. the relaxation by column generation (column_generation.h): the bound, and the patterns;
+// 3. roundings (roundings.cpp): its whole part kept and the rest repaired, rounded up, its
+//    patterns taken whole, a bar fewer by local search;
+// 4. the search at the bound (bound_search.cpp), aside on threads of its own while the phases
+//    after it run (in a quiet solve, here);
+// 5. dives of the same order on unlimited stock, one limited stock length short (dives.cpp);
+// 6. eight dives (dives.cpp);
+// 7. the program as it stood when the bound settled: its roundings and dives;
+// 8. the solve at the bound: one unlimited stock length, the order with only the bound's bars;
+// 9. the integer steps (integer_steps.cpp): CBC over the search's list, the search at the bound
+//    again, a tighter bound, a bar fewer, a plan at the bound over the patterns met and as a
+//    covering problem, then any better plan;
+// 10. the search aside's end: its plan, and its proof that no plan is at the bound;
+// 11. the tie-breaks (tie_breaks.cpp): fewer bars, then fewer distinct patterns.
+// Their time: Budget's named shares (solve_context.h). A new heuristic is a phase in the family
+// file it belongs to, and a row of `phases` where its start is best.
 //
 // The bound is the relaxation's, or the pieces' total width at the cheapest rate per length when
 // that is higher (it holds even when the generation was cut short). It is sound whatever the

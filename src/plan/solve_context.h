@@ -17,7 +17,7 @@
 #include "plan/integer_solver.h"
 #include "plan/model_solution.h"
 #include "plan/pattern_set.h"
-#include "plan/plan_solver.h"
+#include "plan/solve_options.h"
 #include "plan/search_aside.h"
 
 namespace rebarcut {
