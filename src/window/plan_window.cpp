@@ -211,7 +211,10 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     plan_button_->setFocus();
 }
 
-PlanWindow::~PlanWindow() = default;
+PlanWindow::~PlanWindow() {
+    // The history, a child, goes after the members; what it says as it clears is for no one.
+    QObject::disconnect(undo_, nullptr, this, nullptr);
+}
 
 // The two tables, each in a titled box with its buttons; under the order its totals, under both
 // the list of problems.
