@@ -274,13 +274,14 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
         }
     };
 
+    // As in the search at the bound: a thread that cannot start, for want of a thread or of
+    // memory for its state, only leaves the work to the ones that started.
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        try {
-            pool.emplace_back(work_on_sizes, true);
-        } catch (const std::system_error&) {
-            break;  // fewer threads: the ones that started take the rest
-        }
+    try {
+        pool.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work_on_sizes, true);
+    } catch (...) {
+        // fewer threads: the ones that started take the rest
     }
     pool_size.store(static_cast<unsigned>(std::max<std::size_t>(pool.size(), 1)));
     const auto publish = [&] {

@@ -292,13 +292,14 @@ ReducedCostSearchResult search_at_reduced_cost(const CuttingModel& model,
             ended.store(true);
         }
     };
+    // A thread left joinable by a throw here would end the process, so a thread that cannot
+    // start, for want of a thread or of memory for its state, only leaves fewer searches.
     std::vector<std::thread> side;
-    for (unsigned k = 1; k < searches; ++k) {
-        try {
-            side.emplace_back(search, k);
-        } catch (const std::system_error&) {
-            break;  // fewer threads: the searches that started decide
-        }
+    try {
+        side.reserve(searches - 1);
+        for (unsigned k = 1; k < searches; ++k) side.emplace_back(search, k);
+    } catch (...) {
+        // fewer threads: the searches that started decide
     }
     search(0);
     for (std::thread& t : side) t.join();
