@@ -841,6 +841,31 @@ private Q_SLOTS:
         QCOMPARE(f.window->outcome()->job.sizes.at(1).plan.order[0].size, std::string("D13"));
     }
 
+    // A schedule's title lines, sections and totals: the title above the header stays in the file
+    // and names the window; the sections and totals are rows of the table, read by the plan.
+    void keeps_a_schedules_title_sections_and_totals() {
+        Fixture f;
+        const std::string order =
+            "工程名稱：信義路住宅\r\n編號,規格,長度,支數\r\n一樓,,,\r\nB1,#7,3450,24\r\n"
+            "B2,D22,2750,40\r\n小計,,,64\r\n";
+        write_file(f.folder / "ORDER.CSV", order);
+        write_file(f.folder / "STOCK.CSV", "規格,定尺,庫存\r\nD22,12000,\r\n");
+        f.open();
+        QCOMPARE(f.order()->titles(), (QStringList{"編號", "規格", "長度", "支數"}));
+        QVERIFY(f.window->windowTitle().startsWith(QStringLiteral("工程名稱：信義路住宅")));
+        QVERIFY2(f.status().contains(QStringLiteral("工程：工程名稱：信義路住宅")),
+                 qPrintable(f.status()));
+        f.show();
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        QCOMPARE(f.file("ORDER.CSV"), bom + order);
+        // #7 and D22 are one size, the section the rows' group.
+        const JobPlan& job = f.window->outcome()->job;
+        QCOMPARE(job.sizes.size(), std::size_t{1});
+        QCOMPARE(job.sizes[0].plan.order[0].row_group, std::string("一樓"));
+        QVERIFY2(f.status().contains(QStringLiteral("略過 1 列合計")), qPrintable(f.status()));
+    }
+
     // Rows that today's window dropped or rewrote: a first row it took for a header, a semicolon
     // file with decimal commas (saved with its own separator, so that they stay decimals).
     void keeps_first_rows_and_decimal_commas() {
