@@ -17,6 +17,7 @@
 #include "order/job_settings.h"
 #include "order/plan_error.h"
 #include "plan/offcut.h"
+#include "report/bundle_tags.h"
 #include "report/job_settings_message.h"
 #include "report/job_summary.h"
 #include "report/plan_error_message.h"
@@ -64,6 +65,7 @@ void print_chinese_summary(const PlanOutcome& outcome) {
     std::printf("計畫檔：%s\n", outcome.plan_file.c_str());
     std::printf("報表檔：%s\n", outcome.report_file.c_str());
     if (!outcome.offcut_file.empty()) std::printf("餘料檔：%s\n", outcome.offcut_file.c_str());
+    if (!outcome.tags_file.empty()) std::printf("標籤檔：%s\n", outcome.tags_file.c_str());
 }
 
 // Every problem of a refusal, each on its own line.
@@ -169,6 +171,7 @@ void print_summary(const PlanOutcome& outcome) {
     std::printf("plan file: %s\n", outcome.plan_file.c_str());
     std::printf("report file: %s\n", outcome.report_file.c_str());
     if (!outcome.offcut_file.empty()) std::printf("offcut file: %s\n", outcome.offcut_file.c_str());
+    if (!outcome.tags_file.empty()) std::printf("tags file: %s\n", outcome.tags_file.c_str());
 }
 
 int plan_command_unguarded(int argc, char** argv) {
@@ -218,6 +221,33 @@ int plan_command_unguarded(int argc, char** argv) {
                    say("printed report to write (default: PLAN.HTML in the data folder)",
                        "要寫入的列印報表（預設：資料夾中的 PLAN.HTML）"))
         ->check(not_empty());
+    std::string tags_file, bundle_pieces, bundle_kg, tag_form;
+    app.add_option("--tags", tags_file,
+                   "bundle tags to write (default: TAGS.HTML in the data folder)")
+        ->check(not_empty());
+    app.add_option("--bundle-max-pieces", bundle_pieces,
+                   "pieces in a bundle at most, 1 to 1000000 (default 100)")
+        ->check(CLI::Validator(
+            [](const std::string& v) {
+                return parse_bundle_pieces(v) ? std::string()
+                                              : "\"" + v.substr(0, 40) +
+                                                    "\" is not a count of pieces from 1 to 1000000";
+            },
+            "N", "N"));
+    app.add_option("--bundle-max-kg", bundle_kg,
+                   "kg a bundle weighs at most, above 0 and below 1000000 (default 2000)")
+        ->check(CLI::Validator(
+            [](const std::string& v) {
+                return parse_bundle_kg(v) ? std::string()
+                                          : "\"" + v.substr(0, 40) +
+                                                "\" is not a weight in kg above 0 and below "
+                                                "1000000 with at most 3 decimals";
+            },
+            "KG", "KG"));
+    app.add_option("--tag-form", tag_form,
+                   "print form of the tags: a4-8 or a4-10 (A4 sheets of 8 or 10 tags with cut "
+                   "lines) or label (one tag per 100 x 70 mm page); default a4-8")
+        ->check(CLI::IsMember({"a4-8", "a4-10", "label"}));
     // The kerf, the offcut limit and the time limit default to the data folder's PLAN.INI,
     // then to these; given, they win.
     CLI::Option* kerf_option =
@@ -292,6 +322,10 @@ int plan_command_unguarded(int argc, char** argv) {
         settings.stock_required = true;
     named_file("--plan", plan_file, settings.plan_path, settings.plan_name);
     named_file("--report", report_file, settings.report_path, settings.report_name);
+    named_file("--tags", tags_file, settings.tags_path, settings.tags_name);
+    if (app.count("--bundle-max-pieces") > 0) settings.bundle_max_pieces = bundle_pieces;
+    if (app.count("--bundle-max-kg") > 0) settings.bundle_max_kg = bundle_kg;
+    if (app.count("--tag-form") > 0) settings.tag_form = tag_form;
     // From here on every wait answers a stop: PLAN.INI may be a named pipe with no writer.
     stop_on_signals(plan_progress.stop_requested);
     try {
@@ -326,7 +360,8 @@ int plan_command_unguarded(int argc, char** argv) {
     const std::optional<ExactDecimal> limit = parse_exact_decimal(settings.offcut);
     const bool keeps_offcuts = limit && !limit->negative && !limit->digits.empty();
     std::vector<NamedFile> outputs{{settings.plan_path, named("--plan", "PLAN.CSV")},
-                                   {settings.report_path, named("--report", "PLAN.HTML")}};
+                                   {settings.report_path, named("--report", "PLAN.HTML")},
+                                   {settings.tags_path, named("--tags", "TAGS.HTML")}};
     if (keeps_offcuts) outputs.push_back({settings.offcut_path, "OFFCUTS.CSV"});
     if (const std::optional<int> refused =
             refuse_overlapping_files({{settings.order_path, named("--order", "ORDER.CSV")},
@@ -341,8 +376,8 @@ int plan_command_unguarded(int argc, char** argv) {
     // Standard output goes to /dev/null while the libraries run: an output named after it
     // (/dev/stdout, /dev/fd/1) is written to the real one, which the silencer holds.
     if (library_output->real_output() >= 0) {
-        for (std::filesystem::path* path :
-             {&settings.plan_path, &settings.report_path, &settings.offcut_path}) {
+        for (std::filesystem::path* path : {&settings.plan_path, &settings.report_path,
+                                            &settings.offcut_path, &settings.tags_path}) {
             if (named_descriptor(*path) == STDOUT_FILENO)
                 *path = descriptor_path(library_output->real_output());
         }
@@ -361,7 +396,7 @@ int plan_command_unguarded(int argc, char** argv) {
                 print_error(chinese ? chinese_note(note) : english_note(note));
         if (json) {
             std::printf("%s\n", plan_json(outcome.job, {outcome.plan_file, outcome.report_file,
-                                                        outcome.offcut_file})
+                                                        outcome.offcut_file, outcome.tags_file})
                                     .c_str());
         } else if (!quiet) {
             if (chinese)

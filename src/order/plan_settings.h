@@ -37,6 +37,11 @@ struct PlanSettings {
     std::string report_name;
     std::filesystem::path offcut_path;  ///< OFFCUTS.CSV: written with the plan when offcut > 0
     std::string offcut_name;
+    std::filesystem::path tags_path;  ///< TAGS.HTML, the bundle tags; empty: none written
+    std::string tags_name;
+    std::string bundle_max_pieces = "100";  ///< as typed: pieces in a bundle at most
+    std::string bundle_max_kg = "2000";     ///< as typed: kg a bundle weighs at most
+    std::string tag_form = "a4-8";          ///< the tags' print form: a4-8, a4-10 or label
     std::filesystem::path settings_path;  ///< PLAN.INI: the job's kerf, offcut limit, time limit
     std::string settings_name;
     std::string kerf = "0";     ///< as typed: a length of 0 or more
@@ -55,8 +60,8 @@ struct PlanSettings {
     bool mixed_units = false;  ///< plan an order whose lengths look like two units as typed
 };
 
-/// Settings for ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV, PLAN.HTML and OFFCUTS.CSV of a data
-/// folder.
+/// Settings for ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV, PLAN.HTML, OFFCUTS.CSV and
+/// TAGS.HTML of a data folder.
 PlanSettings plan_settings_for_data_dir(const std::filesystem::path& data_dir);
 
 /// Where a plan run stands.

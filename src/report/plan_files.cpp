@@ -11,6 +11,7 @@
 #include "files/replacing_file.h"
 #include "files/stoppable_io.h"
 #include "order/plan_error.h"
+#include "report/bundle_tags.h"
 #include "report/plan_csv.h"
 #include "report/plan_report.h"
 #include "runtime/run_error.h"
@@ -92,6 +93,18 @@ void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::str
         files.push_back({settings.offcut_path, settings.offcut_name, [&](const TextSink& put) {
                              put(offcuts_csv_text(job, settings.encoding, settings.offcut_name));
                          }});
+    }
+
+    if (!settings.tags_path.empty()) {
+        BundleLimits limits;
+        limits.max_pieces =
+            parse_bundle_pieces(settings.bundle_max_pieces).value_or(limits.max_pieces);
+        limits.max_kg = parse_bundle_kg(settings.bundle_max_kg).value_or(limits.max_kg);
+        const TagForm form = tag_form_of(settings.tag_form).value_or(TagForm::a4_8);
+        files.push_back(
+            {settings.tags_path, settings.tags_name, [&, limits, form](const TextSink& put) {
+                 write_bundle_tags_html(bundle_tags(job, limits), title, date, form, put);
+             }});
     }
 
     std::string name;

@@ -8,8 +8,8 @@
 
 namespace rebarcut {
 
-/// Puts PLAN.CSV, the printed report (PLAN.HTML) and, with an offcut limit, OFFCUTS.CSV in place
-/// of the old files, all from the one job and together (see commit_together): all are written
+/// Puts PLAN.CSV, the printed report (PLAN.HTML), with an offcut limit OFFCUTS.CSV, and the
+/// bundle tags (TAGS.HTML, unless its path is empty) in place of the old files, all from the one job and together (see commit_together): all are written
 /// and synced in full before any replaces its old one, and a failure to put one in place puts the
 /// ones before it back, so the old files stay as they were on any failure. date is the report's,
 /// its title the data folder's name. Every step and every wait answers stop (may be null): a stop

@@ -154,6 +154,7 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
     j += "], " + json_path_member("plan_file", files.plan_file);
     j += ", " + json_path_member("report_file", files.report_file);
     if (!files.offcut_file.empty()) j += ", " + json_path_member("offcut_file", files.offcut_file);
+    if (!files.tags_file.empty()) j += ", " + json_path_member("tags_file", files.tags_file);
     return j + "}";
 }
 

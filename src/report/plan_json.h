@@ -11,6 +11,7 @@ struct PlanFileNames {
     std::string plan_file;
     std::string report_file;
     std::string offcut_file;  ///< empty when the run keeps no offcuts (no limit)
+    std::string tags_file;    ///< empty when the run writes no bundle tags
 };
 
 /// The job as one JSON object. The totals: bars, stock_used, ordered, waste (the scrap: with an

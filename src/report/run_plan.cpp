@@ -28,6 +28,7 @@ PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
     in("PLAN.CSV", s.plan_path, s.plan_name);
     in("PLAN.HTML", s.report_path, s.report_name);
     in("OFFCUTS.CSV", s.offcut_path, s.offcut_name);
+    in("TAGS.HTML", s.tags_path, s.tags_name);
     in("PLAN.INI", s.settings_path, s.settings_name);
     return s;
 }
@@ -76,6 +77,7 @@ PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progr
     outcome.plan_file = settings.plan_name;
     outcome.report_file = settings.report_name;
     if (outcome.job.offcut > 0) outcome.offcut_file = settings.offcut_name;
+    if (!settings.tags_path.empty()) outcome.tags_file = settings.tags_name;
     progress.phase.store(PlanPhase::done);
     return outcome;
 }

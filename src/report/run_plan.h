@@ -12,12 +12,14 @@ struct PlanOutcome {
     std::string plan_file;    ///< as PlanSettings::plan_name
     std::string report_file;  ///< as PlanSettings::report_name
     std::string offcut_file;  ///< as PlanSettings::offcut_name; empty when not written
+    std::string tags_file;    ///< as PlanSettings::tags_name; empty when not written
     std::vector<std::string> read_as_big5;  ///< the tables found to be Big5 (PlanInput's)
     std::vector<ReadNote> notes;  ///< what the reader did that the user hears of (PlanInput's)
 };
 
 /// One plan run: reads the order and the stock, plans every size and puts PLAN.CSV, PLAN.HTML
-/// (and OFFCUTS.CSV with an offcut limit) in place of the old ones. Prints nothing. Throws
+/// (and OFFCUTS.CSV with an offcut limit, TAGS.HTML unless its path is empty) in place of the old
+/// ones. Prints nothing. Throws
 /// PlanError on bad input, a failure or a stop; the old plan files are then as they were. A
 /// shortage is no error: the plan lists it.
 PlanOutcome run_plan(const PlanSettings& settings, PlanProgress& progress);

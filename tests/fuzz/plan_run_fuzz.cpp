@@ -156,7 +156,7 @@ void check_report(const fs::path& path) {
     static const std::set<std::string> elements = {
         "!DOCTYPE", "html",  "head", "meta", "title", "style", "body",    "h1",  "h2",
         "p",        "table", "tr",   "td",   "th",    "br",    "section", "div", "span",
-        "svg",      "rect",  "line", "path", "text",  "g",     "thead"};
+        "svg",      "rect",  "line", "path", "text",  "g",     "thead", "b"};
     for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
         std::size_t name = at + 1;
         if (name < html.size() && html[name] == '/') ++name;
@@ -183,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_all(settings.stock_path, stock);
     write_all(settings.plan_path, previous);
     write_all(settings.report_path, previous);
+    write_all(settings.tags_path, previous);
     settings.time_limit = 0.05;
     settings.kerf = size % 3 == 0 ? "0" : (size % 3 == 1 ? "3" : "0.5");
     const std::set<std::string> files = folder.entries();
@@ -193,11 +194,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const JobSize& s : outcome.job.sizes) check_plan(s.plan);
         check_plan_file(outcome.job, settings.plan_path);
         check_report(settings.report_path);
+        check_report(settings.tags_path);
     } catch (const PlanError& e) {
         if (std::string(e.what()).empty()) fuzzing::broken("an empty message");
         if (e.info().kind == PlanErrorKind::cannot_write) fuzzing::broken("a file was not written");
         if (testing::read_file(settings.plan_path) != previous ||
-            testing::read_file(settings.report_path) != previous) {
+            testing::read_file(settings.report_path) != previous ||
+            testing::read_file(settings.tags_path) != previous) {
             fuzzing::broken("a failed plan changed the plan files");
         }
     }
