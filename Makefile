@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 DEMO_DIR := build/demo-data
 
-.PHONY: all deps build test test-release test-sanitize package run bench fuzz clean
+.PHONY: all deps build test test-release test-sanitize test-windows windows package run bench fuzz clean
 
 all: build
 
@@ -13,7 +13,7 @@ build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-test: test-release test-sanitize
+test: test-release test-sanitize test-windows
 
 test-release: build
 	ctest --preset release -j $(JOBS)
@@ -26,6 +26,20 @@ test-sanitize: deps
 # The Debian package, build/rebarcut_<version>_amd64.deb (its test, package.deb, runs in make test).
 package: build
 	cpack --config build/release/CPackConfig.cmake -G DEB -B build
+
+# The Windows programs and build/windows/rebarcut-setup.exe, cross-built with mingw-w64 against
+# the Windows libraries that scripts/windows-libraries builds once into a cache outside the tree.
+# The libraries' build takes at most 8 jobs: it is the heaviest step on a shared machine.
+LIB_JOBS ?= $(shell n=$$(nproc); echo $$(( n < 8 ? n : 8 )))
+windows: deps
+	prefix=$$(scripts/windows-libraries $(LIB_JOBS)) && \
+	REBARCUT_WINDOWS_PREFIX=$$prefix cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+# The Windows suites under wine, the byte-for-byte comparison with the Linux build, the installer
+# and the search window under wine and Xvfb.
+test-windows: build windows
+	ctest --preset windows -j $(JOBS)
 
 run: build
 	mkdir -p $(DEMO_DIR)

@@ -5,11 +5,14 @@
 #include <QSettings>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "window/main_window.h"
+#include "window/message_box.h"
 #include "window/plan_window.h"
 #include "window/qt_chinese.h"
 #include "window/window_lifetime.h"
@@ -25,6 +28,18 @@ bool asks_for_help(int argc, char** argv) {
         if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) return true;
     }
     return false;
+}
+
+// The data folder's drive when this computer has none of that letter (D:\Qarvel\DATA-EXE on a
+// PC without a D: drive): said at once, so that nobody looks for files that cannot be there.
+std::optional<QString> missing_drive(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!folder.has_root_name() || std::filesystem::exists(folder.root_name() / folder.root_directory(), ec))
+        return std::nullopt;
+    return QStringLiteral("資料夾 %1 所在的磁碟機 %2 不存在於這台電腦。請以 --data-dir 指定資料夾"
+                          "（例如在捷徑的目標後加上 --data-dir C:\\Qarvel\\DATA-EXE）。")
+        .arg(QString::fromStdU16String(folder.u16string()),
+             QString::fromStdU16String(folder.root_name().u16string()));
 }
 
 }  // namespace
@@ -69,6 +84,8 @@ int main(int argc, char** argv) {
     icon.addFile(QStringLiteral(":/icons/%1-32.png").arg(name));
     QApplication::setWindowIcon(icon);
 
+    const std::optional<QString> drive_missing =
+        missing_drive(options->settings.bars_path.parent_path());
     if (options->plan) {
         rebarcut::PlanWindow window(options->plan_settings);
         // The size and the splits as the user left them, kept per user.
@@ -76,10 +93,12 @@ int main(int argc, char** argv) {
                                                           QStringLiteral("rebarcut-plan")));
         rebarcut::tie_process_to_window(window);
         window.show();
+        if (drive_missing) rebarcut::show_warning(&window, *drive_missing);
         return QApplication::exec();
     }
     rebarcut::MainWindow window(options->settings);
     rebarcut::tie_process_to_window(window);
     window.show();
+    if (drive_missing) rebarcut::show_warning(&window, *drive_missing);
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "window/window_fonts.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -14,6 +16,11 @@ namespace {
 // glyph forms. A face really named 標楷體 still wins where one is installed.
 void substitute_kai_faces() {
     static const bool done = [] {
+        // Fonts installed with the program (the Windows installer's fonts folder, AR PL UKai for a
+        // Windows without 標楷體); none beside the program elsewhere.
+        const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+        for (const QString& file : fonts.entryList({QStringLiteral("*.ttc"), QStringLiteral("*.ttf")}))
+            QFontDatabase::addApplicationFont(fonts.filePath(file));
         QFont::insertSubstitutions(
             kai_face, {QStringLiteral("AR PL UKai TW"), QStringLiteral("AR PL KaitiM Big5"),
                        QStringLiteral("Noto Serif CJK TC")});

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The differential check: the Windows build (under wine) and the Linux build write the same bytes.
 # Every case of the command line's case table, the examples (the search in UTF-8 and Big5, the
-# plan with offcuts), the realistic bar list (62 MB of MORVA.SLU) and a few larger orders run in
+# plan with offcuts), the realistic bar list (62 MB of MORVA.SLU) and larger bar lists run in
 # both; the exit statuses, every file each leaves in its folder (MORVA.SLU, PLAN.CSV,
 # OFFCUTS.CSV, PLAN.HTML ...) and standard output must be the same (standard output with the
-# path separator \ read as /). Cases that name Linux devices (/dev/...) are Linux's alone.
+# path separator \ read as /). Cases that name Linux devices (/dev/...) are Linux's alone. Three
+# larger generated orders are compared by their plans' figures (see compare_figures).
 # Usage: same_bytes.sh SOURCE_DIR LINUX_REBARCUT WINDOWS_REBARCUT WINE_RUN DLL_DIR WORK_DIR
 set -u
 source=$1 linux=$2 windows=$3 wine_run=$4 dlls=$5 work=$6
@@ -65,6 +66,25 @@ compare() {
     fi
 }
 
+# compare_figures NAME ARGS...: a plan of a larger order on both sides, compared by what any
+# optimal plan shares: the exit status, the cost, the lower bound and the proof of each size.
+# Which of several plans of equal cost comes out depends on which of the solver's threads finds
+# one first, on Linux as on Windows, so their bytes are not compared.
+compare_figures() {
+    local name=$1
+    shift
+    run linux "$name" "$@"
+    run windows "$name" "$@"
+    compared=$((compared + 1))
+    local l=$work/linux/$name w=$work/windows/$name
+    figures() { grep -E '^ *(cost|lower bound|proven optimal|size )' "$1"; }
+    if ! cmp -s "$l.exit" "$w.exit" || ! cmp -s <(figures "$l.stdout") <(figures "$w.stdout"); then
+        echo "DIFFERS: $name: the plans' figures"
+        diff <(figures "$l.stdout") <(figures "$w.stdout") | head -n 6
+        failed=1
+    fi
+}
+
 # setup NAME FILES...: the inputs of a run.
 setup() {
     local name=$1
@@ -107,6 +127,14 @@ setup realistic
 cp "$source/examples/realistic.csv" "$work/inputs/realistic/TRAVONIK.CSV"
 compare realistic --data-dir @DIR@
 
+# Larger bar lists for the search.
+setup search-larger
+printf '3,12000,9000,6000,10,650,700,950,1200,1500,2300,3100,4250,5600,7000\r\n' > "$work/inputs/search-larger/TRAVONIK.CSV"
+compare search-larger --data-dir @DIR@
+setup search-larger-big5
+cp "$work/inputs/search-larger/TRAVONIK.CSV" "$work/inputs/search-larger-big5/"
+compare search-larger-big5 --data-dir @DIR@ --encoding big5
+
 # Larger orders, made the same way each time: sizes of a job, lengths a fabricator cuts.
 make_order() {  # make_order ROWS SEED FOLDER
     python3 - "$1" "$2" "$3" << 'PY'
@@ -129,7 +157,7 @@ for spec in "40 1" "120 2" "300 3"; do
     name=order-$1
     setup "$name"
     make_order "$1" "$2" "$work/inputs/$name"
-    compare "$name" plan --data-dir @DIR@ --offcut 1500 --time-limit 60
+    compare_figures "$name" plan --data-dir @DIR@ --offcut 1500 --time-limit 60
 done
 
 echo "same_bytes: $compared runs compared"
