@@ -15,6 +15,7 @@
 #include "files/file_identity.h"
 #include "order/exact_decimal.h"
 #include "order/job_settings.h"
+#include "order/lap_rule.h"
 #include "order/plan_error.h"
 #include "plan/offcut.h"
 #include "report/bundle_tags.h"
@@ -89,6 +90,16 @@ CLI::Validator read_into(std::optional<double>& read,
         "NUMBER", "NUMBER");
 }
 
+// A check of an option by one of the settings' rules.
+CLI::Validator setting_check(bool (*rule)(std::string_view), const char* problem) {
+    return CLI::Validator(
+        [rule, problem](const std::string& value) {
+            if (!rule(value)) return "\"" + value.substr(0, 40) + "\" " + problem;
+            return std::string();
+        },
+        "VALUE", "VALUE");
+}
+
 // The figures of some sizes (`totals` is what they add up to) as "what: value" lines, each
 // started by indent.
 void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
@@ -141,6 +152,49 @@ void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
     }
 }
 
+// A size's spliced pieces and its trade-off of patterns against cost, when there are any.
+void print_splices_and_setups(const JobPlan& job, const JobSize& size, const char* indent) {
+    const auto length = [&](Units u) { return plain_decimal(u, job.decimals); };
+    const auto money = [&](Units u) {
+        return plain_decimal(u, job.cost_decimals) + (job.priced ? " \u5143" : " mm");
+    };
+    std::size_t r = 0;
+    while (r < size.splices.size()) {
+        const Splice& s = size.splices[r];
+        if (s.segment == 0) {
+            ++r;
+            continue;
+        }
+        std::string segments;
+        for (int k = 0; k < s.segments; ++k)
+            segments +=
+                (k ? " + " : "") + length(size.plan.order[r + static_cast<std::size_t>(k)].length);
+        std::printf("%sspliced: %s%s%s in %d segments %s (laps of %s)\n", indent,
+                    length(s.piece_length).c_str(), s.piece_mark.empty() ? "" : " ",
+                    s.piece_mark.c_str(), s.segments, segments.c_str(), length(s.lap).c_str());
+        r += static_cast<std::size_t>(s.segments);
+    }
+    const SetupTradeoff& t = size.setups;
+    if (t.points.empty()) return;
+    const SetupPoint& first = t.points.front();
+    std::printf("%spatterns against cost (setups aside, no plan costs less than %s):\n", indent,
+                money(t.lower_bound).c_str());
+    for (std::size_t k = 0; k < t.points.size(); ++k) {
+        const SetupPoint& p = t.points[k];
+        const double more = first.cost > 0 ? 100.0 * static_cast<double>(p.cost - first.cost) /
+                                                 static_cast<double>(first.cost)
+                                           : 0.0;
+        std::printf("%s  %zu patterns: %s (+%.2f%%), %lld bars%s\n", indent, p.patterns,
+                    money(p.cost).c_str(), more, static_cast<long long>(p.bars),
+                    k == t.chosen ? "  <- this plan" : "");
+    }
+    if (t.cap_refused)
+        std::printf(
+            "%s--max-patterns refused: no plan of so few patterns was found (the fewest "
+            "has %zu); the plan is the fewest-waste one\n",
+            indent, t.points.back().patterns);
+}
+
 // The job's figures, what is missing, each size's figures when the order names sizes, and the
 // files written.
 void print_summary(const PlanOutcome& outcome) {
@@ -167,7 +221,10 @@ void print_summary(const PlanOutcome& outcome) {
         for (const JobSize& s : job.sizes) {
             std::printf("size %s:\n", s.size.empty() ? "(none)" : s.size.c_str());
             print_figures(job, {&s}, totals_of(job, s), "  ");
+            print_splices_and_setups(job, s, "  ");
         }
+    else
+        for (const JobSize& s : job.sizes) print_splices_and_setups(job, s, "");
     std::printf("plan file: %s\n", outcome.plan_file.c_str());
     std::printf("report file: %s\n", outcome.report_file.c_str());
     if (!outcome.offcut_file.empty()) std::printf("offcut file: %s\n", outcome.offcut_file.c_str());
@@ -296,6 +353,35 @@ int plan_command_unguarded(int argc, char** argv) {
                        "訂單、供給表與 PLAN.CSV 的編碼（預設：UTF-8；不是 UTF-8 而能以 Big5 讀取的"
                        "訂單或供給表以 Big5 讀取）"))
         ->check(CLI::IsMember({"utf-8", "big5"}));
+    // Splices and setups default to PLAN.INI's lap, min-segment, setup-cost and max-patterns.
+    std::string lap, min_segment, setup_cost, max_patterns;
+    bool tradeoff = false;
+    CLI::Option* lap_option =
+        app.add_option("--lap", lap,
+                       "splice pieces longer than the stock with this lap: a multiple of the "
+                       "bar's diameter (40d) or a length; the plan chooses the splits (PLAN.INI's "
+                       "lap; an order's 搭接 column wins row by row)")
+            ->check(setting_check(is_lap_setting, "is not a lap: write 40d or a length"));
+    CLI::Option* min_segment_option =
+        app.add_option("--min-segment", min_segment,
+                       "shortest segment of a spliced piece (default: the lap and at least "
+                       "1000; PLAN.INI's min-segment)")
+            ->check(setting_check(is_length_setting, "is not a length of 0 or more"));
+    CLI::Option* setup_cost_option =
+        app.add_option("--setup-cost", setup_cost,
+                       "cost of each distinct pattern (a setup of the shear), in the cost's "
+                       "unit: the plan then weighs steel against setups (PLAN.INI's setup-cost)")
+            ->check(setting_check(is_length_setting, "is not a cost of 0 or more"));
+    CLI::Option* max_patterns_option =
+        app.add_option("--max-patterns", max_patterns,
+                       "most distinct patterns per bar size; 0: no cap (PLAN.INI's "
+                       "max-patterns)")
+            ->check(
+                setting_check([](std::string_view t) { return parse_pattern_cap(t).has_value(); },
+                              "is not a whole number of patterns"));
+    app.add_flag("--tradeoff", tradeoff,
+                 "show per size the plans with fewer patterns and what they cost (shown "
+                 "always with --setup-cost or --max-patterns)");
     app.add_flag("--mixed-units", mixed_units,
                  say("plan lengths that look like metres among millimetres as typed",
                      "看來像是公尺混在公釐中的長度，照所寫的計算"));
@@ -352,6 +438,12 @@ int plan_command_unguarded(int argc, char** argv) {
     settings.encoding = encoding == "big5" ? Encoding::big5 : Encoding::utf8;
     if (!encoding.empty()) settings.order_encoding = settings.stock_encoding = settings.encoding;
     settings.mixed_units = mixed_units;
+    if (lap_option->count() > 0) settings.lap = lap;
+    if (min_segment_option->count() > 0) settings.min_segment = min_segment;
+    if (setup_cost_option->count() > 0) settings.setup_cost = setup_cost;
+    if (max_patterns_option->count() > 0)
+        settings.max_patterns = parse_pattern_cap(max_patterns).value_or(0);
+    settings.tradeoff = tradeoff;
 
     const auto named = [&](const char* option, const char* file) {
         return app.count(option) > 0 ? std::string(option) : std::string(file);

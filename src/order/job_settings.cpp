@@ -8,6 +8,7 @@
 #include "files/replacing_file.h"
 #include "order/csv_table.h"
 #include "order/exact_decimal.h"
+#include "order/lap_rule.h"
 #include "order/plan_error.h"
 #include "order/plan_input.h"
 #include "runtime/utf8.h"
@@ -18,7 +19,7 @@ namespace {
 
 const std::string utf8_bom = "\xEF\xBB\xBF";
 
-enum class Key { kerf, offcut, time_limit, gap };
+enum class Key { kerf, offcut, time_limit, gap, lap, min_segment, setup_cost, max_patterns };
 
 struct KeyName {
     Key key;
@@ -27,7 +28,11 @@ struct KeyName {
 constexpr KeyName key_names[] = {{Key::kerf, "kerf"},
                                  {Key::offcut, "offcut"},
                                  {Key::time_limit, "time-limit"},
-                                 {Key::gap, "gap"}};
+                                 {Key::gap, "gap"},
+                                 {Key::lap, "lap"},
+                                 {Key::min_segment, "min-segment"},
+                                 {Key::setup_cost, "setup-cost"},
+                                 {Key::max_patterns, "max-patterns"}};
 
 std::optional<Key> key_of(std::string_view written) {
     for (const KeyName& k : key_names) {
@@ -121,7 +126,8 @@ std::string english_problem(const JobSettingsErrorInfo& e) {
         case JobSettingsProblem::not_key_value:
             return quoted + " is not a setting: write key = value (# starts a comment)";
         case JobSettingsProblem::unknown_key:
-            return "unknown setting (the settings are kerf, offcut, time-limit and gap)";
+            return "unknown setting (the settings are kerf, offcut, time-limit, gap, lap, "
+                   "min-segment, setup-cost and max-patterns)";
         case JobSettingsProblem::repeated_key:
             return "set twice (once is enough)";
         case JobSettingsProblem::bad_length:
@@ -133,6 +139,12 @@ std::string english_problem(const JobSettingsErrorInfo& e) {
         case JobSettingsProblem::bad_gap:
             return quoted + " is not a gap in percent from 0 to " +
                    std::to_string(static_cast<long long>(max_gap_percent));
+        case JobSettingsProblem::bad_lap:
+            return quoted + " is not a lap: a multiple of the bar's diameter (40d) or a length";
+        case JobSettingsProblem::bad_cost:
+            return quoted + " is not a cost of 0 or more (at most 6 decimals)";
+        case JobSettingsProblem::bad_count:
+            return quoted + " is not a whole number of patterns from 0 to 1000000000";
         case JobSettingsProblem::cannot_write: {
             ErrorInfo cause;
             cause.error_number = e.error_number;
@@ -153,6 +165,17 @@ std::string english_message(const JobSettingsErrorInfo& info) {
     if (info.line > 0) where += ':' + std::to_string(info.line);
     if (!info.key.empty()) where += ": " + info.key;
     return where + ": " + english_problem(info);
+}
+
+std::optional<std::size_t> parse_pattern_cap(std::string_view text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::size_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (value > 1000000000) return std::nullopt;
+    return value;
 }
 
 bool is_length_setting(std::string_view text) {
@@ -212,6 +235,18 @@ std::optional<JobSettingsProblem> problem_of(Key key, std::string_view value) {
         case Key::gap:
             if (!parse_gap_percent(value)) return JobSettingsProblem::bad_gap;
             return std::nullopt;
+        case Key::lap:
+            if (!is_lap_setting(value)) return JobSettingsProblem::bad_lap;
+            return std::nullopt;
+        case Key::min_segment:
+            if (!is_length_setting(value)) return JobSettingsProblem::bad_length;
+            return std::nullopt;
+        case Key::setup_cost:
+            if (!is_length_setting(value)) return JobSettingsProblem::bad_cost;
+            return std::nullopt;
+        case Key::max_patterns:
+            if (!parse_pattern_cap(value)) return JobSettingsProblem::bad_count;
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -234,10 +269,10 @@ JobSettings parse_job_settings(std::string_view text, const std::string& name) {
         if (const std::optional<JobSettingsProblem> bad = problem_of(*key, value))
             fail(*bad, name, line.number, written_key, value);
         slot = std::string(value);
-        (*key == Key::kerf         ? settings.lines.kerf
-         : *key == Key::offcut     ? settings.lines.offcut
-         : *key == Key::time_limit ? settings.lines.time_limit
-                                   : settings.lines.gap) = line.number;
+        if (*key == Key::kerf) settings.lines.kerf = line.number;
+        if (*key == Key::offcut) settings.lines.offcut = line.number;
+        if (*key == Key::time_limit) settings.lines.time_limit = line.number;
+        if (*key == Key::gap) settings.lines.gap = line.number;
     }
     return settings;
 }
@@ -284,7 +319,8 @@ std::string job_settings_text(std::string_view old_text, const JobSettings& sett
             "# \u92FC\u7B4B\u4E0B\u6599\u8A08\u756B\u7684\u8A2D\u5B9A\uFF1A"
             "kerf \u92F8\u7E2B\u3001offcut \u9918\u6599\u4E0B\u9650\u3001"
             "time-limit \u6642\u9593\u9650\u5236\uFF08\u79D2\uFF09\u3001"
-            "gap \u53EF\u63A5\u53D7\u5DEE\u8DDD\uFF08%\uFF09\r\n";
+            "gap \u53EF\u63A5\u53D7\u5DEE\u8DDD\uFF08%\uFF09\u3001"
+            "lap \u642D\u63A5\u9577\u5EA6\u3001setup-cost \u6BCF\u7A2E\u5207\u6CD5\u6210\u672C\r\n";
     }
     const auto line_of = [](Key key, const std::string& value) {
         return std::string(key_names[static_cast<int>(key)].name) + " = " + value + "\r\n";
@@ -348,6 +384,10 @@ void apply_job_settings(const JobSettings& job, PlanSettings& settings) {
     }
     if (job.time_limit) settings.time_limit = parse_time_limit(*job.time_limit).value_or(0.0);
     if (job.gap) settings.gap_percent = parse_gap_percent(*job.gap).value_or(0.0);
+    if (job.lap) settings.lap = *job.lap;
+    if (job.min_segment) settings.min_segment = *job.min_segment;
+    if (job.setup_cost) settings.setup_cost = *job.setup_cost;
+    if (job.max_patterns) settings.max_patterns = parse_pattern_cap(*job.max_patterns).value_or(0);
 }
 
 }  // namespace rebarcut

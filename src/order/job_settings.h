@@ -27,6 +27,10 @@ struct JobSettings {
     std::optional<std::string> offcut;
     std::optional<std::string> time_limit;
     std::optional<std::string> gap;
+    std::optional<std::string> lap;           ///< "40d" or a length; empty or 0: no splices
+    std::optional<std::string> min_segment;   ///< a length; empty: the lap and at least 1 m
+    std::optional<std::string> setup_cost;    ///< per distinct pattern, in the cost's unit
+    std::optional<std::string> max_patterns;  ///< a whole number; 0: no cap
     /// The lines of PLAN.INI that set them, for the errors a plan finds in them later (a kerf
     /// too large for the order's decimals); 0 when not read from a file.
     struct Lines {
@@ -35,7 +39,8 @@ struct JobSettings {
     /// The same settings, wherever they were written.
     bool operator==(const JobSettings& other) const {
         return kerf == other.kerf && offcut == other.offcut && time_limit == other.time_limit &&
-               gap == other.gap;
+               gap == other.gap && lap == other.lap && min_segment == other.min_segment &&
+               setup_cost == other.setup_cost && max_patterns == other.max_patterns;
     }
 };
 
@@ -55,11 +60,14 @@ enum class JobSettingsProblem {
     too_large,      ///< larger than max_job_settings_bytes
     not_utf8,       ///< the line is not UTF-8 text
     not_key_value,  ///< the line is neither `key = value` nor a comment
-    unknown_key,    ///< the key is none of kerf, offcut, time-limit, gap
+    unknown_key,    ///< the key is none of the settings
     repeated_key,   ///< the key was set on an earlier line too
     bad_length,     ///< kerf or offcut: not a length of 0 or more with at most 6 decimals
     bad_seconds,    ///< time-limit: not a number of seconds from 0 to max_time_limit
     bad_gap,        ///< gap: not a percentage from 0 to max_gap_percent
+    bad_lap,        ///< lap: not a multiple of the diameter ("40d") nor a length
+    bad_cost,       ///< setup-cost: not a number of 0 or more with at most 6 decimals
+    bad_count,      ///< max-patterns: not a whole number from 0 to 10^9
     cannot_write,   ///< the file cannot be replaced; error_number or problem says why
 };
 
@@ -119,6 +127,10 @@ std::optional<double> parse_gap_percent(std::string_view text);
 /// A time limit or a gap as PLAN.INI and the fields write it: the shortest plain decimal that
 /// reads back as `value` ("10", "0.01").
 std::string setting_text(double value);
+
+/// Whether text is a cap on patterns: a whole number from 0 to 10^9, without blanks around; its
+/// value when it is.
+std::optional<std::size_t> parse_pattern_cap(std::string_view text);
 
 /// Whether text is a kerf or an offcut limit: a decimal of 0 or more with at most 6 decimals,
 /// below 2^53 in units of its last decimal. The one test of both front ends and of PLAN.INI.

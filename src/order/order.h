@@ -22,6 +22,9 @@ struct OrderRow {
     /// The row group: the floor, area or lot the piece is for (a 樓層, 區, 批次 column, or the
     /// section heading above the row), as typed, trimmed; empty when none.
     std::string row_group;
+    /// The lap of this piece when it is longer than the stock ("40d" or a length), as typed,
+    /// trimmed; empty: the job's (--lap).
+    std::string lap;
     /// The cells of the columns the reader does not interpret, in the file's order, as typed.
     std::vector<std::string> extra;
 };

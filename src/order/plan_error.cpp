@@ -137,13 +137,27 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
             return e.field + " looks like metres among millimetres (the order's median length is " +
                    e.median + "); write " + e.suggestion +
                    ", or plan it as typed with --mixed-units";
+        case PlanErrorKind::bad_lap:
+            return cell + " is not a lap (a multiple of the bar's diameter, as 40d, or a length)";
+        case PlanErrorKind::cannot_splice: {
+            const std::string piece = "piece " + cell + (e.mark.empty() ? "" : " (" + e.mark + ")");
+            if (e.longest.empty())
+                return piece + " cannot be spliced with a lap of " + e.lap + ": size " +
+                       (e.size.empty() ? "(none)" : e.size) +
+                       " has no nominal diameter here (give the lap as a length)";
+            return piece + " cannot be spliced with a lap of " + e.lap +
+                   ": no segments of at most " + e.longest +
+                   " and at least the minimum segment make it (a shorter lap or --min-segment)";
+        }
         case PlanErrorKind::piece_too_long: {
             const std::string piece = "piece " + cell + (e.mark.empty() ? "" : " (" + e.mark + ")");
             if (e.size.empty() && e.longest.empty())
                 return piece + " names no size, and no stock row without a size serves it";
+            const std::string splice =
+                e.spliceable ? "; to splice it, give a lap: --lap 40d or a 搭接 column" : "";
             if (e.size.empty())
                 return piece + " is longer than every stock length (the longest is " + e.longest +
-                       ")";
+                       ")" + splice;
             if (e.longest.empty()) {
                 std::string nearest;
                 for (std::size_t i = 0; i < e.nearest_sizes.size(); ++i)
@@ -155,7 +169,7 @@ std::string what_went_wrong(const PlanErrorInfo& e) {
                        (nearest.empty() ? "" : " (the stock has " + nearest + ")");
             }
             return piece + " is longer than every stock length of size " + e.size +
-                   " (the longest is " + e.longest + ")";
+                   " (the longest is " + e.longest + ")" + splice;
         }
         case PlanErrorKind::order_too_large:
             return "the order is too large to total exactly";
@@ -269,6 +283,8 @@ const char* english_column_name(TableColumn column) {
             return "unit mass";
         case TableColumn::row_group:
             return "floor or lot";
+        case TableColumn::lap:
+            return "lap";
     }
     return "cell";
 }

@@ -41,6 +41,8 @@ enum class PlanErrorKind {
     bad_kerf,             ///< the kerf is not a number of 0 or more
     bad_offcut,           ///< the offcut limit is not a number of 0 or more
     mixed_units,      ///< a length that looks like metres among millimetres (suggestion, median)
+    bad_lap,          ///< a lap that is neither a multiple of the diameter (40d) nor a length
+    cannot_splice,    ///< a piece with a lap that no split fits (see lap, longest, size)
     piece_too_long,   ///< a piece longer than every stock length (of its size)
     order_too_large,  ///< the totals of the order do not fit the plan's whole numbers
     cannot_encode,    ///< a cell that encoding cannot hold
@@ -65,6 +67,7 @@ enum class TableColumn {
     cost,
     unit_mass,
     row_group,  ///< the floor, area or lot a piece belongs to (樓層, 區, 批次)
+    lap,        ///< the lap of a piece longer than the stock (搭接)
 };
 
 /// What the user could write instead; the front ends word it, suggestion holds its text.
@@ -99,6 +102,10 @@ struct PlanErrorInfo {
     std::string size;        ///< for piece_too_long: the bar size, when the order names sizes
     /// for piece_too_long of a size no stock serves: the stock's sizes nearest to it
     std::vector<std::string> nearest_sizes;
+    /// For piece_too_long: whether a lap would splice it (none was given); for cannot_splice: the
+    /// lap given, and longest empty when the size has no nominal diameter for it.
+    bool spliceable = false;
+    std::string lap;
     std::string median;      ///< for mixed_units: the median length of the order
     int other_column = 0;    ///< for repeated_column: the first cell naming the column
     int named_columns = 0;   ///< for too_many_cells: how many columns the table has

@@ -7,6 +7,7 @@
 #include "files/bar_list.h"
 #include "order/bar_size.h"
 #include "order/exact_decimal.h"
+#include "order/lap_rule.h"
 #include "order/plan_error.h"
 #include "order/spreadsheet_number.h"
 #include "order/table_columns.h"
@@ -307,6 +308,7 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
     const int mark_at = layout.index_of(TableColumn::mark);
     const int size_at = layout.index_of(TableColumn::size);
     const int group_at = layout.index_of(TableColumn::row_group);
+    const int lap_at = layout.index_of(TableColumn::lap);
     const int length_shift = layout.heading_of(TableColumn::length).length_shift;
     input.order_length_column = length_at + 1;
     input.order_size_column = size_at + 1;
@@ -362,6 +364,17 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
             o.size = shown_size(cell_at(row, size_at));
             o.row_group = std::string(cell_at(row, group_at));
             if (o.row_group.empty()) o.row_group = section;
+            o.lap = std::string(trimmed(cell_at(row, lap_at)));
+            if (!is_lap_setting(o.lap)) {
+                PlanErrorInfo e;
+                e.kind = PlanErrorKind::bad_lap;
+                e.file = order_name;
+                e.row = row.line;
+                e.column = lap_at + 1;
+                e.field = printable_field(o.lap);
+                e.column_role = TableColumn::lap;
+                throw PlanError(e);
+            }
             for (std::size_t c : extra_at)
                 o.extra.push_back(c < row.cells.size() ? row.cells[c] : "");
             o.row = row.line;
@@ -449,7 +462,10 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
     problems.throw_if_any();
     if (!options.mixed_units) check_one_unit(rows, lengths, input.decimals, order_name);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].length > longest) {
+        // A piece with a lap is spliced by the job, which knows the stock of its size.
+        const bool lapped =
+            options.laps ? !is_no_lap(rows[i].lap) : parse_lap_rule(rows[i].lap).has_value();
+        if (rows[i].length > longest && !lapped) {
             PlanErrorInfo e;
             e.kind = PlanErrorKind::piece_too_long;
             e.file = order_name;
@@ -458,6 +474,7 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
             e.field = printable_field(lengths[i].text);
             e.mark = printable_field(rows[i].mark);
             e.longest = plain_decimal(longest, input.decimals);
+            e.spliceable = true;
             problems.add(e);
         }
     }
@@ -620,7 +637,7 @@ bool stock_file_used(const PlanSettings& settings) {
 PlanInput read_plan_input(const PlanSettings& settings, const std::atomic<bool>* stop) {
     const TableFile order =
         read_table_file(settings.order_path, settings.order_name, settings.order_encoding, stop);
-    const ReadOptions options{settings.mixed_units};
+    const ReadOptions options{settings.mixed_units, parse_lap_rule(settings.lap).has_value()};
     PlanInput input;
     std::vector<std::string> big5, either;
     if (order.detected) big5.push_back(settings.order_name);

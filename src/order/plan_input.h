@@ -82,6 +82,8 @@ struct BarListStock {
 struct ReadOptions {
     /// Plan lengths that look like metres among millimetres as typed, instead of refusing them.
     bool mixed_units = false;
+    /// A lap is set for the job: pieces longer than the stock are spliced, not refused here.
+    bool laps = false;
 };
 
 /// Makes the plan's input from the order and stock tables (rows as read, header included) and the

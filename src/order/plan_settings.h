@@ -57,6 +57,11 @@ struct PlanSettings {
     /// file so); none: UTF-8, or Big5 for a file that is not UTF-8 but reads whole as Big5.
     std::optional<Encoding> order_encoding;
     std::optional<Encoding> stock_encoding;
+    std::string lap;          ///< as typed: "40d" or a length; empty or 0: no splices
+    std::string min_segment;  ///< as typed; empty: the lap and at least 1 m
+    std::string setup_cost;   ///< as typed: added per distinct pattern; empty or 0: none
+    std::size_t max_patterns = 0;  ///< most distinct patterns per size; 0: no cap
+    bool tradeoff = false;  ///< find the trade-off of patterns against steel (always with the two)
     bool mixed_units = false;  ///< plan an order whose lengths look like two units as typed
 };
 

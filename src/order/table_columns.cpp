@@ -32,6 +32,7 @@ const std::vector<Names>& names_of(TableKind kind) {
         {TableColumn::mark, {"編號", "標號", "鋼筋編號", "mark"}},
         {TableColumn::size, size_names},
         {TableColumn::row_group, row_group_names},
+        {TableColumn::lap, {"搭接", "搭接長度", "續接長度", "lap", "lap length"}},
     };
     static const std::vector<Names> stock{
         {TableColumn::length, {"長度", "定尺", "定尺長度", "length"}},

@@ -32,7 +32,8 @@ struct Mass {
 std::optional<UnitMass> parse_unit_mass(std::string_view text);
 
 /// The nominal unit mass of a standard size name (CNS 560: D10 ... D57, and their numbers #3 ...
-/// #18, 7號, No. 7), trimmed, case and full width aside; nothing for a name the table does not hold.
+/// #18, 7號, No. 7), trimmed, case and full width aside; nothing for a name the table does not
+/// hold.
 std::optional<UnitMass> nominal_unit_mass(std::string_view size);
 
 /// The unit mass as plain decimal text ("0.994").

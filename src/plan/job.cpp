@@ -103,6 +103,7 @@ PlanErrorInfo piece_too_long(const PlanInput& input, const OrderRow& piece,
     if (longest == 0 && !size.empty())
         for (const std::string& n : nearest_stock_sizes(input, size))
             e.nearest_sizes.push_back(printable_field(n));
+    e.spliceable = longest > 0;
     return e;
 }
 

@@ -75,10 +75,12 @@ Units rounded_up(Wide value, int from, int to) {
     return static_cast<Units>((value + unit - 1) / unit);
 }
 
+// longest 0: the size has no diameter for a lap by diameter.
 [[noreturn]] void cannot_splice(const PlanInput& input, const OrderRow& piece,
-                                const std::string& size, Units longest) {
+                                const std::string& size, Units longest, const std::string& lap) {
     PlanErrorInfo e;
-    e.kind = PlanErrorKind::piece_too_long;
+    e.kind = PlanErrorKind::cannot_splice;
+    e.lap = printable_field(lap);
     e.file = input.order_file;
     e.row = piece.row;
     e.field = printable_field(plain_decimal(piece.length, input.decimals));
@@ -298,27 +300,6 @@ void set_segments(SplicedInput& s, const std::vector<std::size_t>& rows,
 
 }  // namespace
 
-std::optional<LapRule> parse_lap_rule(std::string_view text) {
-    text = trimmed(text);
-    LapRule rule;
-    rule.text = std::string(text);
-    if (!text.empty() && (text.back() == 'd' || text.back() == 'D')) {
-        rule.by_diameter = true;
-        text.remove_suffix(1);
-        text = trimmed(text);
-    }
-    if (!positive_decimal(text)) return std::nullopt;
-    rule.number = std::string(text);
-    return rule;
-}
-
-bool is_lap_setting(std::string_view text) {
-    const std::string_view t = trimmed(text);
-    if (t.empty()) return true;
-    if (const auto n = parse_exact_decimal(t); n && n->digits.empty()) return true;
-    return parse_lap_rule(t).has_value();
-}
-
 std::optional<std::string> nominal_diameter(std::string_view size) {
     const std::string name = size_key(size);
     if (name.size() < 2) return std::nullopt;
@@ -366,8 +347,12 @@ std::vector<Units> longest_first_split(Units length, Units lap, Units longest, U
 SplicedInput splice_long_pieces(const PlanInput& input, const SpliceOptions& options) {
     SplicedInput out;
     out.input = input;
-    const std::optional<LapRule> rule = parse_lap_rule(options.lap);
-    if (!rule) return out;  // no lap: a piece too long stays the error it was (inputs_by_size)
+    const std::optional<LapRule> job_rule = parse_lap_rule(options.lap);
+    // A row's own lap wins; "0" there is no lap for that row.
+    const auto rule_of = [&](const OrderRow& o) -> std::optional<LapRule> {
+        if (o.lap.empty()) return job_rule;
+        return parse_lap_rule(o.lap);
+    };
 
     // The longest stock of each row's size, as inputs_by_size serves sizes with stock.
     bool any_size = false;
@@ -382,7 +367,7 @@ SplicedInput splice_long_pieces(const PlanInput& input, const SpliceOptions& opt
     bool any = false;
     for (const OrderRow& o : input.order) {
         const Units longest = longest_of(o);
-        any = any || (longest > 0 && o.length > longest);
+        any = any || (longest > 0 && o.length > longest && rule_of(o));
     }
     if (!any) return out;
 
@@ -394,17 +379,19 @@ SplicedInput splice_long_pieces(const PlanInput& input, const SpliceOptions& opt
         const OrderRow& o = input.order[r];
         const Units longest = longest_of(o);
         // A piece no stock serves is left to inputs_by_size's error, which names the size.
-        if (longest == 0 || o.length <= longest) {
+        const std::optional<LapRule> rule = rule_of(o);
+        // No lap: a piece too long stays the error it was (inputs_by_size).
+        if (longest == 0 || o.length <= longest || !rule) {
             out.input.order.push_back(o);
             out.splices.push_back({0, 0, o.length, 0, 0, o.mark, r});
             continue;
         }
         const std::optional<Units> lap = lap_length(*rule, o.size, input.decimals);
-        if (!lap) cannot_splice(input, o, o.size, longest);
+        if (!lap) cannot_splice(input, o, o.size, 0, rule->text);
         const Units metre = rounded_up(1000, 0, input.decimals);
         const Units min_segment = min_segment_set > 0 ? min_segment_set : std::max(*lap, metre);
         const std::vector<Units> split = longest_first_split(o.length, *lap, longest, min_segment);
-        if (split.empty()) cannot_splice(input, o, o.size, longest);
+        if (split.empty()) cannot_splice(input, o, o.size, longest, rule->text);
         for (std::size_t i = 0; i < split.size(); ++i) {
             OrderRow segment = o;
             segment.length = split[i];

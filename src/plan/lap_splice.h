@@ -12,26 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "order/lap_rule.h"
 #include "order/order.h"
 #include "order/plan_input.h"
 
 namespace rebarcut {
-
-/// A lap as the user gives it: a multiple of the bar's nominal diameter ("40d") or a length.
-struct LapRule {
-    bool by_diameter = false;
-    std::string text;  ///< as typed, for messages
-    /// The multiple of the diameter (by_diameter), or the length, as an exact decimal text.
-    std::string number;
-};
-
-/// Whether text is a lap: "40d" / "40D" (a positive multiple of the diameter, at most 6
-/// decimals) or a positive length with at most 6 decimals; empty or "0" is no lap.
-std::optional<LapRule> parse_lap_rule(std::string_view text);
-
-/// Whether text is a lap setting as --lap, PLAN.INI's lap and the window take it: empty, "0", or
-/// a lap.
-bool is_lap_setting(std::string_view text);
 
 /// The nominal diameter in mm of a standard size name (D10 ... D57, #3 ... #18), as a decimal
 /// text ("25.4"); nothing for a name the table does not hold.

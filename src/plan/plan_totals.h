@@ -17,9 +17,9 @@ struct PlanTotals {
     std::int64_t bars = 0;
     Units stock_used = 0;
     Units ordered = 0;
-    Units waste = 0;        ///< stock_used less the pieces cut, offcuts included
+    Units waste = 0;  ///< stock_used less the pieces cut, offcuts included
     Units cost = 0;
-    Units lower_bound = 0;  ///< the sum of the bounds: the sizes are independent problems
+    Units lower_bound = 0;   ///< the sum of the bounds: the sizes are independent problems
     RemnantTotals remnants;  ///< offcuts and scrap under the job's offcut limit
     bool optimal = true;     ///< every plan counted is proven optimal
     bool short_of_stock = false;

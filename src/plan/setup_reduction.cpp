@@ -17,7 +17,9 @@
 #include <set>
 #include <tuple>
 
+#include "order/exact_decimal.h"
 #include "order/plan_error.h"
+#include "order/plan_input.h"
 #include "plan/bounded_knapsack.h"
 #include "plan/cbc_mip.h"
 #include "plan/column_generation.h"
@@ -238,9 +240,10 @@ Solution setup_program(const CuttingModel& m, const std::vector<Pattern>& column
                        Clock::time_point deadline, const std::atomic<bool>* stop) {
     MipProblem mip;
     const std::size_t demands = m.demands.size();
+    // The order exactly: taking surplus out afterwards would split patterns into more setups.
     for (const Demand& d : m.demands) {
         mip.row_lower.push_back(static_cast<double>(d.pieces));
-        mip.row_upper.push_back(1e300);
+        mip.row_upper.push_back(static_cast<double>(d.pieces));
     }
     std::vector<int> stock_row(m.stocks.size(), -1);
     for (std::size_t j = 0; j < m.stocks.size(); ++j)
@@ -339,6 +342,18 @@ std::size_t fewest_patterns_possible(const CuttingModel& m) {
 
 }  // namespace
 
+Units setup_cost_units(std::string_view text, int decimals) {
+    const std::optional<ExactDecimal> number = parse_exact_decimal(text);
+    if (!number || number->negative || number->digits.empty()) return 0;
+    const int needed = static_cast<int>(decimals_needed(*number));
+    if (needed > max_decimals) return 0;
+    const std::optional<Units> scaled = scaled_units(*number, std::max(needed, decimals));
+    if (!scaled) return 0;
+    Units unit = 1;
+    for (int i = decimals; i < needed; ++i) unit *= 10;
+    return (*scaled + unit - 1) / unit;
+}
+
 std::size_t setups_of(const Plan& plan) {
     std::set<std::pair<Units, std::vector<std::pair<Units, std::int64_t>>>> seen;
     for (const PlanPattern& p : plan.patterns) {
@@ -421,7 +436,11 @@ Plan with_fewer_setups(const Plan& plan, const SetupOptions& options, Clock::tim
                                   (1.0 + static_cast<double>(d.length) /
                                              static_cast<double>(m.model.demands.front().length)));
         }
-        solve_relaxation(m.model, penalty, limits, pool);
+        // From the singles alone, so that it generates columns of its own (from the plan's
+        // patterns it would start at its optimum and add none).
+        PatternSet generated;
+        solve_relaxation(m.model, penalty, limits, generated);
+        for (std::size_t k = 0; k < generated.size(); ++k) pool.add(generated[k]);
     }
 
     struct Candidate {
@@ -452,17 +471,35 @@ Plan with_fewer_setups(const Plan& plan, const SetupOptions& options, Clock::tim
     // The program's columns: the pool, largest patterns' first when it is too large for CBC.
     std::vector<Pattern> columns;
     for (std::size_t k = 0; k < pool.size(); ++k) columns.push_back(pool[k]);
-    if (columns.size() > 3000) columns.resize(3000);  // the plan's own and the singles come first
+    if (columns.size() > 2500) columns.resize(2500);  // the plan's own and the singles come first
     for (const Candidate& c : found)
         for (const CutPattern& cut : c.solution.cuts)
             if (std::find(columns.begin(), columns.end(), cut.pattern) == columns.end())
                 columns.push_back(cut.pattern);
+    // Each pattern less one piece, so that the exact cover has room to finish a length.
+    {
+        std::set<Pattern> have(columns.begin(), columns.end());
+        const std::size_t originals = columns.size();
+        for (std::size_t k = 0; k < originals && columns.size() < 6000; ++k)
+            for (std::size_t i = 0; i < columns[k].pieces.size(); ++i) {
+                Pattern less = columns[k];
+                if (--less.pieces[i].count == 0)
+                    less.pieces.erase(less.pieces.begin() + static_cast<std::ptrdiff_t>(i));
+                if (!less.pieces.empty() && have.insert(less).second)
+                    columns.push_back(std::move(less));
+            }
+    }
 
     const std::size_t original_setups = setups_of(plan);
     std::vector<std::size_t> caps;
     if (options.max_patterns > 0) caps.push_back(options.max_patterns);
-    for (double f : {0.75, 0.5, 0.35, 0.25})
-        caps.push_back(std::max<std::size_t>(1, static_cast<std::size_t>(original_setups * f)));
+    // Every count down from the plan's for a few patterns; steps of a quarter for many.
+    if (original_setups <= 12)
+        for (std::size_t k = 1; k < original_setups; ++k) caps.push_back(k);
+    else
+        for (double f : {0.9, 0.75, 0.5, 0.35, 0.25})
+            caps.push_back(std::max<std::size_t>(
+                1, static_cast<std::size_t>(static_cast<double>(original_setups) * f)));
     std::sort(caps.begin(), caps.end(), std::greater<>());
     caps.erase(std::unique(caps.begin(), caps.end()), caps.end());
     const std::size_t fewest = fewest_patterns_possible(m.model);

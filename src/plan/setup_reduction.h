@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plan/plan.h"
@@ -42,6 +43,10 @@ struct SetupTradeoff {
     /// With a cap no plan found keeps to: the fewest patterns found (the cap is then refused).
     bool cap_refused = false;
 };
+
+/// A setup cost as typed (a decimal of 0 or more; empty: 0) in whole units of costs with
+/// `decimals`, rounded up; 0 for text that is not such a number (the front ends refuse it first).
+Units setup_cost_units(std::string_view text, int decimals);
 
 /// The distinct patterns of a plan as the shear sees them: bars of one stock length with the
 /// same piece lengths (whatever their marks or rows) are one setup.

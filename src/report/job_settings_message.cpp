@@ -25,7 +25,8 @@ std::string chinese_problem(const JobSettingsErrorInfo& e) {
         case JobSettingsProblem::not_key_value:
             return quoted + "不是設定：請寫成「名稱 = 值」（# 開頭為註解）";
         case JobSettingsProblem::unknown_key:
-            return "不明的設定（設定只有 kerf、offcut、time-limit 與 gap）";
+            return "不明的設定（設定只有 kerf、offcut、time-limit、gap、lap、min-segment、"
+                   "setup-cost 與 max-patterns）";
         case JobSettingsProblem::repeated_key:
             return "設定了兩次（只需一次）";
         case JobSettingsProblem::bad_length:
@@ -36,6 +37,12 @@ std::string chinese_problem(const JobSettingsErrorInfo& e) {
         case JobSettingsProblem::bad_gap:
             return quoted + "不是 0 到 " + std::to_string(static_cast<long long>(max_gap_percent)) +
                    " 之間的百分比";
+        case JobSettingsProblem::bad_lap:
+            return quoted + "不是搭接長度：請寫鋼筋直徑的倍數（40d）或長度";
+        case JobSettingsProblem::bad_cost:
+            return quoted + "不是 0 或更大的成本（小數至多 6 位）";
+        case JobSettingsProblem::bad_count:
+            return quoted + "不是 0 到 1000000000 之間的切法種數（整數）";
         case JobSettingsProblem::cannot_write:
             return "無法寫入：" + cause(e);
     }

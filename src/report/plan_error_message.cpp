@@ -60,6 +60,8 @@ std::string chinese_column_name(TableColumn column) {
             return "單位重";
         case TableColumn::row_group:
             return "樓層";
+        case TableColumn::lap:
+            return "搭接長度";
     }
     return "欄位";
 }
@@ -147,12 +149,26 @@ std::string chinese_problem(const PlanErrorInfo& e) {
         case PlanErrorKind::mixed_units:
             return cell + "看來是公尺，而訂單的其他長度是公釐（長度的中位數是 " + e.median +
                    "）；請寫成 " + e.suggestion;
+        case PlanErrorKind::bad_lap:
+            return cell + "不是搭接長度（須為鋼筋直徑的倍數，如「40d」，或長度）";
+        case PlanErrorKind::cannot_splice: {
+            const std::string piece =
+                "裁切長度" + cell + (e.mark.empty() ? "" : "（" + e.mark + "）");
+            if (e.longest.empty())
+                return piece + "無法以搭接長度「" + e.lap + "」續接：號數 " +
+                       (e.size.empty() ? "（無）" : e.size) + " 沒有標稱直徑（請以長度寫搭接長度）";
+            return piece + "無法以搭接長度「" + e.lap + "」續接：分段不能都在 " + e.longest +
+                   " 以內又不短於最短分段（請用較短的搭接長度或「--min-segment」）";
+        }
         case PlanErrorKind::piece_too_long: {
             const std::string piece =
                 "裁切長度" + cell + (e.mark.empty() ? "" : "（" + e.mark + "）");
             if (e.size.empty() && e.longest.empty())
                 return piece + "沒有號數，而供給表中沒有不分號數的供給";
-            if (e.size.empty()) return piece + "比每一種供給長度都長（最長的是 " + e.longest + "）";
+            const std::string splice =
+                e.spliceable ? "；要續接，請給搭接長度：「--lap 40d」或訂單的「搭接」欄" : "";
+            if (e.size.empty())
+                return piece + "比每一種供給長度都長（最長的是 " + e.longest + "）" + splice;
             if (e.longest.empty()) {
                 std::string nearest;
                 for (const std::string& n : e.nearest_sizes)
@@ -161,7 +177,7 @@ std::string chinese_problem(const PlanErrorInfo& e) {
                        (nearest.empty() ? "" : "（供給表中最接近的是 " + nearest + "）");
             }
             return piece + "比號數 " + e.size + " 的每一種供給長度都長（最長的是 " + e.longest +
-                   "）";
+                   "）" + splice;
         }
         case PlanErrorKind::order_too_large:
             return "訂單太大，總數無法精確計算";

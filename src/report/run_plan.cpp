@@ -8,6 +8,7 @@
 #include "order/plan_error.h"
 #include "order/plan_input.h"
 #include "plan/offcut.h"
+#include "plan/setup_reduction.h"
 #include "report/plan_files.h"
 #include "report/plan_report.h"
 #include "runtime/path_text.h"
@@ -67,6 +68,10 @@ PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progr
     options.deadline = deadline_after(started, settings.time_limit);
     options.gap_goal_percent = settings.gap_percent;
     options.progress = &progress;
+    options.splices = {settings.lap, settings.min_segment};
+    options.setups.setup_cost = setup_cost_units(settings.setup_cost, input.cost_decimals);
+    options.setups.max_patterns = settings.max_patterns;
+    options.setups.tradeoff = settings.tradeoff;
     PlanOutcome outcome;
     outcome.job = solve_job(input, options);
     outcome.read_as_big5 = input.read_as_big5;

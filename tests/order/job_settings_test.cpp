@@ -81,7 +81,8 @@ TEST(JobSettings, RefusesBadLinesNamingLineAndKey) {
         {"gap = -0.1\n", JobSettingsProblem::bad_gap, nullptr},
         {"gap = nan\n", JobSettingsProblem::bad_gap, nullptr},
         {"kref = 3\n", JobSettingsProblem::unknown_key,
-         "PLAN.INI:1: kref: unknown setting (the settings are kerf, offcut, time-limit and gap)"},
+         "PLAN.INI:1: kref: unknown setting (the settings are kerf, offcut, time-limit, gap, lap, "
+         "min-segment, setup-cost and max-patterns)"},
         {"\n\n[plan]\n", JobSettingsProblem::not_key_value,
          "PLAN.INI:3: \"[plan]\" is not a setting: write key = value (# starts a comment)"},
         {"kerf = 3\n\xFF = 1\n", JobSettingsProblem::not_utf8,

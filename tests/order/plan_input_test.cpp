@@ -108,7 +108,10 @@ TEST(PlanInput, BadInputNamesFileRowAndCell) {
          "ORDER.CSV:1:1: \"6000.0000001\" has more than 6 decimals"},
         {"6000,5\n13000,2,B13", "12000\n9000", "0",
          "ORDER.CSV:2:1: piece \"13000\" (B13) is longer than every stock length (the longest "
-         "is 12000)"},
+         "is 12000); to splice it, give a lap: --lap 40d or a 搭接 column"},
+        {"長度,數量,搭接\n6000,5,40x", "12000", "0",
+         "ORDER.CSV:2:3: \"40x\" is not a lap (a multiple of the bar's diameter, as 40d, or a "
+         "length)"},
         {"6000,5", "", "0", "STOCK.CSV: there is no stock length to cut from"},
         {"6000,5", "12000,2.5", "0", "STOCK.CSV:1:2: \"2.5\" is not a whole number of bars"},
         {"6000,5", "12000,-1", "0",

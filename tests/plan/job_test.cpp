@@ -98,7 +98,7 @@ TEST(Job, ASizeWhoseLongestPieceFitsNoStockOfItsOwnIsNamed) {
     EXPECT_EQ(message(input_of({piece("D13", 1000, 1, "", 2), piece("D25", 9000, 1, "G1", 3)},
                                {bar("D13", 12000), bar("D25", 6000), bar("", 8000)})),
               "ORDER.CSV:3:1: piece \"9000\" (G1) is longer than every stock length of size D25 "
-              "(the longest is 8000)");
+              "(the longest is 8000); to splice it, give a lap: --lap 40d or a 搭接 column");
     EXPECT_EQ(message(input_of({piece("D13", 1000, 1, "", 2), piece("D32", 900, 1, "", 7)},
                                {bar("D13", 12000)})),
               "ORDER.CSV:7:1: piece \"900\" is of size D32, which no stock serves (the stock has "

@@ -89,6 +89,26 @@ TEST(LapSplice, LongestFirstSplitsKeepEverySegmentWithinTheRules) {
     }
 }
 
+TEST(LapSplice, ARowsOwnLapWinsOverTheJobs) {
+    OrderRow own = piece("D25", 13000, 2, "C2", 3);
+    own.lap = "1000";
+    OrderRow none = piece("D25", 13000, 2, "C3", 4);
+    none.lap = "0";
+    SpliceOptions options;
+    options.lap = "40d";
+    const SplicedInput s = splice_long_pieces(
+        input_of({piece("D25", 14200, 1, "FB1", 2), own}, {bar(12000)}), options);
+    ASSERT_EQ(s.splices.size(), 4u);
+    EXPECT_EQ(s.splices[0].lap, 1016);
+    EXPECT_EQ(s.splices[2].lap, 1000);
+    EXPECT_EQ(s.input.order[3].length, 2000);
+    EXPECT_EQ(s.input.order[3].mark, "C2-2");
+    // "0" in the row: no lap for it, so it stays too long (inputs_by_size refuses it).
+    const SplicedInput kept = splice_long_pieces(input_of({none}, {bar(12000)}), options);
+    EXPECT_TRUE(kept.splices.empty());
+    EXPECT_EQ(kept.input.order[0].length, 13000);
+}
+
 TEST(LapSplice, WithoutALapAPieceTooLongStaysAnError) {
     const PlanInput input = input_of({piece("D25", 14200, 2, "FB1", 2)}, {bar(12000)});
     JobOptions options;
