@@ -59,9 +59,17 @@ auto& value_of(Settings& s, Key key) {
         case Key::time_limit:
             return s.time_limit;
         case Key::gap:
+            return s.gap;
+        case Key::lap:
+            return s.lap;
+        case Key::min_segment:
+            return s.min_segment;
+        case Key::setup_cost:
+            return s.setup_cost;
+        case Key::max_patterns:
             break;
     }
-    return s.gap;
+    return s.max_patterns;
 }
 
 // One line of the file, without its line end.

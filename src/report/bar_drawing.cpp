@@ -74,17 +74,14 @@ Units longest_stock(const Plan& plan, const PlanPattern& pattern, const BarStyle
     return std::max<Units>(longest, 1);
 }
 
-/// The pieces of one bar as runs of one order row (row, count), longest first, ties in order-row
-/// order.
+/// The pieces of one bar as runs of one order row (row, count) in cutting order
+/// (in_cutting_order).
 std::vector<std::pair<std::size_t, std::int64_t>> runs_of(const Plan& plan,
                                                           const PlanPattern& pattern) {
     std::vector<std::pair<std::size_t, std::int64_t>> runs;
-    for (const PatternPiece& piece : pattern.pieces)
+    for (const PatternPiece& piece : in_cutting_order(plan, pattern.pieces))
         if (piece.order < plan.order.size() && piece.count > 0)
             runs.emplace_back(piece.order, piece.count);
-    std::stable_sort(runs.begin(), runs.end(), [&](const auto& a, const auto& b) {
-        return plan.order[a.first].length > plan.order[b.first].length;
-    });
     return runs;
 }
 
@@ -542,9 +539,15 @@ std::vector<DistinctBar> distinct_bars(const Plan& plan) {
     std::vector<DistinctBar> bars;
     for (std::size_t i = 0; i < plan.patterns.size(); ++i) {
         const PlanPattern& p = plan.patterns[i];
+        // The pieces by length and mark, whatever rows they come from and in which order.
         std::vector<std::pair<std::pair<Units, std::string>, std::int64_t>> pieces;
-        for (const auto& [row, count] : runs_of(plan, p))
-            pieces.push_back({{plan.order[row].length, plan.order[row].mark}, count});
+        for (const auto& [row, count] : runs_of(plan, p)) {
+            const std::pair<Units, std::string> piece{plan.order[row].length, plan.order[row].mark};
+            if (!pieces.empty() && pieces.back().first == piece)
+                pieces.back().second += count;
+            else
+                pieces.push_back({piece, count});
+        }
         Key key{p.stock, std::move(pieces), p.remnant};
         auto [it, added] = seen.emplace(std::move(key), bars.size());
         if (added) {
@@ -559,6 +562,25 @@ std::vector<DistinctBar> distinct_bars(const Plan& plan) {
         return a.pattern.stock < b.pattern.stock;
     });
     return bars;
+}
+
+std::vector<PatternPiece> in_cutting_order(const Plan& plan, std::vector<PatternPiece> pieces) {
+    std::erase_if(pieces, [&](const PatternPiece& p) { return p.order >= plan.order.size(); });
+    std::sort(pieces.begin(), pieces.end(),
+              [](const PatternPiece& a, const PatternPiece& b) { return a.order < b.order; });
+    // Each mark of a length ranks where it first comes in row order.
+    std::map<std::pair<Units, std::string_view>, std::size_t> rank;
+    for (const PatternPiece& p : pieces)
+        rank.emplace(
+            std::make_pair(plan.order[p.order].length, std::string_view(plan.order[p.order].mark)),
+            rank.size());
+    const auto key = [&](const PatternPiece& p) {
+        const OrderRow& o = plan.order[p.order];
+        return std::make_pair(-o.length, rank.at({o.length, std::string_view(o.mark)}));
+    };
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [&](const PatternPiece& a, const PatternPiece& b) { return key(a) < key(b); });
+    return pieces;
 }
 
 }  // namespace rebarcut

@@ -131,8 +131,12 @@ Units longest_stock_cut(const Plan& plan);
 BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle& style,
                     const TextWidth& text_width);
 
-/// A bar as the report shows it: patterns that cut the same pieces from the same stock length
-/// drawn once, with their bars added up.
+/// The pieces of a bar in the order the shears cut them: longest first, equal lengths together
+/// (one stop setting for all of them) and, among those, equal marks together; ties in row order.
+std::vector<PatternPiece> in_cutting_order(const Plan& plan, std::vector<PatternPiece> pieces);
+
+/// A bar as the report shows it: patterns that cut the same pieces (lengths and marks, in any
+/// order and from any rows) from the same stock row drawn once, with their bars added up.
 struct DistinctBar {
     PlanPattern pattern;               ///< times: the bars of all the patterns merged
     std::vector<std::size_t> numbers;  ///< the merged patterns, 1-based as in PLAN.CSV's 方案

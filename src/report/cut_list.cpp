@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "plan/offcut.h"
+#include "report/bar_drawing.h"
 
 namespace rebarcut {
 
@@ -13,31 +14,38 @@ CutList cut_list(const Plan& plan, Units offcut) {
         list.check[r].order = r;
         list.check[r].ordered = plan.order[r].quantity;
     }
-    for (std::size_t k = 0; k < plan.patterns.size(); ++k) {
-        const PlanPattern& p = plan.patterns[k];
+    // Patterns that are the same bar for the shears (distinct_bars) are one entry; each row is
+    // still checked against its own patterns.
+    std::vector<std::size_t> entry_of(plan.patterns.size(), 0);
+    for (const DistinctBar& bar : distinct_bars(plan)) {
+        const PlanPattern& p = bar.pattern;
         CutListPattern c;
-        c.number = k + 1;
+        c.numbers = bar.numbers;
+        c.number = bar.numbers.front();
         c.stock = p.stock;
         c.bars = p.times;
         c.leftover = leftover_length(plan, p);
         c.offcut = is_offcut(plan, p, offcut);
-        std::vector<PatternPiece> pieces = p.pieces;
-        std::stable_sort(pieces.begin(), pieces.end(),
-                         [&](const PatternPiece& a, const PatternPiece& b) {
-                             return plan.order[a.order].length > plan.order[b.order].length;
-                         });
+        const std::vector<PatternPiece> pieces = in_cutting_order(plan, p.pieces);
         Units at = 0;
-        for (const PatternPiece& piece : pieces) {
+        for (const PatternPiece& piece : pieces)
             for (std::int64_t n = 0; n < piece.count; ++n) {
                 if (!c.pieces.empty()) at += plan.kerf;
                 at += plan.order[piece.order].length;
                 c.pieces.push_back({piece.order, at});
             }
+        for (std::size_t number : bar.numbers) entry_of[number - 1] = c.number;
+        list.patterns.push_back(std::move(c));
+    }
+    for (std::size_t k = 0; k < plan.patterns.size(); ++k) {
+        const PlanPattern& p = plan.patterns[k];
+        for (const PatternPiece& piece : p.pieces) {
             OrderCheck& check = list.check[piece.order];
             check.cut += piece.count * p.times;
-            check.patterns.push_back(c.number);
+            if (std::find(check.patterns.begin(), check.patterns.end(), entry_of[k]) ==
+                check.patterns.end())
+                check.patterns.push_back(entry_of[k]);
         }
-        list.patterns.push_back(std::move(c));
     }
     return list;
 }

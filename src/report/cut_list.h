@@ -19,10 +19,13 @@ struct CutListPiece {
 
 /// One pattern as the shears cut it.
 struct CutListPattern {
-    std::size_t number = 0;  ///< 1-based, as PLAN.CSV's 方案
-    std::size_t stock = 0;   ///< index into Plan::stock
-    std::int64_t bars = 0;
-    std::vector<CutListPiece> pieces;  ///< longest first, as the drawing runs
+    std::size_t number = 0;  ///< 1-based, as PLAN.CSV's 方案: the first of numbers
+    /// The plan's patterns it stands for: bars of one stock row cutting the same pieces (lengths
+    /// and marks) whatever their rows, which the shears cut alike.
+    std::vector<std::size_t> numbers;
+    std::size_t stock = 0;             ///< index into Plan::stock
+    std::int64_t bars = 0;             ///< of all its patterns
+    std::vector<CutListPiece> pieces;  ///< longest first, equal lengths together, as drawn
     Units leftover = 0;                ///< what is left of each bar (leftover_length)
     bool offcut = false;               ///< the leftover is kept; otherwise it is scrap
 };
@@ -32,11 +35,11 @@ struct OrderCheck {
     std::size_t order = 0;  ///< index into Plan::order
     std::int64_t ordered = 0;
     std::int64_t cut = 0;
-    std::vector<std::size_t> patterns;  ///< 1-based pattern numbers
+    std::vector<std::size_t> patterns;  ///< 1-based numbers of the cut list's patterns
 };
 
 struct CutList {
-    std::vector<CutListPattern> patterns;  ///< in the plan's order
+    std::vector<CutListPattern> patterns;  ///< in the plan's order, the same bars once
     std::vector<OrderCheck> check;         ///< in the order's row order
 };
 

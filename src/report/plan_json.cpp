@@ -5,6 +5,7 @@
 
 #include "plan/offcut.h"
 #include "report/cut_list.h"
+#include "report/splice_check.h"
 #include "runtime/json_string.h"
 
 namespace rebarcut {
@@ -85,7 +86,10 @@ public:
         for (std::size_t k = 0; k < list.patterns.size(); ++k) {
             const CutListPattern& c = list.patterns[k];
             if (k > 0) j += ", ";
-            j += "{\"number\": " + std::to_string(c.number) +
+            std::string numbers;
+            for (std::size_t n : c.numbers)
+                numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+            j += "{\"number\": " + std::to_string(c.number) + ", \"numbers\": [" + numbers + "]" +
                  ", \"stock\": " + length(plan.stock[c.stock].length) +
                  ", \"bars\": " + std::to_string(c.bars) + ", \"cuts\": [";
             for (std::size_t i = 0; i < c.pieces.size(); ++i) {
@@ -109,6 +113,48 @@ public:
             for (std::size_t i = 0; i < c.patterns.size(); ++i)
                 j += (i > 0 ? ", " : "") + std::to_string(c.patterns[i]);
             j += "]}";
+        }
+        j += "]}";
+    }
+
+    // The spliced pieces: each with its segments' rows and whether all are cut.
+    void splices_of(std::string& j, const JobSize& s) const {
+        const Plan& plan = s.plan;
+        j += "[";
+        bool first = true;
+        for (const SplicedPiece& p : spliced_pieces(s)) {
+            j += std::string(first ? "" : ", ") +
+                 "{\"row\": " + std::to_string(plan.order[p.first].row) +
+                 ", \"length\": " + length(p.length) +
+                 ", \"mark\": " + json_string(s.splices[p.first].piece_mark) +
+                 ", \"lap\": " + length(p.lap) + ", \"segments\": [";
+            for (int k = 0; k < p.segments; ++k) {
+                const OrderRow& o = plan.order[p.first + static_cast<std::size_t>(k)];
+                j += std::string(k ? ", " : "") + "{\"length\": " + length(o.length) +
+                     ", \"mark\": " + json_string(o.mark) + "}";
+            }
+            j += "], \"ordered\": " + std::to_string(p.ordered) +
+                 ", \"cut\": " + std::to_string(p.cut) + "}";
+            first = false;
+        }
+        j += "]";
+    }
+
+    // The trade-off of patterns against cost; null when it was not asked for.
+    void setups_of(std::string& j, const JobSize& s) const {
+        const SetupTradeoff& t = s.setups;
+        if (t.points.empty()) {
+            j += "null";
+            return;
+        }
+        const auto cost = [&](Units u) { return plain_decimal(u, job_.cost_decimals); };
+        j += "{\"lower_bound\": " + cost(t.lower_bound) +
+             ", \"cap_refused\": " + (t.cap_refused ? "true" : "false") + ", \"points\": [";
+        for (std::size_t k = 0; k < t.points.size(); ++k) {
+            const SetupPoint& p = t.points[k];
+            j += std::string(k ? ", " : "") + "{\"patterns\": " + std::to_string(p.patterns) +
+                 ", \"cost\": " + cost(p.cost) + ", \"bars\": " + std::to_string(p.bars) +
+                 ", \"chosen\": " + (k == t.chosen ? "true" : "false") + "}";
         }
         j += "]}";
     }
@@ -149,6 +195,10 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
         w.shortage(j, s, false);
         j += "], \"cut_list\": ";
         w.cut_list_of(j, s);
+        j += ", \"splices\": ";
+        w.splices_of(j, s);
+        j += ", \"setups\": ";
+        w.setups_of(j, s);
         j += "}";
     }
     j += "], " + json_path_member("plan_file", files.plan_file);

@@ -13,6 +13,7 @@
 #include "report/cut_list.h"
 #include "report/html_escape.h"
 #include "report/job_summary.h"
+#include "report/setup_tradeoff_report.h"
 #include "report/text_width_estimate.h"
 
 namespace rebarcut {
@@ -252,6 +253,14 @@ void append_bars(std::string& out, const JobPlan& job, const Plan& plan, const S
     if (bars.empty()) out.append("<p>沒有要切的鋼筋。</p>\n");
 }
 
+// "1、4": the patterns a cut-list entry stands for.
+std::string numbers_text(const std::vector<std::size_t>& numbers) {
+    std::string text;
+    for (std::size_t k = 0; k < numbers.size(); ++k)
+        text.append(k ? "、" : "").append(std::to_string(numbers[k]));
+    return text;
+}
+
 // Pieces of one bar beyond which the cut list sets them in columns.
 constexpr std::size_t many_pieces = 15;
 
@@ -283,7 +292,7 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size,
         // A bar of many pieces lists them in three columns, and may run over a page.
         const bool many = c.pieces.size() > many_pieces;
         out.append(std::string(many ? "<tr class=\"many\">" : "<tr>") + "<td class=\"n\">" +
-                   std::to_string(c.number) + "</td><td class=\"n\">" +
+                   numbers_text(c.numbers) + "</td><td class=\"n\">" +
                    length(plan.stock[c.stock].length) + "</td><td class=\"n\">" +
                    std::to_string(c.bars) + "</td><td" + (many ? " class=\"many\"" : "") + ">" +
                    pieces + "</td><td" + (c.offcut ? " class=\"kept\"" : "") + ">" + left +
@@ -350,6 +359,8 @@ void write_plan_report_html(const JobPlan& job, std::string_view date, std::stri
         append_summary(out, size_summary(job, s));
         append_bars(out, job, s.plan, spill, stop);
         append_cut_list(out, job, s, spill);
+        append_splices(out, job, s);
+        append_setup_tradeoff(out, job, s);
         if (by_size) out.append("</section>\n");
     }
     if (job.sizes.empty()) out.append("<p>沒有要切的鋼筋。</p>\n");

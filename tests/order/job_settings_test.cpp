@@ -43,6 +43,21 @@ TEST(JobSettings, ReadsKeyValueLines) {
         EXPECT_EQ(parse_job_settings(c.text, "PLAN.INI"), c.expected) << c.text;
 }
 
+TEST(JobSettings, SplicesAndSetupsRoundTrip) {
+    JobSettings s;
+    s.lap = "40d";
+    s.min_segment = "1500";
+    s.setup_cost = "2000.5";
+    s.max_patterns = "30";
+    EXPECT_EQ(parse_job_settings(job_settings_text("", s), "PLAN.INI"), s);
+    PlanSettings applied;
+    apply_job_settings(s, applied);
+    EXPECT_EQ(applied.lap, "40d");
+    EXPECT_EQ(applied.min_segment, "1500");
+    EXPECT_EQ(applied.setup_cost, "2000.5");
+    EXPECT_EQ(applied.max_patterns, 30u);
+}
+
 TEST(JobSettings, RefusesBadLinesNamingLineAndKey) {
     struct Case {
         const char* text;
@@ -80,6 +95,12 @@ TEST(JobSettings, RefusesBadLinesNamingLineAndKey) {
         {"gap = 0.01%\n", JobSettingsProblem::bad_gap, nullptr},
         {"gap = -0.1\n", JobSettingsProblem::bad_gap, nullptr},
         {"gap = nan\n", JobSettingsProblem::bad_gap, nullptr},
+        {"lap = 40x\n", JobSettingsProblem::bad_lap,
+         "PLAN.INI:1: lap: \"40x\" is not a lap: a multiple of the bar's diameter (40d) or a "
+         "length"},
+        {"setup-cost = -5\n", JobSettingsProblem::bad_cost, nullptr},
+        {"max-patterns = 2.5\n", JobSettingsProblem::bad_count, nullptr},
+        {"min-segment = x\n", JobSettingsProblem::bad_length, nullptr},
         {"kref = 3\n", JobSettingsProblem::unknown_key,
          "PLAN.INI:1: kref: unknown setting (the settings are kerf, offcut, time-limit, gap, lap, "
          "min-segment, setup-cost and max-patterns)"},

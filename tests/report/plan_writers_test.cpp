@@ -202,16 +202,16 @@ TEST(PlanJson, TheObjectOfAPlan) {
         "\"B6, top\", \"count\": 1}, {\"length\": 2450.5, \"mark\": \"\xE6\xA2\x81\", "
         "\"count\": 2}], \"remnant\": 1099}], \"shortage\": [{\"length\": 2450.5, \"mark\": "
         "\"\xE6\xA2\x81\", \"missing\": 1}], \"cut_list\": {\"patterns\": [{\"number\": "
-        "1, \"stock\": 12000, \"bars\": 1, \"cuts\": [{\"length\": 6000, \"mark\": \"B6, "
+        "1, \"numbers\": [1], \"stock\": 12000, \"bars\": 1, \"cuts\": [{\"length\": 6000, \"mark\": \"B6, "
         "top\", \"stop\": 6000}, {\"length\": 6000, \"mark\": \"B6, top\", \"stop\": "
-        "12000}], \"leftover\": 0, \"offcut\": false}, {\"number\": 2, \"stock\": 12000, "
+        "12000}], \"leftover\": 0, \"offcut\": false}, {\"number\": 2, \"numbers\": [2], \"stock\": 12000, "
         "\"bars\": 1, \"cuts\": [{\"length\": 6000, \"mark\": \"B6, top\", \"stop\": "
         "6000}, {\"length\": 2450.5, \"mark\": \"\xE6\xA2\x81\", \"stop\": 8450.5}, {\"length\": "
         "2450.5, \"mark\": \"\xE6\xA2\x81\", \"stop\": 10901}], \"leftover\": 1099, \"offcut\": "
         "false}], \"order_check\": [{\"row\": 2, \"length\": 6000, \"mark\": \"B6, top\", "
         "\"ordered\": 3, \"cut\": 3, \"patterns\": [1, 2]}, {\"row\": 3, \"length\": "
         "2450.5, \"mark\": \"\xE6\xA2\x81\", \"ordered\": 2, \"cut\": 2, \"patterns\": "
-        "[2]}]}}], \"plan_file\": \"PLAN.CSV\", \"report_file\": \"PLAN.HTML\"}");
+        "[2]}]}, \"splices\": [], \"setups\": null}], \"plan_file\": \"PLAN.CSV\", \"report_file\": \"PLAN.HTML\"}");
 }
 
 TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {

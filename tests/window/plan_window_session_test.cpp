@@ -548,7 +548,8 @@ private Q_SLOTS:
             }
             QString rest = QString::fromStdString(chinese);
             for (const char* name :
-                 {"/data/PLAN.INI", "time-limit", "x41", "kerf", "offcut", "gap", "UTF-8", "KB"})
+                 {"/data/PLAN.INI", "time-limit", "x41", "kerf", "offcut", "gap", "min-segment",
+                  "setup-cost", "max-patterns", "lap", "40d", "UTF-8", "KB"})
                 rest.remove(QString::fromLatin1(name));
             QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
                      chinese.c_str());
