@@ -6,6 +6,7 @@
 
 #include "order/job_settings.h"
 #include "plan/offcut.h"
+#include "report/setup_tradeoff_report.h"
 
 namespace rebarcut {
 
@@ -130,6 +131,7 @@ std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size) {
         rows.insert(
             rows.begin() + 1,
             {SummaryKind::unit_mass, "單位重", {unit_mass_text(*size.unit_mass) + " kg/m"}});
+    for (SummaryRow& row : splice_and_setup_rows(job, size)) rows.push_back(std::move(row));
     return rows;
 }
 

@@ -26,6 +26,8 @@ enum class SummaryKind {
     bound,      ///< the lower bound
     quality,    ///< 已證明最佳, or the gap to the bound
     shortage,   ///< what the stock could not cover (only when something is missing)
+    splices,    ///< the spliced pieces and their segments (only when some piece is spliced)
+    setups,     ///< patterns against cost (only when the trade-off was asked for)
 };
 
 struct SummaryRow {

@@ -30,6 +30,41 @@ double extra_percent(const SetupPoint& p, const SetupPoint& first) {
 
 }  // namespace
 
+std::vector<SummaryRow> splice_and_setup_rows(const JobPlan& job, const JobSize& size) {
+    std::vector<SummaryRow> rows;
+    const Plan& plan = size.plan;
+    const auto length = [&](Units u) { return plain_decimal(u, plan.decimals); };
+    SummaryRow splices{SummaryKind::splices, "搭接", {}, false};
+    for (const SplicedPiece& p : spliced_pieces(size)) {
+        std::string segments;
+        for (int k = 0; k < p.segments; ++k)
+            segments +=
+                (k ? " + " : "") + length(plan.order[p.first + static_cast<std::size_t>(k)].length);
+        const std::string& mark = size.splices[p.first].piece_mark;
+        splices.lines.push_back(length(p.length) + (mark.empty() ? "" : " " + mark) + "：" +
+                                segments + "（搭接 " + length(p.lap) + "）");
+    }
+    if (!splices.lines.empty()) rows.push_back(std::move(splices));
+    const SetupTradeoff& t = size.setups;
+    if (!t.points.empty()) {
+        SummaryRow setups{SummaryKind::setups, "切法與成本", {}, false};
+        const std::string unit = job.priced ? " 元" : " mm";
+        for (std::size_t k = 0; k < t.points.size(); ++k) {
+            const SetupPoint& p = t.points[k];
+            setups.lines.push_back(std::to_string(p.patterns) + " 種切法：" +
+                                   plain_decimal(p.cost, job.cost_decimals) + unit + "（+" +
+                                   percent(extra_percent(p, t.points.front())) + "），" +
+                                   std::to_string(p.bars) + " 支" +
+                                   (k == t.chosen ? "　← 本計畫" : ""));
+        }
+        if (t.cap_refused)
+            setups.lines.push_back("切法上限無法達成：找到的計畫最少 " +
+                                   std::to_string(t.points.back().patterns) + " 種切法");
+        rows.push_back(std::move(setups));
+    }
+    return rows;
+}
+
 void append_splices(std::string& out, const JobPlan& job, const JobSize& size) {
     const std::vector<SplicedPiece> pieces = spliced_pieces(size);
     if (pieces.empty()) return;

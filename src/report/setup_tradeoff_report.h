@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plan/job.h"
+#include "report/job_summary.h"
 
 namespace rebarcut {
 
@@ -15,6 +16,10 @@ void append_splices(std::string& out, const JobPlan& job, const JobSize& size);
 /// Appends the size's trade-off as a table and an SVG plot of the extra cost against the
 /// patterns; nothing when the trade-off was not asked for.
 void append_setup_tradeoff(std::string& out, const JobPlan& job, const JobSize& size);
+
+/// The summary's rows of a size's splices (搭接) and trade-off (切法與成本), as the command line,
+/// the report and the window show them; none when neither applies.
+std::vector<SummaryRow> splice_and_setup_rows(const JobPlan& job, const JobSize& size);
 
 /// The plot alone: an SVG of the points (patterns across, cost above the fewest-waste plan's in
 /// percent up), the chosen one filled.

@@ -21,6 +21,8 @@ JobSettings JobSettingsFields::defaults() {
     d.offcut = PlanSettings{}.offcut;
     d.time_limit = setting_text(default_time_limit);
     d.gap = setting_text(default_gap_percent);
+    d.lap = PlanSettings{}.lap;
+    d.setup_cost.emplace(1, '0');
     return d;
 }
 
@@ -37,10 +39,16 @@ JobSettingsFields::JobSettingsFields(QWidget* parent) : QWidget(parent) {
     gap_ = add_field(
         QStringLiteral("可接受差距（%）"), QStringLiteral("GapField"),
         QStringLiteral("計畫成本與下限的差距在此百分比內即停止求解；0 為求到證明最佳或時間用完"));
+    lap_ = add_field(QStringLiteral("搭接長度"), QStringLiteral("LapField"),
+                     QStringLiteral("長於供給尺寸的鋼筋以此搭接分段：鋼筋直徑的倍數（40d）或長度；"
+                                    "空白為不分段"));
+    setup_cost_ =
+        add_field(QStringLiteral("每種切法成本"), QStringLiteral("SetupCostField"),
+                  QStringLiteral("每多一種切法（剪斷機設定一次）加的成本，與成本同單位；0 為不計"));
     set_settings({});
     connect(kerf_, &QLineEdit::textEdited, this, &JobSettingsFields::plan_settings_edited);
     connect(offcut_, &QLineEdit::textEdited, this, &JobSettingsFields::plan_settings_edited);
-    for (QLineEdit* field : {kerf_, offcut_, time_limit_, gap_})
+    for (QLineEdit* field : {kerf_, offcut_, time_limit_, gap_, lap_, setup_cost_})
         connect(field, &QLineEdit::textEdited, this, &JobSettingsFields::edited);
 }
 
@@ -66,6 +74,9 @@ JobSettings JobSettingsFields::settings() const {
     s.offcut = typed_or(offcut_, *d.offcut);
     s.time_limit = typed_or(time_limit_, *d.time_limit);
     s.gap = typed_or(gap_, *d.gap);
+    // No lap and no setup cost are the defaults, which a PLAN.INI need not hold.
+    if (const std::string lap = typed_or(lap_, ""); !lap.empty()) s.lap = lap;
+    if (const std::string cost = typed_or(setup_cost_, "0"); cost != "0") s.setup_cost = cost;
     return s;
 }
 
@@ -75,6 +86,8 @@ void JobSettingsFields::set_settings(const JobSettings& settings) {
     offcut_->setText(QString::fromStdString(settings.offcut.value_or(*d.offcut)));
     time_limit_->setText(QString::fromStdString(settings.time_limit.value_or(*d.time_limit)));
     gap_->setText(QString::fromStdString(settings.gap.value_or(*d.gap)));
+    lap_->setText(QString::fromStdString(settings.lap.value_or(*d.lap)));
+    setup_cost_->setText(QString::fromStdString(settings.setup_cost.value_or(*d.setup_cost)));
 }
 
 }  // namespace rebarcut

@@ -26,6 +26,8 @@ public:
     QLineEdit* offcut_field() const { return offcut_; }
     QLineEdit* time_limit_field() const { return time_limit_; }
     QLineEdit* gap_field() const { return gap_; }
+    QLineEdit* lap_field() const { return lap_; }
+    QLineEdit* setup_cost_field() const { return setup_cost_; }
 
     /// The defaults: no kerf, no offcuts, the command line's time limit and gap.
     static JobSettings defaults();
@@ -43,6 +45,8 @@ private:
     QLineEdit* offcut_;
     QLineEdit* time_limit_;
     QLineEdit* gap_;
+    QLineEdit* lap_;
+    QLineEdit* setup_cost_;
 };
 
 }  // namespace rebarcut

@@ -139,7 +139,8 @@ bool is_field_problem(const TableProblem& p) {
     return p.place == TableProblem::Place::kerf_field ||
            p.place == TableProblem::Place::offcut_field ||
            p.place == TableProblem::Place::time_limit_field ||
-           p.place == TableProblem::Place::gap_field;
+           p.place == TableProblem::Place::gap_field || p.place == TableProblem::Place::lap_field ||
+           p.place == TableProblem::Place::setup_cost_field;
 }
 
 QPushButton* make_button(const QString& caption, const QString& name, QWidget* parent) {
@@ -513,7 +514,8 @@ void PlanWindow::update_totals() {
 
 std::vector<QLineEdit*> PlanWindow::setting_fields() const {
     return {settings_fields_->kerf_field(), settings_fields_->offcut_field(),
-            settings_fields_->time_limit_field(), settings_fields_->gap_field()};
+            settings_fields_->time_limit_field(), settings_fields_->gap_field(),
+            settings_fields_->lap_field(),        settings_fields_->setup_cost_field()};
 }
 
 void PlanWindow::remember_field_texts() {
@@ -886,6 +888,12 @@ void PlanWindow::select_problem(const TableProblem& p) {
             break;
         case TableProblem::Place::gap_field:
             field(settings_fields_->gap_field());
+            break;
+        case TableProblem::Place::lap_field:
+            field(settings_fields_->lap_field());
+            break;
+        case TableProblem::Place::setup_cost_field:
+            field(settings_fields_->setup_cost_field());
             break;
         case TableProblem::Place::none:
             break;

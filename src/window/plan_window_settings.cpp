@@ -3,8 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "window/job_settings_fields.h"
+#include "order/lap_rule.h"
 #include "report/job_settings_message.h"
+#include "window/job_settings_fields.h"
 #include "window/plan_window.h"
 
 namespace rebarcut {
@@ -19,6 +20,8 @@ JobSettings effective(const JobSettings& s) {
     out.offcut = s.offcut.value_or(*d.offcut);
     out.time_limit = s.time_limit.value_or(*d.time_limit);
     out.gap = s.gap.value_or(*d.gap);
+    if (s.lap && !s.lap->empty()) out.lap = s.lap;
+    if (s.setup_cost && *s.setup_cost != "0") out.setup_cost = s.setup_cost;
     return out;
 }
 
@@ -37,6 +40,11 @@ void PlanWindow::load_job_settings() {
     }
     settings_fields_->set_settings(saved_job_);
     apply_job_settings(effective(saved_job_), settings_);
+    // The keys the window has no field for still take effect, as the command line takes them.
+    JobSettings rest;
+    rest.min_segment = saved_job_.min_segment;
+    rest.max_patterns = saved_job_.max_patterns;
+    apply_job_settings(rest, settings_);
 }
 
 TableProblems PlanWindow::job_settings_problems() const {
@@ -62,11 +70,25 @@ TableProblems PlanWindow::job_settings_problems() const {
                                 .arg(QString::fromStdString(*typed.gap))
                                 .arg(static_cast<long long>(max_gap_percent))});
     }
+    if (!is_lap_setting(typed.lap.value_or(""))) {
+        problems.push_back({TableProblem::Place::lap_field, -1, -1,
+                            QStringLiteral("搭接長度：「%1」不是鋼筋直徑的倍數（如「40d」）或長度")
+                                .arg(QString::fromStdString(typed.lap.value_or("")))});
+    }
+    if (!is_length_setting(typed.setup_cost.value_or("0"))) {
+        problems.push_back(
+            {TableProblem::Place::setup_cost_field, -1, -1,
+             QStringLiteral("每種切法成本：「%1」不是 0 或更大的數字（小數至多 6 位）")
+                 .arg(QString::fromStdString(typed.setup_cost.value_or("0")))});
+    }
     return problems;
 }
 
 bool PlanWindow::save_job_settings() {
-    const JobSettings typed = settings_fields_->settings();
+    JobSettings typed = settings_fields_->settings();
+    // A lap or setup cost the file holds and the field no longer does is written as cleared.
+    if (!typed.lap && saved_job_.lap) typed.lap = "";
+    if (!typed.setup_cost && saved_job_.setup_cost) typed.setup_cost = "0";
     // A folder whose settings are the defaults needs no PLAN.INI.
     if (job_file_bad_ || typed != effective(saved_job_)) {
         try {

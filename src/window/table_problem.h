@@ -8,7 +8,17 @@ namespace rebarcut {
 /// A problem of what the user typed, as the error list shows it: the message in Chinese naming
 /// the table, row and column, and where a click on it goes.
 struct TableProblem {
-    enum class Place { order, stock, kerf_field, offcut_field, time_limit_field, gap_field, none };
+    enum class Place {
+        order,
+        stock,
+        kerf_field,
+        offcut_field,
+        time_limit_field,
+        gap_field,
+        lap_field,
+        setup_cost_field,
+        none
+    };
     Place place = Place::none;
     int row = -1;     ///< the table's row, 0-based; -1 for the table as a whole
     int column = -1;  ///< the table's column, 0-based; -1 for none in particular

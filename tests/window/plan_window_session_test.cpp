@@ -136,6 +136,8 @@ private Q_SLOTS:
         f.type("OffcutField", QStringLiteral("500"));
         f.type("TimeLimitField", QStringLiteral("2"));
         f.type("GapField", QStringLiteral("0.5"));
+        f.type("LapField", QStringLiteral("40d"));
+        f.type("SetupCostField", QStringLiteral("500"));
         QVERIFY(f.window->tables_changed());
         f.run();
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
@@ -144,6 +146,8 @@ private Q_SLOTS:
         QCOMPARE(saved.offcut, std::optional<std::string>("500"));
         QCOMPARE(saved.time_limit, std::optional<std::string>("2"));
         QCOMPARE(saved.gap, std::optional<std::string>("0.5"));
+        QCOMPARE(saved.lap, std::optional<std::string>("40d"));
+        QCOMPARE(saved.setup_cost, std::optional<std::string>("500"));
         // Two pieces of 6000 and a kerf of 100 do not fit one bar of 12000.
         QVERIFY(f.window->outcome());
         QCOMPARE(totals_of(f.window->outcome()->job).bars, 2);
@@ -160,6 +164,8 @@ private Q_SLOTS:
         QCOMPARE(f.last_run->offcut, std::string("500"));
         QCOMPARE(f.last_run->time_limit, 2.0);
         QCOMPARE(f.last_run->gap_percent, 0.5);
+        QCOMPARE(f.last_run->lap, std::string("40d"));
+        QCOMPARE(f.last_run->setup_cost, std::string("500"));
         // Read back when the window opens again.
         f.open();
         QCOMPARE(f.field("KerfField")->text(), QStringLiteral("100"));
