@@ -22,7 +22,7 @@ namespace {
 
 // rows ordinary pieces (500 to 6,000 mm) and long ones of 1.2 to 2.5 times 12 m, one size.
 PlanInput spliced_order(int rows, int long_rows, const std::string& size, std::uint64_t seed,
-                        const std::vector<Units>& stock) {
+                        const std::vector<Units>& stock, Units premium_per_mille = 0) {
     Random random{seed};
     PlanInput input;
     input.order_file = "ORDER.CSV";
@@ -41,7 +41,8 @@ PlanInput spliced_order(int rows, int long_rows, const std::string& size, std::u
         StockRow s;
         s.size = size;
         s.length = length;
-        s.cost = length;
+        // A surcharge on the longest bars, as mills charge for length.
+        s.cost = length == stock.front() ? length + length * premium_per_mille / 1000 : length;
         s.row = static_cast<int>(input.stock.size()) + 2;
         input.stock.push_back(s);
     }
@@ -63,8 +64,8 @@ double waste_pct(const PlanTotals& t) {
 }
 
 void splice_case(benchmark::State& state, int rows, int long_rows, std::uint64_t seed,
-                 std::vector<Units> stock) {
-    const PlanInput input = spliced_order(rows, long_rows, "D25", seed, stock);
+                 std::vector<Units> stock, Units premium) {
+    const PlanInput input = spliced_order(rows, long_rows, "D25", seed, stock, premium);
     JobOptions options;
     options.threads = 1;
     options.splices.lap = "40d";
@@ -87,14 +88,16 @@ void splice_case(benchmark::State& state, int rows, int long_rows, std::uint64_t
     state.counters["rule_bars"] = static_cast<double>(b.bars);
     state.counters["waste"] = static_cast<double>(a.waste);
     state.counters["rule_waste"] = static_cast<double>(b.waste);
+    state.counters["cost"] = static_cast<double>(a.cost);
+    state.counters["rule_cost"] = static_cast<double>(b.cost);
     state.counters["exact"] = segments_cut_exactly(chosen) && !a.short_of_stock ? 1 : 0;
 }
 
 const bool registered = [] {
     const auto add = [](const std::string& name, int rows, int long_rows, std::uint64_t seed,
-                        std::vector<Units> stock) {
+                        std::vector<Units> stock, Units premium = 0) {
         benchmark::RegisterBenchmark(name.c_str(), splice_case, rows, long_rows, seed,
-                                     std::move(stock))
+                                     std::move(stock), premium)
             ->Iterations(1)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
@@ -111,6 +114,8 @@ const bool registered = [] {
         add("full/splice_few_short_12_m_" + n, 8, 8, seed + 300, twelve);
         add("full/splice_few_short_12_9_6_m_" + n, 8, 8, seed + 200, three);
         add("full/splice_few_short_6_to_12_m_" + n, 8, 8, seed + 500, metres);
+        // 12 m bars 5% dearer per metre than the 9 and 6 m ones.
+        add("full/splice_12_m_dearer_" + n, 20, 8, seed + 600, three, 50);
     }
     add("smoke/splice_10_rows", 10, 3, 7, twelve);
     return true;
