@@ -26,7 +26,7 @@ QString order_totals_text(const QStringList& titles, const QList<QStringList>& r
         if (role == TableColumn::quantity && quantity_column < 0) quantity_column = c;
         if (role == TableColumn::size && size_column < 0) size_column = c;
     }
-    int filled = 0, unread = 0;
+    int filled = 0, unread = 0, headings = 0, totals = 0;
     double pieces = 0, length = 0, kg = 0;
     bool weighed = true;
     for (const QStringList& row : rows) {
@@ -34,6 +34,17 @@ QString order_totals_text(const QStringList& titles, const QList<QStringList>& r
         for (const QString& cell : row) blank = blank && cell.trimmed().isEmpty();
         if (blank) continue;
         ++filled;
+        // Sections and totals are read as such by the plan, not as pieces.
+        CsvRow cells;
+        for (const QString& cell : row) cells.cells.push_back(cell.toStdString());
+        if (is_total_row(cells)) {
+            ++totals;
+            continue;
+        }
+        if (lone_text_cell(cells) == 0) {
+            ++headings;
+            continue;
+        }
         const std::optional<double> l = number(row.value(length_column));
         const std::optional<double> q = number(row.value(quantity_column));
         if (!l || !q || length_column < 0 || quantity_column < 0) {
@@ -55,13 +66,17 @@ QString order_totals_text(const QStringList& titles, const QList<QStringList>& r
     }
     const QLocale locale(QLocale::Chinese, QLocale::Taiwan);
     QString text = QStringLiteral("%1 列").arg(filled);
-    if (filled > unread) {
+    if (filled > unread + headings + totals) {
         text += QStringLiteral("；共 %1 支，總長 %2")
                     .arg(locale.toString(pieces, 'f', 0),
                          locale.toString(length, 'f', QLocale::FloatingPointShortest));
         if (weighed) text += QStringLiteral("，約 %1 kg").arg(locale.toString(kg, 'f', 1));
     }
-    if (unread > 0) text += QStringLiteral("（%1 列讀不出長度或數量，未計入）").arg(unread);
+    QStringList aside;
+    if (headings > 0) aside << QStringLiteral("%1 列分段標題").arg(headings);
+    if (totals > 0) aside << QStringLiteral("%1 列合計").arg(totals);
+    if (unread > 0) aside << QStringLiteral("%1 列讀不出長度或數量").arg(unread);
+    if (!aside.isEmpty()) text += QStringLiteral("（%1，未計入）").arg(aside.join(QStringLiteral("、")));
     return text;
 }
 

@@ -333,6 +333,9 @@ private Q_SLOTS:
         QCOMPARE(order_totals_text(titles, {{"6000", "2", "A", "X1"}, {"abc", "1"}}),
                  QStringLiteral("2 列；共 2 支，總長 12,000（1 列讀不出長度或數量，未計入）"));
         QCOMPARE(order_totals_text(titles, {}), QStringLiteral("0 列"));
+        // Section headings and totals are what the plan reads them as, not rows it cannot read.
+        QCOMPARE(order_totals_text(titles, {{"一樓"}, {"6000", "2", "A", "X1"}, {"小計", "2"}}),
+                 QStringLiteral("3 列；共 2 支，總長 12,000（1 列分段標題、1 列合計，未計入）"));
         // The window's line follows the order.
         Fixture f;
         f.open();
