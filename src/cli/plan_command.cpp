@@ -184,15 +184,15 @@ void print_splices_and_setups(const JobPlan& job, const JobSize& size, const cha
         const double more = first.cost > 0 ? 100.0 * static_cast<double>(p.cost - first.cost) /
                                                  static_cast<double>(first.cost)
                                            : 0.0;
-        std::printf("%s  %zu patterns: %s (+%.2f%%), %lld bars%s\n", indent, p.patterns,
-                    money(p.cost).c_str(), more, static_cast<long long>(p.bars),
-                    k == t.chosen ? "  <- this plan" : "");
+        std::printf("%s  %llu patterns: %s (+%.2f%%), %lld bars%s\n", indent,
+                    static_cast<unsigned long long>(p.patterns), money(p.cost).c_str(), more,
+                    static_cast<long long>(p.bars), k == t.chosen ? "  <- this plan" : "");
     }
     if (t.cap_refused)
         std::printf(
             "%s--max-patterns refused: no plan of so few patterns was found (the fewest "
-            "has %zu); the plan is the fewest-waste one\n",
-            indent, t.points.back().patterns);
+            "has %llu); the plan is the fewest-waste one\n",
+            indent, static_cast<unsigned long long>(t.points.back().patterns));
 }
 
 // The job's figures, what is missing, each size's figures when the order names sizes, and the
@@ -242,7 +242,8 @@ int plan_command_unguarded(int argc, char** argv) {
             "找出以最少的供給（有單價時依成本，否則依長度）切出訂單的下料計畫，寫入 PLAN.CSV\n"
             "與列印用的報表 PLAN.HTML，並列出摘要、計畫的下限與差距。\n"
             "結束狀態：0 完成，1 執行失敗，2 用法錯誤，3 供給不足以切出整份訂單（計畫切出能切的，\n"
-            "並列出缺料），130/143/129/152 因 SIGINT/SIGTERM/SIGHUP/SIGXCPU（CPU 時間限制）而停止。"),
+            "並列出缺料），130/143/129/152 因 SIGINT/SIGTERM/SIGHUP/SIGXCPU（CPU "
+            "時間限制）而停止。"),
         "rebarcut plan"};
     if (chinese) {
         // CLI11's own words of the help.
@@ -263,15 +264,18 @@ int plan_command_unguarded(int argc, char** argv) {
                        "ORDER.CSV、STOCK.CSV、TRAVONIK.CSV、PLAN.CSV 與 PLAN.HTML 所在的資料夾"))
         ->capture_default_str()
         ->check(not_empty());
-    app.add_option("--order", order, say("order to read (default: ORDER.CSV in the data folder)",
+    app.add_option("--order", order,
+                   say("order to read (default: ORDER.CSV in the data folder)",
                        "要讀取的訂單（預設：資料夾中的 ORDER.CSV）"))
         ->check(not_empty());
-    app.add_option("--stock", stock,
-                   say("stock to read (default: STOCK.CSV in the data folder, or the stock "
-                       "lengths of TRAVONIK.CSV when it is absent)",
-                       "要讀取的供給表（預設：資料夾中的 STOCK.CSV；沒有時用 TRAVONIK.CSV 的供給尺寸）"))
+    app.add_option(
+           "--stock", stock,
+           say("stock to read (default: STOCK.CSV in the data folder, or the stock "
+               "lengths of TRAVONIK.CSV when it is absent)",
+               "要讀取的供給表（預設：資料夾中的 STOCK.CSV；沒有時用 TRAVONIK.CSV 的供給尺寸）"))
         ->check(not_empty());
-    app.add_option("--plan", plan_file, say("plan to write (default: PLAN.CSV in the data folder)",
+    app.add_option("--plan", plan_file,
+                   say("plan to write (default: PLAN.CSV in the data folder)",
                        "要寫入的計畫（預設：資料夾中的 PLAN.CSV）"))
         ->check(not_empty());
     app.add_option("--report", report_file,
@@ -314,35 +318,35 @@ int plan_command_unguarded(int argc, char** argv) {
             ->capture_default_str()
             ->check(not_empty());
     CLI::Option* offcut_option =
-        app.add_option("--offcut", offcut,
-                       say("remnants at least this long are offcuts kept for the next job "
-                           "(listed apart and written to OFFCUTS.CSV); 0: none (PLAN.INI's offcut)",
-                           "至少這麼長的殘料當作餘料留給下一個工作（另列並寫入 OFFCUTS.CSV）；0：不留"
-                           "（PLAN.INI 的 offcut）"))
+        app.add_option(
+               "--offcut", offcut,
+               say("remnants at least this long are offcuts kept for the next job "
+                   "(listed apart and written to OFFCUTS.CSV); 0: none (PLAN.INI's offcut)",
+                   "至少這麼長的殘料當作餘料留給下一個工作（另列並寫入 OFFCUTS.CSV）；0：不留"
+                   "（PLAN.INI 的 offcut）"))
             ->capture_default_str()
             ->check(not_empty());
     CLI::Option* time_limit_option =
-        app.add_option("--time-limit", time_limit,
-                       say("seconds to look for a better plan (0 to " +
-                               std::to_string(static_cast<long>(max_time_limit)) +
-                               "; PLAN.INI's time-limit)",
-                           "尋找更好計畫的秒數（0 到 " +
-                               std::to_string(static_cast<long>(max_time_limit)) +
-                               "；PLAN.INI 的 time-limit）"))
+        app.add_option(
+               "--time-limit", time_limit,
+               say("seconds to look for a better plan (0 to " +
+                       std::to_string(static_cast<long>(max_time_limit)) +
+                       "; PLAN.INI's time-limit)",
+                   "尋找更好計畫的秒數（0 到 " + std::to_string(static_cast<long>(max_time_limit)) +
+                       "；PLAN.INI 的 time-limit）"))
             ->check(read_into(time_limit_read, parse_time_limit,
                               "a number of seconds from 0 to " +
                                   std::to_string(static_cast<long>(max_time_limit))))
             ->capture_default_str();
     CLI::Option* gap_option =
-        app.add_option("--gap", gap,
-                       say("percent above the lower bound at which a plan is good enough and the "
-                           "solve ends; 0: only once proven optimal or out of time (0 to " +
-                               std::to_string(static_cast<long>(max_gap_percent)) +
-                               "; PLAN.INI's gap)",
-                           "計畫與下限的差距在這個百分比以內即可接受並停止計算；0：直到證明最佳或時間用完"
-                           "（0 到 " +
-                               std::to_string(static_cast<long>(max_gap_percent)) +
-                               "；PLAN.INI 的 gap）"))
+        app.add_option(
+               "--gap", gap,
+               say("percent above the lower bound at which a plan is good enough and the "
+                   "solve ends; 0: only once proven optimal or out of time (0 to " +
+                       std::to_string(static_cast<long>(max_gap_percent)) + "; PLAN.INI's gap)",
+                   "計畫與下限的差距在這個百分比以內即可接受並停止計算；0：直到證明最佳或時間用完"
+                   "（0 到 " +
+                       std::to_string(static_cast<long>(max_gap_percent)) + "；PLAN.INI 的 gap）"))
             ->check(read_into(
                 gap_read, parse_gap_percent,
                 "a gap in percent from 0 to " + std::to_string(static_cast<long>(max_gap_percent))))
@@ -385,8 +389,9 @@ int plan_command_unguarded(int argc, char** argv) {
     app.add_flag("--mixed-units", mixed_units,
                  say("plan lengths that look like metres among millimetres as typed",
                      "看來像是公尺混在公釐中的長度，照所寫的計算"));
-    app.add_flag("--json", json,
-                 say("print the plan as one JSON object", "以一個 JSON 物件印出計畫（內容不分語言）"));
+    app.add_flag(
+        "--json", json,
+        say("print the plan as one JSON object", "以一個 JSON 物件印出計畫（內容不分語言）"));
     app.add_flag("--quiet", quiet, say("print nothing", "什麼都不印"));
     if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
 
