@@ -362,30 +362,40 @@ int plan_command_unguarded(int argc, char** argv) {
     bool tradeoff = false;
     CLI::Option* lap_option =
         app.add_option("--lap", lap,
-                       "splice pieces longer than the stock with this lap: a multiple of the "
-                       "bar's diameter (40d) or a length; the plan chooses the splits (PLAN.INI's "
-                       "lap; an order's 搭接 column wins row by row)")
+                       say("splice pieces longer than the stock with this lap: a multiple of the "
+                           "bar's diameter (40d) or a length; the plan chooses the splits "
+                           "(PLAN.INI's lap; an order's 搭接 column wins row by row)",
+                           "長於供給尺寸的鋼筋以此搭接長度分段：鋼筋直徑的倍數（40d）或長度；"
+                           "分段位置由計畫選擇（PLAN.INI 的 lap；訂單的搭接欄逐列優先）"))
             ->check(setting_check(is_lap_setting, "is not a lap: write 40d or a length"));
     CLI::Option* min_segment_option =
-        app.add_option("--min-segment", min_segment,
-                       "shortest segment of a spliced piece (default: the lap and at least "
-                       "1000; PLAN.INI's min-segment)")
+        app.add_option(
+               "--min-segment", min_segment,
+               say("shortest segment of a spliced piece (default: the lap and at least "
+                   "1000; PLAN.INI's min-segment)",
+                   "分段的最短長度（預設：搭接長度，且至少 1000；PLAN.INI 的 min-segment）"))
             ->check(setting_check(is_length_setting, "is not a length of 0 or more"));
     CLI::Option* setup_cost_option =
         app.add_option("--setup-cost", setup_cost,
-                       "cost of each distinct pattern (a setup of the shear), in the cost's "
-                       "unit: the plan then weighs steel against setups (PLAN.INI's setup-cost)")
+                       say("cost of each distinct pattern (a setup of the shear), in the cost's "
+                           "unit: the plan then weighs steel against setups (PLAN.INI's "
+                           "setup-cost)",
+                           "每種切法（剪斷機設定一次）的成本，與成本同單位：計畫在鋼材與設定次數間"
+                           "權衡（PLAN.INI 的 setup-cost）"))
             ->check(setting_check(is_length_setting, "is not a cost of 0 or more"));
     CLI::Option* max_patterns_option =
         app.add_option("--max-patterns", max_patterns,
-                       "most distinct patterns per bar size; 0: no cap (PLAN.INI's "
-                       "max-patterns)")
+                       say("most distinct patterns per bar size; 0: no cap (PLAN.INI's "
+                           "max-patterns)",
+                           "每種號數最多的切法種數；0 為不限（PLAN.INI 的 max-patterns）"))
             ->check(
                 setting_check([](std::string_view t) { return parse_pattern_cap(t).has_value(); },
                               "is not a whole number of patterns"));
-    app.add_flag("--tradeoff", tradeoff,
-                 "show per size the plans with fewer patterns and what they cost (shown "
-                 "always with --setup-cost or --max-patterns)");
+    app.add_flag(
+        "--tradeoff", tradeoff,
+        say("show per size the plans with fewer patterns and what they cost (shown "
+            "always with --setup-cost or --max-patterns)",
+            "逐號數列出切法較少的計畫與其成本（有 --setup-cost 或 --max-patterns 時必列）"));
     app.add_flag("--mixed-units", mixed_units,
                  say("plan lengths that look like metres among millimetres as typed",
                      "看來像是公尺混在公釐中的長度，照所寫的計算"));
