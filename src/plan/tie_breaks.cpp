@@ -84,20 +84,12 @@ void fewer_bars(SolveContext& c) {
         c.best.update_solution(*s, PlanSource::fewer_bars);
 }
 
-void fewest_patterns(SolveContext& c) {
-    constexpr std::size_t most_columns = 500;  // two variables each: beyond, CBC rarely ends
-    // A tie-break, so a short time: it should not make a plan found in a moment wait. A small
-    // program ends in milliseconds, but gets longer, so that a slow or loaded machine still
-    // finishes it and the plan does not depend on the machine.
-    constexpr std::size_t small_program = 20;
-    const Clock::duration most_time = c.patterns.size() <= small_program
-                                          ? Clock::duration(std::chrono::seconds(2))
-                                          : Clock::duration(std::chrono::milliseconds(200));
-    const Score first = c.best.score();
-    if (first.uncovered != 0 || first.distinct <= 1 || c.patterns.size() > most_columns) return;
-    const Clock::time_point end = std::min(c.budget.end, Clock::now() + most_time);
-    if (std::chrono::duration<double>(end - Clock::now()).count() < Budget::least_seconds) return;
+namespace {
 
+// The program of the fewest distinct patterns among the patterns met: x (bars of each pattern)
+// and used (whether it is cut at all, x <= most * used), at no more cost and bars than `first`,
+// started from the best plan; its objective counts the patterns used.
+MipProblem fewest_patterns_program(const SolveContext& c, const Score& first) {
     // Pieces cut exactly as ordered: surplus taken out afterwards would split patterns again.
     MipProblem mip;
     for (const Demand& d : c.m.demands) {
@@ -157,6 +149,27 @@ void fewest_patterns(SolveContext& c) {
         mip.columns.push_back(std::move(x));
         mip.columns.push_back(std::move(used));
     }
+    return mip;
+}
+
+}  // namespace
+
+void fewest_patterns(SolveContext& c) {
+    constexpr std::size_t most_columns = 500;  // two variables each: beyond, CBC rarely ends
+    // A tie-break, so a short time: it should not make a plan found in a moment wait. A small
+    // program ends in milliseconds, but gets longer, so that a slow or loaded machine still
+    // finishes it and the plan does not depend on the machine.
+    constexpr std::size_t small_program = 20;
+    const Clock::duration most_time = c.patterns.size() <= small_program
+                                          ? Clock::duration(std::chrono::seconds(2))
+                                          : Clock::duration(std::chrono::milliseconds(200));
+    const Score first = c.best.score();
+    if (first.uncovered != 0 || first.distinct <= 1 || c.patterns.size() > most_columns) return;
+    const Clock::time_point end = std::min(c.budget.end, Clock::now() + most_time);
+    if (std::chrono::duration<double>(end - Clock::now()).count() < Budget::least_seconds) return;
+
+    MipProblem mip = fewest_patterns_program(c, first);
+    const std::size_t n = c.patterns.size();
     mip.cutoff = static_cast<double>(first.distinct) - 0.5;
     mip.preprocess = false;
     mip.deadline = end;
