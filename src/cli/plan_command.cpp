@@ -24,6 +24,7 @@
 #include "report/plan_error_message.h"
 #include "report/plan_json.h"
 #include "report/run_plan.h"
+#include "report/stock_after.h"
 #include "runtime/path_text.h"
 #include "search/search_run.h"
 
@@ -67,6 +68,12 @@ void print_chinese_summary(const PlanOutcome& outcome) {
     std::printf("報表檔：%s\n", outcome.report_file.c_str());
     if (!outcome.offcut_file.empty()) std::printf("餘料檔：%s\n", outcome.offcut_file.c_str());
     if (!outcome.tags_file.empty()) std::printf("標籤檔：%s\n", outcome.tags_file.c_str());
+    if (!outcome.stock_after_file.empty()) {
+        for (const UsedUpRow& u : used_up_rows(job))
+            std::printf("用完：第 %d 列（%s%s%s）\n", u.row, u.size.c_str(),
+                        u.size.empty() ? "" : " ", u.length.c_str());
+        std::printf("用後庫存檔：%s\n", outcome.stock_after_file.c_str());
+    }
 }
 
 // Every problem of a refusal, each on its own line.
@@ -229,6 +236,13 @@ void print_summary(const PlanOutcome& outcome) {
     std::printf("report file: %s\n", outcome.report_file.c_str());
     if (!outcome.offcut_file.empty()) std::printf("offcut file: %s\n", outcome.offcut_file.c_str());
     if (!outcome.tags_file.empty()) std::printf("tags file: %s\n", outcome.tags_file.c_str());
+    if (!outcome.stock_after_file.empty()) {
+        // The limited rows this plan takes every bar of: the yard has none of them left.
+        for (const UsedUpRow& u : used_up_rows(job))
+            std::printf("used up: stock row %d (%s%s%s)\n", u.row, u.size.c_str(),
+                        u.size.empty() ? "" : " ", u.length.c_str());
+        std::printf("stock after file: %s\n", outcome.stock_after_file.c_str());
+    }
 }
 
 int plan_command_unguarded(int argc, char** argv) {
@@ -468,7 +482,8 @@ int plan_command_unguarded(int argc, char** argv) {
     const bool keeps_offcuts = limit && !limit->negative && !limit->digits.empty();
     std::vector<NamedFile> outputs{{settings.plan_path, named("--plan", "PLAN.CSV")},
                                    {settings.report_path, named("--report", "PLAN.HTML")},
-                                   {settings.tags_path, named("--tags", "TAGS.HTML")}};
+                                   {settings.tags_path, named("--tags", "TAGS.HTML")},
+                                   {settings.stock_after_path, "STOCK-AFTER.CSV"}};
     if (keeps_offcuts) outputs.push_back({settings.offcut_path, "OFFCUTS.CSV"});
     if (const std::optional<int> refused =
             refuse_overlapping_files({{settings.order_path, named("--order", "ORDER.CSV")},
@@ -483,8 +498,9 @@ int plan_command_unguarded(int argc, char** argv) {
     // Standard output goes to /dev/null while the libraries run: an output named after it
     // (/dev/stdout, /dev/fd/1) is written to the real one, which the silencer holds.
     if (library_output->real_output() >= 0) {
-        for (std::filesystem::path* path : {&settings.plan_path, &settings.report_path,
-                                            &settings.offcut_path, &settings.tags_path}) {
+        for (std::filesystem::path* path :
+             {&settings.plan_path, &settings.report_path, &settings.offcut_path,
+              &settings.tags_path, &settings.stock_after_path}) {
             if (named_descriptor(*path) == STDOUT_FILENO)
                 *path = descriptor_path(library_output->real_output());
         }
@@ -503,7 +519,8 @@ int plan_command_unguarded(int argc, char** argv) {
                 print_error(chinese ? chinese_note(note) : english_note(note));
         if (json) {
             std::printf("%s\n", plan_json(outcome.job, {outcome.plan_file, outcome.report_file,
-                                                        outcome.offcut_file, outcome.tags_file})
+                                                        outcome.offcut_file, outcome.tags_file,
+                                                        outcome.stock_after_file})
                                     .c_str());
         } else if (!quiet) {
             if (chinese)

@@ -37,6 +37,9 @@ struct PlanSettings {
     std::string report_name;
     std::filesystem::path offcut_path;  ///< OFFCUTS.CSV: written with the plan when offcut > 0
     std::string offcut_name;
+    /// STOCK-AFTER.CSV, the stock file after the job; empty, or no stock file read: none written
+    std::filesystem::path stock_after_path;
+    std::string stock_after_name;
     std::filesystem::path tags_path;  ///< TAGS.HTML, the bundle tags; empty: none written
     std::string tags_name;
     std::string bundle_max_pieces = "100";  ///< as typed: pieces in a bundle at most

@@ -6,14 +6,16 @@
 #include <system_error>
 #include <vector>
 
-#include "runtime/path_text.h"
 #include "files/replace_together.h"
 #include "files/replacing_file.h"
 #include "files/stoppable_io.h"
 #include "order/plan_error.h"
+#include "order/plan_input.h"
 #include "report/bundle_tags.h"
 #include "report/plan_csv.h"
 #include "report/plan_report.h"
+#include "report/stock_after.h"
+#include "runtime/path_text.h"
 #include "runtime/run_error.h"
 
 namespace rebarcut {
@@ -104,6 +106,17 @@ void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::str
         files.push_back(
             {settings.tags_path, settings.tags_name, [&, limits, form](const TextSink& put) {
                  write_bundle_tags_html(bundle_tags(job, limits), title, date, form, put);
+             }});
+    }
+
+    // The yard after the job, from the stock file as it is read (its own columns and encoding).
+    std::optional<TableFile> stock;
+    if (!settings.stock_after_path.empty() && stock_file_used(settings)) {
+        stock = read_table_file(settings.stock_path, settings.stock_name, settings.stock_encoding,
+                                stop);
+        files.push_back(
+            {settings.stock_after_path, settings.stock_after_name, [&](const TextSink& put) {
+                 put(stock_after_text(job, *stock, settings.stock_after_name));
              }});
     }
 

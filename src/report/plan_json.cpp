@@ -6,6 +6,7 @@
 #include "plan/offcut.h"
 #include "report/cut_list.h"
 #include "report/splice_check.h"
+#include "report/stock_after.h"
 #include "runtime/json_string.h"
 
 namespace rebarcut {
@@ -205,6 +206,17 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
     j += ", " + json_path_member("report_file", files.report_file);
     if (!files.offcut_file.empty()) j += ", " + json_path_member("offcut_file", files.offcut_file);
     if (!files.tags_file.empty()) j += ", " + json_path_member("tags_file", files.tags_file);
+    if (!files.stock_after_file.empty()) {
+        j += ", " + json_path_member("stock_after_file", files.stock_after_file);
+        j += ", \"used_up\": [";
+        bool first = true;
+        for (const UsedUpRow& u : used_up_rows(job)) {
+            j += std::string(first ? "" : ", ") + "{\"row\": " + std::to_string(u.row) +
+                 ", \"size\": " + json_string(u.size) + ", \"length\": " + u.length + "}";
+            first = false;
+        }
+        j += "]";
+    }
     return j + "}";
 }
 

@@ -12,6 +12,7 @@ struct PlanFileNames {
     std::string report_file;
     std::string offcut_file;  ///< empty when the run keeps no offcuts (no limit)
     std::string tags_file;    ///< empty when the run writes no bundle tags
+    std::string stock_after_file;  ///< empty when the run writes no STOCK-AFTER.CSV
 };
 
 /// The job as one JSON object. The totals: bars, stock_used, ordered, waste (the scrap: with an

@@ -30,6 +30,7 @@ PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
     in("PLAN.HTML", s.report_path, s.report_name);
     in("OFFCUTS.CSV", s.offcut_path, s.offcut_name);
     in("TAGS.HTML", s.tags_path, s.tags_name);
+    in("STOCK-AFTER.CSV", s.stock_after_path, s.stock_after_name);
     in("PLAN.INI", s.settings_path, s.settings_name);
     return s;
 }
@@ -83,6 +84,8 @@ PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progr
     outcome.report_file = settings.report_name;
     if (outcome.job.offcut > 0) outcome.offcut_file = settings.offcut_name;
     if (!settings.tags_path.empty()) outcome.tags_file = settings.tags_name;
+    if (!settings.stock_after_path.empty() && stock_file_used(settings))
+        outcome.stock_after_file = settings.stock_after_name;
     progress.phase.store(PlanPhase::done);
     return outcome;
 }

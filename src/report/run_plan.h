@@ -13,6 +13,7 @@ struct PlanOutcome {
     std::string report_file;  ///< as PlanSettings::report_name
     std::string offcut_file;  ///< as PlanSettings::offcut_name; empty when not written
     std::string tags_file;    ///< as PlanSettings::tags_name; empty when not written
+    std::string stock_after_file;  ///< as PlanSettings::stock_after_name; empty when not written
     std::vector<std::string> read_as_big5;  ///< the tables found to be Big5 (PlanInput's)
     std::vector<ReadNote> notes;  ///< what the reader did that the user hears of (PlanInput's)
 };

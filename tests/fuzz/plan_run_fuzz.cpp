@@ -184,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_all(settings.plan_path, previous);
     write_all(settings.report_path, previous);
     write_all(settings.tags_path, previous);
+    write_all(settings.stock_after_path, previous);
     settings.time_limit = 0.05;
     settings.kerf = size % 3 == 0 ? "0" : (size % 3 == 1 ? "3" : "0.5");
     const std::set<std::string> files = folder.entries();
@@ -200,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.info().kind == PlanErrorKind::cannot_write) fuzzing::broken("a file was not written");
         if (testing::read_file(settings.plan_path) != previous ||
             testing::read_file(settings.report_path) != previous ||
-            testing::read_file(settings.tags_path) != previous) {
+            testing::read_file(settings.tags_path) != previous ||
+            testing::read_file(settings.stock_after_path) != previous) {
             fuzzing::broken("a failed plan changed the plan files");
         }
     }

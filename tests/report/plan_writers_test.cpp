@@ -244,7 +244,8 @@ TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
     }
     EXPECT_EQ(read_file(folder / "PLAN.CSV"), "old plan");
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ORDER.CSV", "PLAN.CSV", "PLAN.HTML",
-                                                          "STOCK.CSV", "TAGS.HTML"}));
+                                                          "STOCK-AFTER.CSV", "STOCK.CSV",
+                                                          "TAGS.HTML"}));
 }
 
 }  // namespace
