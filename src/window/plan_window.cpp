@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -453,8 +454,11 @@ void PlanWindow::connect_run() {
         plan_index_ = run_index_;
         // What the reader did with titles, headings, totals and columns it does not read.
         QString status = completed_status(outcome.job);
-        for (const ReadNote& note : outcome.notes)
+        // The window shows one folder, so a note names its file as the tables' titles do.
+        for (ReadNote note : outcome.notes) {
+            note.file = QFileInfo(QString::fromStdString(note.file)).fileName().toStdString();
             status += u'\n' + QString::fromStdString(chinese_note(note));
+        }
         end_run(status);
     });
     connect(&worker_, &PlanWorker::plan_failed, this, [this](const PlanErrorInfo& info) {

@@ -500,6 +500,12 @@ private Q_SLOTS:
         f.open();
         f.run();
         QCOMPARE(f.file("ORDER.CSV"), with_notes);
+        // The column kept is named, by the file's name as the window's tables are titled.
+        const QString status = f.status();
+        QVERIFY2(status.contains(QStringLiteral("ORDER.CSV：以下各欄保留但未讀取：備註")),
+                 qPrintable(status));
+        QVERIFY2(!status.contains(QString::fromStdString(f.folder.path().string())),
+                 qPrintable(status));
         f.open();
         QVERIFY(f.status().contains(QStringLiteral("顯示上次的計畫（讀自 PLAN.CSV）")));
         QVERIFY(!f.stale());
