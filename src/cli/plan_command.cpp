@@ -157,6 +157,12 @@ void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
     } else {
         std::printf("%sgap: unknown (the lower bound is 0)\n", indent);
     }
+    for (const JobSize* s : sizes)
+        for (const std::string& step : s->plan.steps_left_out)
+            std::printf("%sstep left out%s%s (a call into the solver library failed; the plan and "
+                        "its bound hold, but the plan may be poorer): %s\n",
+                        indent, sizes.size() > 1 && !s->size.empty() ? " in " : "",
+                        sizes.size() > 1 ? s->size.c_str() : "", step.c_str());
 }
 
 // A size's spliced pieces and its trade-off of patterns against cost, when there are any.

@@ -24,6 +24,7 @@ struct SettingSource {
 
 /// Where a plan run reads and writes, how errors name the files, and how long it may think.
 struct PlanSettings {
+    std::filesystem::path data_dir;  ///< the job's folder, whose name titles the report
     std::filesystem::path order_path;
     std::string order_name;
     std::filesystem::path stock_path;  ///< when it does not exist and !stock_required: the bar list

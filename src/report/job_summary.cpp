@@ -21,7 +21,8 @@ std::string weight_note(const PlanTotals& t, const Mass& m) {
 }
 
 std::vector<SummaryRow> rows_of(const JobPlan& job, const PlanTotals& t,
-                                std::vector<std::string> bought, std::vector<std::string> missing) {
+                                std::vector<std::string> bought, std::vector<std::string> missing,
+                                std::vector<std::string> left_out) {
     const auto length = [&](Units u) { return plain_decimal(u, job.decimals) + " mm"; };
     // Without prices each bar costs its length.
     const auto money = [&](Units u) {
@@ -76,6 +77,11 @@ std::vector<SummaryRow> rows_of(const JobPlan& job, const PlanTotals& t,
     if (!proven && t.short_of_stock && !t.shortage_proven)
         quality = "缺料未證明；切出部分" + quality;
     rows.push_back({SummaryKind::quality, "品質", {quality}, proven});
+    if (!left_out.empty()) {
+        // The library's own words name the step; what it means for the plan is ours to say.
+        left_out.push_back("求解程式庫的呼叫失敗，已略過此步驟：計畫與下限仍然成立，但計畫可能較差");
+        row(SummaryKind::left_out, "略過的步驟", std::move(left_out));
+    }
     if (!missing.empty()) {
         // Whether to buy steel: a shortage that is not proven may be the search's, not the stock's.
         missing.push_back(
@@ -97,6 +103,13 @@ std::vector<std::string> missing_of(const JobPlan& job, const JobSize& s, bool n
         if (!r.mark.empty()) line += " " + r.mark;
         lines.push_back(line + "：缺 " + std::to_string(m.missing) + " 支");
     }
+    return lines;
+}
+
+std::vector<std::string> left_out_of(const JobSize& s, bool named) {
+    std::vector<std::string> lines;
+    for (const std::string& step : s.plan.steps_left_out)
+        lines.push_back(named && !s.size.empty() ? s.size + " " + step : step);
     return lines;
 }
 
@@ -126,7 +139,8 @@ std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size) {
                                              job.decimals, *size.unit_mass));
         bought.push_back(std::move(line));
     }
-    std::vector<SummaryRow> rows = rows_of(job, t, std::move(bought), missing_of(job, size, false));
+    std::vector<SummaryRow> rows = rows_of(job, t, std::move(bought), missing_of(job, size, false),
+                                           left_out_of(size, false));
     if (size.unit_mass)
         rows.insert(
             rows.begin() + 1,
@@ -136,7 +150,7 @@ std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size) {
 }
 
 std::vector<SummaryRow> job_summary(const JobPlan& job) {
-    std::vector<std::string> bought, missing;
+    std::vector<std::string> bought, missing, left_out;
     for (const JobSize& s : job.sizes) {
         // Bars per size and stock length: a D13 bar is not a D25 bar.
         for (SummaryRow& row : size_summary(job, s))
@@ -144,8 +158,10 @@ std::vector<SummaryRow> job_summary(const JobPlan& job) {
                 for (std::string& line : row.lines)
                     bought.push_back(s.size.empty() ? std::move(line) : s.size + " " + line);
         for (std::string& line : missing_of(job, s, true)) missing.push_back(std::move(line));
+        for (std::string& line : left_out_of(s, true)) left_out.push_back(std::move(line));
     }
-    return rows_of(job, totals_of(job), std::move(bought), std::move(missing));
+    return rows_of(job, totals_of(job), std::move(bought), std::move(missing),
+                   std::move(left_out));
 }
 
 }  // namespace rebarcut

@@ -25,6 +25,7 @@ enum class SummaryKind {
     cost,       ///< the plan's cost
     bound,      ///< the lower bound
     quality,    ///< 已證明最佳, or the gap to the bound
+    left_out,   ///< solver steps left out when a call into the solver library failed (if any)
     shortage,   ///< what the stock could not cover (only when something is missing)
     splices,    ///< the spliced pieces and their segments (only when some piece is spliced)
     setups,     ///< patterns against cost (only when the trade-off was asked for)

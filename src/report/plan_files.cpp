@@ -70,9 +70,14 @@ void check_room(const std::vector<PlanFile>& files, const std::vector<ReplacingF
 }  // namespace
 
 std::string report_title(const PlanSettings& settings) {
+    // The job's folder, not the report's: `--report /dev/stdout` is no job called "fd". A file
+    // within it is made absolute so that "." and ".." still name a folder.
+    const std::filesystem::path within = settings.data_dir.empty()
+                                             ? settings.report_path
+                                             : settings.data_dir / "PLAN.HTML";
     std::error_code ec;
-    std::filesystem::path folder = std::filesystem::absolute(settings.report_path, ec);
-    if (ec) folder = settings.report_path;
+    std::filesystem::path folder = std::filesystem::absolute(within, ec);
+    if (ec) folder = within;
     folder = folder.lexically_normal().parent_path();
     const std::string name = path_text(folder.filename());
     return name.empty() ? path_text(folder) : name;

@@ -17,7 +17,7 @@ namespace rebarcut {
 void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::string_view date,
                       const std::atomic<bool>* stop = nullptr);
 
-/// The report's title: the name of the folder the report is written to.
+/// The report's title: the name of the data folder (without one, of the report's folder).
 std::string report_title(const PlanSettings& settings);
 
 }  // namespace rebarcut

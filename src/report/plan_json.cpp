@@ -194,6 +194,9 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
         j += "], \"shortage\": [";
         w.restart();
         w.shortage(j, s, false);
+        j += "], \"steps_left_out\": [";
+        for (std::size_t i = 0; i < s.plan.steps_left_out.size(); ++i)
+            j += (i > 0 ? ", " : "") + json_string(s.plan.steps_left_out[i]);
         j += "], \"cut_list\": ";
         w.cut_list_of(j, s);
         j += ", \"splices\": ";

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 PlanSettings plan_settings_for_data_dir(const fs::path& data_dir) {
     PlanSettings s;
+    s.data_dir = data_dir;
     const auto in = [&](const char* name, fs::path& path, std::string& shown) {
         path = data_dir / name;
         shown = path_text(path);

@@ -774,7 +774,16 @@ plan-stdout-outputs)
         "$rebarcut" plan --data-dir "$work" --time-limit 0.2 --quiet --report "$output" \
             2> "$work.stderr" > "$work.log"
         grep -qF '</html>' "$work.log" || fail "--report $output wrote: $(head -c 200 "$work.log")"
+        # Titled by the data folder, not by the folder of the path written (/dev/fd is no job).
+        grep -qF "<title>$(basename "$work") " "$work.log" ||
+            fail "--report $output is titled: $(grep -o '<title>[^<]*' "$work.log")"
     done
+    # An order's own title line titles it, wherever the report goes.
+    { printf '\xef\xbb\xbf新北市 A 棟\n'; tail -c +4 "$work/ORDER.CSV"; } > "$work/titled.csv"
+    "$rebarcut" plan --data-dir "$work" --order "$work/titled.csv" --time-limit 0.2 --quiet \
+        --report /dev/stdout 2> "$work.stderr" > "$work.log"
+    grep -qF '<title>新北市 A 棟 ' "$work.log" ||
+        fail "a titled order's report is titled: $(grep -o '<title>[^<]*' "$work.log") $(cat "$work.stderr")"
     rm -f "$work"/* "$work.piped" "$work.log"
     ;;
 plan-empty-values)

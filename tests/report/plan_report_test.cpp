@@ -218,3 +218,41 @@ TEST(JobSummary, TheGapGoalBesideTheBoundOfAPlanNotProven) {
 
 }  // namespace
 }  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+// A solver step left out (a call into the solver library that failed) is said wherever the plan
+// is summed up: its size's summary, the job's (named by size), and its size's JSON; a plan with
+// none says nothing of it and lists none.
+TEST(JobSummary, AStepLeftOutIsSaidWithTheLibrarysWords) {
+    JobPlan job = testing::three_size_job();
+    const std::string step = "CBC: CoinError::crunch: \"no rows\"";
+    job.sizes[1].plan.steps_left_out = {step};
+    const auto left_out = [](const std::vector<SummaryRow>& rows) {
+        for (const SummaryRow& r : rows)
+            if (r.kind == SummaryKind::left_out) return r.lines;
+        return std::vector<std::string>();
+    };
+    const std::vector<std::string> d16 = left_out(size_summary(job, job.sizes[1]));
+    ASSERT_EQ(d16.size(), 2u);
+    EXPECT_EQ(d16[0], step);
+    EXPECT_NE(d16[1].find("計畫可能較差"), std::string::npos);
+    EXPECT_TRUE(left_out(size_summary(job, job.sizes[0])).empty());
+    const std::vector<std::string> all = left_out(job_summary(job));
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all[0], job.sizes[1].size + " " + step);
+
+    const std::string json = plan_json(job, {"PLAN.CSV", "PLAN.HTML", ""});
+    EXPECT_NE(json.find("\"steps_left_out\": [\"CBC: CoinError::crunch: \\\"no rows\\\"\"]"),
+              std::string::npos)
+        << json;
+    std::size_t lists = 0;
+    for (std::size_t at = json.find("\"steps_left_out\": []"); at != std::string::npos;
+         at = json.find("\"steps_left_out\": []", at + 1))
+        ++lists;
+    EXPECT_EQ(lists, 2u);  // D13 and D25 left none out
+}
+
+}  // namespace
+}  // namespace rebarcut
