@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cli_language.h"
 #include "files/file_identity.h"
 #include "runtime/path_text.h"
 #include "runtime/run_error.h"
@@ -68,9 +69,14 @@ bool refuse_missing_data_drive(const std::string& data_dir) {
     if (!folder.has_root_name()) return false;  // no drives where paths have no drive letter
     std::error_code ec;
     if (std::filesystem::exists(folder.root_name() / folder.root_directory(), ec)) return false;
-    print_error("the data folder " + data_dir + " is on drive " + path_text(folder.root_name()) +
-                ", which this computer does not have; name the folder of the files with "
-                "--data-dir (for example --data-dir C:\\Qarvel\\DATA-EXE)");
+    const std::string drive = path_text(folder.root_name());
+    print_error(speaks_chinese()
+                    ? "資料夾 " + data_dir + " 所在的磁碟機 " + drive +
+                          " 不存在於這台電腦；請以 --data-dir 指定資料夾（例如 --data-dir "
+                          "C:\\Qarvel\\DATA-EXE）"
+                    : "the data folder " + data_dir + " is on drive " + drive +
+                          ", which this computer does not have; name the folder of the files "
+                          "with --data-dir (for example --data-dir C:\\Qarvel\\DATA-EXE)");
     return true;
 }
 
