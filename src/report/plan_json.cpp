@@ -13,6 +13,11 @@ namespace rebarcut {
 
 namespace {
 
+// An order row's lot, when the order names lots: `, "lot": "1F"`.
+std::string lot_member(const OrderRow& o) {
+    return o.row_group.empty() ? std::string() : ", \"lot\": " + json_string(o.row_group);
+}
+
 std::string json_double(double x) {
     char buf[32];
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
@@ -62,7 +67,7 @@ public:
                 const OrderRow& o = plan.order[p.pieces[i].order];
                 if (i > 0) j += ", ";
                 j += "{\"length\": " + length(o.length) + ", \"mark\": " + json_string(o.mark) +
-                     ", \"count\": " + std::to_string(p.pieces[i].count) + "}";
+                     lot_member(o) + ", \"count\": " + std::to_string(p.pieces[i].count) + "}";
             }
             j += "], \"remnant\": " + length(p.remnant) + "}";
         }
@@ -76,7 +81,7 @@ public:
             j += "{";
             if (with_size) j += "\"size\": " + json_string(s.size) + ", ";
             j += "\"length\": " + length(o.length) + ", \"mark\": " + json_string(o.mark) +
-                 ", \"missing\": " + std::to_string(m.missing) + "}";
+                 lot_member(o) + ", \"missing\": " + std::to_string(m.missing) + "}";
         }
     }
 
@@ -97,7 +102,7 @@ public:
                 const OrderRow& o = plan.order[c.pieces[i].order];
                 if (i > 0) j += ", ";
                 j += "{\"length\": " + length(o.length) + ", \"mark\": " + json_string(o.mark) +
-                     ", \"stop\": " + length(c.pieces[i].stop) + "}";
+                     lot_member(o) + ", \"stop\": " + length(c.pieces[i].stop) + "}";
             }
             j += "], \"leftover\": " + length(c.leftover) + std::string(", \"offcut\": ") +
                  (c.offcut ? "true" : "false") + "}";
@@ -108,7 +113,7 @@ public:
             const OrderRow& o = plan.order[c.order];
             if (k > 0) j += ", ";
             j += "{\"row\": " + std::to_string(o.row) + ", \"length\": " + length(o.length) +
-                 ", \"mark\": " + json_string(o.mark) +
+                 ", \"mark\": " + json_string(o.mark) + lot_member(o) +
                  ", \"ordered\": " + std::to_string(c.ordered) +
                  ", \"cut\": " + std::to_string(c.cut) + ", \"patterns\": [";
             for (std::size_t i = 0; i < c.patterns.size(); ++i)
@@ -132,7 +137,7 @@ public:
             for (int k = 0; k < p.segments; ++k) {
                 const OrderRow& o = plan.order[p.first + static_cast<std::size_t>(k)];
                 j += std::string(k ? ", " : "") + "{\"length\": " + length(o.length) +
-                     ", \"mark\": " + json_string(o.mark) + "}";
+                     ", \"mark\": " + json_string(o.mark) + lot_member(o) + "}";
             }
             j += "], \"ordered\": " + std::to_string(p.ordered) +
                  ", \"cut\": " + std::to_string(p.cut) + "}";

@@ -284,6 +284,8 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size,
             if (i > 0) pieces.append("<br>");
             pieces.append(std::to_string(i + 1) + ". " + length(o.length));
             if (!o.mark.empty()) pieces.append(" ").append(html_escaped(o.mark));
+            if (!o.row_group.empty())
+                pieces.append("（").append(html_escaped(o.row_group)).append("）");
             pieces.append(" → ").append(length(c.pieces[i].stop));
         }
         const std::string left = c.leftover == 0 ? std::string("0")
@@ -310,9 +312,10 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size,
             patterns.append(i ? "、" : "").append(std::to_string(c.patterns[i]));
         out.append(std::string("<tr") + (c.cut < c.ordered ? " class=\"short\"" : "") +
                    "><td class=\"n\">" + std::to_string(o.row) + "</td><td class=\"n\">" +
-                   length(o.length) + "</td><td>" + html_escaped(o.mark) + "</td><td class=\"n\">" +
-                   std::to_string(c.ordered) + "</td><td class=\"n\">" + std::to_string(c.cut) +
-                   "</td><td>" + patterns + "</td></tr>\n");
+                   length(o.length) + "</td><td>" +
+                   html_escaped(o.row_group.empty() ? o.mark : o.mark + "（" + o.row_group + "）") +
+                   "</td><td class=\"n\">" + std::to_string(c.ordered) + "</td><td class=\"n\">" +
+                   std::to_string(c.cut) + "</td><td>" + patterns + "</td></tr>\n");
         spill(out);
     }
     out.append("</table>\n</section>\n");

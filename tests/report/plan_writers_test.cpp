@@ -205,14 +205,31 @@ TEST(PlanJson, TheObjectOfAPlan) {
         "[{\"number\": "
         "1, \"numbers\": [1], \"stock\": 12000, \"bars\": 1, \"cuts\": [{\"length\": 6000, \"mark\": \"B6, "
         "top\", \"stop\": 6000}, {\"length\": 6000, \"mark\": \"B6, top\", \"stop\": "
-        "12000}], \"leftover\": 0, \"offcut\": false}, {\"number\": 2, \"numbers\": [2], \"stock\": 12000, "
+        "12000}], \"leftover\": 0, \"offcut\": false}, {\"number\": 2, \"numbers\": [2], "
+        "\"stock\": 12000, "
         "\"bars\": 1, \"cuts\": [{\"length\": 6000, \"mark\": \"B6, top\", \"stop\": "
         "6000}, {\"length\": 2450.5, \"mark\": \"\xE6\xA2\x81\", \"stop\": 8450.5}, {\"length\": "
         "2450.5, \"mark\": \"\xE6\xA2\x81\", \"stop\": 10901}], \"leftover\": 1099, \"offcut\": "
         "false}], \"order_check\": [{\"row\": 2, \"length\": 6000, \"mark\": \"B6, top\", "
         "\"ordered\": 3, \"cut\": 3, \"patterns\": [1, 2]}, {\"row\": 3, \"length\": "
         "2450.5, \"mark\": \"\xE6\xA2\x81\", \"ordered\": 2, \"cut\": 2, \"patterns\": "
-        "[2]}]}, \"splices\": [], \"setups\": null}], \"plan_file\": \"PLAN.CSV\", \"report_file\": \"PLAN.HTML\"}");
+        "[2]}]}, \"splices\": [], \"setups\": null}], \"plan_file\": \"PLAN.CSV\", "
+        "\"report_file\": \"PLAN.HTML\"}");
+}
+
+TEST(PlanJson, PiecesOfALotNameIt) {
+    Plan plan = sample_plan();
+    plan.order[0].row_group = "1F";
+    const std::string j = plan_json(single_size_job(plan), {"PLAN.CSV", "PLAN.HTML", ""});
+    // Wherever B6 is named (patterns, cut list, order check) with its lot; 梁 has none.
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = j.find(text); at != std::string::npos; at = j.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_GT(count("\"mark\": \"B6, top\""), 3u);
+    EXPECT_EQ(count("\"mark\": \"B6, top\", \"lot\": \"1F\""), count("\"mark\": \"B6, top\""));
+    EXPECT_EQ(count("\"lot\""), count("\"mark\": \"B6, top\""));
 }
 
 TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
@@ -244,9 +261,9 @@ TEST(RunPlan, WritesThePlanOnlyWhenTheRunSucceeds) {
         EXPECT_EQ(e.info().kind, PlanErrorKind::stopped);
     }
     EXPECT_EQ(read_file(folder / "PLAN.CSV"), "old plan");
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ORDER.CSV", "PLAN.CSV", "PLAN.HTML",
-                                                          "STOCK-AFTER.CSV", "STOCK.CSV",
-                                                          "TAGS.HTML"}));
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"ORDER.CSV", "PLAN.CSV", "PLAN.HTML", "STOCK-AFTER.CSV",
+                                        "STOCK.CSV", "TAGS.HTML"}));
 }
 
 }  // namespace
