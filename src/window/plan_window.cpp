@@ -38,6 +38,7 @@
 #include "window/job_settings_fields.h"
 #include "window/message_box.h"
 #include "window/order_totals.h"
+#include "window/pipe_or_device.h"
 #include "window/plan_drawing.h"
 #include "report/plan_error_message.h"
 #include "window/plan_progress_text.h"
@@ -563,7 +564,11 @@ void PlanWindow::load_tables() {
         source.encoding = forced.value_or(settings_.encoding);
         QStringList titles = defaults;
         std::vector<std::vector<std::string>> rows;
-        if (file_exists(path)) {
+        if (is_pipe_or_device(path)) {
+            // Read as the window opens, where nothing could stop the wait for a writer.
+            problems << pipe_or_device_problem(name);
+            source.unreadable = true;
+        } else if (file_exists(path)) {
             try {
                 TableFile file = read_table_file(path, name, forced);
                 source.encoding = file.encoding;

@@ -10,6 +10,7 @@
 #include "order/plan_error.h"
 #include "order/plan_input.h"
 #include "report/plan_csv_reading.h"
+#include "runtime/file_exists.h"
 #include "window/plan_window.h"
 #include "window/stale_marking.h"
 
@@ -40,7 +41,11 @@ void PlanWindow::show_last_plan() {
     }
     // The tables as the run reads them: the stock's 單位重 weighs the plan as the run did.
     std::optional<PlanInput> input;
-    if (read) {
+    // Tables that are pipes or devices are not read as the window opens (load_tables says so).
+    const bool plain_tables = !is_pipe_or_device(settings_.order_path) &&
+                              !is_pipe_or_device(settings_.stock_path) &&
+                              !is_pipe_or_device(settings_.bars_path);
+    if (read && plain_tables) {
         try {
             input = read_plan_input(settings_);
         } catch (const PlanError&) {

@@ -5,7 +5,9 @@
 
 #include "order/lap_rule.h"
 #include "report/job_settings_message.h"
+#include "runtime/file_exists.h"
 #include "window/job_settings_fields.h"
+#include "window/pipe_or_device.h"
 #include "window/plan_window.h"
 
 namespace rebarcut {
@@ -28,6 +30,15 @@ JobSettings effective(const JobSettings& s) {
 }  // namespace
 
 void PlanWindow::load_job_settings() {
+    if (is_pipe_or_device(settings_.settings_path)) {
+        saved_job_ = {};
+        job_file_bad_ = true;
+        const QString problem = pipe_or_device_problem(settings_.settings_name);
+        status_->setText(status_->text().isEmpty() ? problem : status_->text() + u'\n' + problem);
+        settings_fields_->set_settings(saved_job_);
+        apply_job_settings(effective(saved_job_), settings_);
+        return;
+    }
     try {
         saved_job_ = read_job_settings(settings_.settings_path, settings_.settings_name);
         job_file_bad_ = false;
@@ -91,6 +102,13 @@ bool PlanWindow::save_job_settings() {
     if (!typed.setup_cost && saved_job_.setup_cost) typed.setup_cost = "0";
     // A folder whose settings are the defaults needs no PLAN.INI.
     if (job_file_bad_ || typed != effective(saved_job_)) {
+        if (is_pipe_or_device(settings_.settings_path)) {
+            // A write there could wait without end as a read would.
+            const QString message = pipe_or_device_problem(settings_.settings_name);
+            status_->setText(message);
+            show_failure(message);
+            return false;
+        }
         try {
             write_job_settings(settings_.settings_path, settings_.settings_name, typed);
         } catch (const JobSettingsError& e) {

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -471,6 +473,32 @@ private Q_SLOTS:
         write_file(f.folder / "PLAN.INI", "kerf = 5\r\n");
         f.open();
         QVERIFY(f.stale());
+    }
+
+    // A PLAN.INI, ORDER.CSV or STOCK.CSV that is a named pipe with no writer would hold the window
+    // as it opens, where nothing can stop the wait: it is named on the status line, not read,
+    // and neither a save nor the last plan's read-back touches it.
+    void refuses_a_named_pipe_among_its_files() {
+        for (const char* name : {"PLAN.INI", "ORDER.CSV", "STOCK.CSV"}) {
+            Fixture f;
+            f.open();
+            f.order()->set_cells({{"5800", "4"}});
+            f.stock()->set_cells({{"12000"}});
+            f.type("KerfField", QStringLiteral("5"));  // PLAN.INI written too
+            f.run();  // a PLAN.CSV to read back, which reads the tables
+            QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+            const std::filesystem::path pipe = f.folder / name;
+            std::filesystem::remove(pipe);
+            QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+            f.open();
+            const QString words = QString::fromLatin1(name) + QStringLiteral(" 不是一般檔案");
+            QVERIFY2(f.status().contains(words), qPrintable(f.status()));
+            f.type("TimeLimitField", QStringLiteral("3"));
+            f.order()->set_cells({{"5800", "3"}});
+            QVERIFY(!f.window->save_tables());
+            QVERIFY2(!f.notices.isEmpty(), name);
+            QVERIFY(std::filesystem::is_fifo(pipe));
+        }
     }
 
     // A column the plan does not read (備註) is no reason to grey the plan made with it; an edit
