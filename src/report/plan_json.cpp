@@ -7,6 +7,7 @@
 #include "report/cut_list.h"
 #include "report/splice_check.h"
 #include "report/stock_after.h"
+#include "report/tonnage.h"
 #include "runtime/json_string.h"
 
 namespace rebarcut {
@@ -210,7 +211,18 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
         w.setups_of(j, s);
         j += "}";
     }
-    j += "], " + json_path_member("plan_file", files.plan_file);
+    // The ordered weight as a shop reports it: per size, per lot and per mark prefix.
+    const Tonnage t = tonnage(job);
+    const auto weights = [&](const std::vector<TonnageRow>& rows) {
+        std::string list = "[";
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            list += std::string(k ? ", " : "") + "{\"name\": " + json_string(rows[k].name) +
+                    ", \"kg\": " + kg_text(rows[k].kg) + "}";
+        return list + "]";
+    };
+    j += "], \"tonnage\": {\"sizes\": " + weights(t.sizes) + ", \"lots\": " + weights(t.lots) +
+         ", \"prefixes\": " + weights(t.prefixes) + "}";
+    j += ", " + json_path_member("plan_file", files.plan_file);
     j += ", " + json_path_member("report_file", files.report_file);
     if (!files.offcut_file.empty()) j += ", " + json_path_member("offcut_file", files.offcut_file);
     if (!files.tags_file.empty()) j += ", " + json_path_member("tags_file", files.tags_file);

@@ -15,6 +15,7 @@
 #include "report/job_summary.h"
 #include "report/setup_tradeoff_report.h"
 #include "report/text_width_estimate.h"
+#include "report/tonnage.h"
 
 namespace rebarcut {
 
@@ -323,6 +324,28 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size,
 
 }  // namespace
 
+namespace {
+
+// The ordered weight per size, per lot and per mark prefix, in tonnes as a shop reports them.
+void append_tonnage(std::string& out, const JobPlan& job) {
+    const Tonnage t = tonnage(job);
+    if (t.sizes.empty()) return;
+    const auto line = [](const std::vector<TonnageRow>& rows) {
+        std::string text;
+        for (const TonnageRow& r : rows)
+            text += (text.empty() ? "" : "　") +
+                    (r.name.empty() ? std::string("（未標）") : r.name) + " " +
+                    kg_text(Mass{r.kg.value, r.kg.decimals + 3}, 3) + " t";
+        return html_escaped(text);
+    };
+    out += "<table class=\"summary\">\n<tr><th>訂購重量（號數）</th><td>" + line(t.sizes) +
+           "</td></tr>\n";
+    if (!t.lots.empty()) out += "<tr><th>訂購重量（樓層）</th><td>" + line(t.lots) + "</td></tr>\n";
+    out += "<tr><th>訂購重量（編號字首）</th><td>" + line(t.prefixes) + "</td></tr>\n</table>\n";
+}
+
+}  // namespace
+
 void write_plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
                             const TextSink& put, const std::atomic<bool>* stop) {
     const Spill spill = [&](std::string& text) {
@@ -354,6 +377,7 @@ void write_plan_report_html(const JobPlan& job, std::string_view date, std::stri
         for (const JobSize& s : job.sizes) sizes.append(sizes.empty() ? "" : "、").append(s.size);
         out.append("<p class=\"meta\">號數 " + html_escaped(sizes) + "</p>\n");
         append_summary(out, job_summary(job));
+        append_tonnage(out, job);
     }
     for (const JobSize& s : job.sizes) {
         if (by_size)
