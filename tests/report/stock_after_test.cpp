@@ -71,14 +71,17 @@ TEST(StockAfter, TheNextJobPlansFromWhatIsLeft) {
     EXPECT_EQ(testing::read_file(folder / "STOCK-AFTER.CSV"),
               "\xEF\xBB\xBF長度,可用支數,單價\r\n12000,,12000\r\n9000,0,9000\r\n5000,2,0\r\n"
               "2000,2,0\r\n");
-    std::filesystem::copy_file(folder / "STOCK-AFTER.CSV", folder / "STOCK.CSV",
-                               std::filesystem::copy_options::overwrite_existing);
+    // Written over by its bytes: mingw's copy_file refuses to overwrite whatever its options.
+    testing::write_file(folder / "STOCK.CSV", testing::read_file(folder / "STOCK-AFTER.CSV"));
     testing::write_file(folder / "ORDER.CSV", "長度,數量,編號\n4800,2,B1\n1900,2,S1\n");
     const PlanOutcome next = run_plan(settings, progress);
     const Plan& plan = next.job.sizes.at(0).plan;
     EXPECT_EQ(plan.cost, 0);  // cut from the offcuts alone
-    for (std::size_t j = 0; j < plan.stock.size(); ++j)
-        if (plan.stock[j].length == 9000) EXPECT_EQ(bars_of_stock(plan, j), 0);
+    for (std::size_t j = 0; j < plan.stock.size(); ++j) {
+        if (plan.stock[j].length == 9000) {
+            EXPECT_EQ(bars_of_stock(plan, j), 0);
+        }
+    }
 }
 
 }  // namespace
