@@ -29,8 +29,20 @@ run() {  # run SIDE NAME ARGS... (@DIR@ in ARGS is the run's folder)
     if [ "$side" = linux ]; then
         (cd "$dir" && "$linux" "${args[@]}" > "$work/$side/$name.stdout" 2> "$work/$side/$name.stderr")
     else
-        (cd "$dir" && "$wine_run" "$dlls" "$windows" "${args[@]}" > "$work/$side/$name.stdout" \
-            2> "$work/$side/$name.stderr")
+        local attempt status
+        for attempt in 1 2; do
+            (cd "$dir" && "$wine_run" "$dlls" "$windows" "${args[@]}" > "$work/$side/$name.stdout" \
+                2> "$work/$side/$name.stderr")
+            status=$?
+            # The program says why whenever it fails; a failure with not a word is wine's own (a
+            # process it could not start on a loaded machine, seen once), so that run is repeated
+            # once, from a fresh copy of the inputs, and said.
+            [ $status != 0 ] && [ ! -s "$work/$side/$name.stdout" ] && [ ! -s "$work/$side/$name.stderr" ] &&
+                [ $attempt = 1 ] || break
+            echo "RETRIED: $name: wine ended with status $status and not a word"
+            rm -rf "$dir" && cp -R "$work/inputs/$name" "$dir"
+        done
+        (exit $status)
     fi
     echo $? > "$work/$side/$name.exit"
     mv "$dir" "$work/$side/$name"
