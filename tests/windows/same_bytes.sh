@@ -164,8 +164,8 @@ with open(folder + "/STOCK.CSV", "w", newline="") as f:
         f.write(f"12000,,1200,{s}\r\n9000,,900,{s}\r\n")
 PY
 }
-for spec in "40 1" "120 2" "300 3"; do
-    set -- $spec
+for order in "40 1" "120 2" "300 3"; do
+    set -- $order
     name=order-$1
     setup "$name"
     make_order "$1" "$2" "$work/inputs/$name"
