@@ -307,7 +307,8 @@ int plan_command_unguarded(int argc, char** argv) {
                    "bundle tags to write (default: TAGS.HTML in the data folder)")
         ->check(not_empty());
     app.add_option("--bundle-max-pieces", bundle_pieces,
-                   "pieces in a bundle at most, 1 to 1000000 (default 100)")
+                   "pieces in a bundle at most, 1 to 1000000 (default 100; PLAN.INI's "
+                   "bundle-max-pieces)")
         ->check(CLI::Validator(
             [](const std::string& v) {
                 return parse_bundle_pieces(v) ? std::string()
@@ -316,7 +317,8 @@ int plan_command_unguarded(int argc, char** argv) {
             },
             "N", "N"));
     app.add_option("--bundle-max-kg", bundle_kg,
-                   "kg a bundle weighs at most, above 0 and below 1000000 (default 2000)")
+                   "kg a bundle weighs at most, above 0 and below 1000000 (default 2000; "
+                   "PLAN.INI's bundle-max-kg)")
         ->check(CLI::Validator(
             [](const std::string& v) {
                 return parse_bundle_kg(v) ? std::string()
@@ -327,7 +329,8 @@ int plan_command_unguarded(int argc, char** argv) {
             "KG", "KG"));
     app.add_option("--tag-form", tag_form,
                    "print form of the tags: a4-8 or a4-10 (A4 sheets of 8 or 10 tags with cut "
-                   "lines) or label (one tag per 100 x 70 mm page); default a4-8")
+                   "lines) or label (one tag per 100 x 70 mm page); default a4-8 (PLAN.INI's "
+                   "tag-form)")
         ->check(CLI::IsMember({"a4-8", "a4-10", "label"}));
     // The kerf, the offcut limit and the time limit default to the data folder's PLAN.INI,
     // then to these; given, they win.
@@ -444,9 +447,6 @@ int plan_command_unguarded(int argc, char** argv) {
     named_file("--plan", plan_file, settings.plan_path, settings.plan_name);
     named_file("--report", report_file, settings.report_path, settings.report_name);
     named_file("--tags", tags_file, settings.tags_path, settings.tags_name);
-    if (app.count("--bundle-max-pieces") > 0) settings.bundle_max_pieces = bundle_pieces;
-    if (app.count("--bundle-max-kg") > 0) settings.bundle_max_kg = bundle_kg;
-    if (app.count("--tag-form") > 0) settings.tag_form = tag_form;
     // From here on every wait answers a stop: PLAN.INI may be a named pipe with no writer.
     stop_on_signals(plan_progress.stop_requested);
     try {
@@ -460,6 +460,9 @@ int plan_command_unguarded(int argc, char** argv) {
         print_problems(e);
         return stopped_status();
     }
+    if (app.count("--bundle-max-pieces") > 0) settings.bundle_max_pieces = bundle_pieces;
+    if (app.count("--bundle-max-kg") > 0) settings.bundle_max_kg = bundle_kg;
+    if (app.count("--tag-form") > 0) settings.tag_form = tag_form;
     if (kerf_option->count() > 0) {
         settings.kerf = kerf;
         settings.kerf_from = {};

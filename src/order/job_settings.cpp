@@ -19,7 +19,20 @@ namespace {
 
 const std::string utf8_bom = "\xEF\xBB\xBF";
 
-enum class Key { kerf, offcut, time_limit, gap, lap, min_segment, setup_cost, max_patterns };
+enum class Key {
+    kerf,
+    offcut,
+    time_limit,
+    gap,
+    lap,
+    min_segment,
+    setup_cost,
+    max_patterns,
+    by_lot,
+    bundle_max_pieces,
+    bundle_max_kg,
+    tag_form,
+};
 
 struct KeyName {
     Key key;
@@ -32,7 +45,11 @@ constexpr KeyName key_names[] = {{Key::kerf, "kerf"},
                                  {Key::lap, "lap"},
                                  {Key::min_segment, "min-segment"},
                                  {Key::setup_cost, "setup-cost"},
-                                 {Key::max_patterns, "max-patterns"}};
+                                 {Key::max_patterns, "max-patterns"},
+                                 {Key::by_lot, "by-lot"},
+                                 {Key::bundle_max_pieces, "bundle-max-pieces"},
+                                 {Key::bundle_max_kg, "bundle-max-kg"},
+                                 {Key::tag_form, "tag-form"}};
 
 std::optional<Key> key_of(std::string_view written) {
     for (const KeyName& k : key_names) {
@@ -67,9 +84,17 @@ auto& value_of(Settings& s, Key key) {
         case Key::setup_cost:
             return s.setup_cost;
         case Key::max_patterns:
+            return s.max_patterns;
+        case Key::by_lot:
+            return s.by_lot;
+        case Key::bundle_max_pieces:
+            return s.bundle_max_pieces;
+        case Key::bundle_max_kg:
+            return s.bundle_max_kg;
+        case Key::tag_form:
             break;
     }
-    return s.max_patterns;
+    return s.tag_form;
 }
 
 // One line of the file, without its line end.
@@ -135,7 +160,8 @@ std::string english_problem(const JobSettingsErrorInfo& e) {
             return quoted + " is not a setting: write key = value (# starts a comment)";
         case JobSettingsProblem::unknown_key:
             return "unknown setting (the settings are kerf, offcut, time-limit, gap, lap, "
-                   "min-segment, setup-cost and max-patterns)";
+                   "min-segment, setup-cost, max-patterns, by-lot, bundle-max-pieces, "
+                   "bundle-max-kg and tag-form)";
         case JobSettingsProblem::repeated_key:
             return "set twice (once is enough)";
         case JobSettingsProblem::bad_length:
@@ -153,6 +179,15 @@ std::string english_problem(const JobSettingsErrorInfo& e) {
             return quoted + " is not a cost of 0 or more (at most 6 decimals)";
         case JobSettingsProblem::bad_count:
             return quoted + " is not a whole number of patterns from 0 to 1000000000";
+        case JobSettingsProblem::bad_switch:
+            return quoted + " is neither yes nor no";
+        case JobSettingsProblem::bad_pieces:
+            return quoted + " is not a count of pieces from 1 to 1000000";
+        case JobSettingsProblem::bad_kg:
+            return quoted + " is not a weight in kg above 0 and below 1000000 with at most 3 " +
+                   "decimals";
+        case JobSettingsProblem::bad_form:
+            return quoted + " is not a print form of the tags: write a4-8, a4-10 or label";
         case JobSettingsProblem::cannot_write: {
             ErrorInfo cause;
             cause.error_number = e.error_number;
@@ -184,6 +219,44 @@ std::optional<std::size_t> parse_pattern_cap(std::string_view text) {
     }
     if (value > 1000000000) return std::nullopt;
     return value;
+}
+
+std::optional<bool> parse_switch(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const char* yes : {"yes", "true", "on", "1"})
+        if (lower == yes) return true;
+    for (const char* no : {"no", "false", "off", "0"})
+        if (lower == no) return false;
+    return std::nullopt;
+}
+
+std::string switch_text(bool on) { return on ? "yes" : "no"; }
+
+std::optional<std::int64_t> parse_bundle_pieces(std::string_view text) {
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > 1000000)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<std::int64_t> parse_bundle_grams(std::string_view text) {
+    const std::optional<ExactDecimal> d = parse_exact_decimal(text);
+    if (!d || d->negative || d->digits.empty() || decimals_needed(*d) > 3) return std::nullopt;
+    const std::optional<Units> grams = scaled_units(*d, 3);
+    if (!grams || *grams <= 0 || *grams >= 1000000000) return std::nullopt;
+    return *grams;
+}
+
+std::optional<std::string> tag_form_name(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const char* name : tag_form_names)
+        if (lower == name) return lower;
+    return std::nullopt;
 }
 
 bool is_length_setting(std::string_view text) {
@@ -255,6 +328,18 @@ std::optional<JobSettingsProblem> problem_of(Key key, std::string_view value) {
         case Key::max_patterns:
             if (!parse_pattern_cap(value)) return JobSettingsProblem::bad_count;
             return std::nullopt;
+        case Key::by_lot:
+            if (!parse_switch(value)) return JobSettingsProblem::bad_switch;
+            return std::nullopt;
+        case Key::bundle_max_pieces:
+            if (!parse_bundle_pieces(value)) return JobSettingsProblem::bad_pieces;
+            return std::nullopt;
+        case Key::bundle_max_kg:
+            if (!parse_bundle_grams(value)) return JobSettingsProblem::bad_kg;
+            return std::nullopt;
+        case Key::tag_form:
+            if (!tag_form_name(value)) return JobSettingsProblem::bad_form;
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -281,6 +366,9 @@ JobSettings parse_job_settings(std::string_view text, const std::string& name) {
         if (*key == Key::offcut) settings.lines.offcut = line.number;
         if (*key == Key::time_limit) settings.lines.time_limit = line.number;
         if (*key == Key::gap) settings.lines.gap = line.number;
+        if (*key == Key::bundle_max_pieces) settings.lines.bundle_max_pieces = line.number;
+        if (*key == Key::bundle_max_kg) settings.lines.bundle_max_kg = line.number;
+        if (*key == Key::tag_form) settings.lines.tag_form = line.number;
     }
     return settings;
 }
@@ -396,6 +484,10 @@ void apply_job_settings(const JobSettings& job, PlanSettings& settings) {
     if (job.min_segment) settings.min_segment = *job.min_segment;
     if (job.setup_cost) settings.setup_cost = *job.setup_cost;
     if (job.max_patterns) settings.max_patterns = parse_pattern_cap(*job.max_patterns).value_or(0);
+    if (job.by_lot) settings.by_lot = parse_switch(*job.by_lot).value_or(false);
+    if (job.bundle_max_pieces) settings.bundle_max_pieces = *job.bundle_max_pieces;
+    if (job.bundle_max_kg) settings.bundle_max_kg = *job.bundle_max_kg;
+    if (job.tag_form) settings.tag_form = tag_form_name(*job.tag_form).value_or(*job.tag_form);
 }
 
 }  // namespace rebarcut

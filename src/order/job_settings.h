@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -31,16 +32,23 @@ struct JobSettings {
     std::optional<std::string> min_segment;   ///< a length; empty: the lap and at least 1 m
     std::optional<std::string> setup_cost;    ///< per distinct pattern, in the cost's unit
     std::optional<std::string> max_patterns;  ///< a whole number; 0: no cap
+    std::optional<std::string> by_lot;        ///< cut lot by lot: yes or no (parse_switch)
+    std::optional<std::string> bundle_max_pieces;  ///< pieces in a bundle at most, 1 to 10^6
+    std::optional<std::string> bundle_max_kg;      ///< kg a bundle weighs at most
+    std::optional<std::string> tag_form;           ///< a4-8, a4-10 or label
     /// The lines of PLAN.INI that set them, for the errors a plan finds in them later (a kerf
     /// too large for the order's decimals); 0 when not read from a file.
     struct Lines {
         int kerf = 0, offcut = 0, time_limit = 0, gap = 0;
+        int bundle_max_pieces = 0, bundle_max_kg = 0, tag_form = 0;
     } lines;
     /// The same settings, wherever they were written.
     bool operator==(const JobSettings& other) const {
         return kerf == other.kerf && offcut == other.offcut && time_limit == other.time_limit &&
                gap == other.gap && lap == other.lap && min_segment == other.min_segment &&
-               setup_cost == other.setup_cost && max_patterns == other.max_patterns;
+               setup_cost == other.setup_cost && max_patterns == other.max_patterns &&
+               by_lot == other.by_lot && bundle_max_pieces == other.bundle_max_pieces &&
+               bundle_max_kg == other.bundle_max_kg && tag_form == other.tag_form;
     }
 };
 
@@ -68,6 +76,10 @@ enum class JobSettingsProblem {
     bad_lap,        ///< lap: not a multiple of the diameter ("40d") nor a length
     bad_cost,       ///< setup-cost: not a number of 0 or more with at most 6 decimals
     bad_count,      ///< max-patterns: not a whole number from 0 to 10^9
+    bad_switch,     ///< by-lot: not yes or no
+    bad_pieces,     ///< bundle-max-pieces: not a whole count from 1 to 10^6
+    bad_kg,         ///< bundle-max-kg: not kg above 0 and below 10^6 with at most 3 decimals
+    bad_form,       ///< tag-form: none of the tags' print forms
     cannot_write,   ///< the file cannot be replaced; error_number or problem says why
 };
 
@@ -131,6 +143,27 @@ std::string setting_text(double value);
 /// Whether text is a cap on patterns: a whole number from 0 to 10^9, without blanks around; its
 /// value when it is.
 std::optional<std::size_t> parse_pattern_cap(std::string_view text);
+
+/// Whether text is a switch as PLAN.INI takes it: yes, no, true, false, on, off, 1 or 0, in any
+/// letter case; its value when it is.
+std::optional<bool> parse_switch(std::string_view text);
+
+/// A switch as PLAN.INI and the window write it: "yes" or "no".
+std::string switch_text(bool on);
+
+/// Whether text is a most pieces in a bundle: a whole count from 1 to 10^6; the count when it is.
+std::optional<std::int64_t> parse_bundle_pieces(std::string_view text);
+
+/// Whether text is a most weight of a bundle: kg above 0 and below 10^6 with at most 3
+/// decimals; the weight in grams when it is.
+std::optional<std::int64_t> parse_bundle_grams(std::string_view text);
+
+/// The tags' print forms as the command line and PLAN.INI name them.
+inline constexpr const char* tag_form_names[] = {"a4-8", "a4-10", "label"};
+
+/// The print form text names, in any letter case, as tag_form_names writes it; none when it
+/// names none.
+std::optional<std::string> tag_form_name(std::string_view text);
 
 /// Whether text is a kerf or an offcut limit: a decimal of 0 or more with at most 6 decimals,
 /// below 2^53 in units of its last decimal. The one test of both front ends and of PLAN.INI.

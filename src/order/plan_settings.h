@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/encoding.h"
 
@@ -67,6 +68,12 @@ struct PlanSettings {
     std::size_t max_patterns = 0;  ///< most distinct patterns per size; 0: no cap
     bool tradeoff = false;  ///< find the trade-off of patterns against steel (always with the two)
     bool mixed_units = false;  ///< plan an order whose lengths look like two units as typed
+    /// Cut by lot: each lot (an order row's row group) planned as a job of its own, one after
+    /// the other, the offcuts an earlier lot keeps offered to the later ones at cost 0.
+    bool by_lot = false;
+    /// The lots in the order to cut them, as named in the order; lots not named follow in the
+    /// order they first appear, and names the order lacks are passed over. Empty: as they appear.
+    std::vector<std::string> lot_order;
 };
 
 /// Settings for ORDER.CSV, STOCK.CSV, TRAVONIK.CSV, PLAN.CSV, PLAN.HTML, OFFCUTS.CSV and

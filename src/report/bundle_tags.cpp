@@ -158,25 +158,16 @@ void append_tag(std::string& out, const BundleTag& t, std::string_view title, st
 }  // namespace
 
 std::optional<TagForm> tag_form_of(std::string_view name) {
+    static_assert(std::size(tag_form_names) == 3, "a form here for each name");
     if (name == "a4-8") return TagForm::a4_8;
     if (name == "a4-10") return TagForm::a4_10;
     if (name == "label") return TagForm::label;
     return std::nullopt;
 }
 
-std::optional<std::int64_t> parse_bundle_pieces(std::string_view text) {
-    std::int64_t n = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > 1000000)
-        return std::nullopt;
-    return n;
-}
-
 std::optional<Mass> parse_bundle_kg(std::string_view text) {
-    const std::optional<ExactDecimal> d = parse_exact_decimal(text);
-    if (!d || d->negative || d->digits.empty() || decimals_needed(*d) > 3) return std::nullopt;
-    const std::optional<Units> grams = scaled_units(*d, 3);
-    if (!grams || *grams <= 0 || *grams >= 1000000000) return std::nullopt;
+    const std::optional<std::int64_t> grams = parse_bundle_grams(text);
+    if (!grams) return std::nullopt;
     return Mass{*grams, 3};
 }
 

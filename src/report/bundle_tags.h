@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "order/job_settings.h"
 #include "plan/bar_mass.h"
 #include "plan/job.h"
 #include "report/text_sink.h"
@@ -23,9 +24,6 @@ struct BundleLimits {
     /// kg a bundle weighs at most (a size without a unit mass is bundled by count alone)
     Mass max_kg{2000, 0};
 };
-
-/// --bundle-max-pieces and PLAN.INI's bundle-max-pieces: a whole count from 1 to 10^6.
-std::optional<std::int64_t> parse_bundle_pieces(std::string_view text);
 
 /// --bundle-max-kg and PLAN.INI's bundle-max-kg: kg above 0 and below 10^6, at most 3 decimals.
 std::optional<Mass> parse_bundle_kg(std::string_view text);

@@ -26,7 +26,8 @@ std::string chinese_problem(const JobSettingsErrorInfo& e) {
             return quoted + "不是設定：請寫成「名稱 = 值」（# 開頭為註解）";
         case JobSettingsProblem::unknown_key:
             return "不明的設定（設定只有 kerf、offcut、time-limit、gap、lap、min-segment、"
-                   "setup-cost 與 max-patterns）";
+                   "setup-cost、max-patterns、by-lot、bundle-max-pieces、bundle-max-kg 與 "
+                   "tag-form）";
         case JobSettingsProblem::repeated_key:
             return "設定了兩次（只需一次）";
         case JobSettingsProblem::bad_length:
@@ -43,6 +44,14 @@ std::string chinese_problem(const JobSettingsErrorInfo& e) {
             return quoted + "不是 0 或更大的成本（小數至多 6 位）";
         case JobSettingsProblem::bad_count:
             return quoted + "不是 0 到 1000000000 之間的切法種數（整數）";
+        case JobSettingsProblem::bad_switch:
+            return quoted + "不是 yes 或 no";
+        case JobSettingsProblem::bad_pieces:
+            return quoted + "不是 1 到 1000000 之間的每捆根數（整數）";
+        case JobSettingsProblem::bad_kg:
+            return quoted + "不是大於 0、小於 1000000 的每捆重量（公斤，小數至多 3 位）";
+        case JobSettingsProblem::bad_form:
+            return quoted + "不是標籤的列印格式：請寫 a4-8、a4-10 或 label";
         case JobSettingsProblem::cannot_write:
             return "無法寫入：" + cause(e);
     }

@@ -58,6 +58,40 @@ TEST(JobSettings, SplicesAndSetupsRoundTrip) {
     EXPECT_EQ(applied.max_patterns, 30u);
 }
 
+TEST(JobSettings, CutByLotIsASwitch) {
+    struct Case {
+        const char* written;
+        bool on;
+    };
+    for (const Case c : {Case{"yes", true}, {"No", false}, {"TRUE", true}, {"off", false},
+                         {"1", true}, {"0", false}}) {
+        const JobSettings read =
+            parse_job_settings(std::string("by-lot = ") + c.written + "\n", "PLAN.INI");
+        PlanSettings applied;
+        applied.by_lot = !c.on;
+        apply_job_settings(read, applied);
+        EXPECT_EQ(applied.by_lot, c.on) << c.written;
+    }
+    JobSettings s;
+    s.by_lot = switch_text(true);
+    EXPECT_EQ(job_settings_text("", s).find("by-lot = yes\r\n") != std::string::npos, true);
+    EXPECT_EQ(parse_job_settings(job_settings_text("", s), "PLAN.INI"), s);
+}
+
+TEST(JobSettings, BundleTagsRoundTrip) {
+    JobSettings s;
+    s.bundle_max_pieces = "50";
+    s.bundle_max_kg = "1500.5";
+    s.tag_form = "label";
+    EXPECT_EQ(parse_job_settings(job_settings_text("", s), "PLAN.INI"), s);
+    PlanSettings applied;
+    apply_job_settings(parse_job_settings("tag-form = A4-10\nbundle-max-kg = 800\n", "x"),
+                       applied);
+    EXPECT_EQ(applied.tag_form, "a4-10");  // as the command line names it
+    EXPECT_EQ(applied.bundle_max_kg, "800");
+    EXPECT_EQ(applied.bundle_max_pieces, "100");  // not set: the default stays
+}
+
 TEST(JobSettings, RefusesBadLinesNamingLineAndKey) {
     struct Case {
         const char* text;
@@ -103,7 +137,22 @@ TEST(JobSettings, RefusesBadLinesNamingLineAndKey) {
         {"min-segment = x\n", JobSettingsProblem::bad_length, nullptr},
         {"kref = 3\n", JobSettingsProblem::unknown_key,
          "PLAN.INI:1: kref: unknown setting (the settings are kerf, offcut, time-limit, gap, lap, "
-         "min-segment, setup-cost and max-patterns)"},
+         "min-segment, setup-cost, max-patterns, by-lot, bundle-max-pieces, bundle-max-kg and "
+         "tag-form)"},
+        {"by-lot = maybe\n", JobSettingsProblem::bad_switch,
+         "PLAN.INI:1: by-lot: \"maybe\" is neither yes nor no"},
+        {"by-lot =\n", JobSettingsProblem::bad_switch, nullptr},
+        {"kerf = 3\nbundle-max-pieces = 0\n", JobSettingsProblem::bad_pieces,
+         "PLAN.INI:2: bundle-max-pieces: \"0\" is not a count of pieces from 1 to 1000000"},
+        {"bundle-max-pieces = 12.5\n", JobSettingsProblem::bad_pieces, nullptr},
+        {"bundle-max-kg = 1500.1234\n", JobSettingsProblem::bad_kg,
+         "PLAN.INI:1: bundle-max-kg: \"1500.1234\" is not a weight in kg above 0 and below "
+         "1000000 with at most 3 decimals"},
+        {"bundle-max-kg = 0\n", JobSettingsProblem::bad_kg, nullptr},
+        {"bundle-max-kg = 1000000\n", JobSettingsProblem::bad_kg, nullptr},
+        {"tag-form = a5\n", JobSettingsProblem::bad_form,
+         "PLAN.INI:1: tag-form: \"a5\" is not a print form of the tags: write a4-8, a4-10 or "
+         "label"},
         {"\n\n[plan]\n", JobSettingsProblem::not_key_value,
          "PLAN.INI:3: \"[plan]\" is not a setting: write key = value (# starts a comment)"},
         {"kerf = 3\n\xFF = 1\n", JobSettingsProblem::not_utf8,

@@ -589,7 +589,8 @@ private Q_SLOTS:
             QString rest = QString::fromStdString(chinese);
             for (const char* name :
                  {"/data/PLAN.INI", "time-limit", "x41", "kerf", "offcut", "gap", "min-segment",
-                  "setup-cost", "max-patterns", "lap", "40d", "UTF-8", "KB"})
+                  "setup-cost", "max-patterns", "bundle-max-pieces", "bundle-max-kg", "tag-form",
+                  "by-lot", "lap", "40d", "UTF-8", "KB", "a4-8", "a4-10", "label", "yes", "no"})
                 rest.remove(QString::fromLatin1(name));
             QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
                      chinese.c_str());
