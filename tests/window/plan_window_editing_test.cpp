@@ -13,7 +13,7 @@
 #include <QTest>
 #include <optional>
 
-#include "support/temp_folder.h"
+#include "support/plan_window_fixture.h"
 #include "window/find_replace_dialog.h"
 #include "window/order_totals.h"
 #include "window/plan_table.h"
@@ -23,36 +23,14 @@ namespace rebarcut {
 
 namespace {
 
+using testing::bom;
+using testing::filled;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = testing::TableRows;
 
-const std::string bom = "\xEF\xBB\xBF";
-
-struct Fixture {
-    TempFolder folder;
-    std::optional<PlanWindow> window;
-    QStringList notices;
-
-    void open() {
-        window.reset();
-        window.emplace(plan_settings_for_data_dir(folder.path()));
-        window->set_failure_notice([this](const QString& m) { notices.append(m); });
-        window->set_unsaved_question([] { return PlanWindow::UnsavedAnswer::discard; });
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&*window));
-    }
-    template <typename T>
-    T* control(const char* name) {
-        T* c = window->findChild<T*>(QString::fromLatin1(name));
-        if (!c) qFatal("no control %s", name);
-        return c;
-    }
-    PlanTable* order() { return control<PlanTable>("OrderTable"); }
-    PlanTable* stock() { return control<PlanTable>("StockTable"); }
-    QString status() { return control<QLabel>("StatusLabel")->text(); }
-    std::string file(const char* name) { return read_file(folder / name); }
+struct Fixture : testing::PlanWindowFixture {
     /// A key of the desktop's, pressed where the focus is.
     void press(QKeySequence::StandardKey key) {
         QWidget* focus = QApplication::focusWidget();
@@ -77,16 +55,6 @@ struct Fixture {
         QTRY_COMPARE(table->item(row, column)->text(), text);
     }
 };
-
-// The rows that hold something, as the table shows them, up to their last cell that does.
-Rows filled(const PlanTable* table) {
-    Rows out;
-    for (auto row : table->cells()) {
-        while (!row.empty() && row.back().empty()) row.pop_back();
-        if (!row.empty()) out.push_back(row);
-    }
-    return out;
-}
 
 // An order of n rows, each its own: length 1000 + 10 r, quantity r + 1, mark M r.
 Rows numbered_order(int n) {

@@ -1,5 +1,7 @@
 // What the plan window keeps of a job between sessions and shows of the plan's state: the
 // settings in PLAN.INI, the plan marked stale after an edit, the run's progress.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -13,17 +15,15 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
 
-#include "report/plan_csv_reading.h"
-#include "support/temp_folder.h"
 #include "report/job_settings_message.h"
+#include "report/plan_csv_reading.h"
+#include "support/plan_window_fixture.h"
 #include "window/plan_drawing.h"
 #include "window/plan_progress_text.h"
 #include "window/plan_table.h"
@@ -38,30 +38,9 @@ using testing::TempFolder;
 using testing::write_file;
 
 // A window on a data folder, with its messages recorded.
-struct Fixture {
-    TempFolder folder;
-    std::optional<PlanWindow> window;
-    QStringList notices;
+struct Fixture : testing::PlanWindowFixture {
     std::optional<PlanSettings> last_run;  ///< the settings the last run was given, with a job
 
-    void open() {
-        window.reset();
-        window.emplace(plan_settings_for_data_dir(folder.path()));
-        window->set_failure_notice([this](const QString& m) { notices.append(m); });
-        window->set_unsaved_question([] { return PlanWindow::UnsavedAnswer::discard; });
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&*window));
-    }
-    template <typename T>
-    T* control(const char* name) {
-        T* c = window->findChild<T*>(QString::fromLatin1(name));
-        if (!c) qFatal("no control %s", name);
-        return c;
-    }
-    QLineEdit* field(const char* name) { return control<QLineEdit>(name); }
-    PlanTable* order() { return control<PlanTable>("OrderTable"); }
-    PlanTable* stock() { return control<PlanTable>("StockTable"); }
-    QString status() { return control<QLabel>("StatusLabel")->text(); }
     void type(const char* name, const QString& text) {
         QLineEdit* f = field(name);
         f->selectAll();
@@ -74,8 +53,6 @@ struct Fixture {
         QVERIFY2(window->is_running(), qPrintable(notices.join(u'\n')));
         QVERIFY(ended.wait(30000));
     }
-    std::string file(const char* name) { return read_file(folder / name); }
-
     QLabel* notice() { return control<QLabel>("StaleNotice"); }
     bool stale() {
         const bool greyed = control<QWidget>("StaleVeil")->isVisible();

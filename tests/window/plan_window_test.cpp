@@ -24,7 +24,7 @@
 
 #include "report/plan_fixtures.h"
 #include "runtime/text_conversion.h"
-#include "support/temp_folder.h"
+#include "support/plan_window_fixture.h"
 #include "window/pasted_cells.h"
 #include "window/plan_drawing.h"
 #include "window/plan_table.h"
@@ -34,19 +34,17 @@ namespace rebarcut {
 
 namespace {
 
+using testing::bom;
+using testing::filled;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = testing::TableRows;
 
-const std::string bom = "\xEF\xBB\xBF";
 const std::string previous_plan = "an earlier plan\r\n";
 
 // A window on a fresh data folder, with its messages and the addresses it opens recorded.
-struct Fixture {
-    TempFolder folder;
-    std::optional<PlanWindow> window;
-    QStringList notices;
+struct Fixture : testing::PlanWindowFixture {
     QList<QUrl> opened;
     QList<PlanWindow::UnsavedAnswer> answers;  ///< what the next questions on closing answer
     int questions = 0;
@@ -54,9 +52,7 @@ struct Fixture {
     Fixture() { open(); }
     /// (Re)opens the window, which loads the tables of the folder.
     void open() {
-        window.reset();
-        window.emplace(plan_settings_for_data_dir(folder.path()));
-        window->set_failure_notice([this](const QString& m) { notices.append(m); });
+        make_window();
         window->set_url_opener([this](const QUrl& url) {
             opened.append(url);
             return true;
@@ -67,24 +63,11 @@ struct Fixture {
         });
     }
 
-    template <typename T>
-    T* control(const char* name) {
-        T* c = window->findChild<T*>(QString::fromLatin1(name));
-        if (!c) qFatal("no control %s", name);
-        return c;
-    }
-    PlanTable* order() { return control<PlanTable>("OrderTable"); }
-    PlanTable* stock() { return control<PlanTable>("StockTable"); }
     QPushButton* plan_button() { return control<QPushButton>("PlanButton"); }
     QPushButton* stop_button() { return control<QPushButton>("StopButton"); }
-    QString status() { return control<QLabel>("StatusLabel")->text(); }
     QString summary() { return control<QLabel>("SummaryLabel")->text(); }
     PlanDrawing* drawing() { return control<PlanDrawing>("PlanDrawing"); }
 
-    void show() {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&*window));
-    }
     /// Clicks the button and waits for the run to end.
     void run() {
         QSignalSpy ended(&*window, &PlanWindow::run_ended);
@@ -95,19 +78,7 @@ struct Fixture {
         QVERIFY(plan_button()->isEnabled());
         QVERIFY(!stop_button()->isEnabled());
     }
-    std::string file(const char* name) { return read_file(folder / name); }
-    bool exists(const char* name) { return std::filesystem::exists(folder / name); }
 };
-
-// The rows that hold something, as the table shows them, up to their last cell that does.
-Rows filled(const PlanTable* table) {
-    Rows out;
-    for (auto row : table->cells()) {
-        while (!row.empty() && row.back().empty()) row.pop_back();
-        if (!row.empty()) out.push_back(row);
-    }
-    return out;
-}
 
 // Words of the Latin alphabet in a message, outside the cells it quotes: the window speaks
 // Chinese.
