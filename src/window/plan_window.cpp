@@ -31,6 +31,7 @@
 #include "order/table_columns.h"
 #include "order/table_file.h"
 #include "plan/job.h"
+#include "report/plan_error_message.h"
 #include "runtime/file_exists.h"
 #include "window/caption_button.h"
 #include "window/field_change.h"
@@ -40,10 +41,10 @@
 #include "window/order_totals.h"
 #include "window/pipe_or_device.h"
 #include "window/plan_drawing.h"
-#include "report/plan_error_message.h"
 #include "window/plan_progress_text.h"
 #include "window/plan_summary.h"
 #include "window/plan_table.h"
+#include "window/shown_table.h"
 #include "window/stale_marking.h"
 #include "window/window_fonts.h"
 
@@ -61,8 +62,6 @@ const QStringList order_titles = {QStringLiteral("長度"), QStringLiteral("數�
 const QStringList stock_titles = {QStringLiteral("長度"), QStringLiteral("可用支數"),
                                   QStringLiteral("單價"), QStringLiteral("號數"),
                                   QStringLiteral("單位重")};
-// Blank rows a table shows at least, so that there is room to type without adding rows first.
-constexpr int least_rows = 12;
 // Steps the undo history keeps: each holds the rows it changed and a list of every row.
 constexpr int undo_limit = 200;
 
@@ -124,19 +123,6 @@ PlanWindow::TableText table_text(const PlanTable& table, TableKind kind, char se
     return t;
 }
 
-// Whether a file's rows are all as wide as its header, some with empty cells at their end, as
-// a spreadsheet writes every row: saved so again.
-bool padded_rows(const std::vector<std::vector<std::string>>& rows, qsizetype width) {
-    bool trailing = false;
-    for (const auto& row : rows) {
-        if (std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); }))
-            continue;
-        if (static_cast<qsizetype>(row.size()) != width) return false;
-        trailing = trailing || row.back().empty();
-    }
-    return trailing;
-}
-
 bool is_field_problem(const TableProblem& p) {
     return p.place == TableProblem::Place::kerf_field ||
            p.place == TableProblem::Place::offcut_field ||
@@ -152,9 +138,9 @@ QPushButton* make_button(const QString& caption, const QString& name, QWidget* p
     return button;
 }
 
-// A table with its buttons and a line under it, in a titled box.
+// A table with its buttons (and one of its own after them) and a line under it, in a titled box.
 QGroupBox* table_box(const QString& title, PlanTable* table, const QString& name, QWidget* under,
-                     QWidget* parent) {
+                     QWidget* own_button, QWidget* parent) {
     auto* box = new QGroupBox(title, parent);
     auto* layout = new QVBoxLayout(box);
     layout->addWidget(table);
@@ -170,6 +156,7 @@ QGroupBox* table_box(const QString& title, PlanTable* table, const QString& name
     buttons->addWidget(add);
     buttons->addWidget(remove);
     buttons->addWidget(paste);
+    if (own_button) buttons->addWidget(own_button);
     buttons->addStretch();
     layout->addLayout(buttons);
     if (under) layout->addWidget(under);
@@ -210,7 +197,8 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     load_job_settings();
     remember_field_texts();
     show_last_plan();
-    update_report_button();
+    offer_stock_after_on_open();
+    update_file_buttons();
     plan_button_->setFocus();
 }
 
@@ -234,10 +222,15 @@ void PlanWindow::make_tables() {
                    this);
     stock_hint->setObjectName(QStringLiteral("StockHint"));
     stock_hint->setWordWrap(true);
+    // The yard the last plan leaves, offered as the next job's stock.
+    stock_after_button_ =
+        make_button(QStringLiteral("改用計畫後的庫存…"), QStringLiteral("StockAfterButton"), this);
+    stock_after_button_->setEnabled(false);
+    connect(stock_after_button_, &QPushButton::clicked, this, &PlanWindow::take_stock_after);
     order_box_ = table_box(QStringLiteral("訂單（ORDER.CSV）"), order_table_,
-                           QStringLiteral("Order"), order_totals_, this);
+                           QStringLiteral("Order"), order_totals_, nullptr, this);
     stock_box_ = table_box(QStringLiteral("供給（STOCK.CSV）"), stock_table_,
-                           QStringLiteral("Stock"), stock_hint, this);
+                           QStringLiteral("Stock"), stock_hint, stock_after_button_, this);
     for (PlanTable* table : {order_table_, stock_table_}) {
         table->set_undo_stack(undo_);
         connect(table, &PlanTable::edited, this, [this, table] {
@@ -291,6 +284,8 @@ void PlanWindow::make_actions_row() {
     report_button_ =
         make_button(QStringLiteral("開啟報表 PLAN.HTML"), QStringLiteral("ReportButton"), this);
     report_button_->setToolTip(QStringLiteral("以預設瀏覽器開啟可列印的下料計畫"));
+    tags_button_ =
+        make_button(QStringLiteral("開啟標籤 TAGS.HTML"), QStringLiteral("TagsButton"), this);
     status_line();
     actions_row_ = new QHBoxLayout;
     actions_row_->addWidget(settings_fields_);
@@ -298,13 +293,13 @@ void PlanWindow::make_actions_row() {
     actions_row_->addWidget(plan_button_);
     actions_row_->addWidget(stop_button_);
     actions_row_->addWidget(save_button_);
-    actions_row_->addWidget(report_button_);
     actions_row_->addStretch(1);
 
     connect(plan_button_, &QPushButton::clicked, this, &PlanWindow::start_run);
     connect(stop_button_, &QPushButton::clicked, this, &PlanWindow::stop_run);
     connect(save_button_, &QPushButton::clicked, this, &PlanWindow::save_tables);
     connect(report_button_, &QPushButton::clicked, this, &PlanWindow::open_report);
+    connect(tags_button_, &QPushButton::clicked, this, &PlanWindow::open_tags);
     connect(settings_fields_, &JobSettingsFields::plan_settings_edited, this,
             [this] { stale_->edited(QStringLiteral("鋸縫或餘料下限已修改，請重新計算")); });
     for (QLineEdit* field : setting_fields()) {
@@ -364,7 +359,12 @@ void PlanWindow::lay_out() {
     bottom_layout->setContentsMargins(0, 0, 0, 0);
     bottom_layout->addLayout(actions_row_);
     // A line of its own: the run's progress is long, and the settings fields share the row above.
-    bottom_layout->addWidget(status_);
+    // The plan's files open from its end, beside what the run said of them.
+    auto* status_row = new QHBoxLayout;
+    status_row->addWidget(status_, 1, Qt::AlignTop);
+    status_row->addWidget(report_button_, 0, Qt::AlignTop);
+    status_row->addWidget(tags_button_, 0, Qt::AlignTop);
+    bottom_layout->addLayout(status_row);
     bottom_layout->addWidget(result_box_, 1);
 
     main_split_ = new QSplitter(Qt::Vertical, this);
@@ -445,6 +445,9 @@ void PlanWindow::make_questions() {
     mixed_units_question_ = [this](const QString& message) {
         return ask_go_on(this, message, QStringLiteral("仍要計算"));
     };
+    stock_after_question_ = [this](const QString& message) {
+        return ask_go_on(this, message, QStringLiteral("取代供給表"));
+    };
 }
 
 // What the run beside the window reports.
@@ -453,8 +456,13 @@ void PlanWindow::connect_run() {
     connect(&worker_, &PlanWorker::plan_completed, this, [this](const PlanOutcome& outcome) {
         show_outcome(outcome);
         plan_index_ = run_index_;
+        offer_stock_after_of_run(outcome);
         // What the reader did with titles, headings, totals and columns it does not read.
         QString status = completed_status(outcome.job);
+        if (!outcome.stock_after_file.empty())
+            status += QStringLiteral(
+                "\n剩下的庫存已寫入 STOCK-AFTER.CSV；下一份工作可按供給表下的"
+                "「改用計畫後的庫存…」以它為供給。");
         // The window shows one folder, so a note names its file as the tables' titles do.
         for (ReadNote note : outcome.notes) {
             note.file = QFileInfo(QString::fromStdString(note.file)).fileName().toStdString();
@@ -510,6 +518,8 @@ void PlanWindow::tables_edited() {
     stale_->edited();
     if (!problems_.empty()) recheck_timer_->start();
     totals_timer_->start();
+    // Undone back before the stock was taken, the offer is there again.
+    if (taken_stock_) update_stock_after_offer();
 }
 
 void PlanWindow::update_totals() {
@@ -518,7 +528,7 @@ void PlanWindow::update_totals() {
 }
 
 std::vector<QLineEdit*> PlanWindow::setting_fields() const {
-    return {settings_fields_->kerf_field(), settings_fields_->offcut_field(),
+    return {settings_fields_->kerf_field(),       settings_fields_->offcut_field(),
             settings_fields_->time_limit_field(), settings_fields_->gap_field(),
             settings_fields_->lap_field(),        settings_fields_->setup_cost_field()};
 }
@@ -560,64 +570,13 @@ void PlanWindow::load_tables() {
     const auto load = [&](PlanTable* table, TableSource& source, const fs::path& path,
                           const std::string& name, TableKind kind, const QStringList& defaults,
                           std::optional<Encoding> forced) {
-        source = TableSource{};
-        source.encoding = forced.value_or(settings_.encoding);
-        QStringList titles = defaults;
-        std::vector<std::vector<std::string>> rows;
-        if (is_pipe_or_device(path)) {
-            // Read as the window opens, where nothing could stop the wait for a writer.
-            problems << pipe_or_device_problem(name);
-            source.unreadable = true;
-        } else if (file_exists(path)) {
-            try {
-                TableFile file = read_table_file(path, name, forced);
-                source.encoding = file.encoding;
-                source.separator = file.separator;
-                if (file.detected) {
-                    problems << QStringLiteral(
-                                    "%1 不是 UTF-8 編碼，已以 Big5 讀取，儲存時也用 Big5。")
-                                    .arg(QString::fromStdString(name));
-                }
-                if (file.ambiguous) {
-                    problems << QStringLiteral(
-                                    "%1 以 UTF-8 和 Big5 都讀得通，已以 UTF-8 讀取；若字不對，"
-                                    "是 Big5 檔。")
-                                    .arg(QString::fromStdString(name));
-                }
-                // The reader's own rule tells whether the first row names the columns. A first
-                // row the reader would refuse as a header (3450mm,24支 or names it does not
-                // know) is shown as a row, where it can be put right; titles cannot be typed.
-                std::size_t first = 0;
-                std::size_t header_row = 0;
-                bool header = !file.rows.empty() && is_header_row(file.rows[0], kind);
-                try {
-                    const TableLayout layout = table_layout(file.rows, kind, name);
-                    header = layout.has_header;
-                    header_row = layout.header_row;
-                } catch (const PlanError& e) {
-                    if (header) problems << QString::fromStdString(chinese_message(e.info()));
-                    header = false;
-                }
-                if (header) {
-                    // The title lines above the header stay in the file, above it.
-                    for (std::size_t r = 0; r < header_row; ++r)
-                        source.title_rows.push_back(file.rows[r].cells);
-                    titles.clear();
-                    for (const std::string& cell : file.rows[header_row].cells)
-                        titles << QString::fromStdString(cell);
-                    first = header_row + 1;
-                }
-                for (std::size_t r = first; r < file.rows.size(); ++r)
-                    rows.push_back(file.rows[r].cells);
-                source.padded = header && padded_rows(rows, titles.size());
-            } catch (const PlanError& e) {
-                problems << QString::fromStdString(chinese_message(e.info()));
-                source.unreadable = true;
-            }
-        }
-        while (rows.size() < static_cast<std::size_t>(least_rows)) rows.emplace_back();
-        table->set_cells(rows);
-        table->set_titles(titles);
+        ShownTable shown = read_shown_table(path, name, kind, defaults, settings_.encoding, forced);
+        problems << shown.problems;
+        source = std::move(shown.source);
+        while (shown.rows.size() < static_cast<std::size_t>(least_table_rows))
+            shown.rows.emplace_back();
+        table->set_cells(shown.rows);
+        table->set_titles(shown.titles);
     };
     load(order_table_, order_source_, settings_.order_path, settings_.order_name, TableKind::order,
          order_titles, settings_.order_encoding);
@@ -923,7 +882,10 @@ void PlanWindow::start_run() {
     if (worker_.is_running()) return;
     commit_edit();
     if (check_and_save(true) != Saved::right) return;
+    const TableState stock_now = stock_table_->text_state();
     if (!worker_.start(settings_)) return;
+    stock_at_run_ = stock_now;
+    update_stock_after_offer();
     stale_->run_started();
     run_index_ = undo_->index();
     plan_button_->setEnabled(false);
@@ -1022,23 +984,37 @@ void PlanWindow::end_run(const QString& status) {
     stop_button_->setEnabled(false);
     plan_button_->setFocus();
     status_->setText(status);
-    update_report_button();
+    update_file_buttons();
     emit run_ended();
 }
 
-void PlanWindow::update_report_button() {
+void PlanWindow::update_file_buttons() {
     report_button_->setEnabled(file_exists(settings_.report_path));
+    const bool tags = !settings_.tags_path.empty() && file_exists(settings_.tags_path);
+    tags_button_->setEnabled(tags);
+    tags_button_->setToolTip(
+        tags ? QStringLiteral("以預設瀏覽器開啟每一捆鋼筋的標籤（含 QR 碼），可列印後貼在捆上")
+             : QStringLiteral("還沒有 TAGS.HTML：計算下料計畫時會與報表一起寫出"));
+    update_stock_after_offer();
 }
 
 void PlanWindow::open_report() {
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(settings_.report_path.string()));
-    if (!file_exists(settings_.report_path)) {
-        update_report_button();
-        show_failure(QStringLiteral("還沒有 PLAN.HTML；請先計算下料計畫。"));
+    open_plan_file(settings_.report_path, QStringLiteral("PLAN.HTML"), QStringLiteral("報表"));
+}
+
+void PlanWindow::open_tags() {
+    open_plan_file(settings_.tags_path, QStringLiteral("TAGS.HTML"), QStringLiteral("標籤"));
+}
+
+void PlanWindow::open_plan_file(const fs::path& path, const QString& file, const QString& what) {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    if (path.empty() || !file_exists(path)) {
+        update_file_buttons();
+        show_failure(QStringLiteral("還沒有 %1；請先計算下料計畫。").arg(file));
         return;
     }
     if (!url_opener_ || !url_opener_(url))
-        show_failure(QStringLiteral("無法開啟瀏覽器；報表在 ") + url.toLocalFile());
+        show_failure(QStringLiteral("無法開啟瀏覽器；%1在 ").arg(what) + url.toLocalFile());
 }
 
 void PlanWindow::show_failure(const QString& message) {

@@ -15,6 +15,8 @@
 #include "window/message_box.h"
 #include "window/pending_quit.h"
 #include "window/plan_worker.h"
+#include "window/shown_table.h"
+#include "window/table_change.h"
 #include "window/table_problem.h"
 
 class QGroupBox;
@@ -73,6 +75,12 @@ public:
     void set_mixed_units_question(MixedUnitsQuestion question) {
         mixed_units_question_ = std::move(question);
     }
+    /// Whether to replace the stock table by STOCK-AFTER.CSV; the message says what it replaces
+    /// and how to go back. Tests record it.
+    using StockAfterQuestion = std::function<bool(const QString& message)>;
+    void set_stock_after_question(StockAfterQuestion question) {
+        stock_after_question_ = std::move(question);
+    }
     /// Replaces what a run does (tests put in a slow or stuck run).
     void set_job(PlanWorker::Job job) { worker_.set_job(std::move(job)); }
 
@@ -91,6 +99,14 @@ public:
     void stop_run();
     /// Opens PLAN.HTML in the default browser.
     void open_report();
+    /// Opens TAGS.HTML, the bundle tags, in the default browser.
+    void open_tags();
+    /// Offers STOCK-AFTER.CSV, the stock the last plan leaves, as the stock table: asks first
+    /// (what it replaces, how to go back), then replaces the table as one step of the history.
+    /// False when it is not offered, the file does not read, or the user says no.
+    bool take_stock_after();
+    /// Whether STOCK-AFTER.CSV is offered as the stock (its button enabled).
+    bool stock_after_offered() const;
     /// Fills the tables from ORDER.CSV and STOCK.CSV of the data folder, where they exist.
     void load_tables();
     /// Keeps the window's size and its splits in settings (the user's, as Qt keeps them): they
@@ -131,16 +147,6 @@ private:
     void field_typed(QLineEdit* field);
     void field_restored(QLineEdit* field);
 
-    /// How a table's file was read, so that it is saved the same way.
-    struct TableSource {
-        Encoding encoding = Encoding::utf8;
-        char separator = ',';
-        bool unreadable = false;  ///< the file is there but could not be read: never saved over
-        bool padded = false;      ///< its rows are as wide as its header, trailing cells empty
-        /// The lines above the header (the job's title and notes), saved back above it.
-        std::vector<std::vector<std::string>> title_rows;
-    };
-
     void show_progress(const PlanSnapshot& snapshot);
     void show_outcome(const PlanOutcome& outcome);
     QWidget* result_page(const QString& summary_html, const JobPlan& job, const JobSize* size);
@@ -170,7 +176,13 @@ private:
     void mark_saved();
     /// Reads the tables again while problems are listed, so that a fixed one goes.
     void recheck_problems();
-    void update_report_button();
+    void update_file_buttons();
+    void open_plan_file(const std::filesystem::path& path, const QString& file,
+                        const QString& what);
+    // STOCK-AFTER.CSV offered as the next stock (plan_window_stock_after.cpp).
+    void update_stock_after_offer();
+    void offer_stock_after_on_open();
+    void offer_stock_after_of_run(const PlanOutcome& outcome);
     void commit_edit();
     // The settings of the job in PLAN.INI (plan_window_settings.cpp).
     void load_job_settings();
@@ -191,6 +203,15 @@ private:
     QPushButton* save_button_;
     QPushButton* stop_button_;
     QPushButton* report_button_;
+    QPushButton* tags_button_;
+    QPushButton* stock_after_button_;  ///< under the stock table
+    /// The plan shown wrote STOCK-AFTER.CSV and it was not taken since (or, as the window
+    /// opens, it is newer than STOCK.CSV).
+    bool stock_after_fresh_ = false;
+    TableState stock_at_run_;                ///< the stock table as the last run started
+    TableState stock_at_plan_;               ///< the stock table STOCK-AFTER.CSV was planned from
+    std::optional<TableState> taken_stock_;  ///< the stock table as STOCK-AFTER.CSV made it
+    StockAfterQuestion stock_after_question_;
     QLabel* status_ = nullptr;
     QUndoStack* undo_;  ///< every edit of the tables and the fields
     std::map<QLineEdit*, QString> field_texts_;

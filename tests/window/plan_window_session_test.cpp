@@ -429,6 +429,86 @@ private Q_SLOTS:
         QVERIFY(f.stale());
     }
 
+    // The yard a plan leaves, offered as the next job's stock: asked first, one step of the
+    // history, nothing written until saved, edits made since the plan never lost.
+    void offers_the_yard_after_a_plan_as_the_next_stock() {
+        Fixture f;
+        using testing::bom;
+        using testing::filled;
+        write_file(f.folder / "ORDER.CSV", "長度,數量\r\n5000,4\r\n");
+        write_file(f.folder / "STOCK.CSV",
+                   bom + "長度,可用支數,單價\r\n12000,5,100\r\n6000,,80\r\n");
+        f.open();
+        QStringList asked;
+        bool answer = false;
+        f.window->set_stock_after_question([&](const QString& question) {
+            asked << question;
+            return answer;
+        });
+        auto* button = f.control<QPushButton>("StockAfterButton");
+        QVERIFY(!button->isEnabled());  // no plan has left a yard
+        QVERIFY(!f.window->take_stock_after());
+        QVERIFY(asked.isEmpty());
+        f.run();
+        // Two bars of 12000 take the four pieces: three are left.
+        QCOMPARE(f.file("STOCK-AFTER.CSV"),
+                 bom + "長度,可用支數,單價\r\n12000,3,100\r\n6000,,80\r\n");
+        QVERIFY(button->isEnabled());
+        QVERIFY(f.status().contains(QStringLiteral("STOCK-AFTER.CSV")));
+
+        // An edit of the stock since the plan, not saved; the user says no: nothing changes.
+        f.stock()->select_cell(1, 1);
+        f.stock()->paste_text(QStringLiteral("7"));
+        const testing::TableRows edited{{"12000", "5", "100"}, {"6000", "7", "80"}};
+        QCOMPARE(filled(f.stock()), edited);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(filled(f.stock()), edited);
+        // The question says what it replaces, that the file is written only on saving, how to
+        // go back, and that the edit since the plan is not in the yard.
+        for (const char* words :
+             {"供給表目前的 2 列將換成 STOCK-AFTER.CSV 的 2 列", "儲存表格", "復原", "已修改"})
+            QVERIFY2(asked[0].contains(QString::fromUtf8(words)), words);
+
+        answer = true;
+        QTest::mouseClick(button, Qt::LeftButton);
+        const testing::TableRows yard{{"12000", "3", "100"}, {"6000", "", "80"}};
+        QCOMPARE(filled(f.stock()), yard);
+        QVERIFY(f.window->tables_changed());
+        QVERIFY(f.stale());
+        QCOMPARE(f.file("STOCK.CSV"), bom + "長度,可用支數,單價\r\n12000,5,100\r\n6000,,80\r\n");
+        QVERIFY(!button->isEnabled());  // taken
+        // 復原 gives back the table with its edit, and the offer; 重做 takes the yard again.
+        f.control<QAction>("UndoAction")->trigger();
+        QCOMPARE(filled(f.stock()), edited);
+        QVERIFY(button->isEnabled());
+        f.control<QAction>("RedoAction")->trigger();
+        QCOMPARE(filled(f.stock()), yard);
+        QVERIFY(!button->isEnabled());
+        // Saved as the stock was read: its header, BOM and CR LF.
+        QVERIFY(f.window->save_tables());
+        QCOMPARE(f.file("STOCK.CSV"), f.file("STOCK-AFTER.CSV"));
+        // Opened again, the yard is the stock already: not offered. The next plan leaves one.
+        f.open();
+        QVERIFY(!f.control<QPushButton>("StockAfterButton")->isEnabled());
+        f.run();
+        QCOMPARE(f.file("STOCK-AFTER.CSV"),
+                 bom + "長度,可用支數,單價\r\n12000,1,100\r\n6000,,80\r\n");
+        QVERIFY(f.control<QPushButton>("StockAfterButton")->isEnabled());
+        // Not taken before closing: offered when the window opens again.
+        f.open();
+        QVERIFY(f.control<QPushButton>("StockAfterButton")->isEnabled());
+        // A plan from the bar list (no STOCK.CSV) leaves no yard: the old file is not offered.
+        write_file(f.folder / "TRAVONIK.CSV", "1\r\n12000\r\n1\r\n5000\r\n");
+        f.stock()->set_cells({});
+        f.run();
+        QVERIFY(!f.exists("STOCK.CSV"));
+        QVERIFY(f.exists("STOCK-AFTER.CSV"));
+        QVERIFY(!f.control<QPushButton>("StockAfterButton")->isEnabled());
+        f.open();
+        QVERIFY(!f.control<QPushButton>("StockAfterButton")->isEnabled());
+    }
+
     void greys_a_last_plan_that_is_not_the_tables() {
         Fixture f;
         f.open();

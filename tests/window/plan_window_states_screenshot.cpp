@@ -7,6 +7,7 @@
 //   plan-window-menu.png      a cell editor's right-click menu
 //   plan-window-cell-menu.png the cells' own menu: 復原, 重做 and the spreadsheet's commands
 //   plan-window-replace.png   取代 over the current cell's column
+//   plan-window-stock-after.png the offer of STOCK-AFTER.CSV as the stock, answered 取消
 //   plan-window-question.png  the question on closing with changed tables, answered 取消
 //   plan-window-last-plan.png the window opened again on the folder: the last plan, from PLAN.CSV
 // Usage: plan_window_states_screenshot DATA_DIR OUT_DIR
@@ -142,6 +143,10 @@ int main(int argc, char** argv) {
     } else {
         failed = true;
     }
+
+    // The offer of the yard the plan left as the next stock, answered 取消.
+    shoot_next_box(QStringLiteral("plan-window-stock-after.png"), QStringLiteral("取消"));
+    if (window.take_stock_after()) failed = true;
 
     shoot_next_box(QStringLiteral("plan-window-question.png"), QStringLiteral("取消"));
     if (window.close()) failed = true;  // 取消 keeps the window open

@@ -624,6 +624,39 @@ private Q_SLOTS:
                  QUrl::fromLocalFile(QString::fromStdString((f.folder / "PLAN.HTML").string())));
     }
 
+    // TAGS.HTML opens as the report does; while there is none its button is off and says why.
+    void opens_the_tags() {
+        Fixture f;
+        f.show();
+        auto* button = f.control<QPushButton>("TagsButton");
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->toolTip().contains(QStringLiteral("還沒有 TAGS.HTML")));
+        f.window->open_tags();
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY(f.notices[0].contains(QStringLiteral("TAGS.HTML")));
+        QVERIFY(f.opened.isEmpty());
+        f.order()->set_cells({{"6000", "2", "B1"}});
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        QVERIFY(f.exists("TAGS.HTML"));
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(f.opened, QList<QUrl>{QUrl::fromLocalFile(
+                               QString::fromStdString((f.folder / "TAGS.HTML").string()))});
+        // Moved away since, it is said, not opened.
+        std::filesystem::remove(f.folder / "TAGS.HTML");
+        f.window->open_tags();
+        QCOMPARE(f.notices.size(), 2);
+        QCOMPARE(f.opened.size(), 1);
+        QVERIFY(!button->isEnabled());
+        // No browser: the message says where the tags are.
+        f.run();
+        f.window->set_url_opener([](const QUrl&) { return false; });
+        f.window->open_tags();
+        QCOMPARE(f.notices.size(), 3);
+        QVERIFY(f.notices[2].contains(QStringLiteral("標籤在")));
+    }
+
     void saves_the_tables_without_a_run() {
         Fixture f;
         f.show();
