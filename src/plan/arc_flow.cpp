@@ -189,8 +189,7 @@ ArcFlowResult solve_arc_flow(const CuttingModel& model, const ArcFlowRequest& re
     }
     mip.cutoff = request.cutoff;
     mip.good_enough = request.good_enough;
-    mip.deadline = request.deadline;
-    mip.stop = request.stop;
+    mip.limits = request.limits;
     const MipResult found = solve_mip_by_cbc(mip);
     result.proven = found.proven;
     result.failure = found.failure;

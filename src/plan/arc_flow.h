@@ -1,11 +1,10 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "plan/limits.h"
 #include "plan/model_solution.h"
 
 namespace rebarcut {
@@ -21,8 +20,7 @@ struct ArcFlowRequest {
     double cutoff = 1e300;            ///< only solutions below this objective are of use
     double good_enough = -1e300;      ///< a solution below this is optimal
     const Solution* start = nullptr;  ///< a solution to start from, or none
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    const std::atomic<bool>* stop = nullptr;
+    Limits limits;                    ///< at which CBC ends with what it has
 };
 
 /// What it gave.

@@ -133,8 +133,8 @@ private:
     static constexpr std::int64_t stall = 60;  // steps without less length aside
 
     bool must_end() const {
-        return Clock::now() >= limits_.deadline ||
-               (limits_.stop && limits_.stop->load(std::memory_order_relaxed));
+        limits_.check_stop();
+        return limits_.over();
     }
 
     Units width_of(int item) const { return width_[static_cast<std::size_t>(item)]; }

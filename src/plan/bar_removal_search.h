@@ -1,18 +1,15 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
+#include "plan/limits.h"
 #include "plan/model_solution.h"
 
 namespace rebarcut {
 
-/// Limits of a search for a plan with fewer bars.
-struct BarRemovalLimits {
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    const std::atomic<bool>* stop = nullptr;  ///< when set, the search returns what it has
+/// Limits of a search for a plan with fewer bars (at its Limits it returns what it has).
+struct BarRemovalLimits : Limits {
     /// Orders of more pieces than this are left alone: the search moves single pieces.
     std::int64_t most_pieces = 20000;
     std::uint32_t seed = 1;

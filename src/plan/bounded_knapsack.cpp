@@ -47,18 +47,18 @@ struct Part {
     double value;
 };
 
-// Empty when the deadline passes before the table is full.
+// Empty when the limits end the step before the table is full.
 std::vector<KnapsackFill> by_table(const std::vector<KnapsackItem>& items,
                                    const std::vector<Units>& capacities,
-                                   const std::vector<Part>& parts, Units g,
-                                   Clock::time_point deadline) {
+                                   const std::vector<Part>& parts, Units g, const Limits& limits) {
     Units top = 0;
     for (Units c : capacities) top = std::max(top, c / g);
     const std::size_t width = static_cast<std::size_t>(top) + 1;
     std::vector<double> best(width, 0.0);
     std::vector<std::uint64_t> taken((parts.size() * width + 63) / 64, 0);
     for (std::size_t p = 0; p < parts.size(); ++p) {
-        if (Clock::now() >= deadline) return {};
+        limits.check_stop();
+        if (limits.over()) return {};
         const std::size_t w = static_cast<std::size_t>(parts[p].weight);
         const double v = parts[p].value;
         for (std::size_t c = width - 1; c + 1 > w; --c) {
@@ -103,7 +103,8 @@ public:
         best_counts_ = fill.counts;
         best_ = 0.0;
         nodes_ = 0;
-        gave_up_ = Clock::now() >= limits_.deadline;
+        limits_.check_stop();
+        gave_up_ = limits_.over();
         const double root = fractional(0, capacity);
         if (!gave_up_) descend(0, capacity, 0.0);
         fill.counts = best_counts_;
@@ -131,7 +132,7 @@ private:
 
     void descend(std::size_t k, Units room, double value) {
         if (gave_up_ || ++nodes_ >= limits_.nodes ||
-            (nodes_ % nodes_between_clock_reads == 0 && Clock::now() >= limits_.deadline)) {
+            (nodes_ % nodes_between_clock_reads == 0 && limits_.over())) {
             gave_up_ = true;
             return;
         }
@@ -195,7 +196,7 @@ std::vector<KnapsackFill> solve_bounded_knapsack(const std::vector<KnapsackItem>
     }
     if (limits.table && top / g < table_capacity &&
         static_cast<std::uint64_t>(top / g + 1) * parts.size() <= table_bits) {
-        std::vector<KnapsackFill> fills = by_table(items, capacities, parts, g, limits.deadline);
+        std::vector<KnapsackFill> fills = by_table(items, capacities, parts, g, limits);
         if (!fills.empty()) return fills;
     }
 

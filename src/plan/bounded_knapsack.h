@@ -1,9 +1,9 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "plan/limits.h"
 #include "plan/plan.h"
 
 namespace rebarcut {
@@ -25,10 +25,9 @@ struct KnapsackFill {
     bool exact = true;  ///< the search was complete
 };
 
-/// When a knapsack search must give up: at the deadline, or after this many nodes of the branch
-/// and bound for one capacity (its fractional bound then stands for the best).
-struct KnapsackLimits {
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+/// When a knapsack search must give up: at its Limits, or after this many nodes of the branch and
+/// bound for one capacity (its fractional bound then stands for the best).
+struct KnapsackLimits : Limits {
     std::uint64_t nodes = 2000000;
     /// Whether the table over the capacity may be used; without it, only the branch and bound
     /// (with few nodes, a quick heuristic search).

@@ -31,19 +31,18 @@ using Clock = std::chrono::steady_clock;
 // it is told this much before the caller's deadline.
 constexpr Clock::duration wind_down = std::chrono::milliseconds(150);
 
-// Stops the branch and bound when asked to, at the deadline, and once a solution below
+// Stops the branch and bound when asked to, at the limits, and once a solution below
 // good_enough is in hand. CBC keeps a copy of it, so what it did is told through a flag of the
 // caller's: a search cut short proves nothing, whatever status CBC then reports (stopped in its
 // root, it may call the problem infeasible).
 class StopHandler : public CbcEventHandler {
 public:
-    StopHandler(const std::atomic<bool>* stop, double good_enough, Clock::time_point deadline,
-                bool* interrupted)
-        : stop_(stop), good_enough_(good_enough), deadline_(deadline), interrupted_(interrupted) {}
+    StopHandler(const Limits& until, double good_enough, bool* interrupted)
+        : until_(until), good_enough_(good_enough), interrupted_(interrupted) {}
     CbcEventHandler* clone() const override { return new StopHandler(*this); }
     CbcAction event(CbcEvent which) override {
         // CBC's own limit is checked between nodes only; this one also between its cut passes.
-        if ((stop_ && stop_->load(std::memory_order_relaxed)) || Clock::now() >= deadline_) {
+        if (until_.stop_asked() || until_.over()) {
             *interrupted_ = true;
             return stop;
         }
@@ -54,9 +53,8 @@ public:
     }
 
 private:
-    const std::atomic<bool>* stop_;
+    Limits until_;
     double good_enough_;
-    Clock::time_point deadline_;
     bool* interrupted_;
 };
 
@@ -84,7 +82,9 @@ std::string number(double x) {
 
 MipResult solved_in_turn(const MipProblem& problem) {
     MipResult out;
-    const Clock::time_point deadline = problem.deadline - wind_down;
+    Limits until = problem.limits;
+    until.deadline -= wind_down;
+    const Clock::time_point deadline = until.deadline;
     std::unique_lock turn(coin_turn(), std::defer_lock);
     if (!turn.try_lock_until(deadline)) return out;
 
@@ -136,7 +136,7 @@ MipResult solved_in_turn(const MipProblem& problem) {
     // The start: the driver carries it through its presolve to the branch and bound.
     if (!mip_start.empty()) model.setMIPStart(mip_start);
     bool interrupted = false;
-    StopHandler handler(problem.stop, problem.good_enough, deadline, &interrupted);
+    StopHandler handler(until, problem.good_enough, &interrupted);
     model.passInEventHandler(&handler);
     const double seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
     if (!(seconds > 0.0)) return out;
@@ -174,9 +174,8 @@ MipResult solved_in_turn(const MipProblem& problem) {
     return out;
 }
 
-}  // namespace
-
-MipResult solve_mip_by_cbc(const MipProblem& problem) {
+// A failure of the libraries as the result's failure; memory running out thrown on.
+MipResult solved_or_failed(const MipProblem& problem) {
     try {
         return solved_in_turn(problem);
     } catch (const std::bad_alloc&) {
@@ -190,6 +189,14 @@ MipResult solve_mip_by_cbc(const MipProblem& problem) {
         failed.failure = std::string("CBC: ") + e.what();
         return failed;
     }
+}
+
+}  // namespace
+
+MipResult solve_mip_by_cbc(const MipProblem& problem) {
+    MipResult out = solved_or_failed(problem);
+    problem.limits.check_stop();  // what CBC had when it saw the stop is of no use
+    return out;
 }
 
 IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
@@ -245,8 +252,7 @@ IntegerSolution CbcIntegerSolver::solve(const IntegerProblem& problem) {
     }
     mip.cutoff = problem.cutoff;
     mip.good_enough = problem.good_enough;
-    mip.deadline = problem.deadline;
-    mip.stop = problem.stop;
+    mip.limits = problem.limits;
 
     const MipResult found = solve_mip_by_cbc(mip);
     IntegerSolution out;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <string>
 #include <vector>
+
+#include "plan/limits.h"
 
 namespace rebarcut {
 
@@ -22,8 +22,7 @@ struct MipProblem {
     std::vector<MipColumn> columns;
     double cutoff = 1e300;        ///< solutions not below it are of no use
     double good_enough = -1e300;  ///< a solution below it is optimal: the search may stop
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    const std::atomic<bool>* stop = nullptr;
+    Limits limits;                ///< at which CBC ends with what it has
     /// CBC's preprocessing. Off unless asked for: CglPreProcess has crashed on programs of ours,
     /// inside its initial solve (rows that fix every variable) and in postProcess (a covering
     /// program over the patterns of one bar size in a 3000-row job), and a crash there ends the
@@ -41,11 +40,11 @@ struct MipResult {
     std::string failure;
 };
 
-/// Solves the program by CBC's driver, started from the columns' start, ended at the deadline.
-/// An exception from the libraries (CoinError) is a failure in the result; memory running out is
-/// thrown on as std::bad_alloc.
-/// Calls from several threads take turns (coin_turn.h); a call that cannot have its turn before
-/// its deadline finds nothing.
+/// Solves the program by CBC's driver, started from the columns' start, ended at its limits (a
+/// stop throws PlanError stopped once CBC has wound down). An exception from the libraries
+/// (CoinError) is a failure in the result; memory running out is thrown on as std::bad_alloc. Calls
+/// from several threads take turns (coin_turn.h); a call that cannot have its turn before its
+/// deadline finds nothing.
 MipResult solve_mip_by_cbc(const MipProblem& problem);
 
 }  // namespace rebarcut

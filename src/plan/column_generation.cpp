@@ -43,8 +43,6 @@ namespace {
 
 constexpr double improving = 1e-9;  // relative reduced cost a new pattern must beat
 
-[[noreturn]] void stopped() { throw stopped_error(); }
-
 [[noreturn]] void solver_failed(const std::string& why) { throw solver_error(why); }
 
 // The simplex in its turn with the other COIN-OR calls of the process (coin_turn.h). CLP's own
@@ -143,7 +141,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
     // Past the settled bound the generation goes on towards the optimum for at most as long
     // again as it took to settle: Hard28's reach it in a tenth more, where Scholl's class-3
     // orders would spend the rest of the share short of it.
-    auto deadline = limits.deadline;
+    Limits until = limits;
 
     ClpSimplex lp;  // its own message handler: nothing shared with another thread's program
     lp.setLogLevel(0);
@@ -298,11 +296,8 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         }
         return false;
     };
-    const auto interrupted = [&] {
-        return limits.interrupt && limits.interrupt->load(std::memory_order_relaxed);
-    };
     for (;;) {
-        if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
+        limits.check_stop();
         // Only where the generation is long in rounds: a first program of thousands of lengths
         // takes its time in CLP, where these columns would only slow it.
         using Exchanges = RelaxationLimits::Exchanges;
@@ -330,7 +325,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
         // long bar takes milliseconds a round) is needed only now and then, for the bound.
         if (pricing != Pricing::exact && result.rounds % exact_every != 0 && priced_cheaply()) {
             add_new_columns();
-            if (std::chrono::steady_clock::now() >= deadline || interrupted()) {
+            if (until.over()) {
                 primal(lp);
                 break;
             }
@@ -358,7 +353,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
             result.optimal = all_exact;
             break;
         }
-        if (static_cast<double>(integer_bound(result.bound, step)) >= limits.enough) break;
+        if (static_cast<double>(integer_bound(result.bound, step)) >= limits.bound_wanted) break;
         // The program's value only falls towards the bound from here, so once both round up to
         // the same multiple of the cost step no more columns can raise the whole-number bound.
         if (integer_bound(result.bound, step) >= integer_bound(lp.objectiveValue(), step)) {
@@ -366,8 +361,8 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
                 settled = true;
                 const auto now = std::chrono::steady_clock::now();
                 // (and at least a tenth of what is left, so small programs end at the optimum)
-                const auto left = deadline - now;
-                deadline = now + std::min(left, std::max(now - started, left / 10));
+                const auto left = until.deadline - now;
+                until.deadline = now + std::min(left, std::max(now - started, left / 10));
             }
             if (exchanging) {
                 drop_exchanges();
@@ -376,7 +371,7 @@ Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>
             if (limits.settled_bound_ends) break;
             if (result.settled_times.empty()) result.settled_times = times_now();
         }
-        if (std::chrono::steady_clock::now() >= deadline || interrupted()) {
+        if (until.over()) {
             primal(lp);
             break;
         }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <limits>
 #include <vector>
 
 #include "plan/cutting_model.h"
+#include "plan/limits.h"
 #include "plan/pattern_set.h"
 #include "plan/reduced_cost_patterns.h"
 
@@ -27,15 +26,11 @@ struct Relaxation {
     RelaxationDuals duals;
 };
 
-/// Limits of a column generation.
-struct RelaxationLimits {
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    const std::atomic<bool>* stop = nullptr;  ///< when set, the run throws PlanError stopped
-    /// When set, the run ends as at its deadline: another source has what it was for.
-    const std::atomic<bool>* interrupt = nullptr;
+/// Limits of a column generation besides its Limits (at which it ends with the bound it has).
+struct RelaxationLimits : Limits {
     /// The generation also ends once the bound, rounded up to the cost step, reaches this: a plan
     /// of that cost is known, and a higher bound would prove nothing more.
-    double enough = std::numeric_limits<double>::infinity();
+    double bound_wanted = std::numeric_limits<double>::infinity();
     /// The generation also ends once the bound and the program's value round up to the same
     /// multiple of the cost step. Off, it runs on to the relaxation's optimum (the bound is the
     /// same, the program's solution another one to round) and keeps the solution of that moment

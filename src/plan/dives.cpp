@@ -73,10 +73,8 @@ Solution dived(const CuttingModel& m, PatternSet& patterns, const Relaxation& fi
         for (const Demand& d : rest.demands) done = done && d.pieces == 0;
         // A relaxation's first round does not stop at its deadline (10^5 order rows: one took
         // 1.7 s where a few milliseconds were left), so none starts without a round's time.
-        if (!any || done || Clock::now() + round >= limits.deadline ||
-            (limits.interrupt && limits.interrupt->load(std::memory_order_relaxed)))
-            break;
-        if (limits.stop && limits.stop->load(std::memory_order_relaxed)) stopped();
+        if (!any || done || limits.over_at(Clock::now() + round)) break;
+        limits.check_stop();
         r = solve_relaxation(rest, penalties(rest), limits, patterns);
     }
     return fixed;
@@ -108,7 +106,7 @@ void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r)
     c.publish.phase(PlanPhase::relaxing);
     RelaxationLimits dive_limits{c.budget.dive_end(), c.stop};
     // A plan found by the search aside ends the dive where it is; the keeper takes it after.
-    if (c.aside) dive_limits.interrupt = c.aside->search.decided();
+    if (c.aside) dive_limits.enough = c.aside->search.decided();
     // What a round of the relaxation took, twice over: the rest's program starts from scratch.
     const Clock::duration round = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(2.0 * seconds_a_round(c.report)));

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "plan/cutting_model.h"
+#include "plan/limits.h"
 
 namespace rebarcut {
 
@@ -37,8 +36,7 @@ struct IntegerProblem {
     /// When set: sum budget_use[k] * times[k] <= budget.
     bool has_budget = false;
     double budget = 0.0;
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    const std::atomic<bool>* stop = nullptr;
+    Limits limits;  ///< at which the search ends with what it has
 };
 
 /// What the integer step found: nothing, or a solution better than the cutoff.

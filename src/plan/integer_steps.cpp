@@ -92,8 +92,8 @@ StepOutcome cover_at_bound(SolveContext& c, Units bound, Clock::time_point deadl
         request.budget = budget;
         request.budget_unit = static_cast<double>(c.step);
         request.good_enough = 0.5;  // every penalty is at least one unit
-        request.deadline = deadline;
-        request.stop = c.stop;
+        request.limits.deadline = deadline;
+        request.limits.stop = c.stop;
         const ArcFlowResult found = solve_arc_flow(c.m, request);
         c.publish.check_stop();
         note_left_out(c, found.failure);
@@ -110,7 +110,7 @@ StepOutcome cover_at_bound(SolveContext& c, Units bound, Clock::time_point deadl
     problem.start_short.clear();  // the start covers nothing: every piece at its penalty
     problem.good_enough = 0.5;
     problem.cutoff = 1e300;
-    problem.deadline = deadline;
+    problem.limits.deadline = deadline;
     return solved_and_offered(c, problem, PlanSource::integer);
 }
 
@@ -149,8 +149,8 @@ StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline
         request.cutoff = cutoff;
         request.good_enough = good_enough;
         request.start = &c.best.solution();
-        request.deadline = deadline;
-        request.stop = c.stop;
+        request.limits.deadline = deadline;
+        request.limits.stop = c.stop;
         const ArcFlowResult found = solve_arc_flow(c.m, request);
         c.publish.check_stop();
         note_left_out(c, found.failure);
@@ -160,7 +160,7 @@ StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline
     IntegerProblem problem = priced_problem_from_best(c, delta);
     problem.good_enough = good_enough;
     problem.cutoff = cutoff;
-    problem.deadline = deadline;
+    problem.limits.deadline = deadline;
     return solved_and_offered(c, problem, PlanSource::integer);
 }
 
@@ -184,7 +184,7 @@ void tighten_bound(SolveContext& c, const Relaxation& r, Clock::time_point deadl
     RelaxationLimits limits;
     limits.deadline = deadline;
     limits.stop = c.stop;
-    limits.enough = static_cast<double>(c.best.score().cost);
+    limits.bound_wanted = static_cast<double>(c.best.score().cost);
     c.publish.phase(PlanPhase::relaxing);
     const Relaxation again = solve_relaxation(c.m, c.penalty, limits, columns);
     c.publish.check_stop();
@@ -205,7 +205,7 @@ IntegerProblem problem_over(const CuttingModel& m, const PatternSet& patterns,
     for (std::size_t k = 0; k < patterns.size(); ++k) index.emplace(patterns[k], k);
     for (const CutPattern& cut : start.cuts)
         problem.columns[index.at(cut.pattern)].start += cut.times;
-    problem.stop = stop;
+    problem.limits.stop = stop;
     return problem;
 }
 
@@ -226,7 +226,7 @@ StepOutcome patterns_at_bound(SolveContext& c, Units bound, Clock::time_point de
         only ? priced_problem(c, *only, Solution{}, delta) : priced_problem_from_best(c, delta);
     problem.good_enough = static_cast<double>(bound) + static_cast<double>(c.step) / 2.0;
     problem.cutoff = problem.good_enough;
-    problem.deadline = deadline;
+    problem.limits.deadline = deadline;
     c.publish.phase(PlanPhase::integer);
     return solved_and_offered(c, problem, PlanSource::integer);
 }

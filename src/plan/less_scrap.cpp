@@ -5,8 +5,8 @@
 // less its pieces and one kerf per piece, 0 when that is less), since a remnant of 0 does not
 // say how much a bar lacked. Passes over all pairs repeat until none moves or max_moves; each
 // pass is O(patterns^2 * rows per pattern), which on an order of 10^5 rows (a pattern or more per
-// row) is far beyond any time limit, so the pairs look at the deadline and the stop as they go and
-// the step ends with the moves it has made. A pair whose bars leave no scrap is passed over at
+// row) is far beyond any time limit, so the pairs look at the limits as they go and the step ends
+// with the moves it has made. A pair whose bars leave no scrap is passed over at
 // once: no move can lower what is not there.
 #include "plan/less_scrap.h"
 
@@ -87,6 +87,8 @@ void merge_same_bars(std::vector<PlanPattern>& ps, std::vector<Units>& slack) {
 Units bar_scrap(Units remnant, Units limit) { return limit > 0 && remnant >= limit ? 0 : remnant; }
 
 Plan with_less_scrap(Plan plan, Units limit, const LessScrapLimits& limits) {
+    limits.check_stop();
+    // The limits are looked at every 256 pairs; a deadline already past makes no move.
     if (limit <= 0 || std::chrono::steady_clock::now() >= limits.deadline) return plan;
     const auto scrap = [&](Units remnant) { return bar_scrap(remnant, limit); };
     std::vector<PlanPattern>& ps = plan.patterns;
@@ -98,8 +100,8 @@ Plan with_less_scrap(Plan plan, Units limit, const LessScrapLimits& limits) {
     // Every 256 pairs: a pair costs a few rows' work, so this looks every few microseconds.
     const auto time_to_end = [&] {
         if ((++pairs & 255) != 0) return false;
-        ended = ended || std::chrono::steady_clock::now() >= limits.deadline ||
-                (limits.stop && limits.stop->load(std::memory_order_relaxed));
+        limits.check_stop();
+        ended = ended || limits.over();
         return ended;
     };
     const auto more = [&] { return !ended && moves < limits.max_moves; };

@@ -91,7 +91,7 @@ void relaxation_phase(SolveContext& c) {
     limits.deadline = c.budget.relaxation_end();
     limits.stop = c.stop;
     if (!c.options.integer_always && c.best.score().uncovered == 0)
-        limits.enough =
+        limits.bound_wanted =
             static_cast<double>(c.best.score().cost) / (1.0 + c.options.gap_goal_percent / 100.0);
     const Clock::time_point start = Clock::now();
     // The generation starts from its own columns: the greedy plans' patterns, many and poor,

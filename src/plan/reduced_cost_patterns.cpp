@@ -97,7 +97,7 @@ private:
 
     void descend(std::size_t k, Units room, double value) {
         if (out_of_time_) return;
-        if ((++nodes_ & 4095) == 0 && std::chrono::steady_clock::now() >= limits_.deadline) {
+        if ((++nodes_ & 4095) == 0 && (limits_.check_stop(), limits_.over())) {
             out_of_time_ = true;
             return;
         }

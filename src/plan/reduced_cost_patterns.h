@@ -1,11 +1,10 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <vector>
 
 #include "plan/cutting_model.h"
+#include "plan/limits.h"
 
 namespace rebarcut {
 
@@ -17,12 +16,11 @@ struct RelaxationDuals {
     double value = 0.0;  ///< pi * demand + mu * available: no plan costs less
 };
 
-/// What an enumeration of low reduced cost patterns may take.
-struct ReducedCostLimits {
+/// What an enumeration of low reduced cost patterns may take (at its Limits it ends incomplete).
+struct ReducedCostLimits : Limits {
     /// Patterns whose reduced cost (cost - mu - pi * pieces) is at most this, in cost units.
     double threshold = 0.0;
     std::size_t most = 20000;  ///< the lowest this many, when there are more
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 /// The patterns of low reduced cost, and whether the list is every one within the threshold.

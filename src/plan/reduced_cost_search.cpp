@@ -170,11 +170,9 @@ private:
     void descend(const Charge& spent, std::size_t parent_demand, std::size_t parent_at) {
         if (found_ || gave_up_) return;
         if ((++nodes_ & 1023) == 1) {  // from the first node: a stop asked for before it
-            if (limits_.stop && limits_.stop->load(std::memory_order_relaxed))
-                throw stopped_error();
-            if (std::chrono::steady_clock::now() >= limits_.deadline) gave_up_ = true;
+            limits_.check_stop();
+            if (limits_.over()) gave_up_ = true;
             if (ended_ && ended_->load(std::memory_order_relaxed)) gave_up_ = true;
-            if (limits_.enough && limits_.enough->load(std::memory_order_relaxed)) gave_up_ = true;
         }
         if (nodes_ > limits_.nodes) gave_up_ = true;
         if (gave_up_) return;

@@ -1,23 +1,18 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "plan/cutting_model.h"
+#include "plan/limits.h"
 #include "plan/model_solution.h"
 #include "plan/reduced_cost_patterns.h"
 
 namespace rebarcut {
 
-/// What a search for a plan at a cost may take.
-struct ReducedCostSearchLimits {
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    const std::atomic<bool>* stop = nullptr;  ///< when set, the search throws PlanError stopped
-    /// When set, the search ends as at its deadline: its caller has what it needs.
-    const std::atomic<bool>* enough = nullptr;
+/// What a search for a plan at a cost may take besides its Limits.
+struct ReducedCostSearchLimits : Limits {
     std::uint64_t nodes = 5000000;
     std::int64_t most_bars = 2000;  ///< deeper plans are not searched (the depth is their bars)
     /// Searches run side by side, each choosing among equally served demands in its own order;

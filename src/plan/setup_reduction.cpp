@@ -299,8 +299,8 @@ Solution setup_program(const CuttingModel& m, const std::vector<Pattern>& column
         mip.columns.push_back(std::move(y));
     }
     (void)demands;
-    mip.deadline = deadline;
-    mip.stop = stop;
+    mip.limits.deadline = deadline;
+    mip.limits.stop = stop;
     const MipResult r = solve_mip_by_cbc(mip);
     Solution out;
     if (!r.found) return out;

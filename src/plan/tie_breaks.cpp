@@ -76,7 +76,7 @@ void fewer_bars(SolveContext& c) {
     problem.budget = static_cast<double>(start.cost) + 0.5;
     problem.good_enough = static_cast<double>(fewest_bars(c.m)) + 0.5;
     problem.cutoff = static_cast<double>(c.best.score().bars) - 0.5;
-    problem.deadline = end;
+    problem.limits.deadline = end;
     const IntegerSolution found = c.solver.solve(problem);
     c.publish.check_stop();
     note_left_out(c, found.failure);
@@ -172,8 +172,8 @@ void fewest_patterns(SolveContext& c) {
     const std::size_t n = c.patterns.size();
     mip.cutoff = static_cast<double>(first.distinct) - 0.5;
     mip.preprocess = false;
-    mip.deadline = end;
-    mip.stop = c.stop;
+    mip.limits.deadline = end;
+    mip.limits.stop = c.stop;
     c.publish.phase(PlanPhase::integer);
     const MipResult found = solve_mip_by_cbc(mip);
     c.publish.check_stop();

@@ -28,7 +28,7 @@ IntegerProblem chvatal_rolls() {
                 problem.columns.push_back(std::move(column));
             }
     problem.cutoff = 1e9;
-    problem.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    problem.limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     return problem;
 }
 
@@ -87,7 +87,7 @@ TEST(CbcIntegerSolver, LimitedStockAndUncoveredPieces) {
     problem.columns.push_back({0, {{0, 1}}, 10.0, 0.0, 0});
     problem.penalty = {100.0};
     problem.cutoff = 1e9;
-    problem.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    problem.limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     CbcIntegerSolver cbc;
     const IntegerSolution s = cbc.solve(problem);
     ASSERT_TRUE(s.found);
@@ -105,7 +105,7 @@ TEST(CbcIntegerSolver, AProgramOfTwoRowsIsSearchedNotAborted) {
     problem.columns.push_back({0, {{1, 6}}, 9083.3333333, 0.0, 0});
     problem.columns.push_back({1, {{0, 4}, {1, 1}}, 11083.333333, 0.0, 0});
     problem.cutoff = problem.good_enough = 42500.0;
-    problem.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    problem.limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     CbcIntegerSolver cbc;
     const IntegerSolution none = cbc.solve(problem);
     EXPECT_FALSE(none.found);
@@ -125,7 +125,7 @@ TEST(CbcIntegerSolver, ProgramsOfOneRowAreSearchedToo) {
     problem.columns.push_back({0, {{0, 3}}, 10.0, 0.0, 0});
     problem.columns.push_back({0, {{0, 2}}, 7.0, 0.0, 0});
     problem.cutoff = 1e9;
-    problem.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    problem.limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     CbcIntegerSolver cbc;
     const IntegerSolution s = cbc.solve(problem);
     ASSERT_TRUE(s.found);
@@ -140,7 +140,7 @@ TEST(CbcIntegerSolver, ProgramsOfOneRowAreSearchedToo) {
 
 TEST(CbcIntegerSolver, APastDeadlineFindsNothing) {
     IntegerProblem problem = chvatal_rolls();
-    problem.deadline = std::chrono::steady_clock::now();
+    problem.limits.deadline = std::chrono::steady_clock::now();
     CbcIntegerSolver cbc;
     EXPECT_FALSE(cbc.solve(problem).found);
 }

@@ -104,11 +104,11 @@ TEST(Job, ASizeWhoseLongestPieceFitsNoStockOfItsOwnIsNamed) {
               "ORDER.CSV:7:1: piece \"900\" is of size D32, which no stock serves (the stock has "
               "D13)");
     // The nearest sizes the stock has, by diameter.
-    EXPECT_EQ(message(input_of({piece("D22", 900, 1, "", 5)},
-                               {bar("D10", 12000), bar("D19", 12000), bar("D25", 12000),
-                                bar("D29", 12000)})),
-              "ORDER.CSV:5:1: piece \"900\" is of size D22, which no stock serves (the stock has "
-              "D19 and D25)");
+    EXPECT_EQ(
+        message(input_of({piece("D22", 900, 1, "", 5)}, {bar("D10", 12000), bar("D19", 12000),
+                                                         bar("D25", 12000), bar("D29", 12000)})),
+        "ORDER.CSV:5:1: piece \"900\" is of size D22, which no stock serves (the stock has "
+        "D19 and D25)");
     // A row without a size, among rows with one, is served by the stock rows without a size.
     EXPECT_EQ(message(input_of({piece("D13", 1000, 1, "", 2), piece("", 900, 1, "X", 4)},
                                {bar("D13", 12000)})),
@@ -285,9 +285,10 @@ Units scrap_under(const Plan& plan, Units limit) {
     return scrap;
 }
 
-// At its deadline or a stop the step ends with the moves it has made: a plan that cuts what the
-// order asks, on no more bars, the scrap lowered as far as it got.
-TEST(LessScrap, EndsAtTheDeadlineOrAStopWithThePlanItHas) {
+// At its deadline or once another step has enough the step ends with the moves it has made: a
+// plan that cuts what the order asks, on no more bars, the scrap lowered as far as it got; a stop
+// ends the run, so it throws.
+TEST(LessScrap, EndsAtTheDeadlineOrAtEnoughWithThePlanItHasAndThrowsAtAStop) {
     const Plan spread = bars_of_eleven(2000);
     const Plan all = with_less_scrap(spread, 1500);
     EXPECT_EQ(scrap_under(all, 1500), 0);
@@ -299,10 +300,14 @@ TEST(LessScrap, EndsAtTheDeadlineOrAStopWithThePlanItHas) {
     EXPECT_EQ(as_given.patterns.size(), spread.patterns.size());
     EXPECT_EQ(scrap_under(as_given, 1500), scrap_under(spread, 1500));
 
-    const std::atomic<bool> stop{true};
+    const std::atomic<bool> set{true};
     LessScrapLimits stopped;
-    stopped.stop = &stop;
-    const Plan part = with_less_scrap(spread, 1500, stopped);
+    stopped.stop = &set;
+    EXPECT_THROW(with_less_scrap(spread, 1500, stopped), PlanError);
+
+    LessScrapLimits enough;
+    enough.enough = &set;
+    const Plan part = with_less_scrap(spread, 1500, enough);
     EXPECT_EQ(cut_per_row(part), cut_per_row(spread));
     EXPECT_LE(part.bars, spread.bars);
     EXPECT_EQ(part.cost, 12000 * part.bars);
