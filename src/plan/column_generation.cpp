@@ -131,254 +131,336 @@ Units integer_bound(double bound, Units step) {
     return static_cast<Units>(steps) * step;
 }
 
-Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>& penalty,
-                            const RelaxationLimits& limits, PatternSet& patterns) {
-    const std::size_t demands = model.demands.size();
-    const std::size_t stocks = model.stocks.size();
-    const Units step = cost_step(model);
-    Relaxation result;
-    const auto started = std::chrono::steady_clock::now();
-    // Past the settled bound the generation goes on towards the optimum for at most as long
-    // again as it took to settle: Hard28's reach it in a tenth more, where Scholl's class-3
-    // orders would spend the rest of the share short of it.
-    Limits until = limits;
+namespace {
 
-    ClpSimplex lp;  // its own message handler: nothing shared with another thread's program
-    lp.setLogLevel(0);
+// One column generation: the master program in CLP, the pricing tiers, and the run's result.
+// The constructor builds the first program; run() is the rounds.
+class Generation {
+public:
+    Generation(const CuttingModel& model, const std::vector<double>& penalty,
+               const RelaxationLimits& limits, PatternSet& patterns)
+        : model_(model),
+          penalty_(penalty),
+          limits_(limits),
+          patterns_(patterns),
+          step_(cost_step(model)),
+          until_(limits),
+          exchanges_from_(started_ + (limits.deadline - started_) / 3),
+          stock_row_(model.stocks.size(), -1) {
+        lp_.setLogLevel(0);
+        add_rows();
+        add_uncovered_columns();
+        add_single_piece_patterns();
+        add_new_columns();
+        set_up_pricing();
+    }
+
+    Relaxation run() {
+        for (;;) {
+            limits_.check_stop();
+            if (exchanges_due()) add_exchanges();
+            primal(lp_);
+            // With the uncovered columns the program is always feasible and bounded; without
+            // them every demand has a pattern on an unlimited stock.
+            if (lp_.status() != 0)
+                solver_failed("the linear program ended with status " +
+                              std::to_string(lp_.status()));
+            ++result_.rounds;
+            read_duals();
+            const Next next =
+                cheap_round_due() && priced_cheaply() ? after_cheap_round() : exact_round();
+            if (next == Next::round) continue;
+            if (next == Next::solve_and_end) primal(lp_);
+            break;
+        }
+        result_.times = times_now();
+        result_.value = lp_.objectiveValue();
+        return std::move(result_);
+    }
+
+private:
+    // What a round leads to: another, the end, or the end after the program is solved again
+    // (over the columns the round added, so that its solution is the last program's).
+    enum class Next { round, end, solve_and_end };
+    // Pricing tiers, cheapest first: a branch and bound of few nodes, then a table over coarse
+    // units (its patterns fit exactly, but it misses those within a unit a piece of full), then
+    // the exact table. A tier that finds nothing gives way to the next for good.
+    enum class Pricing { quick, coarse, exact };
+    static constexpr int exact_every = 8;  // rounds: the bound is the exact rounds' only
+
     // Rows: one per demand (covered >= demand), then one per limited stock (bars <= available).
-    std::vector<int> stock_row(stocks, -1);
-    std::vector<double> lower, upper;
-    for (const Demand& d : model.demands) {
-        lower.push_back(static_cast<double>(d.pieces));
-        upper.push_back(COIN_DBL_MAX);
+    void add_rows() {
+        std::vector<double> lower, upper;
+        for (const Demand& d : model_.demands) {
+            lower.push_back(static_cast<double>(d.pieces));
+            upper.push_back(COIN_DBL_MAX);
+        }
+        for (std::size_t j = 0; j < model_.stocks.size(); ++j) {
+            if (model_.stocks[j].available < 0) continue;
+            stock_row_[j] = static_cast<int>(lower.size());
+            lower.push_back(-COIN_DBL_MAX);
+            upper.push_back(static_cast<double>(model_.stocks[j].available));
+        }
+        const std::vector<CoinBigIndex> starts(lower.size() + 1, 0);
+        lp_.addRows(static_cast<int>(lower.size()), lower.data(), upper.data(), starts.data(),
+                    nullptr, nullptr);
     }
-    for (std::size_t j = 0; j < stocks; ++j) {
-        if (model.stocks[j].available < 0) continue;
-        stock_row[j] = static_cast<int>(lower.size());
-        lower.push_back(-COIN_DBL_MAX);
-        upper.push_back(static_cast<double>(model.stocks[j].available));
-    }
-    const std::vector<CoinBigIndex> starts(lower.size() + 1, 0);
-    lp.addRows(static_cast<int>(lower.size()), lower.data(), upper.data(), starts.data(), nullptr,
-               nullptr);
 
     // Uncovered pieces, when allowed, come first: columns 0 .. demands - 1; then the patterns,
-    // each at its pattern_column.
-    for (std::size_t i = 0; i < penalty.size(); ++i) {
-        const int row = static_cast<int>(i);
-        const double one = 1.0;
-        lp.addColumn(1, &row, &one, 0.0, COIN_DBL_MAX, penalty[i]);
-    }
-    // A longer piece cut down serves a shorter one (demands are longest first): at no cost, a
-    // piece of demand i - 1 covers one of demand i. Every plan of the program with these columns
-    // becomes one without them, of the same cost, by swapping such pieces in their patterns, so
-    // the optimum is unchanged; its duals are then ordered as the lengths are (pi_{i-1} >= pi_i),
-    // which cuts the generation's rounds by half on Hard28 and lets 600 lengths reach their
-    // bound. Their solution, though, cuts longer pieces for shorter ones, which the roundings
-    // read as surplus and shortage (Hard28 a bar above the bound so), so they join only once the
-    // generation has taken a third of its time without settling, and go again (bounds 0) once it
-    // settles or no column improves it (RelaxationLimits::exchanges).
-    std::vector<int> exchange_columns;
-    bool exchanging = false, settled = false;
-    const auto add_exchanges = [&] {
-        for (std::size_t i = 1; i < demands; ++i) {
-            const int pair[2] = {static_cast<int>(i - 1), static_cast<int>(i)};
-            const double moved[2] = {-1.0, 1.0};
-            exchange_columns.push_back(lp.getNumCols());
-            lp.addColumn(2, pair, moved, 0.0, COIN_DBL_MAX, 0.0);
+    // each at its pattern_column_.
+    void add_uncovered_columns() {
+        for (std::size_t i = 0; i < penalty_.size(); ++i) {
+            const int row = static_cast<int>(i);
+            const double one = 1.0;
+            lp_.addColumn(1, &row, &one, 0.0, COIN_DBL_MAX, penalty_[i]);
         }
-        exchanging = true;
-    };
-    const auto drop_exchanges = [&] {
-        for (int k : exchange_columns) lp.setColumnUpper(k, 0.0);
-        exchanging = false;
-    };
-    const auto exchanges_from =
-        started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      (limits.deadline - started) / 3);
-    std::vector<int> pattern_column;
-    const auto times_now = [&] {
-        const double* x = lp.primalColumnSolution();
-        std::vector<double> times;
-        for (int k : pattern_column) times.push_back(x[k]);
-        return times;
-    };
-    std::size_t columns = 0;  // patterns of the set that are columns already
-    std::vector<int> rows;
-    std::vector<double> elements;
-    const auto add_new_columns = [&] {
-        for (; columns < patterns.size(); ++columns) {
-            const Pattern& p = patterns[columns];
+    }
+
+    // One pattern of each piece alone on each stock, as many as fit.
+    void add_single_piece_patterns() {
+        for (std::size_t j = 0; j < model_.stocks.size(); ++j) {
+            if (model_.stocks[j].available == 0) continue;
+            for (std::size_t i = 0; i < model_.demands.size(); ++i) {
+                const Demand& d = model_.demands[i];
+                if (d.width > model_.stocks[j].capacity || d.pieces == 0) continue;
+                patterns_.add(Pattern{
+                    j,
+                    {{i, std::min<std::int64_t>(d.pieces, model_.stocks[j].capacity / d.width)}}});
+            }
+        }
+    }
+
+    // The patterns of the set that are not columns yet join the program.
+    void add_new_columns() {
+        std::vector<int> rows;
+        std::vector<double> elements;
+        for (; columns_ < patterns_.size(); ++columns_) {
+            const Pattern& p = patterns_[columns_];
             rows.clear();
             elements.clear();
             for (const PieceCount& c : p.pieces) {
                 rows.push_back(static_cast<int>(c.demand));
                 elements.push_back(static_cast<double>(c.count));
             }
-            if (stock_row[p.stock] >= 0) {
-                rows.push_back(stock_row[p.stock]);
+            if (stock_row_[p.stock] >= 0) {
+                rows.push_back(stock_row_[p.stock]);
                 elements.push_back(1.0);
             }
-            pattern_column.push_back(lp.getNumCols());
-            lp.addColumn(static_cast<int>(rows.size()), rows.data(), elements.data(), 0.0,
-                         COIN_DBL_MAX, static_cast<double>(model.stocks[p.stock].cost));
+            pattern_column_.push_back(lp_.getNumCols());
+            lp_.addColumn(static_cast<int>(rows.size()), rows.data(), elements.data(), 0.0,
+                          COIN_DBL_MAX, static_cast<double>(model_.stocks[p.stock].cost));
         }
-    };
+    }
+
     // Counts above a demand are cut down to it: the program needs no more.
-    const auto add_pattern = [&](std::size_t stock, const std::vector<std::int64_t>& counts) {
+    bool add_pattern(std::size_t stock, const std::vector<std::int64_t>& counts) {
         Pattern p{stock, {}};
         for (std::size_t i = 0; i < counts.size(); ++i)
             if (counts[i] > 0)
-                p.pieces.push_back({i, std::min(counts[i], model.demands[i].pieces)});
+                p.pieces.push_back({i, std::min(counts[i], model_.demands[i].pieces)});
         if (p.pieces.empty()) return false;
-        const std::size_t before = patterns.size();
-        patterns.add(std::move(p));
-        return patterns.size() > before;
-    };
-    // Start from one pattern of each piece alone on each stock, as many as fit.
-    for (std::size_t j = 0; j < stocks; ++j) {
-        if (model.stocks[j].available == 0) continue;
-        for (std::size_t i = 0; i < demands; ++i) {
-            const Demand& d = model.demands[i];
-            if (d.width > model.stocks[j].capacity || d.pieces == 0) continue;
-            patterns.add(Pattern{
-                j, {{i, std::min<std::int64_t>(d.pieces, model.stocks[j].capacity / d.width)}}});
-        }
+        const std::size_t before = patterns_.size();
+        patterns_.add(std::move(p));
+        return patterns_.size() > before;
     }
-    add_new_columns();
 
-    std::vector<KnapsackItem> items(demands);
-    std::vector<Units> capacities;
-    for (std::size_t i = 0; i < demands; ++i) {
-        items[i].weight = model.demands[i].width;
-        items[i].bound = model.demands[i].pieces;
+    // The cheap tiers only where the exact pricing is dear: on bars of 10^5 units and 200
+    // lengths its table takes some 15 ms a round, over some 300 rounds. Where it is cheap, the
+    // exact columns make fewer rounds and better solutions to round.
+    void set_up_pricing() {
+        items_.resize(model_.demands.size());
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            items_[i].weight = model_.demands[i].width;
+            items_[i].bound = model_.demands[i].pieces;
+        }
+        for (const StockLength& s : model_.stocks) capacities_.push_back(s.capacity);
+        pi_.assign(model_.demands.size(), 0.0);
+        mu_.assign(model_.stocks.size(), 0.0);
+        exact_limits_.deadline = limits_.deadline;
+        quick_limits_ = exact_limits_;
+        quick_limits_.table = false;
+        quick_limits_.nodes = 20000;
+        const PricingTable table = pricing_table_of(model_);
+        constexpr double dear_table = 4e6, coarse_table = 1e6;  // cells
+        pricing_ = table.cells > dear_table ? Pricing::quick : Pricing::exact;
+        coarse_scale_ = table.divisor * static_cast<Units>(std::ceil(table.cells / coarse_table));
     }
-    for (const StockLength& s : model.stocks) capacities.push_back(s.capacity);
-    KnapsackLimits knapsack_limits;
-    knapsack_limits.deadline = limits.deadline;
-    std::vector<double> pi(demands), mu(stocks, 0.0);
-    KnapsackLimits quick_limits = knapsack_limits;
-    quick_limits.table = false;
-    quick_limits.nodes = 20000;
-    // Only where the exact pricing is dear: on bars of 10^5 units and 200 lengths its table
-    // takes some 15 ms a round, and the generation some 300 rounds. Where it is cheap, the
-    // exact columns make fewer rounds (and Hard28's roundings land on the bound).
-    // Tiers, cheapest first: a branch and bound of few nodes, then a table over coarse units
-    // (its patterns fit exactly, but it misses those within a unit a piece of full), then the
-    // exact table. A tier that finds nothing gives way to the next for good.
-    enum class Pricing { quick, coarse, exact };
-    const PricingTable table = pricing_table_of(model);
-    constexpr double dear_table = 4e6, coarse_table = 1e6;  // cells
-    Pricing pricing = table.cells > dear_table ? Pricing::quick : Pricing::exact;
-    const Units coarse_scale =
-        table.divisor * static_cast<Units>(std::ceil(table.cells / coarse_table));
-    constexpr int exact_every = 8;  // rounds: the bound is the exact rounds' only
-    // The fillings that improve the program at the duals of this round join it.
-    const auto add_improving = [&](const std::vector<KnapsackFill>& fills) {
+
+    // A longer piece cut down serves a shorter one (demands are longest first): at no cost, a
+    // piece of demand i - 1 covers one of demand i. Every plan of the program with these columns
+    // becomes one without them, of the same cost, by swapping such pieces in their patterns, so
+    // the optimum is unchanged; its duals are then ordered as the lengths are (pi_{i-1} >= pi_i),
+    // which takes the generation to its bound in fewer rounds. Their solution, though, cuts
+    // longer pieces for shorter ones, which the roundings read as surplus and shortage, so they
+    // join only once the generation has taken a third of its time without settling, and go
+    // again (bounds 0) once it settles or no column improves it (RelaxationLimits::exchanges).
+    // Only where the generation is long in rounds: a first program of thousands of lengths takes
+    // its time in CLP, where these columns would only slow it.
+    bool exchanges_due() const {
+        using Exchanges = RelaxationLimits::Exchanges;
+        return exchange_columns_.empty() && model_.demands.size() > 1 && !settled_ &&
+               (limits_.exchanges == Exchanges::from_the_start ||
+                (limits_.exchanges == Exchanges::when_slow && result_.rounds >= 50 &&
+                 std::chrono::steady_clock::now() >= exchanges_from_));
+    }
+
+    void add_exchanges() {
+        for (std::size_t i = 1; i < model_.demands.size(); ++i) {
+            const int pair[2] = {static_cast<int>(i - 1), static_cast<int>(i)};
+            const double moved[2] = {-1.0, 1.0};
+            exchange_columns_.push_back(lp_.getNumCols());
+            lp_.addColumn(2, pair, moved, 0.0, COIN_DBL_MAX, 0.0);
+        }
+        exchanging_ = true;
+    }
+
+    void drop_exchanges() {
+        for (int k : exchange_columns_) lp_.setColumnUpper(k, 0.0);
+        exchanging_ = false;
+    }
+
+    // The program's duals, clamped into the signs the bound needs, price the next patterns.
+    void read_duals() {
+        const double* duals = lp_.dualRowSolution();
+        for (std::size_t i = 0; i < pi_.size(); ++i) {
+            pi_[i] = std::max(0.0, duals[i]);
+            if (!penalty_.empty()) pi_[i] = std::min(pi_[i], penalty_[i]);
+            items_[i].value = pi_[i];
+        }
+        for (std::size_t j = 0; j < mu_.size(); ++j)
+            mu_[j] = stock_row_[j] >= 0 ? std::min(0.0, duals[stock_row_[j]]) : 0.0;
+    }
+
+    // While a cheap tier finds improving patterns, the exact pricing (whose table over a long
+    // bar takes milliseconds a round) is needed only now and then, for the bound.
+    bool cheap_round_due() const {
+        return pricing_ != Pricing::exact && result_.rounds % exact_every != 0;
+    }
+
+    // The fillings that improve the program at the duals of this round join the set.
+    bool add_improving(const std::vector<KnapsackFill>& fills) {
         bool added = false;
-        for (std::size_t j = 0; j < stocks; ++j) {
-            if (model.stocks[j].available == 0) continue;
-            const double cost = static_cast<double>(model.stocks[j].cost);
-            if (fills[j].value - mu[j] > cost * (1.0 + improving))
+        for (std::size_t j = 0; j < model_.stocks.size(); ++j) {
+            if (model_.stocks[j].available == 0) continue;
+            const double cost = static_cast<double>(model_.stocks[j].cost);
+            if (fills[j].value - mu_[j] > cost * (1.0 + improving))
                 added = add_pattern(j, fills[j].counts) || added;
         }
         return added;
-    };
+    }
+
     // One round priced by the cheap tiers, moving on while they find nothing.
-    const auto priced_cheaply = [&] {
-        for (; pricing != Pricing::exact;
-             pricing = pricing == Pricing::quick ? Pricing::coarse : Pricing::exact) {
+    bool priced_cheaply() {
+        for (; pricing_ != Pricing::exact;
+             pricing_ = pricing_ == Pricing::quick ? Pricing::coarse : Pricing::exact) {
             const std::vector<KnapsackFill> fills =
-                pricing == Pricing::quick
-                    ? solve_bounded_knapsack(items, capacities, quick_limits)
-                    : solve_coarse_knapsack(items, capacities, coarse_scale, knapsack_limits);
+                pricing_ == Pricing::quick
+                    ? solve_bounded_knapsack(items_, capacities_, quick_limits_)
+                    : solve_coarse_knapsack(items_, capacities_, coarse_scale_, exact_limits_);
             if (add_improving(fills)) return true;
         }
         return false;
-    };
-    for (;;) {
-        limits.check_stop();
-        // Only where the generation is long in rounds: a first program of thousands of lengths
-        // takes its time in CLP, where these columns would only slow it.
-        using Exchanges = RelaxationLimits::Exchanges;
-        if (exchange_columns.empty() && demands > 1 && !settled &&
-            (limits.exchanges == Exchanges::from_the_start ||
-             (limits.exchanges == Exchanges::when_slow && result.rounds >= 50 &&
-              std::chrono::steady_clock::now() >= exchanges_from)))
-            add_exchanges();
-        primal(lp);
-        if (lp.status() != 0) {
-            // With the uncovered columns the program is always feasible and bounded; without
-            // them every demand has a pattern on an unlimited stock.
-            solver_failed("the linear program ended with status " + std::to_string(lp.status()));
-        }
-        ++result.rounds;
-        const double* duals = lp.dualRowSolution();
-        for (std::size_t i = 0; i < demands; ++i) {
-            pi[i] = std::max(0.0, duals[i]);
-            if (!penalty.empty()) pi[i] = std::min(pi[i], penalty[i]);
-            items[i].value = pi[i];
-        }
-        for (std::size_t j = 0; j < stocks; ++j)
-            mu[j] = stock_row[j] >= 0 ? std::min(0.0, duals[stock_row[j]]) : 0.0;
-        // While a cheap tier finds improving patterns, the exact pricing (whose table over a
-        // long bar takes milliseconds a round) is needed only now and then, for the bound.
-        if (pricing != Pricing::exact && result.rounds % exact_every != 0 && priced_cheaply()) {
-            add_new_columns();
-            if (until.over()) {
-                primal(lp);
-                break;
-            }
-            continue;
-        }
-        const std::vector<KnapsackFill> fills =
-            solve_bounded_knapsack(items, capacities, knapsack_limits);
-        RelaxationDuals scaled;
-        const double farley = farley_bound(model, pi, mu, fills, scaled);
-        if (farley >= result.bound || result.duals.pi.empty()) {
-            result.bound = std::max(result.bound, farley);
-            result.duals = std::move(scaled);
-        }
+    }
 
+    Next after_cheap_round() {
+        add_new_columns();
+        return until_.over() ? Next::solve_and_end : Next::round;
+    }
+
+    // A round priced exactly: the bound of its duals, its columns, and whether the generation
+    // has what it was for.
+    Next exact_round() {
+        const std::vector<KnapsackFill> fills =
+            solve_bounded_knapsack(items_, capacities_, exact_limits_);
+        keep_bound(fills);
         bool all_exact = true;
-        for (std::size_t j = 0; j < stocks; ++j)
-            all_exact = all_exact && (model.stocks[j].available == 0 || fills[j].exact);
+        for (std::size_t j = 0; j < model_.stocks.size(); ++j)
+            all_exact = all_exact && (model_.stocks[j].available == 0 || fills[j].exact);
         const bool added = add_improving(fills);
         add_new_columns();
         if (!added) {
-            if (exchanging) {
-                drop_exchanges();
-                continue;
-            }
-            result.optimal = all_exact;
-            break;
+            if (exchanging_) return without_exchanges();
+            result_.optimal = all_exact;
+            return Next::end;
         }
-        if (static_cast<double>(integer_bound(result.bound, step)) >= limits.bound_wanted) break;
-        // The program's value only falls towards the bound from here, so once both round up to
-        // the same multiple of the cost step no more columns can raise the whole-number bound.
-        if (integer_bound(result.bound, step) >= integer_bound(lp.objectiveValue(), step)) {
-            if (!settled) {
-                settled = true;
-                const auto now = std::chrono::steady_clock::now();
-                // (and at least a tenth of what is left, so small programs end at the optimum)
-                const auto left = until.deadline - now;
-                until.deadline = now + std::min(left, std::max(now - started, left / 10));
-            }
-            if (exchanging) {
-                drop_exchanges();
-                continue;
-            }
-            if (limits.settled_bound_ends) break;
-            if (result.settled_times.empty()) result.settled_times = times_now();
+        if (static_cast<double>(integer_bound(result_.bound, step_)) >= limits_.bound_wanted)
+            return Next::end;
+        if (bound_settled()) {
+            settle();
+            if (exchanging_) return without_exchanges();
+            if (limits_.settled_bound_ends) return Next::end;
+            if (result_.settled_times.empty()) result_.settled_times = times_now();
         }
-        if (until.over()) {
-            primal(lp);
-            break;
+        return until_.over() ? Next::solve_and_end : Next::round;
+    }
+
+    Next without_exchanges() {
+        drop_exchanges();
+        return Next::round;
+    }
+
+    void keep_bound(const std::vector<KnapsackFill>& fills) {
+        RelaxationDuals scaled;
+        const double farley = farley_bound(model_, pi_, mu_, fills, scaled);
+        if (farley >= result_.bound || result_.duals.pi.empty()) {
+            result_.bound = std::max(result_.bound, farley);
+            result_.duals = std::move(scaled);
         }
     }
-    result.times = times_now();
-    result.value = lp.objectiveValue();
-    return result;
+
+    // The program's value only falls towards the bound from here, so once both round up to the
+    // same multiple of the cost step no more columns can raise the whole-number bound.
+    bool bound_settled() const {
+        return integer_bound(result_.bound, step_) >= integer_bound(lp_.objectiveValue(), step_);
+    }
+
+    // Past the settled bound the generation goes on towards the optimum for at most as long
+    // again as it took to settle (some orders reach it soon after, others would spend the rest
+    // of the time short of it), and at least a tenth of what is left, so that small programs
+    // end at the optimum.
+    void settle() {
+        if (settled_) return;
+        settled_ = true;
+        const auto now = std::chrono::steady_clock::now();
+        const auto left = until_.deadline - now;
+        until_.deadline = now + std::min(left, std::max(now - started_, left / 10));
+    }
+
+    std::vector<double> times_now() const {
+        const double* x = lp_.primalColumnSolution();
+        std::vector<double> times;
+        for (int k : pattern_column_) times.push_back(x[k]);
+        return times;
+    }
+
+    const CuttingModel& model_;
+    const std::vector<double>& penalty_;
+    const RelaxationLimits& limits_;
+    PatternSet& patterns_;
+    const Units step_;
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    Limits until_;  // the limits, with the deadline brought in once the bound settles
+    const std::chrono::steady_clock::time_point exchanges_from_;
+    ClpSimplex lp_;  // its own message handler: nothing shared with another thread's program
+    std::vector<int> stock_row_;
+    std::vector<int> pattern_column_;
+    std::size_t columns_ = 0;  // patterns of the set that are columns already
+    std::vector<int> exchange_columns_;
+    bool exchanging_ = false, settled_ = false;
+    std::vector<KnapsackItem> items_;
+    std::vector<Units> capacities_;
+    std::vector<double> pi_, mu_;
+    KnapsackLimits exact_limits_, quick_limits_;
+    Pricing pricing_ = Pricing::exact;
+    Units coarse_scale_ = 1;
+    Relaxation result_;
+};
+
+}  // namespace
+
+Relaxation solve_relaxation(const CuttingModel& model, const std::vector<double>& penalty,
+                            const RelaxationLimits& limits, PatternSet& patterns) {
+    return Generation(model, penalty, limits, patterns).run();
 }
 
 }  // namespace rebarcut
