@@ -1,5 +1,6 @@
 #include "window/field_change.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 
 namespace rebarcut {
@@ -29,6 +30,22 @@ bool FieldChange::mergeWith(const QUndoCommand* other) {
     if (next->field_ != field_) return false;
     after_ = next->after_;
     return true;
+}
+
+SwitchChange::SwitchChange(QCheckBox* box, bool after, Restored restored)
+    : QUndoCommand(box->text()), box_(box), after_(after), restored_(std::move(restored)) {}
+
+void SwitchChange::undo() {
+    box_->setChecked(!after_);
+    done_ = false;
+    restored_(box_);
+}
+
+void SwitchChange::redo() {
+    if (done_) return;
+    box_->setChecked(after_);
+    done_ = true;
+    restored_(box_);
 }
 
 }  // namespace rebarcut

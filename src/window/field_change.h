@@ -4,6 +4,7 @@
 #include <QUndoCommand>
 #include <functional>
 
+class QCheckBox;
 class QLineEdit;
 
 namespace rebarcut {
@@ -24,6 +25,23 @@ public:
 private:
     QLineEdit* field_;
     QString before_, after_;
+    Restored restored_;
+    bool done_ = true;
+};
+
+/// One step of the undo history: a setting's check box clicked. Made before it is pushed; undo
+/// and redo set the box back and tell restored.
+class SwitchChange : public QUndoCommand {
+public:
+    using Restored = std::function<void(QCheckBox*)>;
+    SwitchChange(QCheckBox* box, bool after, Restored restored);
+
+    void undo() override;
+    void redo() override;
+
+private:
+    QCheckBox* box_;
+    bool after_;
     Restored restored_;
     bool done_ = true;
 };

@@ -1,5 +1,6 @@
 #include "window/job_settings_fields.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,11 +46,18 @@ JobSettingsFields::JobSettingsFields(QWidget* parent) : QWidget(parent) {
     setup_cost_ =
         add_field(QStringLiteral("每種切法成本"), QStringLiteral("SetupCostField"),
                   QStringLiteral("每多一種切法（剪斷機設定一次）加的成本，與成本同單位；0 為不計"));
+    by_lot_ = new QCheckBox(QStringLiteral("依樓層分批"), this);
+    by_lot_->setObjectName(QStringLiteral("ByLotBox"));
+    by_lot_->setToolTip(QStringLiteral(
+        "訂單有樓層（樓層、層、區、批次等欄，或分段標題）時，每一批各自計算，依在訂單中出現的順序；"
+        "前面批次留下的餘料供後面的批次使用，一支鋼筋不會混切兩批。訂單沒有樓層時不影響計畫。"));
     set_settings({});
     connect(kerf_, &QLineEdit::textEdited, this, &JobSettingsFields::plan_settings_edited);
     connect(offcut_, &QLineEdit::textEdited, this, &JobSettingsFields::plan_settings_edited);
     for (QLineEdit* field : {kerf_, offcut_, time_limit_, gap_, lap_, setup_cost_})
         connect(field, &QLineEdit::textEdited, this, &JobSettingsFields::edited);
+    // Clicked by the user (not set by set_settings or an undo).
+    connect(by_lot_, &QCheckBox::clicked, this, &JobSettingsFields::edited);
 }
 
 QLineEdit* JobSettingsFields::add_field(const QString& label, const QString& name,
@@ -77,6 +85,8 @@ JobSettings JobSettingsFields::settings() const {
     // No lap and no setup cost are the defaults, which a PLAN.INI need not hold.
     if (const std::string lap = typed_or(lap_, ""); !lap.empty()) s.lap = lap;
     if (const std::string cost = typed_or(setup_cost_, "0"); cost != "0") s.setup_cost = cost;
+    // Off is the default, which a PLAN.INI need not hold either.
+    if (by_lot_->isChecked()) s.by_lot = switch_text(true);
     return s;
 }
 
@@ -88,6 +98,7 @@ void JobSettingsFields::set_settings(const JobSettings& settings) {
     gap_->setText(QString::fromStdString(settings.gap.value_or(*d.gap)));
     lap_->setText(QString::fromStdString(settings.lap.value_or(*d.lap)));
     setup_cost_->setText(QString::fromStdString(settings.setup_cost.value_or(*d.setup_cost)));
+    by_lot_->setChecked(settings.by_lot && parse_switch(*settings.by_lot).value_or(false));
 }
 
 }  // namespace rebarcut

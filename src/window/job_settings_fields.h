@@ -4,13 +4,15 @@
 
 #include "order/job_settings.h"
 
+class QCheckBox;
 class QLineEdit;
 
 namespace rebarcut {
 
 /// The plan window's fields for the settings of a job, each with its label: 鋸縫 (the kerf),
 /// 餘料下限 (the offcut limit, 0 for none), 時間限制 (seconds the solver may take) and 可接受差距
-/// (the gap to the bound in percent at which a plan is good enough).
+/// (the gap to the bound in percent at which a plan is good enough), and 依樓層分批 (cut lot by
+/// lot), a check box the window places under the order, whose lots it is about.
 class JobSettingsFields : public QWidget {
     Q_OBJECT
 
@@ -28,6 +30,7 @@ public:
     QLineEdit* gap_field() const { return gap_; }
     QLineEdit* lap_field() const { return lap_; }
     QLineEdit* setup_cost_field() const { return setup_cost_; }
+    QCheckBox* by_lot_box() const { return by_lot_; }
 
     /// The defaults: no kerf, no offcuts, the command line's time limit and gap.
     static JobSettings defaults();
@@ -47,6 +50,7 @@ private:
     QLineEdit* gap_;
     QLineEdit* lap_;
     QLineEdit* setup_cost_;
+    QCheckBox* by_lot_;
 };
 
 }  // namespace rebarcut

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -222,13 +223,17 @@ void PlanWindow::make_tables() {
                    this);
     stock_hint->setObjectName(QStringLiteral("StockHint"));
     stock_hint->setWordWrap(true);
+    // The settings' fields, made with the tables: one of them is placed under the order.
+    settings_fields_ = new JobSettingsFields(this);
     // The yard the last plan leaves, offered as the next job's stock.
     stock_after_button_ =
         make_button(QStringLiteral("改用計畫後的庫存…"), QStringLiteral("StockAfterButton"), this);
     stock_after_button_->setEnabled(false);
     connect(stock_after_button_, &QPushButton::clicked, this, &PlanWindow::take_stock_after);
-    order_box_ = table_box(QStringLiteral("訂單（ORDER.CSV）"), order_table_,
-                           QStringLiteral("Order"), order_totals_, nullptr, this);
+    // 依樓層分批 is about the order's lots: beside its buttons, though a setting of PLAN.INI.
+    order_box_ =
+        table_box(QStringLiteral("訂單（ORDER.CSV）"), order_table_, QStringLiteral("Order"),
+                  order_totals_, settings_fields_->by_lot_box(), this);
     stock_box_ = table_box(QStringLiteral("供給（STOCK.CSV）"), stock_table_,
                            QStringLiteral("Stock"), stock_hint, stock_after_button_, this);
     for (PlanTable* table : {order_table_, stock_table_}) {
@@ -264,7 +269,6 @@ void PlanWindow::make_tables() {
 
 // The settings of the job, the buttons of a run, and the status line under them.
 void PlanWindow::make_actions_row() {
-    settings_fields_ = new JobSettingsFields(this);
     kerf_field_ = settings_fields_->kerf_field();
     // Bold as Form1's button is, at every scale, though the Chinese face has no bold of its own.
     plan_button_ = new CaptionButton(QStringLiteral("計算下料計畫"), this);
@@ -302,6 +306,15 @@ void PlanWindow::make_actions_row() {
     connect(tags_button_, &QPushButton::clicked, this, &PlanWindow::open_tags);
     connect(settings_fields_, &JobSettingsFields::plan_settings_edited, this,
             [this] { stale_->edited(QStringLiteral("鋸縫或餘料下限已修改，請重新計算")); });
+    // 依樓層分批 changes what the plan is; a click is a step of the history as typing is.
+    QCheckBox* by_lot = settings_fields_->by_lot_box();
+    connect(by_lot, &QCheckBox::clicked, this, [this, by_lot](bool checked) {
+        const QString why = QStringLiteral("依樓層分批已修改，請重新計算");
+        undo_->push(
+            new SwitchChange(by_lot, checked, [this, why](QCheckBox*) { stale_->edited(why); }));
+        stale_->edited(why);
+        tables_changed_ = true;
+    });
     for (QLineEdit* field : setting_fields()) {
         connect(field, &QLineEdit::textEdited, this, [this, field] { field_typed(field); });
         // The window's 復原 and 重做 take the fields' keys, so that one history holds every edit.

@@ -24,6 +24,7 @@ JobSettings effective(const JobSettings& s) {
     out.gap = s.gap.value_or(*d.gap);
     if (s.lap && !s.lap->empty()) out.lap = s.lap;
     if (s.setup_cost && *s.setup_cost != "0") out.setup_cost = s.setup_cost;
+    if (s.by_lot && parse_switch(*s.by_lot).value_or(false)) out.by_lot = switch_text(true);
     return out;
 }
 
@@ -55,6 +56,9 @@ void PlanWindow::load_job_settings() {
     JobSettings rest;
     rest.min_segment = saved_job_.min_segment;
     rest.max_patterns = saved_job_.max_patterns;
+    rest.bundle_max_pieces = saved_job_.bundle_max_pieces;
+    rest.bundle_max_kg = saved_job_.bundle_max_kg;
+    rest.tag_form = saved_job_.tag_form;
     apply_job_settings(rest, settings_);
 }
 
@@ -100,6 +104,7 @@ bool PlanWindow::save_job_settings() {
     // A lap or setup cost the file holds and the field no longer does is written as cleared.
     if (!typed.lap && saved_job_.lap) typed.lap = "";
     if (!typed.setup_cost && saved_job_.setup_cost) typed.setup_cost = "0";
+    if (!typed.by_lot && saved_job_.by_lot) typed.by_lot = switch_text(false);
     // A folder whose settings are the defaults needs no PLAN.INI.
     if (job_file_bad_ || typed != effective(saved_job_)) {
         if (is_pipe_or_device(settings_.settings_path)) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -150,6 +151,54 @@ private Q_SLOTS:
         QCOMPARE(f.field("KerfField")->text(), QStringLiteral("100"));
         QCOMPARE(f.field("OffcutField")->text(), QStringLiteral("500"));
         QCOMPARE(f.field("TimeLimitField")->text(), QStringLiteral("2"));
+    }
+
+    // 依樓層分批, a switch of PLAN.INI: shown as the file has it, a step of the history when
+    // clicked, written with the tables, given to the run; the bundle tags' keys, which have no
+    // field, still reach the run and stay in the file.
+    void cuts_by_lot_as_plan_ini_says() {
+        Fixture f;
+        const std::string ini = "by-lot = 1\r\nbundle-max-pieces = 50\r\ntag-form = label\r\n";
+        write_file(f.folder / "PLAN.INI", ini);
+        f.open();
+        auto* box = f.control<QCheckBox>("ByLotBox");
+        QVERIFY(box->isChecked());
+        f.window->set_job([&f](const PlanSettings& s, PlanProgress& progress) {
+            f.last_run = s;
+            return run_plan(s, progress);
+        });
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        QVERIFY(f.last_run && f.last_run->by_lot);
+        QCOMPARE(f.last_run->bundle_max_pieces, std::string("50"));
+        QCOMPARE(f.last_run->tag_form, std::string("label"));
+        QCOMPARE(f.file("PLAN.INI"), ini);  // 1 is yes already: nothing to write
+        QVERIFY(!f.stale());
+
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(!box->isChecked());
+        QVERIFY(f.window->tables_changed());
+        QVERIFY(f.stale());
+        f.control<QAction>("UndoAction")->trigger();
+        QVERIFY(box->isChecked());
+        QVERIFY(!f.window->tables_changed());
+        QVERIFY(!f.stale());
+        f.control<QAction>("RedoAction")->trigger();
+        QVERIFY(!box->isChecked());
+        f.run();
+        QVERIFY(!f.last_run->by_lot);
+        const JobSettings saved = parse_job_settings(f.file("PLAN.INI"), "PLAN.INI");
+        QCOMPARE(saved.by_lot, std::optional<std::string>("no"));
+        QCOMPARE(saved.bundle_max_pieces, std::optional<std::string>("50"));
+        QCOMPARE(saved.tag_form, std::optional<std::string>("label"));
+        f.open();
+        QVERIFY(!f.control<QCheckBox>("ByLotBox")->isChecked());
+        // Clicked on again, it is written as yes.
+        QTest::mouseClick(f.control<QCheckBox>("ByLotBox"), Qt::LeftButton);
+        QVERIFY(f.window->save_tables());
+        QCOMPARE(parse_job_settings(f.file("PLAN.INI"), "PLAN.INI").by_lot,
+                 std::optional<std::string>("yes"));
     }
 
     // A bad setting is listed and not written to PLAN.INI, a click away from its field; the
@@ -644,10 +693,28 @@ private Q_SLOTS:
                              (token + " missing in " + chinese).c_str());
             }
             QString rest = QString::fromStdString(chinese);
-            for (const char* name :
-                 {"/data/PLAN.INI", "time-limit", "x41", "kerf", "offcut", "gap", "min-segment",
-                  "setup-cost", "max-patterns", "bundle-max-pieces", "bundle-max-kg", "tag-form",
-                  "by-lot", "lap", "40d", "UTF-8", "KB", "a4-8", "a4-10", "label", "yes", "no"})
+            for (const char* name : {"/data/PLAN.INI",
+                                     "time-limit",
+                                     "x41",
+                                     "kerf",
+                                     "offcut",
+                                     "gap",
+                                     "min-segment",
+                                     "setup-cost",
+                                     "max-patterns",
+                                     "bundle-max-pieces",
+                                     "bundle-max-kg",
+                                     "tag-form",
+                                     "by-lot",
+                                     "lap",
+                                     "40d",
+                                     "UTF-8",
+                                     "KB",
+                                     "a4-8",
+                                     "a4-10",
+                                     "label",
+                                     "yes",
+                                     "no"})
                 rest.remove(QString::fromLatin1(name));
             QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
                      chinese.c_str());
