@@ -1,8 +1,10 @@
 // Fewer setups: the job cases' schedules (300 rows over 4 sizes, 3000 over 8) planned with the
 // trade-off of patterns against steel asked for, in the job's default 10 s. Per size the table
 // of points is printed on standard error; counters: the sizes, the sizes whose trade-off has a
-// plan with at most half the patterns for at most 0.5% more steel (cost), the patterns of the
-// fewest-waste plans summed and of those halved plans, and the time.
+// plan with at most half the patterns for at most 0.5% more steel (cost), the sizes where the
+// data allow halving at all (the fewest patterns any plan needs, fewest_setups_possible, is at
+// most half the plan's), the patterns of the fewest-waste plans summed, of the plans within
+// 0.5%, and the fewest possible summed, and the time.
 
 #include <benchmark/benchmark.h>
 
@@ -31,16 +33,20 @@ void setup_case(benchmark::State& state, int rows, std::vector<std::string> size
         job = solve_job(input, options);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    int halved = 0, refused = 0, capped = 0;
-    double first_patterns = 0, halved_patterns = 0;
+    int halved = 0, refused = 0, capped = 0, halvable = 0;
+    double first_patterns = 0, halved_patterns = 0, fewest_patterns = 0;
     for (const JobSize& s : job.sizes) {
         const SetupTradeoff& t = s.setups;
         if (t.points.empty()) continue;
         const SetupPoint& first = t.points.front();
         first_patterns += static_cast<double>(first.patterns);
         std::size_t best = first.patterns;
-        std::fprintf(stderr, "%d rows %s: bound %lld;", rows, s.size.c_str(),
-                     static_cast<long long>(t.lower_bound));
+        const bool possible = 2 * t.fewest_possible <= first.patterns;
+        halvable += possible ? 1 : 0;
+        fewest_patterns += static_cast<double>(t.fewest_possible);
+        std::fprintf(stderr, "%d rows %s: bound %lld; no plan below %zu patterns (halving %s);",
+                     rows, s.size.c_str(), static_cast<long long>(t.lower_bound),
+                     t.fewest_possible, possible ? "not ruled out" : "impossible");
         for (const SetupPoint& p : t.points) {
             std::fprintf(
                 stderr, " %zu patterns %lld (+%.3f%%, %s);", p.patterns,
@@ -58,6 +64,8 @@ void setup_case(benchmark::State& state, int rows, std::vector<std::string> size
     }
     state.counters["sizes"] = static_cast<double>(job.sizes.size());
     state.counters["halved_sizes"] = halved;
+    state.counters["halvable_sizes"] = halvable;
+    state.counters["fewest_possible"] = fewest_patterns;
     state.counters["patterns"] = first_patterns;
     state.counters["patterns_at_0.5pct"] = halved_patterns;
     state.counters["cap_kept"] = capped;

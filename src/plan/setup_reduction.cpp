@@ -321,25 +321,72 @@ SetupPoint point_of(const Plan& plan, std::string method) {
     return {setups_of(plan), plan.cost, plan.stock_used, plan.bars, std::move(method)};
 }
 
-// The fewest patterns any plan needs: every length is in some pattern, and one bar holds at most
-// the distinct lengths whose shortest ones fit it together.
-std::size_t fewest_patterns_possible(const CuttingModel& m) {
-    Units widest = 0;
-    for (const StockLength& s : m.stocks) widest = std::max(widest, s.capacity);
-    std::vector<Units> widths;
-    for (const Demand& d : m.demands) widths.push_back(d.width);
+// The bins a packing of the widths (one each) into bars of the capacity needs at least: the
+// larger of the widths' sum over the capacity and Martello and Toth's L2, which counts the
+// widths above half a bar, that no two share, and the room the others leave them.
+std::size_t bins_needed_at_least(std::vector<Units> widths, Units capacity) {
     std::sort(widths.begin(), widths.end());
-    std::size_t most = 0;
-    Units used = 0;
-    for (Units w : widths) {
-        if (used + w > widest) break;
-        used += w;
-        ++most;
+    const auto over = [&](Wide sum) {
+        return static_cast<std::size_t>((sum + capacity - 1) / capacity);
+    };
+    Wide all = 0;
+    for (Units w : widths) all += w;
+    std::size_t best = over(all);
+    std::vector<Units> thresholds{0};
+    for (Units w : widths)
+        if (2 * w <= capacity) thresholds.push_back(w);
+    thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
+    for (Units k : thresholds) {
+        std::size_t alone = 0;   // above capacity - k: nothing of k or more fits beside them
+        std::size_t halves = 0;  // above half a bar
+        Wide room = 0, small = 0;
+        for (Units w : widths) {
+            if (w > capacity - k)
+                ++alone;
+            else if (2 * w > capacity) {
+                ++halves;
+                room += capacity - w;
+            } else if (w >= k) {
+                small += w;
+            }
+        }
+        best = std::max(best, alone + halves + (small > room ? over(small - room) : 0));
     }
-    most = std::max<std::size_t>(most, 1);
-    return (widths.size() + most - 1) / most;
+    return best;
 }
 
+}  // namespace
+
+std::size_t fewest_setups_possible(const Plan& plan, Clock::time_point deadline,
+                                   const std::atomic<bool>* stop) {
+    const ModelOfPlan m = model_of_plan(plan);
+    Units widest = 0;
+    for (const StockLength& s : m.model.stocks)
+        if (s.available != 0) widest = std::max(widest, s.capacity);
+    std::vector<Units> widths;
+    for (const Demand& d : m.model.demands)
+        if (d.pieces > 0) widths.push_back(d.width);
+    if (widths.empty()) return 0;
+    if (widest == 0) return widths.size();
+    std::size_t fewest = bins_needed_at_least(widths, widest);
+    // The packing's relaxation (Gilmore and Gomory's bound, rarely below the packing's optimum
+    // by more than one bin): each length once, bars of the widest stock at 1 each.
+    CuttingModel packing;
+    for (Units w : widths)
+        if (w <= widest) packing.demands.push_back({w, w, 1});
+    packing.stocks.push_back({widest, -1, 1});
+    if (packing.demands.size() == widths.size()) {
+        RelaxationLimits limits;
+        limits.deadline = deadline;
+        limits.stop = stop;
+        PatternSet columns;
+        const Relaxation r = solve_relaxation(packing, {}, limits, columns);
+        fewest = std::max(fewest, static_cast<std::size_t>(integer_bound(r.bound, 1)));
+    }
+    return fewest;
+}
+
+namespace {
 }  // namespace
 
 Units setup_cost_units(std::string_view text, int decimals) {
@@ -410,6 +457,7 @@ Plan with_fewer_setups(const Plan& plan, const SetupOptions& options, Clock::tim
     tradeoff.lower_bound = plan.lower_bound;
     tradeoff.points.push_back(point_of(plan, "plan"));
     if (!plan.shortage.empty() || plan.patterns.empty()) return plan;
+    tradeoff.fewest_possible = fewest_setups_possible(plan, share_of(deadline, 0.05), stop);
 
     const ModelOfPlan m = model_of_plan(plan);
     const Solution original = solution_of_plan(plan, m);
@@ -502,7 +550,7 @@ Plan with_fewer_setups(const Plan& plan, const SetupOptions& options, Clock::tim
                 1, static_cast<std::size_t>(static_cast<double>(original_setups) * f)));
     std::sort(caps.begin(), caps.end(), std::greater<>());
     caps.erase(std::unique(caps.begin(), caps.end()), caps.end());
-    const std::size_t fewest = fewest_patterns_possible(m.model);
+    const std::size_t fewest = tradeoff.fewest_possible;
     std::erase_if(caps, [&](std::size_t k) { return k < fewest || k >= original_setups; });
 
     const auto best_within = [&](std::size_t cap) -> const Solution* {

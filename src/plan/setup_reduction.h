@@ -39,6 +39,9 @@ struct SetupPoint {
 struct SetupTradeoff {
     std::vector<SetupPoint> points;  ///< the first is the size's fewest-waste plan
     Units lower_bound = 0;           ///< no plan costs less, setups aside (Plan::lower_bound)
+    /// No plan of the order has fewer patterns, whatever its steel (fewest_setups_possible); 0
+    /// when not worked out (a plan short of stock).
+    std::size_t fewest_possible = 0;
     std::size_t chosen = 0;          ///< the point the size's plan is
     /// With a cap no plan found keeps to: the fewest patterns found (the cap is then refused).
     bool cap_refused = false;
@@ -51,6 +54,14 @@ Units setup_cost_units(std::string_view text, int decimals);
 /// The distinct patterns of a plan as the shear sees them: bars of one stock length with the
 /// same piece lengths (whatever their marks or rows) are one setup.
 std::size_t setups_of(const Plan& plan);
+
+/// No plan of the plan's order has fewer setups, whatever its steel: each distinct length is cut
+/// in some pattern, so the patterns (a bar of each) hold every distinct length at least once, and
+/// are at least the bars a packing of the distinct lengths, one of each, into the longest stock
+/// needs. That packing's bounds: the lengths' sum, Martello and Toth's L2, and its relaxation
+/// (solved by column generation until the deadline; its bound is safe whenever it ends).
+std::size_t fewest_setups_possible(const Plan& plan, std::chrono::steady_clock::time_point deadline,
+                                   const std::atomic<bool>* stop);
 
 /// Whether a plan is sound: each order row cut exactly its quantity less its shortage, each
 /// pattern's pieces within its bar, no stock used beyond what is available, and its totals

@@ -62,6 +62,8 @@ TEST(SetupReduction, TheTradeOffRunsFromTheFewestWastePlanToFewerPatterns) {
     EXPECT_EQ(t.points.front().cost, plan.cost);
     EXPECT_EQ(same.cost, plan.cost);
     EXPECT_EQ(t.lower_bound, plan.lower_bound);
+    EXPECT_GE(t.fewest_possible, 1u);
+    EXPECT_LE(t.fewest_possible, t.points.back().patterns);
     for (std::size_t k = 1; k < t.points.size(); ++k) {
         EXPECT_LT(t.points[k].patterns, t.points[k - 1].patterns);
         EXPECT_GT(t.points[k].cost, t.points[k - 1].cost);
@@ -91,6 +93,48 @@ TEST(SetupReduction, TheTradeOffRunsFromTheFewestWastePlanToFewerPatterns) {
         EXPECT_LE(chosen.cost + 1000000 * static_cast<Units>(chosen.patterns),
                   p.cost + 1000000 * static_cast<Units>(p.patterns));
     EXPECT_EQ(priced.cost, chosen.cost);
+}
+
+// The bound counts bins of the distinct lengths, one each, in the longest stock that can be cut.
+TEST(SetupReduction, NoPlanHasFewerSetupsThanTheDistinctLengthsPack) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Units, std::int64_t>> pieces;
+        std::int64_t long_bars;  // bars of 12 m available; -1 unlimited
+        std::size_t fewest;
+    };
+    const Case cases[] = {
+        {"one length, however many pieces", {{3000, 500}}, -1, 1},
+        {"lengths above half a bar never share one", {{7000, 3}, {6500, 9}, {6100, 1}}, -1, 3},
+        {"half a bar pairs", {{6000, 5}, {6000, 2}, {3000, 1}, {3000, 4}}, -1, 1},
+        {"the sum of the lengths", {{5000, 1}, {4000, 9}, {3000, 2}, {2500, 7}}, -1, 2},
+        {"the room beside the long ones (L2)", {{9000, 2}, {8000, 4}, {3500, 1}, {3400, 8}}, -1, 3},
+        // Only two of these fit a bar; their sum says 3, the relaxation 4.
+        {"above a third of a bar (the relaxation)",
+         {{4100, 1}, {4200, 1}, {4300, 1}, {4400, 1}, {4500, 1}, {4600, 1}, {4700, 1}},
+         -1,
+         4},
+        {"the 12 m bars all used up: the 6 m ones", {{3000, 2}, {2000, 5}, {1500, 3}}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        PlanInput input = order_of(c.pieces);
+        input.stock[0].available = c.long_bars;
+        StockRow six;
+        six.length = 6000;
+        six.cost = 6000;
+        input.stock.push_back(six);
+        Plan plan;
+        plan.order = input.order;
+        plan.stock = input.stock;
+        EXPECT_EQ(fewest_setups_possible(plan, in_seconds(2), nullptr), c.fewest) << c.what;
+    }
+    // The kerf takes its share of each bar: two halves no longer fit together.
+    Plan halves;
+    halves.order = order_of({{6000, 2}, {5999, 2}}).order;
+    halves.stock = order_of({}).stock;
+    EXPECT_EQ(fewest_setups_possible(halves, in_seconds(2), nullptr), 1u);
+    halves.kerf = 3;
+    EXPECT_EQ(fewest_setups_possible(halves, in_seconds(2), nullptr), 2u);
 }
 
 TEST(SetupReduction, SetupCostsRoundUpToTheCostsUnit) {
