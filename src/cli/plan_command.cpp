@@ -17,7 +17,9 @@
 #include "order/job_settings.h"
 #include "order/lap_rule.h"
 #include "order/plan_error.h"
+#include "plan/lot_job.h"
 #include "plan/offcut.h"
+#include "report/bar_drawing.h"
 #include "report/bundle_tags.h"
 #include "report/job_settings_message.h"
 #include "report/job_summary.h"
@@ -64,6 +66,7 @@ void print_chinese_summary(const PlanOutcome& outcome) {
         if (shown_by_size(job)) std::printf("%s\n", size_title(s).c_str());
         print_rows(size_summary(job, s), shown_by_size(job) ? "  " : "");
     }
+    if (job.sizes.size() <= 1) print_rows(lot_summary(job), "");
     std::printf("計畫檔：%s\n", outcome.plan_file.c_str());
     std::printf("報表檔：%s\n", outcome.report_file.c_str());
     if (!outcome.offcut_file.empty()) std::printf("餘料檔：%s\n", outcome.offcut_file.c_str());
@@ -118,12 +121,14 @@ void print_figures(const JobPlan& job, const std::vector<const JobSize*>& sizes,
     };
     for (const JobSize* s : sizes) {
         const Plan& plan = s->plan;
-        for (std::size_t j = 0; j < plan.stock.size(); ++j)
-            if (const std::int64_t n = bars_of_stock(plan, j); n > 0)
-                std::printf("%sbars of %s%s%s: %lld\n", indent,
-                            sizes.size() > 1 ? s->size.c_str() : "", sizes.size() > 1 ? " " : "",
-                            plain_decimal(plan.stock[j].length, job.decimals).c_str(),
-                            static_cast<long long>(n));
+        for (const auto [j, n] : bars_per_stock(plan))
+            std::printf("%sbars of %s%s%s%s: %lld\n", indent,
+                        sizes.size() > 1 ? s->size.c_str() : "", sizes.size() > 1 ? " " : "",
+                        plain_decimal(plan.stock[j].length, job.decimals).c_str(),
+                        plan.stock[j].offcut_of.empty()
+                            ? ""
+                            : (" (offcuts of " + lot_name(plan.stock[j].offcut_of) + ")").c_str(),
+                        static_cast<long long>(n));
     }
     const PlanTotals& t = totals;
     std::printf("%sbars: %lld\n", indent, static_cast<long long>(t.bars));
@@ -208,6 +213,64 @@ void print_splices_and_setups(const JobPlan& job, const JobSize& size, const cha
             indent, static_cast<unsigned long long>(t.points.back().patterns));
 }
 
+// Each lot's figures when cut by lot, else the bars that mix lots; and the cost of cutting by
+// lot against the whole job. Nothing for an order without lots.
+void print_lots(const JobPlan& job) {
+    if (!job_has_lots(job)) return;
+    const auto length = [&](Units u) { return plain_decimal(u, job.decimals) + " mm"; };
+    const auto money = [&](Units u) {
+        return plain_decimal(u, job.cost_decimals) + (job.priced ? " \u5143" : " mm");
+    };
+    const auto waste = [&](const PlanTotals& t) {
+        const double percent = t.stock_used > 0 ? 100.0 * static_cast<double>(t.remnants.scrap) /
+                                                      static_cast<double>(t.stock_used)
+                                                : 0.0;
+        char buf[32];
+        std::snprintf(buf, sizeof buf, " (%.2f%%)", percent);
+        return "waste " + length(t.remnants.scrap) + buf;
+    };
+    if (job.by_lot) {
+        std::printf("cut by lot, one lot after the other (no bar holds two lots):\n");
+        for (const LotFigures& lot : job.lots) {
+            const PlanTotals& t = lot.totals;
+            std::string line = "  lot " + (lot.lot.empty() ? std::string("(none)") : lot.lot) +
+                               ": bars " + std::to_string(t.bars);
+            if (t.weighed) line += ", weight " + kg_text(t.weight) + " kg";
+            line += ", " + waste(t);
+            if (job.offcut > 0)
+                line += ", offcuts " + std::to_string(t.remnants.offcuts) + ", length " +
+                        length(t.remnants.offcut_length);
+            if (lot.offcut_bars_taken > 0)
+                line += "; " + std::to_string(lot.offcut_bars_taken) +
+                        " of its bars are earlier lots' offcuts";
+            std::printf("%s\n", line.c_str());
+        }
+    } else {
+        std::printf("bars mixing lots: %lld%s\n", static_cast<long long>(bars_mixing_lots(job)),
+                    bars_mixing_lots(job) > 0 ? " (--by-lot cuts each lot on its own)" : "");
+    }
+    if (!job.lot_comparison) return;
+    const PlanTotals& lots = job.lot_comparison->by_lot;
+    const PlanTotals& whole = job.lot_comparison->whole;
+    std::printf("cut by lot: %s, %lld bars, %s\n", money(lots.cost).c_str(),
+                static_cast<long long>(lots.bars), waste(lots).c_str());
+    std::printf("cut whole: %s, %lld bars, %s\n", money(whole.cost).c_str(),
+                static_cast<long long>(whole.bars), waste(whole).c_str());
+    // The solver's gap may leave the by-lot plan the cheaper of the two.
+    std::string more = "cutting by lot costs " +
+                       (lots.cost >= whole.cost ? money(lots.cost - whole.cost) + " more"
+                                                : money(whole.cost - lots.cost) + " less");
+    if (whole.cost > 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, " (%+.2f%%)", 100.0 * static_cast<double>(lots.cost - whole.cost) /
+                                                        static_cast<double>(whole.cost));
+        more += buf;
+    }
+    if (!lots.optimal || !whole.optimal)
+        more += "; not both proven optimal: the difference includes the solver's gap";
+    std::printf("%s\n", more.c_str());
+}
+
 // The job's figures, what is missing, each size's figures when the order names sizes, and the
 // files written.
 void print_summary(const PlanOutcome& outcome) {
@@ -230,6 +293,7 @@ void print_summary(const PlanOutcome& outcome) {
                         : "shortage not proven: no plan within the stock that cuts every piece "
                           "was found in the time, but one may exist (a longer --time-limit may "
                           "find it)\n");
+    print_lots(job);
     if (shown_by_size(job))
         for (const JobSize& s : job.sizes) {
             std::printf("size %s:\n", s.size.empty() ? "(none)" : s.size.c_str());
@@ -419,6 +483,13 @@ int plan_command_unguarded(int argc, char** argv) {
         say("show per size the plans with fewer patterns and what they cost (shown "
             "always with --setup-cost or --max-patterns)",
             "逐號數列出切法較少的計畫與其成本（有 --setup-cost 或 --max-patterns 時必列）"));
+    bool by_lot = false;
+    CLI::Option* by_lot_option = app.add_flag(
+        "--by-lot", by_lot,
+        say("cut each lot (樓層, 區, 批次) as a job of its own, in the order the lots first "
+            "appear, the offcuts of a lot kept as stock for the lots after it (PLAN.INI's by-lot)",
+            "依樓層分批：每一批（樓層、區、批次）各自下料，依訂單中首次出現的順序，前一批留用的餘料作為後面各批的"
+            "供給（PLAN.INI 的 by-lot）"));
     app.add_flag("--mixed-units", mixed_units,
                  say("plan lengths that look like metres among millimetres as typed",
                      "看來像是公尺混在公釐中的長度，照所寫的計算"));
@@ -482,6 +553,7 @@ int plan_command_unguarded(int argc, char** argv) {
     if (max_patterns_option->count() > 0)
         settings.max_patterns = parse_pattern_cap(max_patterns).value_or(0);
     settings.tradeoff = tradeoff;
+    if (by_lot_option->count() > 0) settings.by_lot = by_lot;
 
     const auto named = [&](const char* option, const char* file) {
         return app.count(option) > 0 ? std::string(option) : std::string(file);

@@ -37,6 +37,12 @@ struct StockRow {
     int row = 0;       ///< 1-based row of the stock file, 0 when taken from the bar list
     std::string size;  ///< the bar size it serves, as OrderRow::size; empty: it serves every size
     std::string unit_mass;  ///< kg per metre as typed (a decimal number), empty when not given
+    /// Cut by lot: the lot whose kept offcuts these bars are (cost 0, row 0); empty for the
+    /// stock's own rows.
+    std::string offcut_of;
+    /// Cut by lot: the lot these bars are cut for (a row of the stock that several lots cut
+    /// from is a row of each); empty in a plan of the whole job.
+    std::string lot;
 };
 
 /// The shortest plain decimal of units / 10^decimals ("12", "0.5", "-3.25"), with no exponent.

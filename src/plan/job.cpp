@@ -15,9 +15,11 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "order/plan_error.h"
 #include "plan/less_scrap.h"
+#include "plan/offcut.h"
 #include "plan/plan_solver.h"
 #include "plan/size_solve.h"
 #include "runtime/run_error.h"
@@ -170,7 +172,58 @@ bool shown_by_size(const JobPlan& job) {
 void add_size(JobPlan& job, JobSize size) { job.sizes.push_back(std::move(size)); }
 
 PlanTotals totals_of(const JobPlan& job, const JobSize& size) {
-    return totals_of(size.plan, size.unit_mass, job.offcut);
+    PlanTotals t = totals_of(size.plan, size.unit_mass, job.offcut);
+    // An earlier lot's offcut cut again: the earlier lot counted it as kept, of its stock used.
+    Units carried = 0;
+    std::int64_t carried_bars = 0;
+    for (std::size_t j = 0; j < size.plan.stock.size(); ++j)
+        if (!size.plan.stock[j].offcut_of.empty()) {
+            const std::int64_t bars = bars_of_stock(size.plan, j);
+            carried += size.plan.stock[j].length * bars;
+            carried_bars += bars;
+        }
+    if (carried_bars == 0) return t;
+    t.stock_used -= carried;
+    t.waste -= carried;
+    t.remnants.offcuts -= carried_bars;
+    t.remnants.offcut_length -= carried;
+    if (size.unit_mass) {
+        t.weight = mass_of_length(t.stock_used, size.plan.decimals, *size.unit_mass);
+        t.offcut_mass =
+            mass_of_length(t.remnants.offcut_length, size.plan.decimals, *size.unit_mass);
+    }
+    return t;
+}
+
+std::vector<StockBars> bars_per_stock(const Plan& plan) {
+    std::vector<StockBars> out;
+    std::map<std::tuple<int, Units, Units, std::string>, std::size_t> at;
+    std::vector<std::int64_t> cut(plan.stock.size(), 0);
+    for (const PlanPattern& p : plan.patterns)
+        if (p.stock < cut.size()) cut[p.stock] += p.times;
+    for (std::size_t j = 0; j < plan.stock.size(); ++j) {
+        const std::int64_t bars = cut[j];
+        if (bars == 0) continue;
+        const StockRow& r = plan.stock[j];
+        const auto [it, added] = at.emplace(std::tuple{r.row, r.length, r.cost, r.offcut_of},
+                                            out.size());
+        if (added) out.push_back({j, 0});
+        out[it->second].bars += bars;
+    }
+    return out;
+}
+
+std::map<Units, std::int64_t, std::greater<>> offcuts_kept(const JobPlan& job,
+                                                           const JobSize& size) {
+    std::map<Units, std::int64_t, std::greater<>> kept;
+    const Plan& plan = size.plan;
+    for (const PlanPattern& p : plan.patterns)
+        if (is_offcut(plan, p, job.offcut)) kept[leftover_length(plan, p)] += p.times;
+    for (std::size_t j = 0; j < plan.stock.size(); ++j)
+        if (!plan.stock[j].offcut_of.empty())
+            if (const std::int64_t bars = bars_of_stock(plan, j); bars > 0)
+                if ((kept[plan.stock[j].length] -= bars) <= 0) kept.erase(plan.stock[j].length);
+    return kept;
 }
 
 PlanTotals totals_of(const JobPlan& job) {
@@ -189,6 +242,7 @@ JobPlan single_size_job(Plan plan, Units offcut) {
     job.seconds = plan.seconds;
     JobSize size;
     for (std::size_t r = 0; r < plan.order.size(); ++r) size.order_rows.push_back(r);
+    for (std::size_t j = 0; j < plan.stock.size(); ++j) size.stock_rows.push_back(j);
     for (const StockRow& s : plan.stock)
         if (!size.unit_mass) size.unit_mass = parse_unit_mass(s.unit_mass);
     size.plan = std::move(plan);
@@ -348,6 +402,7 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
         s.size = sizes[i].size;
         s.plan = std::move(plans[i]);
         s.order_rows = sizes[i].order_rows;
+        s.stock_rows = sizes[i].stock_rows;
         s.unit_mass = sizes[i].unit_mass;
         s.splices = sizes[i].splices;
         s.setups = std::move(setups[i]);

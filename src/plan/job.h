@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +37,26 @@ struct JobSize {
     std::string size;  ///< as the order first wrote it; empty when the order names none
     Plan plan;         ///< over its own order and stock rows; patterns never mix sizes
     std::vector<std::size_t> order_rows;  ///< plan.order[i] is row order_rows[i] of the job
+    /// plan.stock[j] is row stock_rows[j] of the job's input stock; an offcut an earlier lot
+    /// kept (StockRow::offcut_of) is none of them and has the index of no row (input.stock's size)
+    std::vector<std::size_t> stock_rows;
     std::optional<UnitMass> unit_mass;    ///< none: its weights are not shown
     std::vector<Splice> splices;  ///< parallel to plan.order; empty when no piece is spliced
     SetupTradeoff setups;         ///< patterns against cost; empty unless setups were asked about
+};
+
+/// A lot of a job cut by lot, with its own figures: the offcuts it cuts from earlier lots count
+/// as its stock and the offcuts it keeps as kept, whether or not a later lot cuts them again.
+struct LotFigures {
+    std::string lot;  ///< as the order names it; "" for the rows that name none
+    PlanTotals totals;
+    std::int64_t offcut_bars_taken = 0;  ///< of its bars, those cut from earlier lots' offcuts
+};
+
+/// The job's order cut whole and cut by lot, each as totals_of gives the job's figures.
+struct LotComparison {
+    PlanTotals whole;
+    PlanTotals by_lot;
 };
 
 /// The plan of a whole job: a plan per bar size (their totals: totals_of).
@@ -57,13 +76,38 @@ struct JobPlan {
     /// The names of the order's columns that OrderRow::extra holds, as the header wrote them.
     std::vector<std::string> extra_columns;
     double seconds = 0.0;  ///< time the whole job took
+    /// Cut by lot (lot_job.h): no pattern holds two lots, and the offcuts of a lot may be cut by
+    /// the lots after it; `lots` holds each lot's figures in the order they were cut.
+    bool by_lot = false;
+    std::vector<LotFigures> lots;
+    /// The other way of cutting, when the order has lots: what cutting by lot costs against the
+    /// whole job. Empty without lots, or when the other way could not be planned.
+    std::optional<LotComparison> lot_comparison;
 };
 
 /// Adds a size's plan to the job.
 void add_size(JobPlan& job, JobSize size);
 
-/// The figures of one size of the job, under the job's offcut limit.
+/// The figures of one size of the job, under the job's offcut limit. Bars cut from the offcuts
+/// an earlier lot kept are cut, but neither stock used nor offcuts kept: the job bought them as
+/// the earlier lot's stock, and they are no longer there for the next job.
 PlanTotals totals_of(const JobPlan& job, const JobSize& size);
+
+/// The bars a plan cuts of one stock row: `stock` is the first of the plan's rows that stand
+/// for it (cut by lot, a row of the stock is a row of each lot that cuts from it).
+struct StockBars {
+    std::size_t stock = 0;
+    std::int64_t bars = 0;
+};
+
+/// The bars a plan cuts per stock row, the rows that stand for one row added up; rows it cuts
+/// none of left out; in the plan's order.
+std::vector<StockBars> bars_per_stock(const Plan& plan);
+
+/// The offcuts a size of the job keeps for the next job, by length, longest first: what its bars
+/// leave of at least the job's offcut limit, less those a later lot cuts again.
+std::map<Units, std::int64_t, std::greater<>> offcuts_kept(const JobPlan& job,
+                                                           const JobSize& size);
 
 /// The figures of the whole job: the sum of its sizes' (the bound too: the sizes are
 /// independent problems).

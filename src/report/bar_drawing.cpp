@@ -261,10 +261,17 @@ std::vector<HatchLine> hatch_lines(double x0, double y0, double x1, double y1) {
 }
 
 std::string stock_heading(const Plan& plan, std::size_t stock, std::size_t patterns) {
-    return "供給尺寸 " + plain_decimal(plan.stock[stock].length, plan.decimals) + "：" +
+    const StockRow& row = plan.stock[stock];
+    // Cut by lot, each lot's bars are a group of their own; an earlier lot's offcuts say whose.
+    return (row.lot.empty() ? std::string() : lot_name(row.lot) + "　") + "供給尺寸 " +
+           plain_decimal(row.length, plan.decimals) +
+           (row.offcut_of.empty() ? std::string() : "（" + lot_name(row.offcut_of) + " 餘料）") +
+           "：" +
            std::to_string(bars_of_stock(plan, stock)) + " 支，" + std::to_string(patterns) +
            " 種切法";
 }
+
+std::string lot_name(const std::string& lot) { return lot.empty() ? "未分批" : lot; }
 
 std::string pattern_numbers_text(const std::vector<std::size_t>& numbers) {
     std::string text = "方案 ";

@@ -56,8 +56,12 @@ struct HatchLine {
 /// The hatching of a rectangle: lines at 45 degrees, bar_look.hatch_spacing apart, inside it.
 std::vector<HatchLine> hatch_lines(double x0, double y0, double x1, double y1);
 
-/// The heading of a group of bars: "供給尺寸 12000：40 支，3 種切法".
+/// The heading of a group of bars: "供給尺寸 12000：40 支，3 種切法"; cut by lot, "1F　供給尺寸
+/// 12000：…", or for an earlier lot's offcuts "2F　供給尺寸 2100（1F 餘料）：…".
 std::string stock_heading(const Plan& plan, std::size_t stock, std::size_t patterns);
+
+/// A lot as the report and the window name it: its name, or 未分批 for rows that name none.
+std::string lot_name(const std::string& lot);
 
 /// The line above a bar: "方案 1、4".
 std::string pattern_numbers_text(const std::vector<std::size_t>& numbers);

@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "order/job_settings.h"
+#include "plan/lot_job.h"
 #include "plan/offcut.h"
+#include "report/bar_drawing.h"
 #include "report/setup_tradeoff_report.h"
 
 namespace rebarcut {
@@ -129,11 +131,12 @@ std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size) {
     const PlanTotals t = totals_of(job, size);
     std::vector<std::string> bought;
     const Plan& p = size.plan;
-    for (std::size_t j = 0; j < p.stock.size(); ++j) {
-        const std::int64_t bars = bars_of_stock(p, j);
-        if (bars == 0) continue;
-        std::string line =
-            plain_decimal(p.stock[j].length, job.decimals) + " × " + std::to_string(bars) + " 支";
+    for (const auto [j, bars] : bars_per_stock(p)) {
+        std::string line = plain_decimal(p.stock[j].length, job.decimals) +
+                           (p.stock[j].offcut_of.empty()
+                                ? std::string()
+                                : "（" + lot_name(p.stock[j].offcut_of) + " 餘料）") +
+                           " × " + std::to_string(bars) + " 支";
         if (size.unit_mass)
             line += "，" + kg(mass_of_length(static_cast<Wide>(p.stock[j].length) * bars,
                                              job.decimals, *size.unit_mass));
@@ -160,8 +163,81 @@ std::vector<SummaryRow> job_summary(const JobPlan& job) {
         for (std::string& line : missing_of(job, s, true)) missing.push_back(std::move(line));
         for (std::string& line : left_out_of(s, true)) left_out.push_back(std::move(line));
     }
-    return rows_of(job, totals_of(job), std::move(bought), std::move(missing),
-                   std::move(left_out));
+    std::vector<SummaryRow> rows = rows_of(job, totals_of(job), std::move(bought),
+                                           std::move(missing), std::move(left_out));
+    for (SummaryRow& row : lot_summary(job)) rows.push_back(std::move(row));
+    return rows;
+}
+
+bool job_has_lots(const JobPlan& job) {
+    const std::string* first = nullptr;
+    for (const JobSize& s : job.sizes)
+        for (const OrderRow& o : s.plan.order) {
+            if (!first) first = &o.row_group;
+            if (o.row_group != *first) return true;
+        }
+    return false;
+}
+
+std::vector<SummaryRow> lot_summary(const JobPlan& job) {
+    std::vector<SummaryRow> rows;
+    if (!job_has_lots(job)) return rows;
+    const auto length = [&](Units u) { return plain_decimal(u, job.decimals) + " mm"; };
+    const auto money = [&](Units u) {
+        return plain_decimal(u, job.cost_decimals) + (job.priced ? " 元" : " mm");
+    };
+    const auto scrap = [&](const PlanTotals& t) {
+        const double percent = t.stock_used > 0 ? 100.0 * static_cast<double>(t.remnants.scrap) /
+                                                      static_cast<double>(t.stock_used)
+                                                : 0.0;
+        return "殘料 " + length(t.remnants.scrap) + "（" + percent_text(percent) + "）";
+    };
+    if (job.by_lot) {
+        SummaryRow row{SummaryKind::lots, "依樓層分批", {}, false};
+        for (const LotFigures& lot : job.lots) {
+            const PlanTotals& t = lot.totals;
+            std::string line = lot_name(lot.lot) + "：" + std::to_string(t.bars) + " 支";
+            if (t.weighed) line += "，" + weight_note(t, t.weight);
+            line += "，" + scrap(t);
+            if (job.offcut > 0)
+                line += "，餘料 " + std::to_string(t.remnants.offcuts) + " 支 " +
+                        length(t.remnants.offcut_length);
+            if (lot.offcut_bars_taken > 0)
+                line += "，其中 " + std::to_string(lot.offcut_bars_taken) + " 支取自前批餘料";
+            row.lines.push_back(std::move(line));
+        }
+        row.lines.push_back("每支鋼筋只切一個樓層的料");
+        rows.push_back(std::move(row));
+    } else {
+        const std::int64_t mixed = bars_mixing_lots(job);
+        rows.push_back({SummaryKind::mixed_lots,
+                        "跨樓層",
+                        {mixed == 0 ? std::string("每支鋼筋只切一個樓層的料")
+                                    : std::to_string(mixed) + " 支鋼筋切了兩個以上樓層的料"},
+                        false});
+    }
+    if (job.lot_comparison) {
+        const PlanTotals& lots = job.lot_comparison->by_lot;
+        const PlanTotals& whole = job.lot_comparison->whole;
+        const auto way = [&](const char* name, const PlanTotals& t) {
+            return std::string(name) + "：" + money(t.cost) + "，" + std::to_string(t.bars) +
+                   " 支，" + scrap(t);
+        };
+        // The solver's gap may leave the by-lot plan the cheaper of the two.
+        std::string more = lots.cost >= whole.cost ? "分批多 " + money(lots.cost - whole.cost)
+                                                   : "分批少 " + money(whole.cost - lots.cost);
+        if (whole.cost > 0)
+            more += "（" + percent_text(100.0 * static_cast<double>(lots.cost - whole.cost) /
+                                        static_cast<double>(whole.cost)) +
+                    "）";
+        // An unproven plan's cost may be the search's, not the way's.
+        if (!lots.optimal || !whole.optimal) more += "；未都證明最佳，差額含求解的差距";
+        rows.push_back({SummaryKind::lot_cost,
+                        "分批下料成本",
+                        {way("依樓層分批", lots), way("全案一起", whole), more},
+                        false});
+    }
+    return rows;
 }
 
 }  // namespace rebarcut

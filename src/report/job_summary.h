@@ -29,6 +29,9 @@ enum class SummaryKind {
     shortage,   ///< what the stock could not cover (only when something is missing)
     splices,    ///< the spliced pieces and their segments (only when some piece is spliced)
     setups,     ///< patterns against cost (only when the trade-off was asked for)
+    lots,       ///< cut by lot: each lot's bars, weight, scrap and offcuts
+    mixed_lots,  ///< cut whole with lots: the bars that hold pieces of two lots or more
+    lot_cost,    ///< cutting by lot against cutting the whole job (when both were planned)
 };
 
 struct SummaryRow {
@@ -43,6 +46,14 @@ std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size);
 
 /// The summary of the whole job: the totals of its sizes (bars per size and stock length).
 std::vector<SummaryRow> job_summary(const JobPlan& job);
+
+/// What the lots of the job come to (nothing when the order names no lots): each lot's figures
+/// when cut by lot, else the bars that mix lots; and what cutting by lot costs against the whole
+/// job. job_summary ends with them; a job of one size shows them after its size's summary.
+std::vector<SummaryRow> lot_summary(const JobPlan& job);
+
+/// Whether the job's order names two lots or more.
+bool job_has_lots(const JobPlan& job);
 
 /// "號數 D13", or "未標號數" for the rows that name no size.
 std::string size_title(const JobSize& size);

@@ -197,10 +197,7 @@ std::string offcuts_csv_text(const JobPlan& job, Encoding encoding, const std::s
     std::string text = "\u865F\u6578,\u9577\u5EA6,\u6578\u91CF,\u55AE\u50F9\r\n";
     std::vector<std::string> texts;
     for (const JobSize& s : job.sizes) {
-        std::map<Units, std::int64_t, std::greater<>> kept;
-        for (const PlanPattern& p : s.plan.patterns)
-            if (is_offcut(s.plan, p, job.offcut)) kept[leftover_length(s.plan, p)] += p.times;
-        for (const auto& [length, count] : kept)
+        for (const auto& [length, count] : offcuts_kept(job, s))
             text += csv_cell(s.size) + ',' + plain_decimal(length, job.decimals) + ',' +
                     std::to_string(count) + ",0\r\n";
         texts.push_back(s.size);

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstdio>
 
+#include "plan/lot_job.h"
 #include "plan/offcut.h"
+#include "report/job_summary.h"
 #include "report/cut_list.h"
 #include "report/splice_check.h"
 #include "report/stock_after.h"
@@ -63,6 +65,9 @@ public:
             j += "{";
             if (with_size) j += "\"size\": " + json_string(s.size) + ", ";
             j += "\"stock\": " + length(plan.stock[p.stock].length);
+            // An earlier lot's offcut, when cut by lot.
+            if (!plan.stock[p.stock].offcut_of.empty())
+                j += ", \"offcut_of\": " + json_string(plan.stock[p.stock].offcut_of);
             j += ", \"times\": " + std::to_string(p.times) + ", \"pieces\": [";
             for (std::size_t i = 0; i < p.pieces.size(); ++i) {
                 const OrderRow& o = plan.order[p.pieces[i].order];
@@ -222,6 +227,33 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
     };
     j += "], \"tonnage\": {\"sizes\": " + weights(t.sizes) + ", \"lots\": " + weights(t.lots) +
          ", \"prefixes\": " + weights(t.prefixes) + "}";
+    // Lots: how the job was cut, each lot's figures or the bars that mix lots, and the cost of
+    // cutting by lot against the whole job.
+    j += std::string(", \"by_lot\": ") + (job.by_lot ? "true" : "false");
+    const bool lots = job_has_lots(job);
+    j += ", \"bars_mixing_lots\": " +
+         (lots ? std::to_string(bars_mixing_lots(job)) : std::string("null"));
+    j += ", \"lots\": [";
+    for (std::size_t k = 0; k < job.lots.size(); ++k) {
+        j += std::string(k ? ", " : "") + "{\"lot\": " + json_string(job.lots[k].lot) + ", ";
+        w.figures(j, job.lots[k].totals);
+        j += ", \"offcut_bars_taken\": " + std::to_string(job.lots[k].offcut_bars_taken) + "}";
+    }
+    j += "], \"lot_comparison\": ";
+    if (job.lot_comparison) {
+        j += "{\"whole\": {";
+        w.figures(j, job.lot_comparison->whole);
+        j += "}, \"by_lot\": {";
+        w.figures(j, job.lot_comparison->by_lot);
+        const Units whole = job.lot_comparison->whole.cost, by_lot = job.lot_comparison->by_lot.cost;
+        j += "}, \"more_percent\": " +
+             (whole > 0 ? json_double(100.0 * static_cast<double>(by_lot - whole) /
+                                      static_cast<double>(whole))
+                        : std::string("null")) +
+             "}";
+    } else {
+        j += "null";
+    }
     j += ", " + json_path_member("plan_file", files.plan_file);
     j += ", " + json_path_member("report_file", files.report_file);
     if (!files.offcut_file.empty()) j += ", " + json_path_member("offcut_file", files.offcut_file);

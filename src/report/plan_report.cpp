@@ -384,6 +384,8 @@ void write_plan_report_html(const JobPlan& job, std::string_view date, std::stri
             out.append("<section class=\"size\">\n<h2 class=\"size\">" +
                        html_escaped(size_title(s)) + "</h2>\n");
         append_summary(out, size_summary(job, s));
+        if (const std::vector<SummaryRow> lots = lot_summary(job); !by_size && !lots.empty())
+            append_summary(out, lots);
         append_bars(out, job, s.plan, spill, stop);
         append_cut_list(out, job, s, spill);
         append_splices(out, job, s);

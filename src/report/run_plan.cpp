@@ -7,6 +7,7 @@
 
 #include "order/plan_error.h"
 #include "order/plan_input.h"
+#include "plan/lot_job.h"
 #include "plan/offcut.h"
 #include "plan/setup_reduction.h"
 #include "report/plan_files.h"
@@ -75,7 +76,7 @@ PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progr
     options.setups.max_patterns = settings.max_patterns;
     options.setups.tradeoff = settings.tradeoff;
     PlanOutcome outcome;
-    outcome.job = solve_job(input, options);
+    outcome.job = solve_job_with_lots(input, options, settings.by_lot, settings.lot_order);
     outcome.read_as_big5 = input.read_as_big5;
     outcome.notes = input.notes;
     stop_if_asked(progress);

@@ -73,10 +73,7 @@ std::string stock_after_text(const JobPlan& job, const TableFile& stock, const s
     // The offcuts kept, in the length column's unit (a heading of cm or m divides them).
     const int shift = layout.has_header ? layout.heading_of(TableColumn::length).length_shift : 0;
     for (const JobSize& s : job.sizes) {
-        std::map<Units, std::int64_t, std::greater<>> kept;
-        for (const PlanPattern& p : s.plan.patterns)
-            if (is_offcut(s.plan, p, job.offcut)) kept[leftover_length(s.plan, p)] += p.times;
-        for (const auto& [length, count] : kept) {
+        for (const auto& [length, count] : offcuts_kept(job, s)) {
             std::vector<std::string> row(width);
             row[length_column] = plain_decimal(length, job.decimals + shift);
             row[count_column] = std::to_string(count);

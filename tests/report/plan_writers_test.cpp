@@ -214,7 +214,8 @@ TEST(PlanJson, TheObjectOfAPlan) {
         "\"ordered\": 3, \"cut\": 3, \"patterns\": [1, 2]}, {\"row\": 3, \"length\": "
         "2450.5, \"mark\": \"\xE6\xA2\x81\", \"ordered\": 2, \"cut\": 2, \"patterns\": "
         "[2]}]}, \"splices\": [], \"setups\": null}], \"tonnage\": {\"sizes\": [], \"lots\": [], "
-        "\"prefixes\": []}, \"plan_file\": \"PLAN.CSV\", "
+        "\"prefixes\": []}, \"by_lot\": false, \"bars_mixing_lots\": null, \"lots\": [], "
+              "\"lot_comparison\": null, \"plan_file\": \"PLAN.CSV\", "
         "\"report_file\": \"PLAN.HTML\"}");
 }
 
