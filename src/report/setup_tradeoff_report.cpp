@@ -23,12 +23,16 @@ std::string percent(double x) {
 }
 
 double extra_percent(const SetupPoint& p, const SetupPoint& first) {
+    return extra_cost_percent(p, first);
+}
+
+}  // namespace
+
+double extra_cost_percent(const SetupPoint& p, const SetupPoint& first) {
     return first.cost > 0
                ? 100.0 * static_cast<double>(p.cost - first.cost) / static_cast<double>(first.cost)
                : 0.0;
 }
-
-}  // namespace
 
 std::vector<SummaryRow> splice_and_setup_rows(const JobPlan& job, const JobSize& size) {
     std::vector<SummaryRow> rows;

@@ -21,6 +21,10 @@ void append_setup_tradeoff(std::string& out, const JobPlan& job, const JobSize& 
 /// the report and the window show them; none when neither applies.
 std::vector<SummaryRow> splice_and_setup_rows(const JobPlan& job, const JobSize& size);
 
+/// A point's cost above the fewest-waste plan's (the trade-off's first), in percent: what the
+/// table, the report's plot and the window's plot show.
+double extra_cost_percent(const SetupPoint& p, const SetupPoint& first);
+
 /// The plot alone: an SVG of the points (patterns across, cost above the fewest-waste plan's in
 /// percent up), the chosen one filled.
 std::string tradeoff_svg(const SetupTradeoff& tradeoff);

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabBar>
@@ -47,6 +48,7 @@
 #include "window/plan_table.h"
 #include "window/shown_table.h"
 #include "window/stale_marking.h"
+#include "window/tradeoff_plot.h"
 #include "window/window_fonts.h"
 
 namespace rebarcut {
@@ -951,6 +953,19 @@ QWidget* PlanWindow::result_page(const QString& summary_html, const JobPlan& job
     auto* content = new QWidget(area);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
+    if (size->setups.points.size() > 1) {
+        // Patterns against cost, asked for with a setup cost or a cap: the summary's rows as a
+        // plot, over the bars of the plan it chose.
+        std::vector<QString> costs;
+        for (const SetupPoint& p : size->setups.points)
+            costs.push_back(QString::fromStdString(plain_decimal(p.cost, job.cost_decimals)) +
+                            (job.priced ? QStringLiteral(" 元") : QStringLiteral(" mm")));
+        auto* title = new QLabel(QStringLiteral("<b>切法種數與成本</b>"), content);
+        title->setContentsMargins(8, 4, 8, 0);
+        column->addWidget(title);
+        column->addWidget(new TradeoffPlot(size->setups, std::move(costs), content), 0,
+                          Qt::AlignLeft);
+    }
     auto* drawing = new PlanDrawing(content);
     drawing->set_plan(size->plan, job.offcut);
     column->addWidget(drawing);

@@ -28,6 +28,7 @@
 #include "window/pasted_cells.h"
 #include "window/plan_drawing.h"
 #include "window/plan_table.h"
+#include "window/tradeoff_plot.h"
 #include "window/window_fonts.h"
 
 namespace rebarcut {
@@ -818,6 +819,52 @@ private Q_SLOTS:
         f.run();
         QCOMPARE(tabs->count(), 1);
         QVERIFY(!tabs->tabBar()->isVisible());
+    }
+
+    // A size's patterns against cost, found with a setup cost, drawn over its bars: fewer
+    // patterns to the left, dearer higher, the plan's own point filled; a size without them
+    // has no plot.
+    void plots_the_patterns_against_cost() {
+        Fixture f;
+        f.window->set_job([](const PlanSettings& s, PlanProgress&) {
+            PlanOutcome outcome;
+            outcome.job = testing::three_size_job();
+            SetupTradeoff& t = outcome.job.sizes.at(1).setups;
+            t.points = {{9, 100000, 100000, 10, "plan"},
+                        {6, 100500, 100500, 11, "integer"},
+                        {4, 103000, 103000, 12, "sequential"}};
+            t.chosen = 1;
+            outcome.plan_file = s.plan_name;
+            outcome.report_file = s.report_name;
+            return outcome;
+        });
+        f.show();
+        f.order()->set_cells({{"6000", "2"}});
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        auto* tabs = f.control<QTabWidget>("ResultTabs");
+        QCOMPARE(tabs->count(), 4);
+        for (int i : {1, 3}) QVERIFY(!tabs->widget(i)->findChild<TradeoffPlot*>());
+        tabs->setCurrentIndex(2);
+        auto* plot = tabs->widget(2)->findChild<TradeoffPlot*>();
+        QVERIFY(plot);
+        QTRY_VERIFY(plot->isVisible() && plot->width() > 0);
+        const QPointF most = plot->point_at(0), chosen = plot->point_at(1),
+                      fewest = plot->point_at(2);
+        QVERIFY(fewest.x() < chosen.x() && chosen.x() < most.x());
+        QVERIFY(fewest.y() < chosen.y() && chosen.y() < most.y());  // dearer is higher
+        QVERIFY(plot->rect().contains(most.toPoint()) && plot->rect().contains(fewest.toPoint()));
+        // The plan's own point is filled: dark at its centre, the others light.
+        const QImage image = plot->grab().toImage();
+        const auto gray_at = [&](QPointF p) {
+            return qGray(image.pixel((p * image.devicePixelRatio()).toPoint()));
+        };
+        QVERIFY(gray_at(chosen) < 96);
+        QVERIFY(gray_at(most) > 160);
+        QVERIFY(gray_at(fewest) > 160);
+        // Above the bars it chose, in the same scrolling column.
+        auto* drawing = tabs->widget(2)->findChild<PlanDrawing*>();
+        QVERIFY(plot->mapTo(tabs, QPoint()).y() < drawing->mapTo(tabs, QPoint()).y());
     }
 
     // A schedule as a Traditional-Chinese desktop's spreadsheet saves it: Big5, its own column
