@@ -38,12 +38,12 @@ struct Bar {
 };
 
 struct SpliceCase {
-    int rows = 40;             // ordinary pieces, 500 to 6,000 mm
-    int long_rows = 6;         // pieces longer than the stock
-    Units long_low = 14400;    // the long pieces' lengths, mm
+    int rows = 40;           // ordinary pieces, 500 to 6,000 mm
+    int long_rows = 6;       // pieces longer than the stock
+    Units long_low = 14400;  // the long pieces' lengths, mm
     Units long_high = 30000;
     std::vector<Bar> stock;
-    std::string min_segment;   // as --min-segment; empty: the default
+    std::string min_segment;  // as --min-segment; empty: the default
     std::uint64_t seed = 1;
 };
 
@@ -167,8 +167,7 @@ const bool registered = [] {
             ->Unit(benchmark::kMillisecond);
     };
     const std::vector<Bar> twelve = {{12000}}, three = {{12000}, {9000}, {6000}},
-                           metres = {{12000}, {11000}, {10000}, {9000},
-                                     {8000},  {7000},  {6000}};
+                           metres = {{12000}, {11000}, {10000}, {9000}, {8000}, {7000}, {6000}};
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
         const std::string n = std::to_string(seed);
         // Equal by the argument, and the mill lengths: many short pieces to pair with the

@@ -1,15 +1,45 @@
+// When longest first is optimal. Let the size's bars be of one length S, unlimited, and let each
+// spliced piece's rest r = T - (n - 1) S (T = L + (n - 1) lap of bar) be at least the minimum
+// segment. The rest is always above the lap (n is the fewest, so L + (n - 2) lap > (n - 1) S), so
+// this holds whenever the minimum segment is the lap. Then no split needs fewer bars than longest
+// first, in whole plans or in the relaxation:
+// - Two segments of one piece never share a bar: the other n - 2 hold at most (n - 2) S and
+//   T > (n - 1) S, so any two sum to more than S.
+// - In a plan of any split, link the bars that hold segments of one piece. A linked group of K
+//   bars holding C pieces of n_1 ... n_C segments has K <= 1 + sum (n_c - 1) (it is connected),
+//   and K > sum (n_c - 1), as it holds sum T_c > sum (n_c - 1) S. So K = 1 + sum (n_c - 1).
+// - Longest first cuts the group's pieces as sum (n_c - 1) whole bars and one bar that holds
+//   every rest and every other piece of the group: summing the group's bars, sum r_c + the others
+//   + their kerfs fit in S, since a whole bar needs no cut and every other piece keeps its one.
+//   The same number of bars, the same cost.
+// - The relaxation's value is the limit of the best whole plan of N times the demands over N, so
+//   the relaxation of longest first is at most that of any split.
+// Where the premises fail, a split can win, and choose_splits looks for one: several stock
+// lengths (the rest's bar must be a length there is: a 13 m piece on 12/9/6 m takes 12 + 6 m
+// where 9 + 6 m would do), bars not priced by their length (a surcharge per tonne for 12 m; the
+// yard's offcuts at cost 0, which two segments can fill where a 12 m segment fits none), limited
+// stock (the whole segments take the longest bars, which may be few), and a minimum segment above
+// the rest (longest first then shortens the segment before it, leaving two rooms, not one). The
+// pieces' own lengths alone do not: with one length, the single room holds whatever filled the
+// other split's rooms.
+//
 // The splits are chosen by coordinate descent: one spliced piece at a time, its candidate splits
-// are ranked by how well each segment can fill a stock length with the other pieces (a table of
-// the sums their widths reach), and the best few, with longest first and equal, are priced by the
-// relaxation of the whole size; the cheapest stays. The relaxation of cutting stock is within a
-// bar or so of the best plan, so it tells good splits from bad ones at a fraction of a plan's
-// cost; the job then plans both the chosen and the longest-first splits and keeps the cheaper
-// (size_solve.cpp), so the choice is never worse than the fixed rule.
+// are ranked, and the best few, with longest first and equal, are priced by the relaxation of the
+// whole size; the cheapest stays. Two rankings: by the duals of the current relaxation (what one
+// more segment of a length costs: its cheapest bar at the program's price, less what the other
+// pieces' duals fill of its room, so free and scarce bars count as the program counts them), and
+// by how well each segment fills a stock length with the other pieces (a table of the sums their
+// widths reach). The relaxation of cutting stock is within a bar or so of the best plan, so it
+// tells good splits from bad ones at a fraction of a plan's cost; the job then plans both the
+// chosen and the longest-first splits and keeps the better (size_solve.cpp), so the choice is
+// never worse than the fixed rule.
 #include "plan/lap_splice.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <set>
@@ -104,10 +134,17 @@ std::map<std::size_t, std::vector<std::size_t>> rows_of_pieces(const SplicedInpu
     return rows;
 }
 
-// The relaxation's cost of the input: what the split is judged by. Nothing
-// when the generation did not reach its optimum before the deadline.
-std::optional<double> relaxation_cost(const PlanInput& input, Clock::time_point deadline,
-                                      const std::atomic<bool>* stop) {
+// The relaxation of the input: its cost is what a split is judged by, its duals what a split is
+// ranked by before that (Pricing).
+struct Judged {
+    double value = 0.0;
+    std::vector<Units> lengths;  // the demands' lengths, longest first, as the duals
+    RelaxationDuals duals;
+};
+
+// Nothing when the generation did not reach its optimum before the deadline.
+std::optional<Judged> relaxation_of(const PlanInput& input, Clock::time_point deadline,
+                                    const std::atomic<bool>* stop) {
     std::vector<Units> lengths;
     for (const OrderRow& o : input.order) lengths.push_back(o.length);
     std::sort(lengths.begin(), lengths.end(), std::greater<>());
@@ -138,9 +175,69 @@ std::optional<double> relaxation_cost(const PlanInput& input, Clock::time_point 
     limits.stop = stop;
     limits.settled_bound_ends = false;
     PatternSet patterns;
-    const Relaxation r = solve_relaxation(m, penalty, limits, patterns);
+    Relaxation r = solve_relaxation(m, penalty, limits, patterns);
     if (!r.optimal) return std::nullopt;
-    return r.value;
+    return Judged{r.value, std::move(lengths), std::move(r.duals)};
+}
+
+// What one more piece of a length would cost the relaxation at its duals: the cheapest bar it
+// fits (its price less the dual of a limited stock, so a scarce or free bar is priced as the
+// program values it) less the most the other pieces' duals can fill of the room it leaves
+// (an unbounded knapsack over their widths). A split whose segments cost less at these prices
+// is likely to lower the relaxation, which is then asked.
+struct Pricing {
+    Units g = 1;
+    std::vector<double> fill;  // fill[y]: the most dual value within y * g of room
+    std::vector<std::pair<Units, double>> bars;  // (length, price at the duals), shortest first
+
+    double price(Units segment) const {
+        double best = std::numeric_limits<double>::infinity();
+        for (const auto& [length, cost] : bars) {
+            if (segment > length) continue;
+            const Units y =
+                std::min<Units>((length - segment) / g, static_cast<Units>(fill.size()) - 1);
+            best = std::min(best, cost - fill[static_cast<std::size_t>(y)]);
+        }
+        return best;
+    }
+};
+
+std::optional<Pricing> pricing_of(const Judged& judged, const PlanInput& input,
+                                  const std::vector<Units>& own) {
+    if (judged.duals.pi.size() != judged.lengths.size() ||
+        judged.duals.mu.size() != input.stock.size())
+        return std::nullopt;
+    Pricing p;
+    Units g = 0, most = 0;
+    std::vector<std::pair<Units, double>> items;  // (width, dual)
+    for (std::size_t i = 0; i < judged.lengths.size(); ++i) {
+        if (std::find(own.begin(), own.end(), judged.lengths[i]) != own.end()) continue;
+        if (judged.duals.pi[i] <= 0) continue;
+        items.push_back({judged.lengths[i] + input.kerf, judged.duals.pi[i]});
+        g = std::gcd(g, judged.lengths[i] + input.kerf);
+    }
+    for (std::size_t j = 0; j < input.stock.size(); ++j) {
+        const StockRow& s = input.stock[j];
+        if (s.available == 0) continue;
+        p.bars.push_back({s.length, static_cast<double>(s.cost) - judged.duals.mu[j]});
+        most = std::max(most, s.length);
+        g = std::gcd(g, s.length);
+    }
+    if (p.bars.empty()) return std::nullopt;
+    std::sort(p.bars.begin(), p.bars.end());
+    p.g = g > 0 ? g : 1;
+    const Units steps = most / p.g + 1;
+    if (steps > 2000000) return std::nullopt;
+    p.fill.assign(static_cast<std::size_t>(steps), 0.0);
+    for (Units y = 1; y < steps; ++y) {
+        double best = p.fill[static_cast<std::size_t>(y - 1)];
+        for (const auto& [width, dual] : items) {
+            const Units w = width / p.g;
+            if (w <= y) best = std::max(best, p.fill[static_cast<std::size_t>(y - w)] + dual);
+        }
+        p.fill[static_cast<std::size_t>(y)] = best;
+    }
+    return p;
 }
 
 // The sums that the widths reach (any number of each), in steps of g, up to `most`: the ways the
@@ -213,7 +310,8 @@ Units waste_with(Units segment, Units kerf, const std::vector<Units>& stock_leng
 // ones are longest first and equal.
 std::vector<std::vector<Units>> candidate_splits(Units total, int n, Units low, Units high,
                                                  Units kerf, const std::vector<Units>& stock,
-                                                 const Fills& fills, std::size_t keep) {
+                                                 const Fills& fills, const Pricing* pricing,
+                                                 std::size_t keep) {
     std::vector<std::vector<Units>> out;
     const auto add = [&](std::vector<Units> split) {
         if (split.empty()) return;
@@ -245,6 +343,30 @@ std::vector<std::vector<Units>> candidate_splits(Units total, int n, Units low, 
     const Units rest = total - (n - 2) * high;
     const Units a_low = std::max(low, rest - high), a_high = std::min(high, rest - low);
     if (a_low > a_high) return out;
+    // The splits the duals price lowest: every first segment up to half the rest (in the
+    // pricing's step), a run of equal prices kept once.
+    if (pricing) {
+        std::vector<std::pair<double, Units>> priced;
+        const Units last = std::min(a_high, rest / 2);
+        const Units step = std::max<Units>(pricing->g, (last - a_low) / 100000 + 1);
+        double previous = std::numeric_limits<double>::quiet_NaN();
+        for (Units a = std::max(a_low, rest - a_high); a <= last; a += step) {
+            const double price = pricing->price(a) + pricing->price(rest - a);
+            if (!std::isfinite(price)) continue;
+            if (std::abs(price - previous) > 1e-9 * std::max(1.0, std::abs(price)))
+                priced.push_back({price, a});
+            previous = price;
+        }
+        std::stable_sort(priced.begin(), priced.end());
+        const std::size_t most = out.size() + keep;
+        for (const auto& [price, a] : priced) {
+            if (out.size() >= most) break;
+            std::vector<Units> split(static_cast<std::size_t>(n - 2), high);
+            split.push_back(a);
+            split.push_back(rest - a);
+            add(split);
+        }
+    }
     std::vector<std::pair<Units, Units>> scored;  // (waste, first segment)
     std::set<Units> tried;
     const auto consider = [&](Units a) {
@@ -270,8 +392,9 @@ std::vector<std::vector<Units>> candidate_splits(Units total, int n, Units low, 
         }
     }
     std::stable_sort(scored.begin(), scored.end());
+    const std::size_t most = out.size() + keep;
     for (const auto& [w, a] : scored) {
-        if (out.size() >= keep) break;
+        if (out.size() >= most) break;
         std::vector<Units> split(static_cast<std::size_t>(n - 2), high);
         split.push_back(a);
         split.push_back(rest - a);
@@ -409,8 +532,8 @@ SplicedInput choose_splits(const SplicedInput& spliced, Clock::time_point deadli
     SplicedInput best = spliced;
     const auto pieces = rows_of_pieces(spliced);
     if (pieces.empty()) return best;
-    std::optional<double> best_cost = relaxation_cost(best.input, deadline, stop);
-    if (!best_cost) return best;
+    std::optional<Judged> judged = relaxation_of(best.input, deadline, stop);
+    if (!judged) return best;
 
     std::vector<Units> stock;
     Units longest = 0;
@@ -448,18 +571,20 @@ SplicedInput choose_splits(const SplicedInput& spliced, Clock::time_point deadli
                 if (!own.count(r)) others.push_back(best.input.order[r].length + kerf);
             const Fills fills = fills_of(others, stock);
             const std::vector<Units> current = segments_of(best, rows);
-            for (const std::vector<Units>& split : candidate_splits(
-                     total, n, splice.min_segment, longest, kerf, stock, fills, keep)) {
+            const std::optional<Pricing> pricing = pricing_of(*judged, best.input, current);
+            for (const std::vector<Units>& split :
+                 candidate_splits(total, n, splice.min_segment, longest, kerf, stock, fills,
+                                  pricing ? &*pricing : nullptr, keep)) {
                 std::vector<Units> sorted_current = current;
                 std::sort(sorted_current.begin(), sorted_current.end(), std::greater<>());
                 if (split == sorted_current) continue;
                 SplicedInput trial = best;
                 set_segments(trial, rows, split);
-                const std::optional<double> cost = relaxation_cost(trial.input, deadline, stop);
-                if (!cost) return best;
-                if (*cost < *best_cost - 1e-6 * std::max(1.0, *best_cost)) {
+                std::optional<Judged> tried = relaxation_of(trial.input, deadline, stop);
+                if (!tried) return best;
+                if (tried->value < judged->value - 1e-6 * std::max(1.0, judged->value)) {
                     best = std::move(trial);
-                    best_cost = cost;
+                    judged = std::move(tried);
                     improved = true;
                 }
             }

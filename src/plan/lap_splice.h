@@ -63,8 +63,9 @@ std::vector<Units> longest_first_split(Units length, Units lap, Units longest, U
 SplicedInput splice_long_pieces(const PlanInput& input, const SpliceOptions& options);
 
 /// The spliced input with the segments of each spliced piece moved where the plan's bars fill
-/// best: candidate splits of each piece (longest first, equal, and splits whose segments fill a
-/// stock length exactly with other pieces) tried one piece at a time against the relaxation's
+/// best: candidate splits of each piece (longest first, equal, splits whose segments fill a
+/// stock length exactly with other pieces, and those the relaxation's duals price cheapest)
+/// tried one piece at a time against the relaxation's
 /// cost of the whole size, until no piece improves or the deadline. Never a split outside the
 /// rules; the input as it was when nothing improves.
 SplicedInput choose_splits(const SplicedInput& spliced,

@@ -174,5 +174,60 @@ TEST(LapSplice, PlansLongPiecesAsSegmentsNoWorseThanLongestFirst) {
     EXPECT_LE(totals_of(job).waste, by_rule.waste);
 }
 
+// A 16900 with 40d laps takes 17916 of bar: longest first 12000 + 5916, or two segments that
+// each fit a 9 m bar. Where 12 m bars are the only length, longest first is optimal and the
+// choice must keep it; where they are dearer per metre or few, the choice must move the piece
+// onto 9 m bars, and the job's plan must then cost less (or cut what longest first cannot).
+TEST(LapSplice, ChoosesSplitsThatBeatLongestFirstWhereTheStockAllows) {
+    const auto priced = [](Units length, Units cost, std::int64_t available = -1) {
+        StockRow s = bar(length);
+        s.cost = cost;
+        s.available = available;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::vector<StockRow> stock;
+        bool moves;  // onto two segments of at most 9000
+    };
+    for (const Case& c :
+         {Case{"12 m alone", {bar(12000)}, false},
+          Case{"12 m dearer per metre", {priced(12000, 12600), bar(9000), bar(6000)}, true},
+          Case{"two 12 m bars on hand", {priced(12000, 12000, 2), bar(9000), bar(6000)}, true}}) {
+        SCOPED_TRACE(c.name);
+        const PlanInput input =
+            input_of({piece("D25", 16900, 6, "C1", 2), piece("D25", 2400, 5, "S1", 3)}, c.stock);
+        SpliceOptions splices;
+        splices.lap = "40d";
+        const SplicedInput fixed = splice_long_pieces(input, splices);
+        const SplicedInput chosen =
+            choose_splits(fixed, deadline_after(std::chrono::steady_clock::now(), 5));
+        EXPECT_EQ(!same_splits(chosen, fixed), c.moves);
+        Units longest = 0, total = 0;
+        for (std::size_t r = 0; r < chosen.splices.size(); ++r)
+            if (chosen.splices[r].segment > 0) {
+                longest = std::max(longest, chosen.input.order[r].length);
+                total += chosen.input.order[r].length;
+                EXPECT_GE(chosen.input.order[r].length, chosen.splices[r].min_segment);
+            }
+        EXPECT_EQ(total, 17916);
+        if (!c.moves) continue;
+        EXPECT_LE(longest, 9000);
+
+        JobOptions options;
+        options.deadline = deadline_after(std::chrono::steady_clock::now(), 5);
+        options.threads = 1;
+        options.splices = splices;
+        const JobPlan job = solve_job(input, options);
+        expect_segments_cut_exactly(job, input);
+        SolveOptions solve;
+        solve.deadline = deadline_after(std::chrono::steady_clock::now(), 5);
+        const Plan by_rule = solve_plan(fixed.input, solve);
+        std::int64_t short_by_rule = 0;
+        for (const Shortage& s : by_rule.shortage) short_by_rule += s.missing;
+        EXPECT_TRUE(short_by_rule > 0 || totals_of(job).cost < by_rule.cost);
+    }
+}
+
 }  // namespace
 }  // namespace rebarcut
