@@ -1,7 +1,7 @@
 #include "window/job_settings_fields.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -29,8 +29,12 @@ JobSettings JobSettingsFields::defaults() {
 
 JobSettingsFields::JobSettingsFields(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("JobSettingsFields"));
-    auto* layout = new QHBoxLayout(this);
+    // Each caption over its field: the row holds them all beside the buttons, at the window's
+    // least width, each field wide enough to show its value whole.
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(10);
+    layout->setVerticalSpacing(2);
     kerf_ = add_field(QStringLiteral("鋸縫"), QStringLiteral("KerfField"),
                       QStringLiteral("每一刀損失的寬度，與長度同單位；剪斷時為 0"));
     offcut_ = add_field(QStringLiteral("餘料下限"), QStringLiteral("OffcutField"),
@@ -67,11 +71,13 @@ QLineEdit* JobSettingsFields::add_field(const QString& label, const QString& nam
     field->setObjectName(name);
     field->setToolTip(tip);
     field->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
+    // Never so narrow that a value shows cut (a limit of 1000 read as 000).
+    field->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
     caption->setBuddy(field);
-    auto* row = static_cast<QHBoxLayout*>(layout());
-    if (row->count() > 0) row->addSpacing(8);
-    row->addWidget(caption);
-    row->addWidget(field);
+    auto* grid = static_cast<QGridLayout*>(layout());
+    const int column = grid->count() / 2;
+    grid->addWidget(caption, 0, column, Qt::AlignLeft | Qt::AlignBottom);
+    grid->addWidget(field, 1, column);
     return field;
 }
 

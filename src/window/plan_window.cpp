@@ -994,9 +994,15 @@ void PlanWindow::show_outcome(const PlanOutcome& outcome) {
     if (by_size && job.sizes.size() > 1)
         results_->addTab(result_page(summary_html(shown_rows(job_summary(job))), job, nullptr),
                          QStringLiteral("合計"));
-    for (const JobSize& s : job.sizes)
-        results_->addTab(result_page(summary_html(shown_rows(size_summary(job, s))), job, &s),
+    // Without a totals tab, the lots' figures follow the one size's summary.
+    const bool totals_tab = by_size && job.sizes.size() > 1;
+    for (const JobSize& s : job.sizes) {
+        std::vector<SummaryRow> rows = size_summary(job, s);
+        if (!totals_tab)
+            for (SummaryRow& row : lot_summary(job)) rows.push_back(std::move(row));
+        results_->addTab(result_page(summary_html(shown_rows(std::move(rows))), job, &s),
                          QString::fromStdString(size_title(s)));
+    }
     results_->tabBar()->setVisible(by_size);
     hint_->hide();
     results_->show();

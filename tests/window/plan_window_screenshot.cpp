@@ -1,8 +1,9 @@
 // Shows the plan window on a real display, makes the plan of a data folder by clicking its button
 // and takes a picture of the window, frame included, for a person to look at.
-// Usage: plan_window_screenshot DATA_DIR OUT.png [TAB [cuts]]
+// Usage: plan_window_screenshot DATA_DIR OUT.png [TAB [cuts|end]]
 // TAB: the title of the result's tab to show (a size of a job, "號數 D13"); the first otherwise,
-// and also when the plan has one size only (no tabs). "cuts" scrolls the tab to its cut list.
+// and also when the plan has one size only (no tabs). "cuts" scrolls the tab to its cut list,
+// "end" to its end.
 #include <QApplication>
 #include <QProcess>
 #include <QPushButton>
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() < 3 || args.size() > 5) {
-        std::fprintf(stderr, "usage: plan_window_screenshot DATA_DIR OUT.png [TAB [cuts]]\n");
+        std::fprintf(stderr, "usage: plan_window_screenshot DATA_DIR OUT.png [TAB [cuts|end]]\n");
         return 2;
     }
     rebarcut::PlanWindow window(rebarcut::plan_settings_for_data_dir(args[1].toStdU16String()));
@@ -43,7 +44,12 @@ int main(int argc, char** argv) {
             QWidget* page = tabs->widget(at);
             auto* area = page->findChild<QScrollArea*>(QStringLiteral("DrawingArea"));
             auto* cuts = page->findChild<QWidget*>(QStringLiteral("CutList"));
-            if (args.size() == 5 && area && cuts) {
+            if (args.size() == 5 && args[4] == QLatin1String("end")) {
+                // The page's summary (the totals) or bars scrolled to their end.
+                QTest::qWait(100);
+                if (!area) area = page->findChild<QScrollArea*>();
+                if (area) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            } else if (args.size() == 5 && area && cuts) {
                 QTest::qWait(100);
                 area->verticalScrollBar()->setValue(cuts->y());
             }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -865,6 +866,29 @@ private Q_SLOTS:
         // Above the bars it chose, in the same scrolling column.
         auto* drawing = tabs->widget(2)->findChild<PlanDrawing*>();
         QVERIFY(plot->mapTo(tabs, QPoint()).y() < drawing->mapTo(tabs, QPoint()).y());
+    }
+
+    // An order of one size with lots shows no totals tab: its lots' figures and what cutting by
+    // lot costs follow the size's summary.
+    void shows_the_lots_of_a_job_of_one_size() {
+        Fixture f;
+        write_file(f.folder / "ORDER.CSV",
+                   "樓層,長度,數量,編號\r\n1F,5000,3,B1\r\n2F,5000,3,B1\r\n2F,2000,2,S1\r\n");
+        write_file(f.folder / "STOCK.CSV", "長度\r\n12000\r\n");
+        f.open();
+        f.show();
+        f.run();
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.join(u'\n')));
+        QString summary = f.summary();
+        for (const char* row : {"跨樓層", "分批下料成本", "全案一起"})
+            QVERIFY2(summary.contains(QString::fromUtf8(row)), row);
+        QTest::mouseClick(f.control<QCheckBox>("ByLotBox"), Qt::LeftButton);
+        f.run();
+        QVERIFY(f.window->outcome()->job.by_lot);
+        summary = f.summary();
+        for (const char* row : {"依樓層分批", "1F：", "2F：", "分批下料成本"})
+            QVERIFY2(summary.contains(QString::fromUtf8(row)), row);
+        QVERIFY(!summary.contains(QStringLiteral("跨樓層")));
     }
 
     // A schedule as a Traditional-Chinese desktop's spreadsheet saves it: Big5, its own column
