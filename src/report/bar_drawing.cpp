@@ -50,18 +50,23 @@ std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t i) {
     return {c.code, c.size};
 }
 
-std::string label_text(const Plan& plan, Units length, std::string_view mark, std::int64_t count) {
+// "2850 W1（1F） ×3": a piece's lot stands after its mark, as in the cut list, and is never
+// shortened away: bars of two floors are cut months apart.
+std::string label_text(const Plan& plan, Units length, std::string_view mark, std::string_view lot,
+                       std::int64_t count) {
     std::string text = plain_decimal(length, plan.decimals);
     if (!mark.empty()) text.append(" ").append(mark);
+    if (!lot.empty()) text.append("（").append(lot).append("）");
     if (count > 1) text.append(" ×").append(std::to_string(count));
     return text;
 }
 
-/// The mark shortened so that the label of length, mark and count is at most max_width wide,
-/// keeping at least one character of the mark; empty when even that does not fit.
+/// The mark shortened so that the label of length, mark, lot and count is at most max_width
+/// wide, keeping at least one character of the mark; empty when even that does not fit.
 std::string shortened_mark(const Plan& plan, Units length, std::string_view mark,
-                           std::int64_t count, double max_width, const TextWidth& text_width) {
-    const double rest = text_width(label_text(plan, length, "", count)) + text_width(" ");
+                           std::string_view lot, std::int64_t count, double max_width,
+                           const TextWidth& text_width) {
+    const double rest = text_width(label_text(plan, length, "", lot, count)) + text_width(" ");
     std::string cut = shortened_text(mark, max_width - rest, text_width);
     if (cut.size() <= ellipsis.size() && cut != mark) return {};
     return cut;
@@ -416,12 +421,12 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
         };
         auto shortened = [&](std::int64_t count, double width) -> std::string {
             if (row.mark.empty()) return {};
-            const std::string m = shortened_mark(plan, row.length, row.mark, count,
+            const std::string m = shortened_mark(plan, row.length, row.mark, row.row_group, count,
                                                  width - 2 * style.padding, text_width);
-            return m.empty() ? m : label_text(plan, row.length, m, count);
+            return m.empty() ? m : label_text(plan, row.length, m, row.row_group, count);
         };
-        const std::string one = label_text(plan, row.length, row.mark, 1);
-        const std::string all = label_text(plan, row.length, row.mark, n);
+        const std::string one = label_text(plan, row.length, row.mark, row.row_group, 1);
+        const std::string all = label_text(plan, row.length, row.mark, row.row_group, n);
         std::string s, r;
         if (one_by_one && fits(one, each)) {
             each_inside(one);
@@ -434,9 +439,9 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
         } else {
             const std::string m = row.mark.empty()
                                       ? std::string()
-                                      : shortened_mark(plan, row.length, row.mark, n,
-                                                       style.max_label_width, text_width);
-            std::string text = label_text(plan, row.length, m, n);
+                                      : shortened_mark(plan, row.length, row.mark, row.row_group,
+                                                       n, style.max_label_width, text_width);
+            std::string text = label_text(plan, row.length, m, row.row_group, n);
             outside.push_back({text, text_width(text), (rs.from + rs.to) / 2, first, last});
         }
     }
@@ -539,17 +544,18 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
 }
 
 std::vector<DistinctBar> distinct_bars(const Plan& plan) {
-    using Key =
-        std::tuple<std::size_t, std::vector<std::pair<std::pair<Units, std::string>, std::int64_t>>,
-                   Units>;
+    using Piece = std::tuple<Units, std::string, std::string>;  // length, mark, lot
+    using Key = std::tuple<std::size_t, std::vector<std::pair<Piece, std::int64_t>>, Units>;
     std::map<Key, std::size_t> seen;
     std::vector<DistinctBar> bars;
     for (std::size_t i = 0; i < plan.patterns.size(); ++i) {
         const PlanPattern& p = plan.patterns[i];
-        // The pieces by length and mark, whatever rows they come from and in which order.
-        std::vector<std::pair<std::pair<Units, std::string>, std::int64_t>> pieces;
+        // The pieces by length, mark and lot, whatever rows they come from and in which order:
+        // the same bar for the shears, but not for the yard when its lots differ.
+        std::vector<std::pair<Piece, std::int64_t>> pieces;
         for (const auto& [row, count] : runs_of(plan, p)) {
-            const std::pair<Units, std::string> piece{plan.order[row].length, plan.order[row].mark};
+            const OrderRow& o = plan.order[row];
+            const Piece piece{o.length, o.mark, o.row_group};
             if (!pieces.empty() && pieces.back().first == piece)
                 pieces.back().second += count;
             else

@@ -165,6 +165,8 @@ void append_svg(std::string& out, const BarDrawing& d, const Plan& plan) {
             out.append(html_escaped(length(plan, plan.order[s.order].length)));
             if (!plan.order[s.order].mark.empty())
                 out.append(" ").append(html_escaped(plan.order[s.order].mark));
+            if (!plan.order[s.order].row_group.empty())
+                out.append("（").append(html_escaped(plan.order[s.order].row_group)).append("）");
             if (s.count > 1) out.append(" ×").append(std::to_string(s.count));
         } else if (s.kind == SegmentKind::kerf) {
             out.append("鋸縫 ").append(length(plan, s.length));

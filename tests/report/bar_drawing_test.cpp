@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "report/plan_fixtures.h"
 #include "report/plan_report.h"
@@ -261,6 +262,45 @@ TEST(BarDrawing, IdenticalBarsAreMergedWithTheirCounts) {
     EXPECT_EQ(bars[5].numbers, (std::vector<std::size_t>{6}));
     for (std::size_t i = 1; i < bars.size(); ++i)
         EXPECT_LE(bars[i - 1].pattern.stock, bars[i].pattern.stock);
+}
+
+// Rows 0 and 1 are W1 2850 of two floors, row 2 W1 2850 of the first again: bars that cut the
+// same lengths and marks are one bar for the shears, but two for the yard when their floors
+// differ.
+TEST(BarDrawing, EqualBarsOfDifferentLotsStayApart) {
+    Plan plan = fixture_plan({{2850, "W1"}, {2850, "W1"}, {2850, "W1"}}, {12000},
+                             {{0, 2, {4, 0, 0}}, {0, 3, {0, 4, 0}}, {0, 1, {0, 0, 4}}});
+    plan.order[0].row_group = "1F";
+    plan.order[1].row_group = "2F";
+    plan.order[2].row_group = "1F";
+    const std::vector<DistinctBar> bars = distinct_bars(plan);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0].numbers, (std::vector<std::size_t>{1, 3}));
+    EXPECT_EQ(bars[0].pattern.times, 3);
+    EXPECT_EQ(bars[1].numbers, (std::vector<std::size_t>{2}));
+}
+
+// Every label names the piece's lot after its mark, as the cut list does; a long mark is
+// shortened, the lot never.
+TEST(BarDrawing, LabelsNameTheLot) {
+    const std::string long_mark = "一個非常長的鋼筋編號用來看省略號的效果";
+    Plan plan = fixture_plan({{3000, long_mark}, {2850, "W1"}, {2850, ""}, {80, "S1"}}, {12000},
+                             {{0, 1, {1, 2, 1, 1}}});
+    for (OrderRow& o : plan.order) o.row_group = "基礎";
+    plan.order[1].row_group = "2F";
+    const BarDrawing d = draw_bar(plan, plan.patterns[0], style(), monospace);
+    // The label of each piece, by its first segment.
+    std::map<std::size_t, std::string> texts;
+    for (const BarLabel& l : d.labels)
+        if (l.place != LabelPlace::count && d.segments[l.first_segment].kind == SegmentKind::piece)
+            texts[d.segments[l.first_segment].order] = l.text;
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_TRUE(texts[0].starts_with("3000 一個")) << texts[0];
+    EXPECT_TRUE(texts[0].ends_with("…（基礎）")) << texts[0];
+    EXPECT_EQ(texts[1], "2850 W1（2F）");
+    EXPECT_EQ(texts[2], "2850（基礎）");
+    EXPECT_EQ(texts[3], "80 S1（基礎）");
+    expect_sound(plan, plan.patterns[0], d, "lots");
 }
 
 TEST(ShortenedText, CutsAtCharacterBoundaries) {

@@ -86,3 +86,39 @@ TEST(StockAfter, TheNextJobPlansFromWhatIsLeft) {
 
 }  // namespace
 }  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+// Cut by lot, A's offcut of 5000 is B's bar for 4800: it is no offcut of the job, which keeps
+// only B's 4000 (of its 12000 less 8000), in OFFCUTS.CSV and in STOCK-AFTER.CSV alike; the
+// report groups B's bars of A's offcut under a heading that says so.
+TEST(StockAfter, CutByLotKeepsTheOffcutsNoLaterLotCuts) {
+    testing::TempFolder folder;
+    PlanSettings settings = plan_settings_for_data_dir(folder.path());
+    settings.offcut = "1000";
+    settings.time_limit = 2;
+    settings.by_lot = true;
+    testing::write_file(folder / "ORDER.CSV",
+                        "樓層,號數,長度,數量,編號\nA,D13,7000,1,C1\nB,D13,4800,1,B1\n"
+                        "B,D13,8000,1,G1\n");
+    testing::write_file(folder / "STOCK.CSV", "號數,長度,可用支數\nD13,12000,\n");
+    PlanProgress progress;
+    const PlanOutcome outcome = run_plan(settings, progress);
+    const PlanTotals t = totals_of(outcome.job);
+    EXPECT_EQ(t.cost, 24000);
+    EXPECT_EQ(t.stock_used, 24000);
+    EXPECT_EQ(t.remnants.offcuts, 1);
+    EXPECT_EQ(testing::read_file(folder / "OFFCUTS.CSV"),
+              "\xEF\xBB\xBF號數,長度,數量,單價\r\nD13,4000,1,0\r\n");
+    EXPECT_EQ(testing::read_file(folder / "STOCK-AFTER.CSV"),
+              "\xEF\xBB\xBF號數,長度,可用支數,單價\r\nD13,12000,,\r\nD13,4000,1,0\r\n");
+    const std::string report = testing::read_file(folder / "PLAN.HTML");
+    EXPECT_NE(report.find("B　供給尺寸 5000（A 餘料）：1 支"), std::string::npos);
+    EXPECT_NE(report.find("4800 B1（B）"), std::string::npos);
+    EXPECT_NE(report.find("依樓層分批"), std::string::npos);
+    EXPECT_NE(report.find("分批下料成本"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rebarcut
