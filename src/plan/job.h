@@ -122,9 +122,9 @@ struct JobOptions {
     double gap_goal_percent = 0.0;     ///< each size's, as SolveOptions::gap_goal_percent
     Units offcut = 0;                  ///< the offcut limit, scaled as the lengths
     PlanProgress* progress = nullptr;  ///< published to (sums over the sizes) and asked to stop
-    unsigned threads = 0;              ///< threads of the job (sizes at once); 0: one per core
-    SpliceOptions splices;             ///< laps for pieces longer than the stock; none by default
-    SetupOptions setups;               ///< a price per pattern, a cap; none by default
+    unsigned threads = 0;   ///< sizes solved at once; 0 (or 1): one at a time (see job.cpp)
+    SpliceOptions splices;  ///< laps for pieces longer than the stock; none by default
+    SetupOptions setups;    ///< a price per pattern, a cap; none by default
 };
 
 /// Whether the job is shown size by size: its order names a size. An order without sizes is one
@@ -151,7 +151,7 @@ std::optional<UnitMass> size_unit_mass(const std::string& size, const PlanInput&
 bool size_before(const std::string& a, const std::string& b);
 
 /// Plans every size of the input with solve_plan (then, with an offcut limit, with less scrap at
-/// no more bars: with_less_scrap), at once on up to `threads` threads, by options.deadline for
+/// no more bars: with_less_scrap), one at a time or on `threads` threads, by options.deadline for
 /// the whole job: a size starts with a share of the time left that grows as
 /// other sizes finish early. Throws PlanError (stopped when progress asks it to stop; the first
 /// failure of a size otherwise).
