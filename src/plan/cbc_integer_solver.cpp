@@ -80,15 +80,9 @@ std::string number(double x) {
     return buf;
 }
 
-MipResult solved_in_turn(const MipProblem& problem) {
-    MipResult out;
-    Limits until = problem.limits;
-    until.deadline -= wind_down;
-    const Clock::time_point deadline = until.deadline;
-    std::unique_lock turn(coin_turn(), std::defer_lock);
-    if (!turn.try_lock_until(deadline)) return out;
-
-    // The matrix built in one piece: appending columns one by one copies it each time.
+// The program into CLP, its matrix built in one piece: appending columns one by one copies it
+// each time. Every column is an integer.
+void load_program(const MipProblem& problem, OsiClpSolverInterface& solver) {
     std::vector<double> col_lower(problem.columns.size(), 0.0), col_upper, objective, elements;
     std::vector<int> indices, lengths;
     std::vector<CoinBigIndex> starts;
@@ -108,61 +102,50 @@ MipResult solved_in_turn(const MipProblem& problem) {
     std::vector<double> row_lower = problem.row_lower, row_upper = problem.row_upper;
     for (double& x : row_lower) x = std::max(x, -COIN_DBL_MAX);
     for (double& x : row_upper) x = std::min(x, COIN_DBL_MAX);
-
-    OsiClpSolverInterface solver;
     solver.messageHandler()->setLogLevel(0);
     solver.loadProblem(matrix, col_lower.data(), col_upper.data(), objective.data(),
                        row_lower.data(), row_upper.data());
-    // CBC looks at the clock between nodes and cut passes only; a large root program would run
-    // on past the deadline, so CLP itself is limited too.
-    const double root_seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
-    solver.getModelPtr()->setMaximumWallSeconds(std::max(0.01, root_seconds));
-    // The start by the columns' default names ("C0000012"): setting names of our own costs time
-    // that grows with the square of the columns.
-    std::vector<std::pair<std::string, double>> mip_start;
-    for (std::size_t c = 0; c < problem.columns.size(); ++c) {
-        solver.setInteger(static_cast<int>(c));
-        if (problem.columns[c].start != 0.0)
-            mip_start.emplace_back(solver.getColName(static_cast<int>(c)),
-                                   problem.columns[c].start);
-    }
+    for (std::size_t c = 0; c < problem.columns.size(); ++c) solver.setInteger(static_cast<int>(c));
+}
 
-    CbcModel model(solver);
-    CbcSolverUsefulData data;
-    data.noPrinting_ = true;
-    data.useSignalHandler_ = false;
-    CbcMain0(model, data);
-    model.messageHandler()->setLogLevel(0);
-    // The start: the driver carries it through its presolve to the branch and bound.
-    if (!mip_start.empty()) model.setMIPStart(mip_start);
-    bool interrupted = false;
-    StopHandler handler(until, problem.good_enough, &interrupted);
-    model.passInEventHandler(&handler);
-    const double seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
-    if (!(seconds > 0.0)) return out;
-    const std::string seconds_text = number(seconds);
-    const std::string cutoff = number(std::min(problem.cutoff, 1e100));
-    // Zero-half and two-step MIR cuts off: CGL's generators of them (Cgl012Cut, the DGG code of
-    // CglTwomir) write through allocations they never check, so memory running short there is
-    // a crash, not an exception.
-    std::vector<const char*> argv{"rebarcut",
+// The start by the columns' default names ("C0000012"): setting names of our own costs time
+// that grows with the square of the columns.
+std::vector<std::pair<std::string, double>> start_of(const MipProblem& problem,
+                                                     const OsiClpSolverInterface& solver) {
+    std::vector<std::pair<std::string, double>> start;
+    for (std::size_t c = 0; c < problem.columns.size(); ++c)
+        if (problem.columns[c].start != 0.0)
+            start.emplace_back(solver.getColName(static_cast<int>(c)), problem.columns[c].start);
+    return start;
+}
+
+// The driver's command line. Zero-half and two-step MIR cuts off: CGL's generators of them
+// (Cgl012Cut, the DGG code of CglTwomir) write through allocations they never check, so memory
+// running short there is a crash, not an exception.
+std::vector<std::string> driver_arguments(const MipProblem& problem, double seconds) {
+    std::vector<std::string> args{"rebarcut",
                                   "-log",
                                   "0",
                                   "-sec",
-                                  seconds_text.c_str(),
+                                  number(seconds),
                                   "-cutoff",
-                                  cutoff.c_str(),
+                                  number(std::min(problem.cutoff, 1e100)),
                                   "-zeroHalfCuts",
                                   "off",
                                   "-twoMirCuts",
                                   "off"};
-    if (!problem.preprocess) argv.insert(argv.end(), {"-preprocess", "off"});
-    argv.insert(argv.end(), {"-solve", "-quit"});
-    CbcMain1(static_cast<int>(argv.size()), argv.data(), model, before_branch_and_bound, data);
+    if (!problem.preprocess) args.insert(args.end(), {"-preprocess", "off"});
+    args.insert(args.end(), {"-solve", "-quit"});
+    return args;
+}
 
+// What the branch and bound left. Ended at the deadline, it proves nothing whatever CBC
+// reports: CLP's own limit ends a long root with no event to tell, and the driver may then call
+// the program infeasible.
+MipResult result_of(CbcModel& model, const MipProblem& problem, bool interrupted,
+                    Clock::time_point deadline) {
+    MipResult out;
     const double* best = model.bestSolution();
-    // Ended at the deadline, it proves nothing whatever CBC reports: CLP's own limit ends a long
-    // root with no event to tell, and the driver may then call the program infeasible.
     const bool finished = !interrupted && model.status() == 0 && Clock::now() < deadline;
     if (best == nullptr || !(model.getObjValue() < problem.cutoff)) {
         out.proven = finished && (model.isProvenOptimal() || model.isProvenInfeasible());
@@ -172,6 +155,41 @@ MipResult solved_in_turn(const MipProblem& problem) {
     out.proven = finished && model.isProvenOptimal();
     out.values.assign(best, best + problem.columns.size());
     return out;
+}
+
+MipResult solved_in_turn(const MipProblem& problem) {
+    Limits until = problem.limits;
+    until.deadline -= wind_down;
+    const Clock::time_point deadline = until.deadline;
+    std::unique_lock turn(coin_turn(), std::defer_lock);
+    if (!turn.try_lock_until(deadline)) return {};
+
+    OsiClpSolverInterface solver;
+    load_program(problem, solver);
+    // CBC looks at the clock between nodes and cut passes only; a large root program would run
+    // on past the deadline, so CLP itself is limited too.
+    const double root_seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
+    solver.getModelPtr()->setMaximumWallSeconds(std::max(0.01, root_seconds));
+    const std::vector<std::pair<std::string, double>> start = start_of(problem, solver);
+
+    CbcModel model(solver);
+    CbcSolverUsefulData data;
+    data.noPrinting_ = true;
+    data.useSignalHandler_ = false;
+    CbcMain0(model, data);
+    model.messageHandler()->setLogLevel(0);
+    // The start: the driver carries it through its presolve to the branch and bound.
+    if (!start.empty()) model.setMIPStart(start);
+    bool interrupted = false;
+    StopHandler handler(until, problem.good_enough, &interrupted);
+    model.passInEventHandler(&handler);
+    const double seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
+    if (!(seconds > 0.0)) return {};
+    const std::vector<std::string> args = driver_arguments(problem, seconds);
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), model, before_branch_and_bound, data);
+    return result_of(model, problem, interrupted, deadline);
 }
 
 // A failure of the libraries as the result's failure; memory running out thrown on.
