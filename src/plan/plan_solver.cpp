@@ -42,7 +42,6 @@
 #include <numeric>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 
 #include "order/plan_error.h"
 #include "order/wide_int.h"
@@ -52,6 +51,7 @@
 #include "plan/column_generation.h"
 #include "plan/greedy_fill.h"
 #include "plan/model_solution.h"
+#include "plan/order_rows.h"
 #include "plan/pattern_set.h"
 #include "plan/reduced_cost_search.h"
 #include "plan/search_aside.h"
@@ -259,126 +259,52 @@ bool shortage_shown(const CuttingModel& m, double bound, Units step) {
     return static_cast<Wide>(integer_bound(bound, step)) > most;
 }
 
-// The model of an input: each distinct length one demand, longest first; demand_of_row maps
-// each order row to its demand.
-CuttingModel model_of(const PlanInput& input, std::vector<std::size_t>& demand_of_row) {
-    std::vector<Units> lengths;
-    for (const OrderRow& o : input.order) lengths.push_back(o.length);
-    std::sort(lengths.begin(), lengths.end(), std::greater<>());
-    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
-    CuttingModel m;
-    for (Units l : lengths) m.demands.push_back({l, l + input.kerf, 0});
-    demand_of_row.clear();
-    for (const OrderRow& o : input.order) {
-        const std::size_t i =
-            std::lower_bound(lengths.begin(), lengths.end(), o.length, std::greater<>()) -
-            lengths.begin();
-        demand_of_row.push_back(i);
-        m.demands[i].pieces += o.quantity;
-    }
-    for (const StockRow& s : input.stock)
-        m.stocks.push_back({s.length + input.kerf, s.available, s.cost});
-    return m;
+// The run's stop, for the steps after the solve.
+Limits stop_of(const SolveOptions& options) {
+    Limits limits;
+    limits.stop = options.progress ? &options.progress->stop_requested : nullptr;
+    return limits;
 }
 
-// Splits each pattern's pieces of a length among the order rows of that length, in row order,
-// so that each row gets exactly its covered quantity. Sparse all through: the work and memory
-// grow with the patterns' pieces, not with patterns times order rows.
-std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingModel& m,
-                                       const std::vector<std::size_t>& demand_of_row,
-                                       const Solution& s, std::vector<std::int64_t>& row_left,
-                                       const Publisher& publish) {
-    // Rows of each demand in row order, and the first row of each with pieces left to assign.
-    std::vector<std::vector<std::size_t>> rows_of(m.demands.size());
-    for (std::size_t r = 0; r < demand_of_row.size(); ++r) rows_of[demand_of_row[r]].push_back(r);
-    std::vector<std::size_t> next_row(m.demands.size(), 0);
+// The bound of a plan short of stock speaks of the part of the order that the plan covers.
+double bound_of_covered(const CuttingModel& m, const Solution& solution,
+                        const std::vector<std::int64_t>& covered, const Budget& budget,
+                        const SolveOptions& options) {
+    CuttingModel part = m;
+    for (std::size_t i = 0; i < covered.size(); ++i) part.demands[i].pieces = covered[i];
+    RelaxationLimits limits;
+    limits.deadline = budget.end;
+    limits.stop = stop_of(options).stop;
+    PatternSet patterns;
+    for (const CutPattern& cut : solution.cuts) patterns.add(cut.pattern);
+    return std::max(solve_relaxation(part, penalties(part), limits, patterns).bound,
+                    length_bound(part));
+}
 
-    struct Part {
-        std::int64_t times;
-        std::vector<PatternPiece> rows;
-    };
-    // The bars already out, by a hash of their stock and rows, each chained to the next of the
-    // same hash: a map keyed by copies of the rows took 1.4 s of a 10^6-row order's plan.
-    std::unordered_map<std::uint64_t, std::size_t> first_of_hash;
-    std::vector<std::size_t> next_of_hash;
-    const auto hash_of = [](std::size_t stock, const std::vector<PatternPiece>& rows) {
-        std::uint64_t h = 0x9E3779B97F4A7C15ULL * (stock + 1);
-        for (const PatternPiece& p : rows) {
-            h ^= static_cast<std::uint64_t>(p.order) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-            h ^= static_cast<std::uint64_t>(p.count) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-        }
-        return h;
-    };
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::vector<PlanPattern> out;
-    std::uint64_t made = 0;  // parts made: a second's worth on 10^6 rows, so a stop is looked at
-    for (const CutPattern& cut : s.cuts) {
-        std::vector<Part> parts{{cut.times, {}}};
-        for (const PieceCount& piece : cut.pattern.pieces) {
-            const std::vector<std::size_t>& rows = rows_of[piece.demand];
-            std::size_t& at = next_row[piece.demand];
-            const std::int64_t a = piece.count;
-            std::vector<Part> next;
-            for (Part& part : parts) {
-                std::int64_t t = part.times;
-                while (t > 0) {
-                    if ((++made & 1023) == 0) publish.check_stop();
-                    while (row_left[rows[at]] == 0) ++at;
-                    if (row_left[rows[at]] >= a) {
-                        // Whole bars for this row.
-                        const std::int64_t bars = std::min(t, row_left[rows[at]] / a);
-                        Part whole{bars, part.rows};
-                        whole.rows.push_back({rows[at], a});
-                        row_left[rows[at]] -= a * bars;
-                        next.push_back(std::move(whole));
-                        t -= bars;
-                    } else {
-                        // One bar shared by this row and the next ones.
-                        Part shared{1, part.rows};
-                        std::int64_t pieces = a;
-                        for (std::size_t r = at; pieces > 0; ++r) {
-                            const std::int64_t n = std::min(pieces, row_left[rows[r]]);
-                            if (n > 0) shared.rows.push_back({rows[r], n});
-                            row_left[rows[r]] -= n;
-                            pieces -= n;
-                        }
-                        next.push_back(std::move(shared));
-                        t -= 1;
-                    }
-                }
-            }
-            parts = std::move(next);
-        }
-        const Units remnant = remnant_of(
-            m.stocks[cut.pattern.stock].capacity - used_width(m, cut.pattern), input.kerf);
-        for (Part& part : parts) {
-            std::sort(
-                part.rows.begin(), part.rows.end(),
-                [](const PatternPiece& x, const PatternPiece& y) { return x.order < y.order; });
-            const std::uint64_t h = hash_of(cut.pattern.stock, part.rows);
-            const auto [first, added] = first_of_hash.emplace(h, out.size());
-            std::size_t same = added ? none : first->second;
-            while (same != none &&
-                   !(out[same].stock == cut.pattern.stock && out[same].pieces == part.rows))
-                same = next_of_hash[same];
-            if (same != none) {
-                out[same].times += part.times;
-                continue;
-            }
-            if (!added) {  // a new bar of a hash already met: first in its chain
-                next_of_hash.push_back(first->second);
-                first->second = out.size();
-            } else {
-                next_of_hash.push_back(none);
-            }
-            out.push_back({cut.pattern.stock, part.times, std::move(part.rows), remnant});
-        }
+// The plan of the input's rows, its patterns yet to come.
+Plan plan_for(const PlanInput& input) {
+    Plan plan;
+    plan.order_file = input.order_file;
+    plan.decimals = input.decimals;
+    plan.cost_decimals = input.cost_decimals;
+    plan.kerf = input.kerf;
+    plan.order = input.order;
+    plan.stock = input.stock;
+    return plan;
+}
+
+// The bars, stock, cost, order and waste of the plan's patterns.
+void add_figures(const PlanInput& input, const CuttingModel& m,
+                 const std::vector<std::int64_t>& covered, Plan& plan) {
+    for (const PlanPattern& p : plan.patterns) {
+        plan.bars += p.times;
+        plan.stock_used += p.times * input.stock[p.stock].length;
+        plan.cost += p.times * input.stock[p.stock].cost;
     }
-    std::stable_sort(out.begin(), out.end(), [](const PlanPattern& a, const PlanPattern& b) {
-        if (a.stock != b.stock) return a.stock < b.stock;
-        return a.times > b.times;
-    });
-    return out;
+    Units cut_length = 0;
+    for (std::size_t i = 0; i < covered.size(); ++i) cut_length += covered[i] * m.demands[i].length;
+    for (const OrderRow& o : input.order) plan.ordered += o.quantity * o.length;
+    plan.waste = plan.stock_used - cut_length;
 }
 
 }  // namespace
@@ -399,51 +325,13 @@ Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport
     bool short_of_stock = false;
     for (std::size_t i = 0; i < covered.size(); ++i)
         short_of_stock |= covered[i] < m.demands[i].pieces;
-    double bound = result.bound;
-    if (short_of_stock) {
-        // The bound speaks of the part of the order that the plan covers.
-        CuttingModel part = m;
-        for (std::size_t i = 0; i < covered.size(); ++i) part.demands[i].pieces = covered[i];
-        RelaxationLimits limits;
-        limits.deadline = budget.end;
-        limits.stop = options.progress ? &options.progress->stop_requested : nullptr;
-        PatternSet patterns;
-        for (const CutPattern& cut : solution.cuts) patterns.add(cut.pattern);
-        bound = std::max(solve_relaxation(part, penalties(part), limits, patterns).bound,
-                         length_bound(part));
-    }
+    const double bound =
+        short_of_stock ? bound_of_covered(m, solution, covered, budget, options) : result.bound;
 
-    Plan plan;
-    plan.order_file = input.order_file;
-    plan.decimals = input.decimals;
-    plan.cost_decimals = input.cost_decimals;
-    plan.kerf = input.kerf;
-    plan.order = input.order;
-    plan.stock = input.stock;
-
-    // Covered pieces go to the order's rows in row order; what is missing falls to the last.
-    std::vector<std::int64_t> row_left(input.order.size(), 0);
-    {
-        std::vector<std::int64_t> to_give = covered;
-        for (std::size_t r = 0; r < input.order.size(); ++r) {
-            const std::size_t i = demand_of_row[r];
-            row_left[r] = std::min(input.order[r].quantity, to_give[i]);
-            to_give[i] -= row_left[r];
-            if (row_left[r] < input.order[r].quantity)
-                plan.shortage.push_back({r, input.order[r].quantity - row_left[r]});
-        }
-    }
-    plan.patterns =
-        by_order_rows(input, m, demand_of_row, solution, row_left, Publisher{options.progress});
-    Units cut_length = 0;
-    for (const PlanPattern& p : plan.patterns) {
-        plan.bars += p.times;
-        plan.stock_used += p.times * input.stock[p.stock].length;
-        plan.cost += p.times * input.stock[p.stock].cost;
-    }
-    for (std::size_t i = 0; i < covered.size(); ++i) cut_length += covered[i] * m.demands[i].length;
-    for (const OrderRow& o : input.order) plan.ordered += o.quantity * o.length;
-    plan.waste = plan.stock_used - cut_length;
+    Plan plan = plan_for(input);
+    std::vector<std::int64_t> row_left = rows_given(input, demand_of_row, covered, plan);
+    plan.patterns = by_order_rows(input, m, demand_of_row, solution, row_left, stop_of(options));
+    add_figures(input, m, covered, plan);
     plan.lower_bound = integer_bound(bound, step);
     // The bound is sound by construction (column_generation.cpp); one above the plan's cost is a
     // fault, and must not be shown as a proof.
