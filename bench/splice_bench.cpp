@@ -153,6 +153,7 @@ void splice_case(benchmark::State& state, const SpliceCase& c) {
     state.counters["cost"] = static_cast<double>(a.cost);
     state.counters["rule_cost"] = static_cast<double>(b.cost);
     state.counters["choose_s"] = choose_s;
+    state.counters["by_argument"] = longest_first_is_optimal(by_rule) ? 1 : 0;
     state.counters["moved"] = moved;
     state.counters["missing"] = static_cast<double>(missing_pieces(chosen));
     state.counters["rule_missing"] = static_cast<double>(missing_pieces(fixed));

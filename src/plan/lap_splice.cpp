@@ -1,27 +1,32 @@
-// When longest first is optimal. Let the size's bars be of one length S, unlimited, and let each
-// spliced piece's rest r = T - (n - 1) S (T = L + (n - 1) lap of bar) be at least the minimum
-// segment. The rest is always above the lap (n is the fewest, so L + (n - 2) lap > (n - 1) S), so
-// this holds whenever the minimum segment is the lap. Then no split needs fewer bars than longest
-// first, in whole plans or in the relaxation:
+// When longest first is optimal (longest_first_is_optimal). Let the size's bars be of the lengths
+// S, S - d, ..., S - m d, every one of them (one length: m = 0), as many as needed and priced by
+// their length, and let each spliced piece's rest r = T - (n - 1) S (T = L + (n - 1) lap of bar)
+// be at least the minimum segment and above S - (m + 1) d (with one length: any rest). The rest
+// is always above the lap (n is the fewest, so L + (n - 2) lap > (n - 1) S), so the first holds
+// whenever the minimum segment is the lap. Then no split costs less than longest first, in whole
+// plans or in the relaxation:
 // - Two segments of one piece never share a bar: the other n - 2 hold at most (n - 2) S and
 //   T > (n - 1) S, so any two sum to more than S.
 // - In a plan of any split, link the bars that hold segments of one piece. A linked group of K
-//   bars holding C pieces of n_1 ... n_C segments has K <= 1 + sum (n_c - 1) (it is connected),
-//   and K > sum (n_c - 1), as it holds sum T_c > sum (n_c - 1) S. So K = 1 + sum (n_c - 1).
-// - Longest first cuts the group's pieces as sum (n_c - 1) whole bars and one bar that holds
-//   every rest and every other piece of the group: summing the group's bars, sum r_c + the others
-//   + their kerfs fit in S, since a whole bar needs no cut and every other piece keeps its one.
-//   The same number of bars, the same cost.
+//   bars of lengths c_1 ... c_K holding C pieces of n_1 ... n_C segments has K <= 1 + sum (n_c -
+//   1) (it is connected), and K > sum (n_c - 1), as it holds sum T_c > sum (n_c - 1) S. So
+//   K = 1 + sum (n_c - 1).
+// - Longest first cuts the group's pieces as sum (n_c - 1) whole bars of S and one bar of
+//   sum c - (K - 1) S = S - j d, which holds every rest and every other piece of the group:
+//   summing the group's bars, sum r_c + the others + their kerfs fit in it, since a whole bar
+//   needs no cut and every other piece keeps its one. That length is one of the yard's, as it is
+//   at least the group's largest rest, above S - (m + 1) d, so j <= m; and the lengths are the
+//   group's in total, so the cost is the same.
 // - The relaxation's value is the limit of the best whole plan of N times the demands over N, so
 //   the relaxation of longest first is at most that of any split.
-// Where the premises fail, a split can win, and choose_splits looks for one: several stock
-// lengths (the rest's bar must be a length there is: a 13 m piece on 12/9/6 m takes 12 + 6 m
-// where 9 + 6 m would do), bars not priced by their length (a surcharge per tonne for 12 m; the
-// yard's offcuts at cost 0, which two segments can fill where a 12 m segment fits none), limited
-// stock (the whole segments take the longest bars, which may be few), and a minimum segment above
-// the rest (longest first then shortens the segment before it, leaving two rooms, not one). The
-// pieces' own lengths alone do not: with one length, the single room holds whatever filled the
-// other split's rooms.
+// Where the premises fail, a split can win, and choose_splits looks for one: lengths not in even
+// steps or a rest at or below S - (m + 1) d (a 13 m piece on 12/9/6 m is 12 + 2 m, on a 12 and a
+// 6 m bar, where 9 + 5 m takes a 9 and a 6), bars not priced by their length (a surcharge per
+// tonne for 12 m; the yard's offcuts at cost 0, which two segments can fill where a 12 m segment
+// fits none), limited stock (the whole segments take the longest bars, which may be few), and a
+// minimum segment above the rest (longest first then shortens the segment before it, leaving two
+// rooms, not one). The pieces' own lengths alone do not: the one bar left holds whatever filled
+// the other split's rooms.
 //
 // The splits are chosen by coordinate descent: one spliced piece at a time, its candidate splits
 // are ranked, and the best few, with longest first and equal, are priced by the relaxation of the
@@ -527,11 +532,36 @@ SplicedInput splice_long_pieces(const PlanInput& input, const SpliceOptions& opt
     return out;
 }
 
+bool longest_first_is_optimal(const SplicedInput& spliced) {
+    const std::vector<StockRow>& stock = spliced.input.stock;
+    if (stock.empty()) return false;
+    const StockRow& first = stock.front();
+    std::vector<Units> lengths;
+    for (const StockRow& s : stock) {
+        if (s.available >= 0 || s.length <= 0 ||
+            static_cast<Wide>(s.cost) * first.length != static_cast<Wide>(first.cost) * s.length)
+            return false;
+        lengths.push_back(s.length);
+    }
+    std::sort(lengths.begin(), lengths.end(), std::greater<>());
+    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+    const Units longest = lengths.front();
+    const Units step = lengths.size() > 1 ? lengths[0] - lengths[1] : longest;
+    for (std::size_t i = 1; i < lengths.size(); ++i)
+        if (lengths[i - 1] - lengths[i] != step) return false;
+    for (const auto& [piece, rows] : rows_of_pieces(spliced)) {
+        for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+            if (spliced.input.order[rows[i]].length != longest) return false;
+        if (spliced.input.order[rows.back()].length <= lengths.back() - step) return false;
+    }
+    return true;
+}
+
 SplicedInput choose_splits(const SplicedInput& spliced, Clock::time_point deadline,
                            const std::atomic<bool>* stop) {
     SplicedInput best = spliced;
     const auto pieces = rows_of_pieces(spliced);
-    if (pieces.empty()) return best;
+    if (pieces.empty() || longest_first_is_optimal(spliced)) return best;
     std::optional<Judged> judged = relaxation_of(best.input, deadline, stop);
     if (!judged) return best;
 

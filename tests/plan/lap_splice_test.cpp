@@ -174,6 +174,55 @@ TEST(LapSplice, PlansLongPiecesAsSegmentsNoWorseThanLongestFirst) {
     EXPECT_LE(totals_of(job).waste, by_rule.waste);
 }
 
+TEST(LapSplice, KnowsWhereLongestFirstCannotBeBeaten) {
+    const auto priced = [](Units length, Units cost, std::int64_t available = -1) {
+        StockRow s = bar(length);
+        s.cost = cost;
+        s.available = available;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        Units length;  // one piece, with 40d laps of D25 (1016)
+        std::vector<StockRow> stock;
+        std::string min_segment;
+        bool optimal;
+    };
+    for (const Case& c : {
+             Case{"one length", 14200, {bar(12000)}, "", true},
+             Case{"one length, any price per bar", 30000, {priced(12000, 7)}, "", true},
+             Case{"12/9/6 m, rest 5916 above 3 m",
+                  16900,
+                  {bar(12000), bar(9000), bar(6000)},
+                  "",
+                  true},
+             Case{"12/9/6 m, rest 2016 at most 3 m",
+                  13000,
+                  {bar(12000), bar(9000), bar(6000)},
+                  "",
+                  false},
+             Case{"12/9 m, rest 5916 at most 6 m", 16900, {bar(12000), bar(9000)}, "", false},
+             Case{"12/10/6 m, not in even steps",
+                  16900,
+                  {bar(12000), bar(10000), bar(6000)},
+                  "",
+                  false},
+             Case{"12 m dearer per metre", 16900, {priced(12000, 12600), bar(6000)}, "", false},
+             Case{"12 m limited", 14200, {priced(12000, 12000, 50)}, "", false},
+             Case{"a yard offcut at cost 0", 14200, {bar(12000), priced(6000, 0, 3)}, "", false},
+             Case{"minimum segment above the rest", 14200, {bar(12000)}, "4000", false},
+         }) {
+        SCOPED_TRACE(c.name);
+        SpliceOptions splices;
+        splices.lap = "40d";
+        splices.min_segment = c.min_segment;
+        const SplicedInput s = splice_long_pieces(
+            input_of({piece("D25", c.length, 4, "C1", 2), piece("D25", 2400, 5, "S1", 3)}, c.stock),
+            splices);
+        EXPECT_EQ(longest_first_is_optimal(s), c.optimal);
+    }
+}
+
 // A 16900 with 40d laps takes 17916 of bar: longest first 12000 + 5916, or two segments that
 // each fit a 9 m bar. Where 12 m bars are the only length, longest first is optimal and the
 // choice must keep it; where they are dearer per metre or few, the choice must move the piece
