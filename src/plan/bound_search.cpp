@@ -28,7 +28,7 @@ namespace rebarcut {
 
 namespace {
 
-// Past four, more searches side by side found no plan sooner (Hard28's lists at 8 and 14).
+// At most four searches side by side: more find no plan sooner and take cores from the rest.
 unsigned search_threads(const SolveOptions& options) {
     const unsigned asked =
         options.search_threads ? options.search_threads : std::thread::hardware_concurrency();

@@ -145,11 +145,11 @@ void dive_on_unlimited_stock(SolveContext& c) {
     limits.stop = c.stop;
     limits.settled_bound_ends = false;
     limits.exchanges = RelaxationLimits::Exchanges::when_slow;
-    // From its own columns, as a solve of that order starts: from this one's, every dive of
-    // BPP_485 ended a bar above. Its plans go to a keeper of their own, whose best is offered
+    // From its own columns, as a solve of that order starts: this one's steer its dives to the
+    // same plans as this order's. Its plans go to a keeper of their own, whose best is offered
     // after: the patterns of every plan offered join the keeper's set, and this order's dives
-    // start from that set (BPP_40 with its 59 bars, cut whole by them, was short after the
-    // unlimited order's plans had joined).
+    // start from that set, which the unlimited order's plans would crowd with patterns that
+    // limited stock cannot cut as often.
     PatternSet own;
     const Relaxation there = solve_relaxation(unlimited, {}, limits, own);
     c.publish.check_stop();

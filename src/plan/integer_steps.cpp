@@ -167,8 +167,8 @@ StepOutcome better_plan(SolveContext& c, Units bound, Clock::time_point deadline
 // Where the generation was cut short just short of its optimum (the program's value within half
 // a cost step of the bound) and the best plan is one step above the bound, a tighter bound is
 // what can prove it: the relaxation again, from the columns of the first, until its bound proves
-// the plan, settles or the time is up. (Scholl's class-3 orders whose relaxation is a hair above
-// a whole bar: some runs end the first generation just below it, 57 for a relaxation of 57.007.)
+// the plan, settles or the time is up. (An order whose relaxation is a hair above a whole bar may
+// end its first generation just below it, and its plan at the next bar is then unproven.)
 void tighten_bound(SolveContext& c, const Relaxation& r, Clock::time_point deadline) {
     const Units bound = c.bound.value();
     if (r.optimal || !r.settled_times.empty() || c.best.score().uncovered != 0 ||

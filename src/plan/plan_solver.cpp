@@ -95,12 +95,12 @@ void relaxation_phase(SolveContext& c) {
             static_cast<double>(c.best.score().cost) / (1.0 + c.options.gap_goal_percent / 100.0);
     const Clock::time_point start = Clock::now();
     // The generation starts from its own columns: the greedy plans' patterns, many and poor,
-    // would steer it to other solutions and rounding them does worse (measured on Hard28).
+    // would steer it to other solutions, and rounding those does worse.
     PatternSet greedy_patterns = std::move(c.patterns);
     c.patterns = PatternSet{};
-    // To the optimum: the roundings of the optimum reach the bound where those of the program
-    // cut short once the bound had settled stay a bar above (Hard28 BPP_40, BPP_766), and the
-    // latter are tried too when the former do not reach it.
+    // To the optimum: the roundings of the optimum may reach the bound where those of the
+    // program cut short once the bound had settled stay a bar above, and the latter are tried
+    // too when the former do not reach it.
     limits.settled_bound_ends = false;
     limits.exchanges = RelaxationLimits::Exchanges::when_slow;
     *c.relaxation = solve_relaxation(c.m, c.penalty, limits, c.patterns);
@@ -120,8 +120,8 @@ void roundings_phase(SolveContext& c) {
 }
 
 // The search at the bound: over a complete list of low reduced cost, several searches side by
-// side find Hard28's plans at the bound in 0.2 to 0.7 s, where the dives take seconds and miss
-// them in most runs; and one that looks everywhere raises the bound. Aside, while the dives run;
+// side find plans at the bound in well under a second where the dives take seconds or miss
+// them; and one that looks everywhere raises the bound. Aside, while the dives run;
 // in a quiet solve (a share of this one's time, this one's search aside still running), before
 // them.
 void search_at_bound_phase(SolveContext& c) {
@@ -157,7 +157,7 @@ void settled_program_phase(SolveContext& c) {
 // One unlimited stock length a bar above the bound: the same order with only the bound's bars
 // available, solved quietly. Its relaxation prices the uncovered pieces and its covering search
 // looks for exactly that many bars, which finds plans at the bound that the search for the
-// cheapest wanders past (Falkenauer t60_10: 20 bars so in 0.1 s, 21 otherwise).
+// cheapest wanders past, where every bar is cut full.
 void solve_at_bound_phase(SolveContext& c) {
     const StockLength& stock = c.m.stocks.front();
     if (c.m.stocks.size() != 1 || stock.available >= 0 || stock.cost <= 0) return;

@@ -7,13 +7,11 @@
 //
 // A pattern that a node cannot cut stays so in every node below it: the stock used, the slack
 // spent and the surplus a bar of it would cut only grow down a path. So the search marks it there
-// and passes over it below without pricing it again, until it backs up past that node: the same
-// nodes in a third to four fifths of the time on Hard28's lists of 500 to 1100 patterns, where
-// most of a demand's patterns soon cannot be cut (BPP_144's plan at its bound: 8.1 s for 23 s).
+// and passes over it below without pricing it again, until it backs up past that node: on lists
+// where most of a demand's patterns soon cannot be cut, the same nodes in a fraction of the time.
 //
 // Which of the demands served by equally few patterns a node branches on changes the time to a
-// plan by up to twenty times, and no one order is fastest on every list (BPP_144: 7.7 s in the
-// demands' own order, 0.33 s with those of fewest patterns first; BPP_60: 0.64 s and 1.46 s).
+// plan by up to twenty times, and no one order is fastest on every list.
 // So several searches run side by side in different orders, and the first to end decides: each
 // is complete alone, so one that looked everywhere proves that no plan exists.
 #include "plan/reduced_cost_search.h"

@@ -131,9 +131,9 @@ void round_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r
                                  PlanSource::residual);
     best.update_solution(rounded_up(m, patterns, r), PlanSource::residual);
     round_by_patterns_taken_whole(m, best, patterns, r);
-    // A bar fewer by local search: where it works it does so in milliseconds (Scholl's class 3);
-    // where it does not (bars cut exactly, as Falkenauer's triplets), the dives and the quiet
-    // solve at the bound need the time. The integer steps give it a longer turn.
+    // A bar fewer by local search: where it works it does so in milliseconds (many short pieces
+    // a bar); where it does not (bars cut exactly, pieces that fit in few ways), the dives and
+    // the quiet solve at the bound need the time. The integer steps give it a longer turn.
     if (!good_enough_now(c))
         remove_bars(c,
                     Budget::part_of_left(c.budget.integer_end(), Budget::first_bar_removal_share));

@@ -17,8 +17,8 @@
 #include "plan/integer_solver.h"
 #include "plan/model_solution.h"
 #include "plan/pattern_set.h"
-#include "plan/solve_options.h"
 #include "plan/search_aside.h"
+#include "plan/solve_options.h"
 
 namespace rebarcut {
 
@@ -127,7 +127,7 @@ public:
 
     /// Patterns of a plan that is not taken join the set too, unless `patterns` says only
     /// those of a plan taken should (the greedy-filled rests of many roundings would crowd the
-    /// integer step: Hard28 BPP_742 and an AI instance a bar above the bound so).
+    /// integer step with poor patterns and keep it from the bound).
     enum class Join { always, when_taken };
     bool update_solution(Solution offered, PlanSource source, Join patterns = Join::always) {
         if (!keeps_to(model_, offered)) return false;
@@ -261,15 +261,14 @@ struct StepOutcome {
 // Whether a search at the bound is of use over any list, or only over one known complete.
 enum class ListNeeded { any, complete };
 
-// The list as long as it comes (up to 20,000): the search takes long lists in its stride (Hard28
-// BPP_900's complete list of 10,882, a plan at the bound in 1.2 s), but CBC over many more than
-// 4000 columns overruns its time (CLP at its root), so it gets only shorter ones.
+// The list as long as it comes (up to 20,000): the search takes long lists in its stride, but
+// CBC over many more than 4000 columns overruns its time (CLP at its root), so it gets only
+// shorter ones.
 constexpr std::size_t most_for_cbc = 4000;
 
 // A search at the bound over a complete list, on threads of its own (search_aside.h) until the
-// integer steps end, while the dives and the integer steps go on: on Hard28 each finds plans the
-// other misses (the search BPP_60's and _144's in under a second, the dives BPP_485's in
-// seconds), and searched first, before the dives, it held them back by up to two seconds.
+// integer steps end, while the dives and the integer steps go on: each finds plans the other
+// misses, and searched first, before the dives, it would hold them back by seconds.
 struct BoundSearchAside {
     SearchAside search;
     PatternSet listed;  // its list, for CBC over it
@@ -327,17 +326,15 @@ void dive_relaxation(SolveContext& c, PatternSet& patterns, const Relaxation& r)
 
 // One stock length, pieces left out although the bound's bars are there: the dives of the order
 // on unlimited stock, whose plans keep to the stock where they need no more bars than there are.
-// Its program has other solutions than this one's, and the dives depend on which one it finds
-// (Hard28 BPP_485, _781 and _900 with exactly their optimum's bars: pieces left out in 10 s, and
-// every piece cut by these dives in 4 s). Not without a few rounds' time: its first program does
-// not stop at its deadline.
+// Its program has other solutions than this one's, and the dives depend on which one it finds:
+// with exactly the optimum's bars on hand, this one's may leave pieces out where these cut every
+// piece. Not without a few rounds' time: its first program does not stop at its deadline.
 void dive_on_unlimited_stock(SolveContext& c);
 
 // Dives from the relaxation's own columns: a set of their own, and a keeper of their own whose
 // best is offered after; their patterns join the set then. The set the dives start from decides
-// where they land: from the set of every pattern met (the greedy plans', the roundings', the
-// plans of the dives before), the settled program's dives of Hard28 BPP_485 ended a bar above in
-// 5 runs of 5, from its own columns they found the bound in 5 s in 4 of 4.
+// where they land: the set of every pattern met (the greedy plans', the roundings', the plans of
+// the dives before) steers them back to the plans already found, a bar above the bound.
 void dive_from_own_columns(SolveContext& c, const Relaxation& r);
 
 // The search at the bound (bound_search.cpp)
@@ -357,10 +354,9 @@ bool good_enough_now(SolveContext& c);
 
 // The search at the bound in the solve's own thread, over the list; where the list held every
 // pattern a plan at the bound can cut and none was found, it tells the bound keeper that no plan
-// is at the bound. A complete list is searched until `complete_deadline` (where the dives missed,
-// as Hard28 BPP_60, _419, _485, _709 a bar above the bound in most runs at 10 s, it finds such
-// plans in 0.2 to 0.7 s), and then CBC looks over it. With `needed` complete, an incomplete list is
-// left at its patterns taken whole.
+// is at the bound. A complete list is searched until `complete_deadline` (it finds plans at the
+// bound in well under a second where the dives end a bar above), and then CBC looks over it. With
+// `needed` complete, an incomplete list is left at its patterns taken whole.
 void search_at_bound(SolveContext& c, const Relaxation& r, Clock::time_point deadline,
                      Clock::time_point complete_deadline, ListNeeded needed = ListNeeded::any);
 

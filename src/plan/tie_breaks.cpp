@@ -62,9 +62,8 @@ void fewer_bars(SolveContext& c) {
     const Score start = c.best.score();
     if (start.bars <= fewest_bars(c.m)) return;
 
-    // CBC among the patterns priced from the best plan's. (The arc-flow model of every pattern
-    // was tried first here once: it took 2.4 s of a 300-row job's 2.7 s, most in presolve, and
-    // found more bars, not fewer.)
+    // CBC among the patterns priced from the best plan's, not the arc-flow model of every
+    // pattern: its presolve alone takes most of a job's time, for plans of no fewer bars.
     c.report.integer_ran = true;
     for (const CutPattern& cut : c.best.solution().cuts) few.add(cut.pattern);
     IntegerProblem problem = problem_over(c.m, few, c.best.solution(), c.stop);
