@@ -112,6 +112,8 @@ void PlanDrawing::lay_out() {
         const QFontMetricsF headings(heading_font_, this);
         BarStyle style;
         style.offcut = offcut_;
+        // Once for the plan, not looked up for each bar: a long plan's bars are many.
+        style.scale_length = longest_stock_cut(plan);
         style.width = std::max(320.0, static_cast<double>(width() - 2 * margin));
         style.line_height = std::ceil(labels.height()) + 2;
         style.bar_height = std::max(style.bar_height, style.line_height + 12);
