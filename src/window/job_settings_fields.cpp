@@ -53,7 +53,8 @@ JobSettingsFields::JobSettingsFields(QWidget* parent) : QWidget(parent) {
     by_lot_ = new QCheckBox(QStringLiteral("依樓層分批"), this);
     by_lot_->setObjectName(QStringLiteral("ByLotBox"));
     by_lot_->setToolTip(QStringLiteral(
-        "訂單有樓層（樓層、層、區、批次等欄，或分段標題）時，每一批各自計算，依在訂單中出現的順序；"
+        "訂單有樓層（樓層、層、區、批次等欄，或分段標題）時，每一批各自計算，依在訂單中出現的順序（"
+        "要改順序，把訂單的列依樓層排好）；"
         "前面批次留下的餘料供後面的批次使用，一支鋼筋不會混切兩批。訂單沒有樓層時不影響計畫。"));
     set_settings({});
     connect(kerf_, &QLineEdit::textEdited, this, &JobSettingsFields::plan_settings_edited);

@@ -168,9 +168,12 @@ QGroupBox* table_box(const QString& title, PlanTable* table, const QString& name
 
 // The status line after a plan: a shortage that is not proven may be the search's, and the
 // shop should not buy steel on it.
-QString completed_status(const JobPlan& job) {
-    const PlanTotals total = totals_of(job);
-    if (!total.short_of_stock) return QStringLiteral("計畫已寫入 PLAN.CSV 與 PLAN.HTML。");
+QString completed_status(const PlanOutcome& outcome) {
+    const PlanTotals total = totals_of(outcome.job);
+    if (!total.short_of_stock)
+        return outcome.tags_file.empty()
+                   ? QStringLiteral("計畫已寫入 PLAN.CSV 與 PLAN.HTML。")
+                   : QStringLiteral("計畫已寫入 PLAN.CSV 與 PLAN.HTML，標籤寫入 TAGS.HTML。");
     if (total.shortage_proven)
         return QStringLiteral("供給不足以切出整份訂單；計畫已寫入，缺料列在摘要中。");
     return QStringLiteral(
@@ -473,7 +476,7 @@ void PlanWindow::connect_run() {
         plan_index_ = run_index_;
         offer_stock_after_of_run(outcome);
         // What the reader did with titles, headings, totals and columns it does not read.
-        QString status = completed_status(outcome.job);
+        QString status = completed_status(outcome);
         if (!outcome.stock_after_file.empty())
             status += QStringLiteral(
                 "\n剩下的庫存已寫入 STOCK-AFTER.CSV；下一份工作可按供給表下的"
