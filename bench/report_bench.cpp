@@ -14,6 +14,7 @@
 
 #include "bench_support.h"
 #include "order/plan_input.h"
+#include "plan/lot_job.h"
 #include "report/bar_drawing.h"
 #include "report/plan_csv.h"
 #include "report/plan_files.h"
@@ -116,12 +117,11 @@ void write_long_order_plan_csv(benchmark::State& state) {
 }
 
 /// The plan run of a generated order of n rows (lengths 100 to 6000, quantities 1 to 20, one
-/// unlimited 12 m stock) with a time limit of 1 s, as `rebarcut plan` makes it: ORDER.CSV read,
-/// the job solved by the limit from the run's start, and PLAN.CSV and PLAN.HTML written to the
-/// scratch folder's disk. Counters: each phase's seconds, the whole run's, the files' bytes.
-void plan_run_of_long_order(benchmark::State& state) {
+/// unlimited 12 m stock) with a time limit of 1 s, as `rebarcut plan` makes it. lots: 0 none;
+/// else the order's rows over four floors (a 樓層 column), planned whole (1) or by lot (2), the
+/// other way planned too for the comparison, within the one limit.
+void plan_run(benchmark::State& state, int rows, int lots) {
     namespace fs = std::filesystem;
-    const int rows = static_cast<int>(state.range(0));
     testing::TempFolder folder(scratch_base());
     {
         std::uint64_t x = 20270103;  // a fixed order on every machine
@@ -129,10 +129,16 @@ void plan_run_of_long_order(benchmark::State& state) {
             x = x * 6364136223846793005ULL + 1442695040888963407ULL;
             return (x >> 33) % n;
         };
+        const char* floors[] = {"\u57FA\u790E", "1F", "2F", "3F"};  // 基礎
         std::ofstream order(folder.path() / "ORDER.CSV");
-        order << "length,quantity,mark\n";
-        for (int r = 0; r < rows; ++r)
+        order << (lots ? "\u6A13\u5C64,length,quantity,mark\n" : "length,quantity,mark\n");
+        for (int r = 0; r < rows; ++r) {
+            // A schedule lists a floor's rows together, floor after floor.
+            if (lots)
+                order << floors[static_cast<std::size_t>(r) * 4 / static_cast<std::size_t>(rows)]
+                      << ',';
             order << 100 + next(5901) << ',' << 1 + next(20) << ",M" << r + 1 << '\n';
+        }
         std::ofstream(folder.path() / "STOCK.CSV") << "length\n12000\n";
     }
     PlanSettings settings = plan_settings_for_data_dir(folder.path());
@@ -142,13 +148,14 @@ void plan_run_of_long_order(benchmark::State& state) {
         return std::chrono::duration<double>(b - a).count();
     };
     double read_s = 0, solve_s = 0, files_s = 0, total_s = 0;
+    JobPlan job;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         const PlanInput input = read_plan_input(settings);
         const Clock::time_point read = Clock::now();
         JobOptions options;
         options.deadline = deadline_after(start, settings.time_limit);
-        const JobPlan job = solve_job(input, options);
+        job = lots ? solve_job_with_lots(input, options, lots == 2) : solve_job(input, options);
         const Clock::time_point solved = Clock::now();
         write_plan_files(job, settings, "2027-01-03");
         const Clock::time_point written = Clock::now();
@@ -164,12 +171,39 @@ void plan_run_of_long_order(benchmark::State& state) {
     state.counters["total_s"] = total_s;
     state.counters["csv_MB"] = static_cast<double>(fs::file_size(settings.plan_path)) / 1e6;
     state.counters["html_MB"] = static_cast<double>(fs::file_size(settings.report_path)) / 1e6;
+    state.counters["bars"] = static_cast<double>(totals_of(job).bars);
+    if (job.lot_comparison) {
+        state.counters["whole_bars"] = static_cast<double>(job.lot_comparison->whole.bars);
+        state.counters["by_lot_bars"] = static_cast<double>(job.lot_comparison->by_lot.bars);
+    }
+}
+
+/// The whole run of `rebarcut plan` on an order of many rows: the order read, the job solved by
+/// the limit from the run's start, and PLAN.CSV and PLAN.HTML written to the scratch folder's
+/// disk. Counters: each phase's seconds, the whole run's, the files' bytes.
+void plan_run_of_long_order(benchmark::State& state) {
+    plan_run(state, static_cast<int>(state.range(0)), 0);
+}
+
+/// The same order over four floors: planned whole (lots 1) or by lot (2), the other way too.
+void plan_run_of_long_order_with_lots(benchmark::State& state) {
+    plan_run(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
 }
 
 BENCHMARK(plan_run_of_long_order)
     ->Name("full/plan_run_rows")
     ->Arg(3000)
     ->Arg(100000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(plan_run_of_long_order_with_lots)
+    ->Name("full/plan_run_rows_lots")
+    ->ArgNames({"rows", "by_lot"})
+    ->Args({3000, 1})
+    ->Args({3000, 2})
+    ->Args({100000, 1})
+    ->Args({100000, 2})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

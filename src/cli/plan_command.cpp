@@ -257,13 +257,14 @@ void print_lots(const JobPlan& job) {
     std::printf("cut whole: %s, %lld bars, %s\n", money(whole.cost).c_str(),
                 static_cast<long long>(whole.bars), waste(whole).c_str());
     // The solver's gap may leave the by-lot plan the cheaper of the two.
-    std::string more = "cutting by lot costs " +
-                       (lots.cost >= whole.cost ? money(lots.cost - whole.cost) + " more"
-                                                : money(whole.cost - lots.cost) + " less");
+    std::string more = "cutting by lot costs " + (lots.cost >= whole.cost
+                                                      ? money(lots.cost - whole.cost) + " more"
+                                                      : money(whole.cost - lots.cost) + " less");
     if (whole.cost > 0) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, " (%+.2f%%)", 100.0 * static_cast<double>(lots.cost - whole.cost) /
-                                                        static_cast<double>(whole.cost));
+        std::snprintf(
+            buf, sizeof buf, " (%+.2f%%)",
+            100.0 * static_cast<double>(lots.cost - whole.cost) / static_cast<double>(whole.cost));
         more += buf;
     }
     if (!lots.optimal || !whole.optimal)
@@ -488,7 +489,8 @@ int plan_command_unguarded(int argc, char** argv) {
         "--by-lot", by_lot,
         say("cut each lot (樓層, 區, 批次) as a job of its own, in the order the lots first "
             "appear, the offcuts of a lot kept as stock for the lots after it (PLAN.INI's by-lot)",
-            "依樓層分批：每一批（樓層、區、批次）各自下料，依訂單中首次出現的順序，前一批留用的餘料作為後面各批的"
+            "依樓層分批：每一批（樓層、區、批次）各自下料，依訂單中首次出現的順序，前一批留用的餘料"
+            "作為後面各批的"
             "供給（PLAN.INI 的 by-lot）"));
     app.add_flag("--mixed-units", mixed_units,
                  say("plan lengths that look like metres among millimetres as typed",

@@ -211,8 +211,8 @@ std::vector<StockBars> bars_per_stock(const Plan& plan) {
         const std::int64_t bars = cut[j];
         if (bars == 0) continue;
         const StockRow& r = plan.stock[j];
-        const auto [it, added] = at.emplace(std::tuple{r.row, r.length, r.cost, r.offcut_of},
-                                            out.size());
+        const auto [it, added] =
+            at.emplace(std::tuple{r.row, r.length, r.cost, r.offcut_of}, out.size());
         if (added) out.push_back({j, 0});
         out[it->second].bars += bars;
     }

@@ -106,8 +106,7 @@ std::vector<StockBars> bars_per_stock(const Plan& plan);
 
 /// The offcuts a size of the job keeps for the next job, by length, longest first: what its bars
 /// leave of at least the job's offcut limit, less those a later lot cuts again.
-std::map<Units, std::int64_t, std::greater<>> offcuts_kept(const JobPlan& job,
-                                                           const JobSize& size);
+std::map<Units, std::int64_t, std::greater<>> offcuts_kept(const JobPlan& job, const JobSize& size);
 
 /// The figures of the whole job: the sum of its sizes' (the bound too: the sizes are
 /// independent problems).

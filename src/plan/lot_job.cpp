@@ -150,7 +150,8 @@ void take_from_stock(const PlanInput& input, const LotRun& run, Units offcut,
 // A lot's weight in the time: its distinct lengths of each size, as the job weighs sizes.
 double lot_weight(const PlanInput& input, const std::vector<std::size_t>& rows) {
     std::set<std::pair<std::string, Units>> lengths;
-    for (std::size_t r : rows) lengths.emplace(size_key(input.order[r].size), input.order[r].length);
+    for (std::size_t r : rows)
+        lengths.emplace(size_key(input.order[r].size), input.order[r].length);
     return static_cast<double>(std::max<std::size_t>(1, lengths.size()));
 }
 
@@ -246,10 +247,9 @@ JobPlan joined(const PlanInput& input, const JobOptions& options, std::vector<Lo
                 PlanPattern q = p;
                 q.stock = stock_at[p.stock];
                 for (PatternPiece& piece : q.pieces) piece.order = index_of.at({k, s, piece.order});
-                std::sort(q.pieces.begin(), q.pieces.end(),
-                          [](const PatternPiece& a, const PatternPiece& b) {
-                              return a.order < b.order;
-                          });
+                std::sort(
+                    q.pieces.begin(), q.pieces.end(),
+                    [](const PatternPiece& a, const PatternPiece& b) { return a.order < b.order; });
                 plan.patterns.push_back(std::move(q));
             }
             for (const Shortage& m : from.plan.shortage)
@@ -354,11 +354,10 @@ JobPlan solve_by_lot(const PlanInput& input, const JobOptions& options,
         JobOptions lot_options = options;
         const Clock::time_point now = Clock::now();
         const double share = (weight_from[k] - weight_from[k + 1]) / weight_from[k];
-        lot_options.deadline =
-            now < options.deadline
-                ? now + std::chrono::duration_cast<Clock::duration>((options.deadline - now) *
-                                                                    share)
-                : now;
+        lot_options.deadline = now < options.deadline
+                                   ? now + std::chrono::duration_cast<Clock::duration>(
+                                               (options.deadline - now) * share)
+                                   : now;
         run.job = solve_job(sub, lot_options);
         take_from_stock(input, run, options.offcut, taken, carried);
     }

@@ -271,8 +271,7 @@ std::string stock_heading(const Plan& plan, std::size_t stock, std::size_t patte
     return (row.lot.empty() ? std::string() : lot_name(row.lot) + "　") + "供給尺寸 " +
            plain_decimal(row.length, plan.decimals) +
            (row.offcut_of.empty() ? std::string() : "（" + lot_name(row.offcut_of) + " 餘料）") +
-           "：" +
-           std::to_string(bars_of_stock(plan, stock)) + " 支，" + std::to_string(patterns) +
+           "：" + std::to_string(bars_of_stock(plan, stock)) + " 支，" + std::to_string(patterns) +
            " 種切法";
 }
 
@@ -439,8 +438,8 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
         } else {
             const std::string m = row.mark.empty()
                                       ? std::string()
-                                      : shortened_mark(plan, row.length, row.mark, row.row_group,
-                                                       n, style.max_label_width, text_width);
+                                      : shortened_mark(plan, row.length, row.mark, row.row_group, n,
+                                                       style.max_label_width, text_width);
             std::string text = label_text(plan, row.length, m, row.row_group, n);
             outside.push_back({text, text_width(text), (rs.from + rs.to) / 2, first, last});
         }

@@ -7,9 +7,12 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 
+#include "files/stoppable_io.h"
 #include "order/exact_decimal.h"
 #include "report/html_escape.h"
 
@@ -299,7 +302,8 @@ std::string qr_code_svg(std::string_view text, double size_mm) {
 }
 
 void write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view title,
-                            std::string_view date, TagForm form, const TextSink& put) {
+                            std::string_view date, TagForm form, const TextSink& put,
+                            const std::atomic<bool>* stop) {
     const FormLook look = look_of(form);
     // 鋼筋捆標籤
     std::string out =
@@ -308,13 +312,52 @@ void write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view
         "</title>\n<style>\n" + style_of(form) + "</style>\n</head>\n<body>\n";
     const std::size_t per_page =
         look.columns == 0 ? 1 : static_cast<std::size_t>(look.columns * look.rows);
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (i % per_page == 0) out += "<div class=\"page\">\n";
-        append_tag(out, tags[i], title, date, look);
-        if (i % per_page == per_page - 1 || i + 1 == tags.size()) out += "</div>\n";
-        if (out.size() >= (1u << 20)) {
-            put(out);
-            out.clear();
+    // A QR code takes a tenth of a millisecond or more (libqrencode weighs all eight masks): a
+    // long order's tens of thousands of tags are made on threads, a block at a time.
+    constexpr std::size_t block = 512;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::string> made(block);
+    for (std::size_t from = 0; from < tags.size(); from += block) {
+        throw_if_stopped(stop);
+        const std::size_t n = std::min(block, tags.size() - from);
+        const auto make = [&](std::size_t first, std::size_t step) {
+            for (std::size_t k = first; k < n; k += step) {
+                made[k].clear();
+                append_tag(made[k], tags[from + k], title, date, look);
+            }
+        };
+        std::vector<std::thread> pool;
+        std::exception_ptr failure;
+        std::mutex failure_lock;
+        const auto make_or_keep_failure = [&](std::size_t first) {
+            try {
+                make(first, threads);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failure_lock);
+                if (!failure) failure = std::current_exception();
+            }
+        };
+        try {
+            for (unsigned t = 1; t < threads && t < n; ++t)
+                pool.emplace_back(make_or_keep_failure, t);
+        } catch (...) {
+            // fewer threads: the tags they would have made are made here
+        }
+        // Thread t makes the tags k with k % threads == t; this one makes its own and those of
+        // any thread that did not start.
+        make_or_keep_failure(0);
+        for (std::size_t t = pool.size() + 1; t < threads; ++t) make_or_keep_failure(t);
+        for (std::thread& t : pool) t.join();
+        if (failure) std::rethrow_exception(failure);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = from + k;
+            if (i % per_page == 0) out += "<div class=\"page\">\n";
+            out += made[k];
+            if (i % per_page == per_page - 1 || i + 1 == tags.size()) out += "</div>\n";
+            if (out.size() >= (1u << 20)) {
+                put(out);
+                out.clear();
+            }
         }
     }
     if (tags.empty()) out += "<p>\u6C92\u6709\u8981\u7DB7\u7684\u9262\u7B4B\u3002</p>\n";

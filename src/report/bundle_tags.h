@@ -4,6 +4,7 @@
 // size and one length, no heavier and no larger than a crane and a crew handle; each bundle
 // carries a tag with what is in it and a QR code of the same, scanned where it is delivered.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,9 +65,11 @@ std::string tag_code_text(const BundleTag& tag, std::string_view title);
 
 /// TAGS.HTML: one self-contained page (inline CSS, each QR code an inline SVG, no script, nothing
 /// fetched) with a tag per bundle in the print form, titled by the job's title; given to put in
-/// pieces of about a megabyte.
+/// pieces of about a megabyte. The QR codes are made on threads, a block of tags at a time, and a
+/// stop (may be null) is looked at between blocks: PlanError stopped.
 void write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view title,
-                            std::string_view date, TagForm form, const TextSink& put);
+                            std::string_view date, TagForm form, const TextSink& put,
+                            const std::atomic<bool>* stop = nullptr);
 
 /// The QR code of text (UTF-8, error correction level M) as an SVG of `size_mm` millimetres,
 /// with its quiet zone of four modules: one path of the dark modules.

@@ -132,11 +132,11 @@ std::vector<SummaryRow> size_summary(const JobPlan& job, const JobSize& size) {
     std::vector<std::string> bought;
     const Plan& p = size.plan;
     for (const auto [j, bars] : bars_per_stock(p)) {
-        std::string line = plain_decimal(p.stock[j].length, job.decimals) +
-                           (p.stock[j].offcut_of.empty()
-                                ? std::string()
-                                : "（" + lot_name(p.stock[j].offcut_of) + " 餘料）") +
-                           " × " + std::to_string(bars) + " 支";
+        std::string line =
+            plain_decimal(p.stock[j].length, job.decimals) +
+            (p.stock[j].offcut_of.empty() ? std::string()
+                                          : "（" + lot_name(p.stock[j].offcut_of) + " 餘料）") +
+            " × " + std::to_string(bars) + " 支";
         if (size.unit_mass)
             line += "，" + kg(mass_of_length(static_cast<Wide>(p.stock[j].length) * bars,
                                              job.decimals, *size.unit_mass));
@@ -163,8 +163,8 @@ std::vector<SummaryRow> job_summary(const JobPlan& job) {
         for (std::string& line : missing_of(job, s, true)) missing.push_back(std::move(line));
         for (std::string& line : left_out_of(s, true)) left_out.push_back(std::move(line));
     }
-    std::vector<SummaryRow> rows = rows_of(job, totals_of(job), std::move(bought),
-                                           std::move(missing), std::move(left_out));
+    std::vector<SummaryRow> rows =
+        rows_of(job, totals_of(job), std::move(bought), std::move(missing), std::move(left_out));
     for (SummaryRow& row : lot_summary(job)) rows.push_back(std::move(row));
     return rows;
 }
@@ -227,8 +227,9 @@ std::vector<SummaryRow> lot_summary(const JobPlan& job) {
         std::string more = lots.cost >= whole.cost ? "分批多 " + money(lots.cost - whole.cost)
                                                    : "分批少 " + money(whole.cost - lots.cost);
         if (whole.cost > 0)
-            more += "（" + percent_text(100.0 * static_cast<double>(lots.cost - whole.cost) /
-                                        static_cast<double>(whole.cost)) +
+            more += "（" +
+                    percent_text(100.0 * static_cast<double>(lots.cost - whole.cost) /
+                                 static_cast<double>(whole.cost)) +
                     "）";
         // An unproven plan's cost may be the search's, not the way's.
         if (!lots.optimal || !whole.optimal) more += "；未都證明最佳，差額含求解的差距";

@@ -110,7 +110,7 @@ void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::str
         const TagForm form = tag_form_of(settings.tag_form).value_or(TagForm::a4_8);
         files.push_back(
             {settings.tags_path, settings.tags_name, [&, limits, form](const TextSink& put) {
-                 write_bundle_tags_html(bundle_tags(job, limits), title, date, form, put);
+                 write_bundle_tags_html(bundle_tags(job, limits), title, date, form, put, stop);
              }});
     }
 

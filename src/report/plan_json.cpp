@@ -5,8 +5,8 @@
 
 #include "plan/lot_job.h"
 #include "plan/offcut.h"
-#include "report/job_summary.h"
 #include "report/cut_list.h"
+#include "report/job_summary.h"
 #include "report/splice_check.h"
 #include "report/stock_after.h"
 #include "report/tonnage.h"
@@ -245,7 +245,8 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
         w.figures(j, job.lot_comparison->whole);
         j += "}, \"by_lot\": {";
         w.figures(j, job.lot_comparison->by_lot);
-        const Units whole = job.lot_comparison->whole.cost, by_lot = job.lot_comparison->by_lot.cost;
+        const Units whole = job.lot_comparison->whole.cost,
+                    by_lot = job.lot_comparison->by_lot.cost;
         j += "}, \"more_percent\": " +
              (whole > 0 ? json_double(100.0 * static_cast<double>(by_lot - whole) /
                                       static_cast<double>(whole))

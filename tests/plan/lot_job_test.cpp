@@ -12,8 +12,8 @@
 namespace rebarcut {
 namespace {
 
-OrderRow piece(const std::string& lot, const std::string& size, Units length,
-               std::int64_t quantity, int row) {
+OrderRow piece(const std::string& lot, const std::string& size, Units length, std::int64_t quantity,
+               int row) {
     OrderRow o;
     o.row_group = lot;
     o.size = size;
@@ -24,8 +24,7 @@ OrderRow piece(const std::string& lot, const std::string& size, Units length,
     return o;
 }
 
-StockRow bar(const std::string& size, Units length, std::int64_t available = -1,
-             Units cost = -1) {
+StockRow bar(const std::string& size, Units length, std::int64_t available = -1, Units cost = -1) {
     StockRow s;
     s.size = size;
     s.length = length;
@@ -98,31 +97,30 @@ void expect_cut_by_lot(const PlanInput& input, const JobPlan& job,
 }
 
 TEST(LotJob, LotsInTheOrderGivenThenAsTheyAppear) {
-    const PlanInput input =
-        input_of({piece("1F", "", 1000, 1, 2), piece("基礎", "", 1000, 1, 3),
-                  piece("1F", "", 1000, 1, 4), piece("", "", 1000, 1, 5),
-                  piece("2F", "", 1000, 1, 6)},
-                 {bar("", 12000)});
+    const PlanInput input = input_of(
+        {piece("1F", "", 1000, 1, 2), piece("基礎", "", 1000, 1, 3), piece("1F", "", 1000, 1, 4),
+         piece("", "", 1000, 1, 5), piece("2F", "", 1000, 1, 6)},
+        {bar("", 12000)});
     struct Case {
         std::vector<std::string> given, lots;
     };
     const Case cases[] = {
         {{}, {"1F", "基礎", "", "2F"}},
-        {{"2F", "屋頂", "基礎", "2F"}, {"2F", "基礎", "1F", ""}},  // unknown and repeated: passed over
+        {{"2F", "屋頂", "基礎", "2F"},
+         {"2F", "基礎", "1F", ""}},  // unknown and repeated: passed over
         {{""}, {"", "1F", "基礎", "2F"}},
     };
     for (const Case& c : cases) EXPECT_EQ(lots_in_order(input, c.given), c.lots);
     EXPECT_TRUE(has_lots(input));
-    EXPECT_FALSE(has_lots(input_of({piece("1F", "", 1000, 2, 2), piece("1F", "", 900, 1, 3)},
-                                   {bar("", 12000)})));
+    EXPECT_FALSE(has_lots(
+        input_of({piece("1F", "", 1000, 2, 2), piece("1F", "", 900, 1, 3)}, {bar("", 12000)})));
 }
 
 // One 12000 bar cuts both pieces whichever lot goes first: the first lot's offcut is the second
 // lot's bar, at no cost.
 TEST(LotJob, AnEarlierLotsOffcutIsCutByALaterOne) {
-    const PlanInput input =
-        input_of({piece("A", "D13", 7000, 1, 2), piece("B", "D13", 4800, 1, 3)},
-                 {bar("D13", 12000)});
+    const PlanInput input = input_of({piece("A", "D13", 7000, 1, 2), piece("B", "D13", 4800, 1, 3)},
+                                     {bar("D13", 12000)});
     for (const std::vector<std::string>& order :
          {std::vector<std::string>{"A", "B"}, std::vector<std::string>{"B", "A"}}) {
         const JobPlan job = solve_by_lot(input, options(1000), order);
@@ -130,7 +128,7 @@ TEST(LotJob, AnEarlierLotsOffcutIsCutByALaterOne) {
         const PlanTotals t = totals_of(job);
         EXPECT_EQ(t.cost, 12000);
         EXPECT_EQ(t.bars, 2);
-        EXPECT_EQ(t.stock_used, 12000);  // the offcut was bought with the first lot's bar
+        EXPECT_EQ(t.stock_used, 12000);    // the offcut was bought with the first lot's bar
         EXPECT_EQ(t.remnants.offcuts, 0);  // 200 left: scrap, and the offcut itself is cut
         EXPECT_EQ(t.remnants.scrap, 200);
         EXPECT_TRUE(offcuts_kept(job, job.sizes[0]).empty());
@@ -155,14 +153,14 @@ TEST(LotJob, LimitedStockIsWhatEarlierLotsLeft) {
             if (s.stock_rows[p.stock] == 0) from_4200[lot_of(s.plan, p)] += p.times;
         }
     EXPECT_EQ(from_4200["A"] + from_4200["B"], 3);  // all it has, at cost 0
-    EXPECT_EQ(from_6000["D10"], 2);  // B's D10 piece comes from a dearer 12000
+    EXPECT_EQ(from_6000["D10"], 2);                 // B's D10 piece comes from a dearer 12000
     EXPECT_EQ(from_6000["D13"], 2);
 }
 
 TEST(LotJob, BothWaysPlannedAndCompared) {
     // Cut whole, one bar holds A's and B's piece; by lot, each lot needs a bar of its own.
-    const PlanInput input = input_of(
-        {piece("A", "", 6000, 1, 2), piece("B", "", 6000, 1, 3)}, {bar("", 12000)});
+    const PlanInput input =
+        input_of({piece("A", "", 6000, 1, 2), piece("B", "", 6000, 1, 3)}, {bar("", 12000)});
     const JobPlan whole = solve_job_with_lots(input, options(), false);
     EXPECT_FALSE(whole.by_lot);
     EXPECT_EQ(bars_mixing_lots(whole), 1);
