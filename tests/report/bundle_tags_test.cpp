@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "runtime/run_error.h"
+
 namespace rebarcut {
 namespace {
 
@@ -101,6 +105,41 @@ TEST(BundleTags, TheQrCodeIsOneSvgPathWithItsTextAsTitle) {
         << svg.substr(0, 80);  // version 1 is 21 modules, and a quiet zone of 4 each side
     EXPECT_NE(svg.find("<title>工程 &lt;A&amp;B&gt;</title>"), std::string::npos);
     EXPECT_EQ(svg.find("<script"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+// More tags than one block that the threads make at once: each comes out once, in its place;
+// a stop asked for ends the writing, as it ends the report's.
+TEST(BundleTags, ManyTagsInTheirOrderAndAStopEndsThem) {
+    std::vector<BundleTag> tags(1300);
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        tags[i].mark = "M" + std::to_string(i + 1);
+        tags[i].length = "1000";
+        tags[i].pieces = 1;
+        tags[i].number = tags[i].of = 1;
+    }
+    std::string html;
+    write_bundle_tags_html(tags, "job", "2027-01-03", TagForm::a4_8,
+                           [&](std::string_view piece) { html.append(piece); });
+    std::size_t at = 0;
+    for (const BundleTag& t : tags) {
+        const std::size_t found = html.find("<div class=\"mark\">" + t.mark + "</div>", at);
+        ASSERT_NE(found, std::string::npos) << t.mark;
+        at = found + 1;
+    }
+    std::atomic<bool> stop{true};
+    try {
+        write_bundle_tags_html(
+            tags, "job", "2027-01-03", TagForm::a4_8, [](std::string_view) {}, &stop);
+        ADD_FAILURE() << "not stopped";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.info().kind, ErrorKind::stopped);
+    }
 }
 
 }  // namespace
