@@ -600,6 +600,14 @@ int plan_command_unguarded(int argc, char** argv) {
         if (!quiet)
             for (const ReadNote& note : outcome.notes)
                 print_error(chinese ? chinese_note(note) : english_note(note));
+        // A page ended at the time limit is said, never left to be found short.
+        if (!quiet)
+            for (const std::string& page : outcome.cut_short)
+                print_error(page + say(": cut short at the time limit (the page ends with a line "
+                                       "saying what it leaves out); the plan file is whole, and a "
+                                       "longer --time-limit gives the whole page",
+                                       "：到了時間限制，只印出一部分（頁尾註明未印出的部分）；"
+                                       "計畫檔是完整的，給較長的時間限制可印出全部"));
         if (json) {
             std::printf("%s\n", plan_json(outcome.job, {outcome.plan_file, outcome.report_file,
                                                         outcome.offcut_file, outcome.tags_file,

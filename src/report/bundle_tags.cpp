@@ -301,9 +301,9 @@ std::string qr_code_svg(std::string_view text, double size_mm) {
            path + "\" fill=\"#000\"/></svg>";
 }
 
-void write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view title,
+bool write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view title,
                             std::string_view date, TagForm form, const TextSink& put,
-                            const std::atomic<bool>* stop) {
+                            const PageLimits& limits) {
     const FormLook look = look_of(form);
     // 鋼筋捆標籤
     std::string out =
@@ -317,8 +317,8 @@ void write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view
     constexpr std::size_t block = 512;
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::vector<std::string> made(block);
-    for (std::size_t from = 0; from < tags.size(); from += block) {
-        throw_if_stopped(stop);
+    std::size_t from = 0;
+    for (; from < tags.size() && !limits.out_of_time(); from += block) {
         const std::size_t n = std::min(block, tags.size() - from);
         const auto make = [&](std::size_t first, std::size_t step) {
             for (std::size_t k = first; k < n; k += step) {
@@ -361,8 +361,22 @@ void write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view
         }
     }
     if (tags.empty()) out += "<p>\u6C92\u6709\u8981\u7DB7\u7684\u9262\u7B4B\u3002</p>\n";
+    const std::size_t shown = std::min(from, tags.size());
+    const bool cut_short = shown < tags.size();
+    if (cut_short && shown % per_page != 0) out += "</div>\n";  // the sheet of the last tag made
+    if (cut_short)
+        // 時間已到，標籤只印到這裡：第 N 張起的 M 張未印出（共 T 張）。完整計畫在計畫檔；給較長的時間限制可印出全部標籤。
+        out += "<p class=\"cut-short\" style=\"font-weight:bold\">\u6642\u9593\u5DF2\u5230\uFF0C\u6A19\u7C64\u53EA\u5370"
+               "\u5230\u9019\u88E1\uFF1A\u7B2C " +
+               std::to_string(shown + 1) + " \u5F35\u8D77\u7684 " +
+               std::to_string(tags.size() - shown) + " \u5F35\u672A\u5370\u51FA\uFF08\u5171 " +
+               std::to_string(tags.size()) +
+               " \u5F35\uFF09\u3002\u5B8C\u6574\u8A08\u756B\u5728\u8A08\u756B\u6A94\uFF1B"
+               "\u7D66\u8F03\u9577\u7684\u6642\u9593\u9650\u5236\u53EF\u5370\u51FA\u5168\u90E8"
+               "\u6A19\u7C64\u3002</p>\n";
     out += "</body>\n</html>\n";
     put(out);
+    return cut_short;
 }
 
 }  // namespace rebarcut

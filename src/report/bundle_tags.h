@@ -14,6 +14,7 @@
 #include "order/job_settings.h"
 #include "plan/bar_mass.h"
 #include "plan/job.h"
+#include "report/page_limits.h"
 #include "report/text_sink.h"
 
 namespace rebarcut {
@@ -65,11 +66,13 @@ std::string tag_code_text(const BundleTag& tag, std::string_view title);
 
 /// TAGS.HTML: one self-contained page (inline CSS, each QR code an inline SVG, no script, nothing
 /// fetched) with a tag per bundle in the print form, titled by the job's title; given to put in
-/// pieces of about a megabyte. The QR codes are made on threads, a block of tags at a time, and a
-/// stop (may be null) is looked at between blocks: PlanError stopped.
-void write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view title,
+/// pieces of about a megabyte. The QR codes are made on threads, a block of tags at a time;
+/// between blocks a stop throws RunError stopped, and past limits' deadline the page ends after
+/// the tags made so far with a line naming the first tag left out and how many are
+/// (page_limits.h). Returns whether it did.
+bool write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view title,
                             std::string_view date, TagForm form, const TextSink& put,
-                            const std::atomic<bool>* stop = nullptr);
+                            const PageLimits& limits = {});
 
 /// The QR code of text (UTF-8, error correction level M) as an SVG of `size_mm` millimetres,
 /// with its quiet zone of four modules: one path of the dark modules.

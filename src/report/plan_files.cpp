@@ -23,41 +23,48 @@ namespace rebarcut {
 namespace {
 
 /// One of the plan's files: where it goes, and its writer, which hands the file's text to a sink
-/// a piece at a time. The same writer tells the bytes the file will take (a run into a count),
-/// so that the room each file needs is known from the writer itself, whatever its form.
+/// a piece at a time and says whether it cut the file short. A data file (PLAN.CSV and the
+/// tables) is always whole; a printed page (the report, the tags) ends at the pages' deadline.
 struct PlanFile {
     const std::filesystem::path& path;
     const std::string& name;
-    std::function<void(const TextSink&)> write;
+    std::function<bool(const TextSink&)> write;
+    bool page = false;
 };
 
-double bytes_of(const PlanFile& file, const std::atomic<bool>* stop) {
+// The room of one disk the files are written on: the free space when the first of them was
+// opened (the blocks the new files hold counted as free), and the bytes given to it since.
+struct DiskRoom {
+    double room = 0.0;
     double bytes = 0.0;
-    file.write([&](std::string_view piece) { bytes += static_cast<double>(piece.size()); });
-    throw_if_stopped(stop);
-    return bytes;
-}
+    std::size_t first = 0;  ///< the first file on it, which a refusal names
+    bool short_of_room = false;
+};
 
-// Refuses, before anything is written, files that their disks cannot hold: the files on one
-// disk share its room (the free space, and the blocks the new files hold already).
-void check_room(const std::vector<PlanFile>& files, const std::vector<ReplacingFile*>& outputs,
-                const std::vector<double>& bytes) {
-    struct Disk {
-        double bytes = 0.0;
-        double room = 0.0;
-        std::size_t first = 0;
-    };
-    std::map<std::uint64_t, Disk> disks;
-    for (std::size_t k = 0; k < files.size(); ++k) {
+// The disks of the outputs, each output's by its index (none for one written directly).
+std::vector<DiskRoom*> disks_of(const std::vector<ReplacingFile*>& outputs,
+                                std::map<std::uint64_t, DiskRoom>& disks) {
+    std::vector<DiskRoom*> of;
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
         const std::optional<std::uint64_t> disk = outputs[k]->disk();
         const std::optional<double> room = outputs[k]->room_bytes();
-        if (!disk || !room) continue;
-        const auto [at, added] = disks.try_emplace(*disk, Disk{0.0, *room, k});
-        at->second.bytes += bytes[k];
+        if (!disk || !room) {
+            of.push_back(nullptr);
+            continue;
+        }
+        const auto [at, added] = disks.try_emplace(*disk, DiskRoom{*room, 0.0, k, false});
         if (!added) at->second.room = std::max(at->second.room, *room);
+        of.push_back(&at->second);
     }
+    return of;
+}
+
+// Refuses the files that their disks cannot hold. Each file was counted as it was made, and
+// written only while its disk had room for it: the text is made once, and a disk is never
+// filled past the room it had.
+void check_room(const std::vector<PlanFile>& files, const std::map<std::uint64_t, DiskRoom>& disks) {
     for (const auto& [id, disk] : disks) {
-        if (disk.bytes <= disk.room) continue;
+        if (!disk.short_of_room) continue;
         PlanErrorInfo e;
         e.kind = PlanErrorKind::disk_too_small;
         e.file = files[disk.first].name;
@@ -83,22 +90,27 @@ std::string report_title(const PlanSettings& settings) {
     return name.empty() ? path_text(folder) : name;
 }
 
-void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::string_view date,
-                      const std::atomic<bool>* stop) {
+std::vector<std::string> write_plan_files(
+    const JobPlan& job, const PlanSettings& settings, std::string_view date,
+    const std::atomic<bool>* stop, std::chrono::steady_clock::time_point pages_deadline) {
     // The order's own title line names the job; else the folder does.
     const std::string title =
         job.title_lines.empty() ? report_title(settings) : job.title_lines.front();
     std::vector<PlanFile> files;
-    // PLAN.CSV grows with the plan's rows: it goes to its file a piece at a time.
+    const PageLimits page_limits{pages_deadline, stop};
     files.push_back({settings.plan_path, settings.plan_name, [&](const TextSink& put) {
                          write_plan_csv(job, settings.encoding, settings.plan_name, put, stop);
+                         return false;
                      }});
-    files.push_back({settings.report_path, settings.report_name, [&](const TextSink& put) {
-                         write_plan_report_html(job, date, title, put, stop);
-                     }});
+    files.push_back({settings.report_path, settings.report_name,
+                     [&](const TextSink& put) {
+                         return write_plan_report_html(job, date, title, put, page_limits);
+                     },
+                     true});
     if (job.offcut > 0 && !settings.offcut_path.empty()) {
         files.push_back({settings.offcut_path, settings.offcut_name, [&](const TextSink& put) {
                              put(offcuts_csv_text(job, settings.encoding, settings.offcut_name));
+                             return false;
                          }});
     }
 
@@ -108,10 +120,12 @@ void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::str
             parse_bundle_pieces(settings.bundle_max_pieces).value_or(limits.max_pieces);
         limits.max_kg = parse_bundle_kg(settings.bundle_max_kg).value_or(limits.max_kg);
         const TagForm form = tag_form_of(settings.tag_form).value_or(TagForm::a4_8);
-        files.push_back(
-            {settings.tags_path, settings.tags_name, [&, limits, form](const TextSink& put) {
-                 write_bundle_tags_html(bundle_tags(job, limits), title, date, form, put, stop);
-             }});
+        files.push_back({settings.tags_path, settings.tags_name,
+                         [&, limits, form](const TextSink& put) {
+                             return write_bundle_tags_html(bundle_tags(job, limits), title, date,
+                                                           form, put, page_limits);
+                         },
+                         true});
     }
 
     // The yard after the job, from the stock file as it is read (its own columns and encoding).
@@ -122,17 +136,22 @@ void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::str
         files.push_back(
             {settings.stock_after_path, settings.stock_after_name, [&](const TextSink& put) {
                  put(stock_after_text(job, *stock, settings.stock_after_name));
+                 return false;
              }});
     }
 
     std::string name;
+    std::vector<std::string> cut_short;
     try {
-        // Asked first, the writers also name text that Big5 cannot hold before any output is
-        // opened (a named pipe would wait for its reader).
-        std::vector<double> bytes;
-        for (const PlanFile& f : files) {
-            name = f.name;
-            bytes.push_back(bytes_of(f, stop));
+        // The data files are made first, whole and held: their text that Big5 cannot hold is
+        // named before any output is opened (a named pipe would wait for its reader), and their
+        // bytes are known before the pages take their time.
+        std::vector<std::string> texts(files.size());
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            if (files[k].page) continue;
+            name = files[k].name;
+            files[k].write([&](std::string_view piece) { texts[k].append(piece); });
+            throw_if_stopped(stop);
         }
         std::vector<std::optional<ReplacingFile>> opened(files.size());
         std::vector<ReplacingFile*> outputs;
@@ -141,13 +160,35 @@ void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::str
             opened[k].emplace(files[k].path, files[k].name, stop);
             outputs.push_back(&*opened[k]);
         }
-        check_room(files, outputs, bytes);
-        for (std::size_t k = 0; k < files.size(); ++k) {
-            name = files[k].name;
-            ReplacingFile& out = *opened[k];
-            files[k].write([&](std::string_view piece) { out.write(piece.data(), piece.size()); });
-            throw_if_stopped(stop);
-        }
+        std::map<std::uint64_t, DiskRoom> disks;
+        const std::vector<DiskRoom*> disk_of = disks_of(outputs, disks);
+        const auto sink_of = [&](std::size_t k) {
+            return [&, k](std::string_view piece) {
+                DiskRoom* disk = disk_of[k];
+                if (disk) {
+                    disk->bytes += static_cast<double>(piece.size());
+                    disk->short_of_room = disk->short_of_room || disk->bytes > disk->room;
+                }
+                // Once a disk is short, the rest is only counted, for the refusal to say how
+                // much the files would take.
+                if (disk && disk->short_of_room) return;
+                opened[k]->write(piece.data(), piece.size());
+            };
+        };
+        for (const bool pages : {false, true})
+            for (std::size_t k = 0; k < files.size(); ++k) {
+                if (files[k].page != pages) continue;
+                name = files[k].name;
+                const TextSink put = sink_of(k);
+                if (pages) {
+                    if (files[k].write(put)) cut_short.push_back(files[k].name);
+                } else {
+                    put(texts[k]);
+                    std::string().swap(texts[k]);
+                }
+                throw_if_stopped(stop);
+            }
+        check_room(files, disks);
         // Which of them failed is not known to the caller of commit_together; its error names
         // the file by the name it was given.
         name.clear();
@@ -155,6 +196,7 @@ void write_plan_files(const JobPlan& job, const PlanSettings& settings, std::str
     } catch (const RunError& error) {
         throw file_error(error, name.empty() ? error.info().file : name);
     }
+    return cut_short;
 }
 
 }  // namespace rebarcut

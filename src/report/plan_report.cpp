@@ -220,13 +220,36 @@ namespace {
 /// Hands the text made so far on once it is long enough, and empties it.
 using Spill = std::function<void(std::string&)>;
 
+// Where the report ends when its time runs out (page_limits.h): the first thing it leaves out.
+struct ReportEnd {
+    const PageLimits& limits;
+    bool cut = false;
+    std::string first_left_out;
+
+    /// Whether the report ends before what `what` names, which it then names as the first left
+    /// out. Throws RunError stopped on a stop.
+    bool before(const std::function<std::string()>& what) {
+        if (!cut && limits.out_of_time()) {
+            cut = true;
+            first_left_out = what();
+        }
+        return cut;
+    }
+};
+
+// "D13 " or nothing: a size's name before what the report names in it.
+std::string size_prefix(const JobSize& size) {
+    return size.size.empty() ? std::string() : size.size + " ";
+}
+
 // A piece of the report is handed on once it holds this much: a long plan's report is hundreds
 // of megabytes, which need not be held at once.
 constexpr std::size_t report_piece_bytes = 1 << 20;
 
 // The bars of one size, one section per stock length.
-void append_bars(std::string& out, const JobPlan& job, const Plan& plan, const Spill& spill,
-                 const std::atomic<bool>* stop) {
+void append_bars(std::string& out, const JobPlan& job, const JobSize& size, const Spill& spill,
+                 ReportEnd& report_end) {
+    const Plan& plan = size.plan;
     BarStyle style = report_bar_style();
     style.offcut = job.offcut;
     style.scale_length = longest_stock_cut(plan);
@@ -244,7 +267,13 @@ void append_bars(std::string& out, const JobPlan& job, const Plan& plan, const S
             "<h2>" + html_escaped(stock_heading(plan, stock, end - i)) + "</h2>\n";
         out.append("<section class=\"stock\">\n");
         for (const std::size_t first = i; i < end; ++i) {
-            throw_if_stopped(stop);
+            // 鋼筋圖第 N 張
+            if (report_end.before([&] {
+                    return size_prefix(size) + "鋼筋圖第 " + std::to_string(i + 1) + " 張";
+                })) {
+                out.append("</section>\n");
+                return;
+            }
             out.append("<div class=\"pattern\">\n" + (i == first ? heading : "") + "<p>" +
                        html_escaped(pattern_numbers_text(bars[i].numbers)) + "</p>\n");
             append_svg(out, draw_bar(plan, bars[i].pattern, style, text_width), plan);
@@ -270,7 +299,7 @@ constexpr std::size_t many_pieces = 15;
 // The cut list of one size: each pattern's pieces in cutting order with their stops, then the
 // order check.
 void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size,
-                     const Spill& spill) {
+                     const Spill& spill, ReportEnd& end) {
     const Plan& plan = size.plan;
     const auto length = [&](Units u) { return html_escaped(plain_decimal(u, plan.decimals)); };
     const CutList list = cut_list(plan, job.offcut);
@@ -280,7 +309,14 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size,
     out.append(
         "<table class=\"cuts\">\n<thead><tr><th>方案</th><th>供給尺寸</th><th>支數</th>"
         "<th>依序切下（長度 編號 → 切點，自端點起）</th><th>剩餘</th></tr></thead>\n");
-    for (const CutListPattern& c : list.patterns) {
+    for (std::size_t n = 0; n < list.patterns.size(); ++n) {
+        if (end.before([&] {
+                return size_prefix(size) + "切料單第 " + std::to_string(n + 1) + " 列";
+            })) {
+            out.append("</table>\n</section>\n");
+            return;
+        }
+        const CutListPattern& c = list.patterns[n];
         std::string pieces;
         for (std::size_t i = 0; i < c.pieces.size(); ++i) {
             const OrderRow& o = plan.order[c.pieces[i].order];
@@ -308,7 +344,14 @@ void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size,
                html_escaped(size.size.empty() ? std::string("訂單核對") : size.size + " 訂單核對") +
                "</h2>\n<table class=\"cuts\">\n<thead><tr><th>列</th><th>長度</th><th>編號</th>"
                "<th>訂購</th><th>已切</th><th>方案</th></tr></thead>\n");
-    for (const OrderCheck& c : list.check) {
+    for (std::size_t n = 0; n < list.check.size(); ++n) {
+        if (end.before([&] {
+                return size_prefix(size) + "訂單核對第 " + std::to_string(n + 1) + " 列";
+            })) {
+            out.append("</table>\n</section>\n");
+            return;
+        }
+        const OrderCheck& c = list.check[n];
         const OrderRow& o = plan.order[c.order];
         std::string patterns;
         for (std::size_t i = 0; i < c.patterns.size(); ++i)
@@ -348,8 +391,8 @@ void append_tonnage(std::string& out, const JobPlan& job) {
 
 }  // namespace
 
-void write_plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
-                            const TextSink& put, const std::atomic<bool>* stop) {
+bool write_plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
+                            const TextSink& put, const PageLimits& limits) {
     const Spill spill = [&](std::string& text) {
         if (text.size() < report_piece_bytes) return;
         put(text);
@@ -374,6 +417,7 @@ void write_plan_report_html(const JobPlan& job, std::string_view date, std::stri
     // An order that names no size is the one plan it was; one of several sizes is the job's
     // totals first, then a section for each size, each from a page of its own.
     const bool by_size = shown_by_size(job);
+    ReportEnd end{limits};
     if (by_size) {
         std::string sizes;
         for (const JobSize& s : job.sizes) sizes.append(sizes.empty() ? "" : "、").append(s.size);
@@ -388,22 +432,31 @@ void write_plan_report_html(const JobPlan& job, std::string_view date, std::stri
         append_summary(out, size_summary(job, s));
         if (const std::vector<SummaryRow> lots = lot_summary(job); !by_size && !lots.empty())
             append_summary(out, lots);
-        append_bars(out, job, s.plan, spill, stop);
-        append_cut_list(out, job, s, spill);
-        append_splices(out, job, s);
-        append_setup_tradeoff(out, job, s);
+        append_bars(out, job, s, spill, end);
+        if (!end.cut) append_cut_list(out, job, s, spill, end);
+        if (!end.cut) {
+            append_splices(out, job, s);
+            append_setup_tradeoff(out, job, s);
+        }
         if (by_size) out.append("</section>\n");
+        if (end.cut) break;
     }
     if (job.sizes.empty()) out.append("<p>沒有要切的鋼筋。</p>\n");
+    if (end.cut)
+        out.append("<p class=\"cut-short\" style=\"font-weight:bold\">時間已到，報表只印到這裡：自 " +
+                   html_escaped(end.first_left_out) +
+                   " 起，其後的鋼筋圖、切料單與訂單核對都未印出。完整計畫在計畫檔；"
+                   "給較長的時間限制可印出完整報表。</p>\n");
     out.append("</body>\n</html>\n");
     put(out);
+    return end.cut;
 }
 
 std::string plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
                              const std::atomic<bool>* stop) {
     std::string html;
     write_plan_report_html(
-        job, date, title, [&](std::string_view piece) { html.append(piece); }, stop);
+        job, date, title, [&](std::string_view piece) { html.append(piece); }, {.stop = stop});
     return html;
 }
 

@@ -7,6 +7,7 @@
 
 #include "plan/job.h"
 #include "report/bar_drawing.h"
+#include "report/page_limits.h"
 #include "report/text_sink.h"
 
 namespace rebarcut {
@@ -28,9 +29,11 @@ std::string plan_report_html(const JobPlan& job, std::string_view date, std::str
                              const std::atomic<bool>* stop = nullptr);
 
 /// The same report given to put in pieces of about a megabyte, so that a long plan's report is
-/// never held whole.
-void write_plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
-                            const TextSink& put, const std::atomic<bool>* stop = nullptr);
+/// never held whole. Past limits' deadline the report ends before the next bar or table row, with
+/// a line naming the first thing it leaves out (page_limits.h); returns whether it did. A stop
+/// throws RunError stopped.
+bool write_plan_report_html(const JobPlan& job, std::string_view date, std::string_view title,
+                            const TextSink& put, const PageLimits& limits = {});
 
 /// Writes the report to target, replacing it only once it is complete; name is how errors refer
 /// to it. Throws RunError.

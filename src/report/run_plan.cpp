@@ -81,7 +81,9 @@ PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progr
     outcome.notes = input.notes;
     stop_if_asked(progress);
     progress.phase.store(PlanPhase::writing);
-    write_plan_files(outcome.job, settings, report_date(), &progress.stop_requested);
+    outcome.cut_short =
+        write_plan_files(outcome.job, settings, report_date(), &progress.stop_requested,
+                         deadline_after(options.deadline, page_seconds_past_limit));
     outcome.plan_file = settings.plan_name;
     outcome.report_file = settings.report_name;
     if (outcome.job.offcut > 0) outcome.offcut_file = settings.offcut_name;

@@ -16,7 +16,14 @@ struct PlanOutcome {
     std::string stock_after_file;  ///< as PlanSettings::stock_after_name; empty when not written
     std::vector<std::string> read_as_big5;  ///< the tables found to be Big5 (PlanInput's)
     std::vector<ReadNote> notes;  ///< what the reader did that the user hears of (PlanInput's)
+    /// The printed pages that ended at the time limit before all of the plan was on them (as
+    /// the settings name them); the plan files are whole.
+    std::vector<std::string> cut_short;
 };
+
+/// How far past the time limit the printed pages may be made: the whole run ends within the
+/// limit and half a second, and syncing the files and the summary take the rest.
+inline constexpr double page_seconds_past_limit = 0.3;
 
 /// One plan run: reads the order and the stock, plans every size and puts PLAN.CSV, PLAN.HTML
 /// (and OFFCUTS.CSV with an offcut limit, TAGS.HTML unless its path is empty) in place of the old

@@ -135,7 +135,7 @@ TEST(BundleTags, ManyTagsInTheirOrderAndAStopEndsThem) {
     std::atomic<bool> stop{true};
     try {
         write_bundle_tags_html(
-            tags, "job", "2027-01-03", TagForm::a4_8, [](std::string_view) {}, &stop);
+            tags, "job", "2027-01-03", TagForm::a4_8, [](std::string_view) {}, {.stop = &stop});
         ADD_FAILURE() << "not stopped";
     } catch (const RunError& e) {
         EXPECT_EQ(e.info().kind, ErrorKind::stopped);

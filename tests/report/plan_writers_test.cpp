@@ -2,7 +2,9 @@
 
 #include "order/csv_table.h"
 #include "order/plan_error.h"
+#include "report/bundle_tags.h"
 #include "report/plan_csv.h"
+#include "report/plan_files.h"
 #include "report/plan_json.h"
 #include "report/plan_report.h"
 #include "report/run_plan.h"
@@ -174,6 +176,71 @@ TEST(PlanReport, ALongReportGoesOutInPieces) {
     EXPECT_TRUE(whole.starts_with("<!DOCTYPE html>"));
     EXPECT_TRUE(whole.ends_with("</html>\n"));
     EXPECT_EQ(whole, plan_report_html(job, "2026-01-02", "DATA"));
+}
+
+// The printed pages are made until their deadline and then end with a line saying what they
+// leave out; the data files are whole whatever the time, and each file is as it was made once.
+TEST(PlanFiles, PagesEndAtTheirDeadlineAndThePlanFileIsWhole) {
+    const JobPlan job = single_size_job(long_order_plan());
+    const std::size_t tags = bundle_tags(job, BundleLimits{}).size();
+    ASSERT_GT(tags, 100u);
+    const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    const auto far = std::chrono::steady_clock::time_point::max();
+    struct Case {
+        const char* name;
+        std::chrono::steady_clock::time_point pages_deadline;
+        bool cut;
+    };
+    for (const Case& c : {Case{"deadline passed", past, true}, Case{"no deadline", far, false}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const PlanSettings settings = plan_settings_for_data_dir(folder.path());
+        const std::vector<std::string> cut =
+            write_plan_files(job, settings, "2026-01-02", nullptr, c.pages_deadline);
+        EXPECT_EQ(read_file(folder / "PLAN.CSV"), plan_csv_text(job, Encoding::utf8, "PLAN.CSV"));
+        const std::string report = read_file(folder / "PLAN.HTML");
+        const std::string tag_page = read_file(folder / "TAGS.HTML");
+        EXPECT_TRUE(report.ends_with("</body>\n</html>\n"));
+        EXPECT_TRUE(tag_page.ends_with("</body>\n</html>\n"));
+        if (c.cut) {
+            EXPECT_EQ(cut, (std::vector<std::string>{settings.report_name, settings.tags_name}));
+            EXPECT_NE(report.find("時間已到，報表只印到這裡：自 鋼筋圖第 1 張 起"), std::string::npos);
+            EXPECT_EQ(report.find("<svg"), std::string::npos);
+            EXPECT_NE(tag_page.find("第 1 張起的 " + std::to_string(tags) + " 張未印出（共 " +
+                                    std::to_string(tags) + " 張）"),
+                      std::string::npos);
+            EXPECT_EQ(tag_page.find("<div class=\"page\">"), std::string::npos);
+        } else {
+            EXPECT_TRUE(cut.empty());
+            EXPECT_EQ(report, plan_report_html(job, "2026-01-02", report_title(settings)));
+            EXPECT_EQ(report.find("時間已到"), std::string::npos);
+            EXPECT_EQ(tag_page.find("時間已到"), std::string::npos);
+        }
+    }
+}
+
+// A report past its deadline ends before the next thing it would show, and names it.
+TEST(PlanReport, PastItsDeadlineEndsNamingTheFirstThingLeftOut) {
+    const JobPlan job = single_size_job(long_order_plan());
+    std::string whole;
+    const bool cut = write_plan_report_html(
+        job, "2026-01-02", "DATA", [&](std::string_view piece) { whole += piece; },
+        {.deadline = std::chrono::steady_clock::now()});
+    EXPECT_TRUE(cut);
+    EXPECT_NE(whole.find("自 鋼筋圖第 1 張 起"), std::string::npos);
+    // The sections it opened are closed.
+    const auto count = [&](std::string_view text) {
+        std::size_t n = 0;
+        for (std::size_t at = whole.find(text); at != std::string::npos;
+             at = whole.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<section"), count("</section>"));
+    std::atomic<bool> stop{true};
+    EXPECT_THROW(write_plan_report_html(
+                     job, "2026-01-02", "DATA", [](std::string_view) {}, {.stop = &stop}),
+                 RunError);
 }
 
 TEST(PlanJson, TheObjectOfAPlan) {
