@@ -146,6 +146,9 @@ write_thinking_order() {
 }
 # 3000 rows, so that PLAN.CSV (a line per pattern and row) is 160 KB, more than a pipe holds,
 # and PLAN.HTML 3.3 MB.
+# 3000 rows whose report runs to megabytes. The runs that need the whole report written (the
+# printed pages end at the time limit) give it a limit that leaves the time, with --gap 100 to
+# end the solve at its first plan.
 write_large_order() {
     awk 'BEGIN { x = 7; for (i = 0; i < 3000; i++) {
             x = (x * 48271) % 2147483647; l = 700 + x % 4501;
@@ -504,7 +507,7 @@ plan-fifo-outputs)
         rm -f "$work/$output"
         mkfifo "$work/$output"
         exec 3<> "$work/$output"
-        start_plan --time-limit 0.1
+        start_plan --time-limit 5 --gap 100
         for _ in $(seq 400); do
             # Open twice: by the plan, and by the descriptor it inherits from this script.
             [ "$(readlink /proc/$pid/fd/* 2> /dev/null | grep -cxF "$work/$output")" = 2 ] && break
@@ -545,7 +548,7 @@ plan-killed)
     rm "$work/PLAN.HTML"
     mkfifo "$work/PLAN.HTML"
     exec 3<> "$work/PLAN.HTML"
-    start_plan --time-limit 0.1
+    start_plan --time-limit 5 --gap 100
     wait_for_temporary "$pid" || fail "the plan did not start writing"
     kill -KILL "$pid"
     wait "$pid" 2> /dev/null
@@ -556,16 +559,16 @@ plan-killed)
     rm -f $left
     # SIGKILL at any moment of a plan that writes 3.4 MB: the two files are both old or both new,
     # and nothing temporary is left.
-    "$rebarcut" plan --data-dir "$work" --time-limit 0.1 --quiet || fail "the plan failed"
+    "$rebarcut" plan --data-dir "$work" --time-limit 5 --gap 100 --quiet || fail "the plan failed"
     cp "$work/PLAN.CSV" "$work.new-csv"
     cp "$work/PLAN.HTML" "$work.new-html"
     start_ns=$(date +%s%N)
-    "$rebarcut" plan --data-dir "$work" --time-limit 0.1 --quiet
+    "$rebarcut" plan --data-dir "$work" --time-limit 5 --gap 100 --quiet
     took_ms=$((($(date +%s%N) - start_ns) / 1000000))
     mixed=0
     for i in $(seq 12); do
         write_old_plan
-        start_plan --time-limit 0.1 --quiet
+        start_plan --time-limit 5 --gap 100 --quiet
         sleep "$(awk -v t="$took_ms" -v i="$i" 'BEGIN { srand(i); printf "%.3f", rand() * t / 1000 }')"
         kill -KILL "$pid" 2> /dev/null
         wait "$pid" 2> /dev/null
@@ -748,7 +751,7 @@ plan-disk-too-small)
     mv "$work/ORDER.CSV" "$work/STOCK.CSV" "$work/disk/"
     printf '%s' "$previous_plan" > "$work/disk/PLAN.CSV"
     printf '%s' "$previous_plan" > "$work/disk/PLAN.HTML"
-    "$rebarcut" plan --data-dir "$work/disk" --time-limit 0.2 --quiet > "$work.stdout" 2> "$work.stderr"
+    "$rebarcut" plan --data-dir "$work/disk" --time-limit 5 --gap 100 --quiet > "$work.stdout" 2> "$work.stderr"
     status=$?
     expect_failure 1 "disk/PLAN.CSV: the plan's files on this disk would take "
     grep -qF "; the disk has 2.0 MB free" "$work.stderr" || fail "the free space is not named: $(cat "$work.stderr")"
