@@ -1,32 +1,21 @@
-// The sizes of a job are independent problems, each solved with its own progress record (its
-// stop forwarded, its counts summed into the job's). By default they are solved one at a time,
-// the search at the bound on every core: a solve spends most of its time in CLP and CBC, whose
-// calls take turns at one lock (coin_turn.h), so sizes solved at once only wait for each other,
-// and every time rule of a solve (a relaxation's half, the settled bound's extension) then
-// stretches with the wait (bench/README.md: the 3000-row job in 2.8 s so, 5 to 10 s and three
-// times the CPU on 8 threads). JobOptions::threads asks for sizes at once. Time: a size that
-// starts while no more sizes wait than there are threads gets all the time left; otherwise its
-// share of the time left by its weight (distinct lengths) among the sizes not yet started, times
-// the threads. A size that ends early thus leaves its time to the ones that start later.
+// A job by bar size: the order and the stock split into one input per size (each order row to
+// the stock of its size, long pieces spliced first), the sizes solved (size_pool.cpp), and the
+// job's plan and figures made of theirs.
 #include "plan/job.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <exception>
 #include <map>
-#include <memory>
-#include <numeric>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 #include "order/plan_error.h"
 #include "plan/less_scrap.h"
 #include "plan/offcut.h"
 #include "plan/plan_solver.h"
+#include "plan/size_pool.h"
 #include "plan/size_solve.h"
 #include "runtime/run_error.h"
 
@@ -256,9 +245,10 @@ JobPlan single_size_job(Plan plan, Units offcut) {
     return job;
 }
 
-JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = options.deadline;
+namespace {
+
+// The job's inputs by size, the spliced pieces' segments in each.
+std::vector<SizeInput> sizes_of(const PlanInput& input, const JobOptions& options) {
     const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
     // Without a lap nothing is spliced, and the order is not copied for it (a tenth of a second
     // or more on 10^6 rows, in which a stop would wait).
@@ -270,180 +260,18 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     if (!spliced.splices.empty())
         for (SizeInput& s : sizes)
             for (std::size_t r : s.order_rows) s.splices.push_back(spliced.splices[r]);
+    return sizes;
+}
+
+}  // namespace
+
+JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
+    const Clock::time_point start = Clock::now();
+    std::vector<SizeInput> sizes = sizes_of(input, options);
+    SizesSolved solved = solve_sizes(sizes, options);
     const std::size_t n = sizes.size();
-
-    // The largest sizes start first, so that the small ones fill in beside them.
-    std::vector<double> weight(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::set<Units> lengths;
-        for (const OrderRow& o : sizes[i].input.order) lengths.insert(o.length);
-        weight[i] = static_cast<double>(lengths.size());
-    }
-    std::vector<std::size_t> work(n);
-    std::iota(work.begin(), work.end(), 0);
-    std::stable_sort(work.begin(), work.end(),
-                     [&](std::size_t a, std::size_t b) { return weight[a] > weight[b]; });
-    std::vector<double> weight_from(n + 1, 0.0);  // weight of work[k..n)
-    for (std::size_t k = n; k-- > 0;) weight_from[k] = weight_from[k + 1] + weight[work[k]];
-
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads =
-        static_cast<unsigned>(std::clamp<std::size_t>(std::max(options.threads, 1u), 1, n));
-
-    std::vector<std::unique_ptr<PlanProgress>> progress(n);
-    for (auto& p : progress) p = std::make_unique<PlanProgress>();
-    std::vector<Plan> plans(n);
-    std::vector<SetupTradeoff> setups(n);
-    std::vector<std::exception_ptr> failures(n);
-    std::vector<std::atomic<bool>> started(n), finished(n);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::atomic<unsigned> pool_size{threads};  // lowered when fewer threads could start
-    std::atomic<std::size_t> threads_done{0};
-
-    // The first plan's bound and cost of a size solved again: what the job publishes of it
-    // meanwhile, so that its figures never fall back to a fresh solve's.
-    std::vector<std::atomic<double>> kept_bound(n), kept_cost(n);
-
-    const auto stop_all = [&] {
-        for (auto& p : progress) p->stop_requested.store(true);
-    };
-    const auto solve_one = [&](std::size_t i, double share, double threads_here, bool on_threads) {
-        const Clock::time_point now = Clock::now();
-        SolveOptions solve;
-        solve.deadline =
-            now < deadline
-                ? now + std::chrono::duration_cast<Clock::duration>((deadline - now) * share)
-                : now;
-        solve.gap_goal_percent = options.gap_goal_percent;
-        solve.progress = on_threads ? progress[i].get() : options.progress;
-        // The threads the sizes running at once leave to each one's search at the bound.
-        solve.search_threads = std::max(1u, cores / static_cast<unsigned>(threads_here));
-        try {
-            if (failed.load()) stop_all();
-            return std::optional<Plan>(solve_size(sizes[i], solve, options, setups[i]));
-        } catch (...) {
-            failures[i] = std::current_exception();
-            failed.store(true);
-            stop_all();  // the job fails as a whole: the other sizes need not go on
-        }
-        return std::optional<Plan>();
-    };
-    // One at a time, the time left once every size has a plan goes again to the sizes whose
-    // plan is not within the gap of its bound (their steps had shares of a shorter time), each
-    // solved again with a share of it by weight, where that is more than twice what its first
-    // solve took; the better plan is kept, with the higher bound of the two (both hold).
-    // Only a size cut whole, without splices or setups, whose plan and bound are of one input.
-    const auto solve_again = [&](bool on_threads) {
-        const auto wanted = [&](std::size_t i) {
-            const Plan& p = plans[i];
-            bool spliced = false;
-            for (const Splice& s : sizes[i].splices) spliced = spliced || s.segment > 0;
-            return !failures[i] && !failed.load() && p.shortage.empty() && !p.optimal && !spliced &&
-                   !options.setups.asked() &&
-                   (options.gap_goal_percent <= 0.0 || gap_percent(p) > options.gap_goal_percent);
-        };
-        double weight_left = 0.0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (wanted(i)) weight_left += weight[i];
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t i = work[k];
-            if (!wanted(i)) continue;
-            const double share = weight[i] / weight_left;
-            weight_left -= weight[i];
-            const double seconds =
-                share * std::chrono::duration<double>(deadline - Clock::now()).count();
-            if (seconds <= 2.0 * plans[i].seconds) continue;
-            kept_bound[i].store(static_cast<double>(plans[i].lower_bound));
-            kept_cost[i].store(static_cast<double>(plans[i].cost));
-            finished[i].store(false);
-            std::optional<Plan> again = solve_one(i, share, 1.0, on_threads);
-            finished[i].store(true);
-            if (!again) return;
-            const Units bound = std::max(plans[i].lower_bound, again->lower_bound);
-            const double took = plans[i].seconds + again->seconds;
-            if (better_plan(*again, plans[i])) plans[i] = std::move(*again);
-            plans[i].lower_bound = bound;
-            plans[i].optimal = plans[i].cost == bound;
-            plans[i].seconds = took;
-        }
-    };
-    // on_threads false: no thread could start, and the sizes run here, one after the other, each
-    // reporting to the job's own progress (so that its stop reaches them).
-    const auto work_on_sizes = [&](bool on_threads) {
-        for (std::size_t k; (k = next.fetch_add(1)) < n;) {
-            const std::size_t i = work[k];
-            double share = 1.0;
-            const double threads_here = on_threads ? pool_size.load() : 1u;
-            started[i].store(true);
-            if (n - k > threads_here)
-                share = std::min(1.0, threads_here * weight[i] / weight_from[k]);
-            if (std::optional<Plan> plan = solve_one(i, share, threads_here, on_threads))
-                plans[i] = std::move(*plan);
-            finished[i].store(true);
-        }
-        if (!on_threads || pool_size.load() == 1) solve_again(on_threads);
-        if (on_threads) threads_done.fetch_add(1);
-    };
-
-    // As in the search at the bound: a thread that cannot start, for want of a thread or of
-    // memory for its state, only leaves the work to the ones that started.
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(threads);
-        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work_on_sizes, true);
-    } catch (...) {
-        // fewer threads: the ones that started take the rest
-    }
-    pool_size.store(static_cast<unsigned>(std::max<std::size_t>(pool.size(), 1)));
-    const auto publish = [&] {
-        if (!options.progress) return;
-        if (options.progress->stop_requested.load()) stop_all();
-        std::int64_t patterns = 0;
-        double lower = 0.0, best = 0.0;
-        PlanPhase phase = PlanPhase::done;
-        for (std::size_t i = 0; i < n; ++i) {
-            patterns += progress[i]->patterns.load();
-            lower += std::max(progress[i]->lower_bound.load(), kept_bound[i].load());
-            const double kept = kept_cost[i].load();
-            best += kept > 0.0 ? std::min(progress[i]->best_cost.load(), kept)
-                               : progress[i]->best_cost.load();
-            // Sizes that wait for a thread say nothing of where the job stands.
-            if (started[i].load() && !finished[i].load())
-                phase = std::min(phase, progress[i]->phase.load());
-        }
-        options.progress->patterns.store(patterns);
-        options.progress->lower_bound.store(lower);
-        options.progress->best_cost.store(best);
-        options.progress->phase.store(
-            phase == PlanPhase::done ? PlanPhase::relaxing : std::min(phase, PlanPhase::integer));
-    };
-    if (pool.empty()) {
-        work_on_sizes(false);
-    } else {
-        for (;;) {
-            publish();
-            // (Not the sizes' flags: a size solved again is unfinished once more.)
-            if (threads_done.load() == pool.size()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        for (std::thread& t : pool) t.join();
-        publish();
-    }
-
-    // A stop the user asked for is the job's answer before any size's own failure; a size
-    // stopped only because another failed gives way to that failure.
-    if (options.progress && options.progress->stop_requested.load()) throw stopped_error();
-    for (const std::exception_ptr& failure : failures) {
-        if (!failure) continue;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const PlanError& e) {
-            if (e.info().kind != PlanErrorKind::stopped) throw;
-        }
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+    std::vector<Plan>& plans = solved.plans;
+    std::vector<SetupTradeoff>& setups = solved.setups;
 
     JobPlan job;
     job.order_file = input.order_file;
