@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "order/bar_size.h"
+#include "order/lap_rule.h"
 #include "order/plan_error.h"
 #include "plan/offcut.h"
 
@@ -333,6 +334,8 @@ JobPlan solve_by_lot(const PlanInput& input, const JobOptions& options,
                      const std::vector<std::string>& lots) {
     const Clock::time_point start = Clock::now();
     const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
+    // Every piece that fits no stock, of every lot, in one refusal, as the whole job gives them.
+    if (!parse_lap_rule(options.splices.lap)) inputs_by_size(input, stop);
     std::vector<LotRun> runs;
     std::map<std::string, std::size_t> run_of;
     for (const std::string& lot : lots_in_order(input, lots)) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "order/bar_size.h"
+#include "order/plan_error.h"
 #include "plan/offcut.h"
 
 namespace rebarcut {
@@ -180,6 +181,28 @@ TEST(LotJob, BothWaysPlannedAndCompared) {
         input_of({piece("", "", 6000, 2, 2)}, {bar("", 12000)}), options(), true);
     EXPECT_FALSE(plain.by_lot);
     EXPECT_FALSE(plain.lot_comparison);
+}
+
+}  // namespace
+}  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+// A piece too long for every stock in two lots: both named in one refusal, as the whole job
+// names them, not the first lot's alone.
+TEST(LotJob, EveryLotsPieceTooLongInOneRefusal) {
+    const PlanInput input =
+        input_of({piece("A", "D13", 13000, 1, 2), piece("B", "D25", 14000, 1, 3)},
+                 {bar("D13", 12000), bar("D25", 12000)});
+    try {
+        solve_by_lot(input, options(), {});
+        ADD_FAILURE() << "not refused";
+    } catch (const PlanError& e) {
+        ASSERT_EQ(e.problems().size(), 2u);
+        EXPECT_EQ(e.problems()[0].row, 2);
+        EXPECT_EQ(e.problems()[1].row, 3);
+    }
 }
 
 }  // namespace
