@@ -1,6 +1,7 @@
 #include "window/field_change.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace rebarcut {
@@ -44,6 +45,26 @@ void SwitchChange::undo() {
 void SwitchChange::redo() {
     if (done_) return;
     box_->setChecked(after_);
+    done_ = true;
+    restored_(box_);
+}
+
+ChoiceChange::ChoiceChange(QComboBox* box, int before, int after, Restored restored)
+    : QUndoCommand(box->itemText(after)),
+      box_(box),
+      before_(before),
+      after_(after),
+      restored_(std::move(restored)) {}
+
+void ChoiceChange::undo() {
+    box_->setCurrentIndex(before_);
+    done_ = false;
+    restored_(box_);
+}
+
+void ChoiceChange::redo() {
+    if (done_) return;
+    box_->setCurrentIndex(after_);
     done_ = true;
     restored_(box_);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace rebarcut {
@@ -42,6 +43,23 @@ public:
 private:
     QCheckBox* box_;
     bool after_;
+    Restored restored_;
+    bool done_ = true;
+};
+
+/// One step of the undo history: a setting's choice changed. Made before it is pushed; undo and
+/// redo choose again and tell restored.
+class ChoiceChange : public QUndoCommand {
+public:
+    using Restored = std::function<void(QComboBox*)>;
+    ChoiceChange(QComboBox* box, int before, int after, Restored restored);
+
+    void undo() override;
+    void redo() override;
+
+private:
+    QComboBox* box_;
+    int before_, after_;
     Restored restored_;
     bool done_ = true;
 };

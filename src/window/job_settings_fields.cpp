@@ -1,9 +1,11 @@
 #include "window/job_settings_fields.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace rebarcut {
 
@@ -56,6 +58,15 @@ JobSettingsFields::JobSettingsFields(QWidget* parent) : QWidget(parent) {
         "訂單有樓層（樓層、層、區、批次等欄，或分段標題）時，每一批各自計算，依在訂單中出現的順序（"
         "要改順序，把訂單的列依樓層排好）；"
         "前面批次留下的餘料供後面的批次使用，一支鋼筋不會混切兩批。訂單沒有樓層時不影響計畫。"));
+    tag_form_ = new QComboBox(this);
+    tag_form_->setObjectName(QStringLiteral("TagFormBox"));
+    tag_form_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    tag_form_->addItem(QStringLiteral("A4 8 張"), QStringLiteral("a4-8"));
+    tag_form_->addItem(QStringLiteral("A4 10 張"), QStringLiteral("a4-10"));
+    tag_form_->addItem(QStringLiteral("標籤機 100×70"), QStringLiteral("label"));
+    tag_form_->setToolTip(QStringLiteral(
+        "TAGS.HTML 的列印格式：A4 紙上有裁切線的 8 或 10 張標籤，或標籤機每頁一張 100 × 70 mm；"
+        "計算時寫出"));
     set_settings({});
     connect(kerf_, &QLineEdit::textEdited, this, &JobSettingsFields::plan_settings_edited);
     connect(offcut_, &QLineEdit::textEdited, this, &JobSettingsFields::plan_settings_edited);
@@ -63,6 +74,7 @@ JobSettingsFields::JobSettingsFields(QWidget* parent) : QWidget(parent) {
         connect(field, &QLineEdit::textEdited, this, &JobSettingsFields::edited);
     // Clicked by the user (not set by set_settings or an undo).
     connect(by_lot_, &QCheckBox::clicked, this, &JobSettingsFields::edited);
+    connect(tag_form_, &QComboBox::activated, this, &JobSettingsFields::edited);
 }
 
 QLineEdit* JobSettingsFields::add_field(const QString& label, const QString& name,
@@ -94,6 +106,9 @@ JobSettings JobSettingsFields::settings() const {
     if (const std::string cost = typed_or(setup_cost_, "0"); cost != "0") s.setup_cost = cost;
     // Off is the default, which a PLAN.INI need not hold either.
     if (by_lot_->isChecked()) s.by_lot = switch_text(true);
+    if (const std::string form = tag_form_->currentData().toString().toStdString();
+        form != PlanSettings{}.tag_form)
+        s.tag_form = form;
     return s;
 }
 
@@ -106,6 +121,9 @@ void JobSettingsFields::set_settings(const JobSettings& settings) {
     lap_->setText(QString::fromStdString(settings.lap.value_or(*d.lap)));
     setup_cost_->setText(QString::fromStdString(settings.setup_cost.value_or(*d.setup_cost)));
     by_lot_->setChecked(settings.by_lot && parse_switch(*settings.by_lot).value_or(false));
+    const std::string form =
+        tag_form_name(settings.tag_form.value_or("")).value_or(PlanSettings{}.tag_form);
+    tag_form_->setCurrentIndex(std::max(tag_form_->findData(QString::fromStdString(form)), 0));
 }
 
 }  // namespace rebarcut

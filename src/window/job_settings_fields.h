@@ -5,6 +5,7 @@
 #include "order/job_settings.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace rebarcut {
@@ -12,7 +13,8 @@ namespace rebarcut {
 /// The plan window's fields for the settings of a job, each with its label: 鋸縫 (the kerf),
 /// 餘料下限 (the offcut limit, 0 for none), 時間限制 (seconds the solver may take) and 可接受差距
 /// (the gap to the bound in percent at which a plan is good enough), and 依樓層分批 (cut lot by
-/// lot), a check box the window places under the order, whose lots it is about.
+/// lot), a check box the window places under the order, whose lots it is about; and the bundle
+/// tags' print form (標籤格式), a choice the window places beside the tags' button.
 class JobSettingsFields : public QWidget {
     Q_OBJECT
 
@@ -31,6 +33,7 @@ public:
     QLineEdit* lap_field() const { return lap_; }
     QLineEdit* setup_cost_field() const { return setup_cost_; }
     QCheckBox* by_lot_box() const { return by_lot_; }
+    QComboBox* tag_form_box() const { return tag_form_; }
 
     /// The defaults: no kerf, no offcuts, the command line's time limit and gap.
     static JobSettings defaults();
@@ -51,6 +54,7 @@ private:
     QLineEdit* lap_;
     QLineEdit* setup_cost_;
     QCheckBox* by_lot_;
+    QComboBox* tag_form_;  ///< its items' data: the forms as PLAN.INI names them
 };
 
 }  // namespace rebarcut

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -202,6 +203,7 @@ PlanWindow::PlanWindow(PlanSettings settings, QWidget* parent)
     load_tables();
     load_job_settings();
     remember_field_texts();
+    tag_form_index_ = settings_fields_->tag_form_box()->currentIndex();
     show_last_plan();
     offer_stock_after_on_open();
     update_file_buttons();
@@ -320,6 +322,19 @@ void PlanWindow::make_actions_row() {
         stale_->edited(why);
         tables_changed_ = true;
     });
+    // The tags' form changes no plan: the next run writes TAGS.HTML so, as the status says.
+    QComboBox* form = settings_fields_->tag_form_box();
+    connect(form, &QComboBox::activated, this, [this, form](int index) {
+        if (index == tag_form_index_) return;
+        undo_->push(new ChoiceChange(form, tag_form_index_, index, [this](QComboBox* box) {
+            tag_form_index_ = box->currentIndex();
+        }));
+        tag_form_index_ = index;
+        tables_changed_ = true;
+        status_->setText(QStringLiteral("標籤格式改為「%1」；下次計算時 TAGS.HTML 以此格式寫出。")
+                             .arg(form->currentText()));
+    });
+
     for (QLineEdit* field : setting_fields()) {
         connect(field, &QLineEdit::textEdited, this, [this, field] { field_typed(field); });
         // The window's 復原 and 重做 take the fields' keys, so that one history holds every edit.
@@ -381,6 +396,7 @@ void PlanWindow::lay_out() {
     auto* status_row = new QHBoxLayout;
     status_row->addWidget(status_, 1, Qt::AlignTop);
     status_row->addWidget(report_button_, 0, Qt::AlignTop);
+    status_row->addWidget(settings_fields_->tag_form_box(), 0, Qt::AlignTop);
     status_row->addWidget(tags_button_, 0, Qt::AlignTop);
     bottom_layout->addLayout(status_row);
     bottom_layout->addWidget(result_box_, 1);
@@ -479,8 +495,8 @@ void PlanWindow::connect_run() {
         QString status = completed_status(outcome);
         if (!outcome.stock_after_file.empty())
             status += QStringLiteral(
-                "\n剩下的庫存已寫入 STOCK-AFTER.CSV；下一份工作可按供給表下的"
-                "「改用計畫後的庫存…」以它為供給。");
+                "\n剩下的庫存寫入 STOCK-AFTER.CSV，可按「改用計畫後的庫存…」作為下一份工作的"
+                "供給。");
         // The window shows one folder, so a note names its file as the tables' titles do.
         for (ReadNote note : outcome.notes) {
             note.file = QFileInfo(QString::fromStdString(note.file)).fileName().toStdString();

@@ -208,6 +208,7 @@ private:
     /// The plan shown wrote STOCK-AFTER.CSV and it was not taken since (or, as the window
     /// opens, it is newer than STOCK.CSV).
     bool stock_after_fresh_ = false;
+    int tag_form_index_ = 0;                 ///< the tags' form as the history's last step left it
     TableState stock_at_run_;                ///< the stock table as the last run started
     TableState stock_at_plan_;               ///< the stock table STOCK-AFTER.CSV was planned from
     std::optional<TableState> taken_stock_;  ///< the stock table as STOCK-AFTER.CSV made it

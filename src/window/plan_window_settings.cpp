@@ -25,6 +25,9 @@ JobSettings effective(const JobSettings& s) {
     if (s.lap && !s.lap->empty()) out.lap = s.lap;
     if (s.setup_cost && *s.setup_cost != "0") out.setup_cost = s.setup_cost;
     if (s.by_lot && parse_switch(*s.by_lot).value_or(false)) out.by_lot = switch_text(true);
+    if (const std::optional<std::string> form = tag_form_name(s.tag_form.value_or(""));
+        form && *form != PlanSettings{}.tag_form)
+        out.tag_form = form;
     return out;
 }
 
@@ -58,7 +61,6 @@ void PlanWindow::load_job_settings() {
     rest.max_patterns = saved_job_.max_patterns;
     rest.bundle_max_pieces = saved_job_.bundle_max_pieces;
     rest.bundle_max_kg = saved_job_.bundle_max_kg;
-    rest.tag_form = saved_job_.tag_form;
     apply_job_settings(rest, settings_);
 }
 
@@ -105,6 +107,7 @@ bool PlanWindow::save_job_settings() {
     if (!typed.lap && saved_job_.lap) typed.lap = "";
     if (!typed.setup_cost && saved_job_.setup_cost) typed.setup_cost = "0";
     if (!typed.by_lot && saved_job_.by_lot) typed.by_lot = switch_text(false);
+    if (!typed.tag_form && saved_job_.tag_form) typed.tag_form = PlanSettings{}.tag_form;
     // A folder whose settings are the defaults needs no PLAN.INI.
     if (job_file_bad_ || typed != effective(saved_job_)) {
         if (is_pipe_or_device(settings_.settings_path)) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -199,6 +200,46 @@ private Q_SLOTS:
         QVERIFY(f.window->save_tables());
         QCOMPARE(parse_job_settings(f.file("PLAN.INI"), "PLAN.INI").by_lot,
                  std::optional<std::string>("yes"));
+    }
+
+    // The tags' print form, as PLAN.INI's tag-form holds it: chosen beside the tags' button, a
+    // step of the history, saved with the tables and written by the next run.
+    void writes_the_tags_in_the_form_chosen() {
+        Fixture f;
+        write_file(f.folder / "PLAN.INI", "tag-form = LABEL\r\n");
+        f.open();
+        auto* form = f.control<QComboBox>("TagFormBox");
+        QCOMPARE(form->currentData().toString(), QStringLiteral("label"));
+        f.order()->set_cells({{"6000", "2", "B1"}});
+        f.stock()->set_cells({{"12000"}});
+        f.run();
+        QVERIFY(f.file("TAGS.HTML").find("@page { size: 100.00mm 70.00mm") != std::string::npos);
+        QCOMPARE(f.file("PLAN.INI"), std::string("tag-form = LABEL\r\n"));  // label already
+
+        form->setFocus();
+        QTest::keyClick(form, Qt::Key_Up);
+        QCOMPARE(form->currentData().toString(), QStringLiteral("a4-10"));
+        QVERIFY(f.window->tables_changed());
+        QVERIFY(f.status().contains(QStringLiteral("TAGS.HTML")));
+        f.control<QAction>("UndoAction")->trigger();
+        QCOMPARE(form->currentData().toString(), QStringLiteral("label"));
+        QVERIFY(!f.window->tables_changed());
+        f.control<QAction>("RedoAction")->trigger();
+        QCOMPARE(form->currentData().toString(), QStringLiteral("a4-10"));
+        f.run();
+        QCOMPARE(parse_job_settings(f.file("PLAN.INI"), "PLAN.INI").tag_form,
+                 std::optional<std::string>("a4-10"));
+        const std::string tags = f.file("TAGS.HTML");
+        QVERIFY(tags.find("@page { size: A4") != std::string::npos);
+        // Back to the default form, written as such over the file's.
+        QTest::keyClick(form, Qt::Key_Up);
+        QCOMPARE(form->currentData().toString(), QStringLiteral("a4-8"));
+        QVERIFY(f.window->save_tables());
+        QCOMPARE(parse_job_settings(f.file("PLAN.INI"), "PLAN.INI").tag_form,
+                 std::optional<std::string>("a4-8"));
+        f.open();
+        QCOMPARE(f.control<QComboBox>("TagFormBox")->currentData().toString(),
+                 QStringLiteral("a4-8"));
     }
 
     // A bad setting is listed and not written to PLAN.INI, a click away from its field; the
