@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "order/bar_size.h"
@@ -307,6 +308,61 @@ JobPlan joined(const PlanInput& input, const JobOptions& options, std::vector<Lo
     return job;
 }
 
+// What the job shows while one of its solves runs: the figures of the lots done so far (base)
+// and the running solve's added, its phase short of done (more follows it).
+struct Shown {
+    std::int64_t patterns = 0;
+    double lower_bound = 0.0, best_cost = 0.0;
+    bool figures = true;  ///< false: the solve's figures are not the job's (the other way's)
+};
+
+void show(const PlanProgress& inner, const Shown& base, PlanProgress& outer) {
+    if (base.figures) {
+        outer.patterns.store(base.patterns + inner.patterns.load());
+        outer.lower_bound.store(base.lower_bound + inner.lower_bound.load());
+        const double best = inner.best_cost.load();
+        outer.best_cost.store(best > 0 ? base.best_cost + best : 0.0);
+    }
+    outer.phase.store(std::clamp(inner.phase.load(), PlanPhase::relaxing, PlanPhase::integer));
+}
+
+// Runs one solve_job with a progress record of its own, as the job runs its sizes: the caller's
+// stop reaches it, and what it publishes reaches the caller's record through `show`. Without a
+// record, or a thread to relay it, the solve reports to the caller's record itself.
+JobPlan solve_shown(const PlanInput& input, JobOptions options, const Shown& base) {
+    PlanProgress* outer = options.progress;
+    if (!outer) return solve_job(input, options);
+    PlanProgress inner;
+    std::atomic<bool> finished{false};
+    std::thread relay;
+    try {
+        relay = std::thread([&] {
+            while (!finished.load()) {
+                if (outer->stop_requested.load()) inner.stop_requested.store(true);
+                show(inner, base, *outer);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    } catch (...) {
+        return solve_job(input, options);
+    }
+    options.progress = &inner;
+    const auto end_relay = [&] {
+        finished.store(true);
+        relay.join();
+    };
+    try {
+        JobPlan job = solve_job(input, options);
+        end_relay();
+        if (outer->stop_requested.load()) throw stopped_error();
+        show(inner, base, *outer);
+        return job;
+    } catch (...) {
+        if (relay.joinable()) end_relay();
+        throw;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> lots_in_order(const PlanInput& input,
@@ -330,8 +386,10 @@ bool has_lots(const PlanInput& input) {
     return false;
 }
 
-JobPlan solve_by_lot(const PlanInput& input, const JobOptions& options,
-                     const std::vector<std::string>& lots) {
+namespace {
+
+JobPlan solve_by_lot_shown(const PlanInput& input, const JobOptions& options,
+                           const std::vector<std::string>& lots, bool figures_shown) {
     const Clock::time_point start = Clock::now();
     const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
     // Every piece that fits no stock, of every lot, in one refusal, as the whole job gives them.
@@ -350,6 +408,8 @@ JobPlan solve_by_lot(const PlanInput& input, const JobOptions& options,
 
     std::map<std::pair<std::size_t, std::string>, std::int64_t> taken;
     std::vector<Carried> carried;
+    Shown done;  // the lots planned so far, as the progress shows them
+    done.figures = figures_shown;
     for (std::size_t k = 0; k < runs.size(); ++k) {
         if (stop && stop->load()) throw stopped_error();
         LotRun& run = runs[k];
@@ -361,12 +421,23 @@ JobPlan solve_by_lot(const PlanInput& input, const JobOptions& options,
                                    ? now + std::chrono::duration_cast<Clock::duration>(
                                                (options.deadline - now) * share)
                                    : now;
-        run.job = solve_job(sub, lot_options);
+        run.job = solve_shown(sub, lot_options, done);
         take_from_stock(input, run, options.offcut, taken, carried);
+        const PlanTotals lot = totals_of(run.job);
+        done.lower_bound += static_cast<double>(lot.lower_bound);
+        done.best_cost += static_cast<double>(lot.cost);
+        if (options.progress) done.patterns = options.progress->patterns.load();
     }
     JobPlan job = joined(input, options, runs, carried);
     job.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return job;
+}
+
+}  // namespace
+
+JobPlan solve_by_lot(const PlanInput& input, const JobOptions& options,
+                     const std::vector<std::string>& lots) {
+    return solve_by_lot_shown(input, options, lots, true);
 }
 
 std::int64_t bars_mixing_lots(const JobPlan& job) {
@@ -393,9 +464,13 @@ JobPlan solve_job_with_lots(const PlanInput& input, const JobOptions& options, b
     JobPlan job = by_lot ? solve_by_lot(input, chosen, lot_order) : solve_job(input, chosen);
     const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
     if (stop && stop->load()) throw stopped_error();
+    // The other way's figures are not the plan's: the progress keeps showing the chosen plan's.
+    Shown kept;
+    kept.figures = false;
     std::optional<JobPlan> other;
     try {
-        other = by_lot ? solve_job(input, options) : solve_by_lot(input, options, lot_order);
+        other = by_lot ? solve_shown(input, options, kept)
+                       : solve_by_lot_shown(input, options, lot_order, false);
     } catch (const PlanError& e) {
         // A stop is the run's; any other failure of the other way leaves the chosen plan alone.
         if (e.info().kind == PlanErrorKind::stopped) throw;

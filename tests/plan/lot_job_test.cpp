@@ -207,3 +207,37 @@ TEST(LotJob, EveryLotsPieceTooLongInOneRefusal) {
 
 }  // namespace
 }  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+// The progress of a run by lot is the job's: the lots' bounds and costs added up as they end; a
+// stop asked for ends it, at the first lot or in the middle of one.
+TEST(LotJob, ProgressIsTheJobsAndAStopEndsIt) {
+    const PlanInput input = input_of({piece("A", "D13", 7000, 3, 2), piece("B", "D13", 4800, 5, 3),
+                                      piece("C", "D13", 2500, 7, 4)},
+                                     {bar("D13", 12000)});
+    PlanProgress progress;
+    JobOptions o = options(1000);
+    o.progress = &progress;
+    const JobPlan job = solve_by_lot(input, o, {});
+    const PlanTotals t = totals_of(job);
+    EXPECT_EQ(progress.lower_bound.load(), static_cast<double>(t.lower_bound));
+    EXPECT_EQ(progress.best_cost.load(), static_cast<double>(t.cost));
+    EXPECT_GT(progress.patterns.load(), 0);
+
+    PlanProgress stopped;
+    stopped.stop_requested.store(true);
+    o.progress = &stopped;
+    for (bool by_lot : {true, false}) {
+        try {
+            solve_job_with_lots(input, o, by_lot);
+            ADD_FAILURE() << "not stopped";
+        } catch (const PlanError& e) {
+            EXPECT_EQ(e.info().kind, PlanErrorKind::stopped);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rebarcut
