@@ -13,40 +13,14 @@
 #include "plan/offcut.h"
 #include "report/cut_list.h"
 #include "report/plan_csv.h"
+#include "support/job_rows.h"
 
 namespace rebarcut {
 namespace {
 
-OrderRow piece(const std::string& size, Units length, std::int64_t quantity, std::string mark,
-               int row) {
-    OrderRow o;
-    o.size = size;
-    o.length = length;
-    o.quantity = quantity;
-    o.mark = std::move(mark);
-    o.row = row;
-    return o;
-}
-
-StockRow bar(const std::string& size, Units length, std::int64_t available = -1, Units cost = -1,
-             std::string unit_mass = {}) {
-    StockRow s;
-    s.size = size;
-    s.length = length;
-    s.available = available;
-    s.cost = cost < 0 ? length : cost;
-    s.unit_mass = std::move(unit_mass);
-    return s;
-}
-
-PlanInput input_of(std::vector<OrderRow> order, std::vector<StockRow> stock) {
-    PlanInput input;
-    input.order_file = "ORDER.CSV";
-    input.stock_file = "STOCK.CSV";
-    input.order = std::move(order);
-    input.stock = std::move(stock);
-    return input;
-}
+using testing::bar;
+using testing::input_of;
+using testing::piece;
 
 // Three sizes, a stock row without a size that serves all of them, limited to 2 bars a size.
 PlanInput three_sizes() {

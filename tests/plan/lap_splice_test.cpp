@@ -9,36 +9,14 @@
 #include "plan/job.h"
 #include "plan/plan_solver.h"
 #include "report/cut_list.h"
+#include "support/job_rows.h"
 
 namespace rebarcut {
 namespace {
 
-OrderRow piece(const std::string& size, Units length, std::int64_t quantity, std::string mark,
-               int row) {
-    OrderRow o;
-    o.size = size;
-    o.length = length;
-    o.quantity = quantity;
-    o.mark = std::move(mark);
-    o.row = row;
-    return o;
-}
-
-StockRow bar(Units length) {
-    StockRow s;
-    s.length = length;
-    s.cost = length;
-    return s;
-}
-
-PlanInput input_of(std::vector<OrderRow> order, std::vector<StockRow> stock) {
-    PlanInput input;
-    input.order_file = "ORDER.CSV";
-    input.stock_file = "STOCK.CSV";
-    input.order = std::move(order);
-    input.stock = std::move(stock);
-    return input;
-}
+using testing::bar;
+using testing::input_of;
+using testing::piece;
 
 TEST(LapSplice, ReadsLapsAsMultiplesOfTheDiameterOrLengths) {
     struct Case {
