@@ -2,29 +2,14 @@
 // Linux build used to call: every double byte it decodes, and those of them it does not choose
 // when it encodes the character back (a few characters have two codes). Run by
 // scripts/make-big5-table; the table is committed, so neither build needs a converter.
-#include <iconv.h>
-
 #include <cstdio>
-#include <optional>
 #include <string>
+
+#include "glibc_convert.h"
 
 namespace {
 
-std::optional<std::string> convert(const char* to, const char* from, const std::string& in) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    char buffer[16];
-    char* dst = buffer;
-    std::size_t dst_left = sizeof buffer;
-    const std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-    const std::size_t flushed = iconv(cd, nullptr, nullptr, &dst, &dst_left);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || flushed == static_cast<std::size_t>(-1) || src_left)
-        return std::nullopt;
-    return std::string(buffer, dst);
-}
+using rebarcut::glibc_convert;
 
 // The one code point of a UTF-8 text of one character of the Basic Multilingual Plane, or 0.
 unsigned code_point(const std::string& s) {
@@ -45,15 +30,16 @@ int main() {
         for (int t = 0; t < 157; ++t) {
             const int trail = t < 63 ? 0x40 + t : 0xA1 + (t - 63);
             const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
-            const auto text = convert("UTF-8", "BIG5", bytes);
+            const auto text = glibc_convert("UTF-8", "BIG5", bytes);
             if (!text) continue;
             const unsigned cp = code_point(*text);
             if (cp == 0) {
-                std::fprintf(stderr, "%02X%02X decodes to more than one BMP character\n", lead, trail);
+                std::fprintf(stderr, "%02X%02X decodes to more than one BMP character\n", lead,
+                             trail);
                 return 1;
             }
             table[lead - first_lead][t] = cp;
-            if (convert("BIG5", "UTF-8", *text) != bytes) {
+            if (glibc_convert("BIG5", "UTF-8", *text) != bytes) {
                 char code[16];
                 std::snprintf(code, sizeof code, "0x%02X%02X, ", lead, trail);
                 not_chosen += code;
@@ -62,7 +48,8 @@ int main() {
     }
     // Single bytes: 0x00 to 0x80 are themselves, as glibc has them.
     for (int b = 0; b < 256; ++b) {
-        const bool single = convert("UTF-8", "BIG5", std::string(1, static_cast<char>(b))).has_value();
+        const bool single =
+            glibc_convert("UTF-8", "BIG5", std::string(1, static_cast<char>(b))).has_value();
         if (single != (b <= 0x80)) {
             std::fprintf(stderr, "single byte %02X is not as this table assumes\n", b);
             return 1;
@@ -82,7 +69,8 @@ int main() {
         std::printf("    },\n");
     }
     if (!not_chosen.empty()) not_chosen.resize(not_chosen.size() - 2);
-    std::printf("};\n\nconst std::uint16_t big5_codes_not_chosen[big5_not_chosen_count] = {%s};\n\n"
-                "}  // namespace rebarcut\n",
-                not_chosen.c_str());
+    std::printf(
+        "};\n\nconst std::uint16_t big5_codes_not_chosen[big5_not_chosen_count] = {%s};\n\n"
+        "}  // namespace rebarcut\n",
+        not_chosen.c_str());
 }

@@ -2,27 +2,13 @@
 // had the table: every single and double byte decodes alike, and every character of the Basic
 // Multilingual Plane encodes alike (except glibc's tags, which it drops and we refuse). Linux only.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
+#include "big5/glibc_convert.h"
 #include "runtime/text_conversion.h"
 #include "runtime/utf8.h"
 
 namespace rebarcut {
 namespace {
-
-std::optional<std::string> glibc_convert(const char* to, const char* from, const std::string& in) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    char buffer[16];
-    char* dst = buffer;
-    std::size_t dst_left = sizeof buffer;
-    const std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || src_left) return std::nullopt;
-    return std::string(buffer, dst);
-}
 
 std::string utf8_of(char32_t c) {
     std::string s;
