@@ -1,6 +1,6 @@
+// One order of steps for putting files in place together, on every platform; what each step
+// does is the platform's (replacing_file.cpp, replacing_file_windows.cpp).
 #include "files/replace_together.h"
-
-#include <algorithm>
 
 #include "files/stoppable_io.h"
 
@@ -23,12 +23,12 @@ void commit_together(const std::vector<ReplacingFile*>& all) {
     try {
         for (ReplacingFile* f : all)
             if (!f->replaces()) f->commit();
+        for (ReplacingFile* f : files) f->sync();
     } catch (...) {
         discard_all();
         throw;
     }
     if (files.empty()) return;
-    for (ReplacingFile* f : files) f->sync();
     std::vector<ReplacingFile::Replaced> old(files.size());
     try {
         throw_if_stopped(all.front()->stop_);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "files/file_identity.h"
-#include "files/replace_together.h"
 #include "files/replacing_file.h"
 #include "files/stoppable_io.h"
 #include "files/windows_error.h"
@@ -88,8 +87,9 @@ ReplacingFile::ReplacingFile(const fs::path& target, std::string name,
 }
 
 void ReplacingFile::open_direct() {
-    const HANDLE h = ::CreateFileW(final_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        ::CreateFileW(final_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) fail(last_windows_errno());
     handle_ = h;
 }
@@ -130,7 +130,8 @@ void ReplacingFile::write(const char* data, std::size_t size) {
         throw_if_stopped(stop_);
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 24));
         DWORD done = 0;
-        if (!::WriteFile(as_handle(handle_), data, piece, &done, nullptr)) fail(last_windows_errno());
+        if (!::WriteFile(as_handle(handle_), data, piece, &done, nullptr))
+            fail(last_windows_errno());
         data += done;
         size -= done;
         written_ += done;
@@ -187,7 +188,8 @@ bool ReplacingFile::keep_old(fs::path& kept) {
     if (::GetFileAttributesW(final_.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
     for (;;) {
         kept = final_.parent_path() / hidden_name(final_);
-        const bool made = !copies_only.load() && ::CreateHardLinkW(kept.c_str(), final_.c_str(), nullptr);
+        const bool made =
+            !copies_only.load() && ::CreateHardLinkW(kept.c_str(), final_.c_str(), nullptr);
         if (made) return true;
         if (::GetLastError() == ERROR_ALREADY_EXISTS) continue;
         if (::CopyFileW(final_.c_str(), kept.c_str(), TRUE)) return true;
@@ -196,12 +198,46 @@ bool ReplacingFile::keep_old(fs::path& kept) {
     }
 }
 
-void ReplacingFile::put_back(const fs::path& kept) {
-    if (kept.empty()) {
+void ReplacingFile::put_in_place(Replaced& replaced, bool keep) {
+    if (keep) keep_old(replaced.kept);
+    try {
+        rename_over_target();
+    } catch (...) {
+        drop_old(replaced);
+        throw;
+    }
+}
+
+// The new file is closed first: no name can be put over a file held open.
+void ReplacingFile::put_back(Replaced& replaced) {
+    discard();
+    if (replaced.kept.empty()) {
         ::DeleteFileW(final_.c_str());  // the new file, where there was none before
         return;
     }
-    ::MoveFileExW(kept.c_str(), final_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ::MoveFileExW(replaced.kept.c_str(), final_.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    replaced.kept.clear();
+}
+
+// Removes the old file's second name: 0, or the errno of a removal that failed, with left set to
+// the name that stays.
+int ReplacingFile::unlink_old(Replaced& replaced, std::string& left) {
+    int error = 0;
+    if (!replaced.kept.empty() && !::DeleteFileW(replaced.kept.c_str())) {
+        const DWORD e = ::GetLastError();
+        if (e != ERROR_FILE_NOT_FOUND) {
+            error = errno_of_windows_error(e);
+            left = path_text(replaced.kept.filename());
+        }
+    }
+    replaced.kept.clear();
+    return error;
+}
+
+void ReplacingFile::drop_old(Replaced& replaced) {
+    std::string left;
+    unlink_old(replaced, left);
 }
 
 void ReplacingFile::commit() {
@@ -245,47 +281,6 @@ void ReplacingFile::fail(int error_number, FileProblem problem) {
     e.problem = problem;
     e.folder = folder_;
     throw RunError(e);
-}
-
-void commit_together(ReplacingFile& first, ReplacingFile& second) {
-    commit_together(std::vector<ReplacingFile*>{&first, &second});
-}
-
-void commit_together(const std::vector<ReplacingFile*>& all) {
-    if (all.empty()) return;
-    std::vector<ReplacingFile*> files;
-    for (ReplacingFile* f : all)
-        if (f->replaces()) files.push_back(f);
-    const auto discard_all = [&] {
-        for (ReplacingFile* f : files) f->discard();
-    };
-    try {
-        for (ReplacingFile* f : all)
-            if (!f->replaces()) f->commit();
-        for (ReplacingFile* f : files) f->sync();
-        throw_if_stopped(all.front()->stop_);
-    } catch (...) {
-        discard_all();
-        throw;
-    }
-    // Every old file but the last one's is kept by a second name until all are in place.
-    std::vector<fs::path> kept(files.size());
-    std::size_t k = 0;
-    try {
-        for (; k < files.size(); ++k) {
-            if (k + 1 < files.size()) files[k]->keep_old(kept[k]);
-            files[k]->rename_over_target();
-        }
-    } catch (...) {
-        // The new files in place are closed first: no name can be put over a file held open.
-        for (std::size_t j = 0; j < k; ++j) files[j]->discard();
-        for (std::size_t j = k; j-- > 0;) files[j]->put_back(kept[j]);
-        discard_all();
-        throw;
-    }
-    for (const fs::path& p : kept)
-        if (!p.empty()) ::DeleteFileW(p.c_str());
-    discard_all();
 }
 
 }  // namespace rebarcut

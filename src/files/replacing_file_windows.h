@@ -46,6 +46,12 @@ private:
     friend void commit_together(ReplacingFile& first, ReplacingFile& second);
     friend void commit_together(const std::vector<ReplacingFile*>& files);
 
+    /// The file a commit replaces: a second name of it (a hard link or a copy) to put back,
+    /// empty when none is kept.
+    struct Replaced {
+        std::filesystem::path kept;
+    };
+
     [[noreturn]] void fail(int error_number, FileProblem problem = FileProblem::none);
     void open_direct();
     void open_temporary();
@@ -53,8 +59,18 @@ private:
     void sync();
     void rename_over_target();
     bool keep_old(std::filesystem::path& kept);
-    void put_back(const std::filesystem::path& kept);
     void discard();
+
+    // The steps commit_together takes, as replacing_file.h names them. The temporary file has
+    // its name from the start and the old target is looked at only when it is kept, so two of
+    // them have nothing to do here.
+    void give_name() {}
+    void look_at_old(Replaced&) {}
+    void put_in_place(Replaced& replaced, bool keep);
+    void put_back(Replaced& replaced);
+    int unlink_old(Replaced& replaced, std::string& left);
+    void drop_old(Replaced& replaced);
+    void sync_folder() const {}  // rename_over_target flushes the new name itself
 
     std::string name_;
     std::filesystem::path final_;
