@@ -159,6 +159,8 @@ void ReplacingFile::sync() {
 
 // By our own handle, so the file renamed is the one we wrote, whatever else the folder holds.
 void ReplacingFile::rename_over_target() {
+    // Windows says only "access denied" of a target held open: the user is told what to do.
+    fail_if_held_open();
     const std::wstring target = fs::absolute(final_).native();
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -182,10 +184,26 @@ void ReplacingFile::rename_over_target() {
     ::FlushFileBuffers(as_handle(handle_));
 }
 
+// A target another program holds open, sharing nothing, cannot be renamed over; nor could a
+// second name of it be removed again while it is held, so this is said before one is made. A
+// target that is not there is no fault here.
+void ReplacingFile::fail_if_held_open() {
+    const HANDLE h = ::CreateFileW(final_.c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(h);
+        return;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) fail(errno_of_windows_error(error));
+}
+
 // A second name of the old target (a hard link, or a copy), to put back if a later file of the
 // set fails; false when there is no old target.
 bool ReplacingFile::keep_old(fs::path& kept) {
     if (::GetFileAttributesW(final_.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    fail_if_held_open();
     for (;;) {
         kept = final_.parent_path() / hidden_name(final_);
         const bool made =

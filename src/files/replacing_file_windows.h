@@ -58,6 +58,7 @@ private:
     void set_delete_on_close(bool remove);
     void sync();
     void rename_over_target();
+    void fail_if_held_open();
     bool keep_old(std::filesystem::path& kept);
     void discard();
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "files/input_file.h"
 #include "files/replace_together.h"
 #include "files/replacing_file.h"
@@ -72,7 +75,9 @@ TEST(ReplacingFileWindows, AFileHeldOpenByAnotherProgramIsSaidSo) {
         file.write("new", 3);
         file.commit();
     });
-    EXPECT_NE(replaced, "no error");
+    EXPECT_EQ(replaced,
+              "PLAN.CSV: cannot write: another program has the file open; close it there and try "
+              "again");
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ORDER.CSV", "PLAN.CSV"}));
 }
 
@@ -135,6 +140,33 @@ TEST(ReplacingFileWindows, FilesReplacedTogetherArePutBackWhenALaterOneFails) {
     EXPECT_EQ(read_file(folder / "PLAN.CSV"), "new plan");
     EXPECT_EQ(read_file(folder / "PLAN.HTML"), "new report");
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"PLAN.CSV", "PLAN.HTML"}));
+}
+
+// Three files, each in turn held by another program: the error names it, every target keeps its
+// old file, and no second name kept to put one back is left behind.
+TEST(ReplacingFileWindows, ThreeFilesReplacedTogetherLeaveNothingWhicheverFails) {
+    const std::vector<std::string> names{"PLAN.CSV", "PLAN.HTML", "PLAN.JSON"};
+    for (std::size_t held_one = 0; held_one < names.size(); ++held_one) {
+        SCOPED_TRACE(names[held_one]);
+        TempFolder folder;
+        for (const std::string& name : names) write_file(folder / name, "old " + name);
+        {
+            std::vector<std::unique_ptr<ReplacingFile>> files;
+            std::vector<ReplacingFile*> all;
+            for (const std::string& name : names) {
+                files.push_back(std::make_unique<ReplacingFile>(folder / name, name));
+                files.back()->write("new", 3);
+                all.push_back(files.back().get());
+            }
+            const HeldOpen held(folder / names[held_one]);
+            const std::string failure = failure_of([&] { commit_together(all); });
+            EXPECT_TRUE(failure.starts_with(names[held_one] + ": ")) << failure;
+            EXPECT_NE(failure.find("another program has the file open"), std::string::npos)
+                << failure;
+        }
+        for (const std::string& name : names) EXPECT_EQ(read_file(folder / name), "old " + name);
+        EXPECT_EQ(folder.entries(), names);
+    }
 }
 
 }  // namespace
