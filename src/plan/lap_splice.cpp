@@ -415,6 +415,22 @@ std::vector<std::vector<Units>> candidate_splits(Units total, int n, Units low, 
     return out;
 }
 
+// Whether a split's segments cost less than the current ones at the relaxation's duals. The
+// duals with each new segment at its price (Pricing) are feasible for the new split's program
+// but for patterns holding a short segment twice, so by weak duality its relaxation is at least
+// the current one less what the current segments price plus what the new ones do: a split that
+// prices no lower would not lower the relaxation, and is not solved. A filter, not a proof (those
+// patterns, the duals' tolerance): on the bench it left every chosen split as it was and cut the
+// choice's time 2 to 75 times (bench/README.md). No pricing: every split is solved.
+bool cheaper_at_the_duals(const std::optional<Pricing>& pricing, const std::vector<Units>& current,
+                          const std::vector<Units>& split) {
+    if (!pricing) return true;
+    double now = 0, then = 0;
+    for (Units x : current) now += pricing->price(x);
+    for (Units x : split) then += pricing->price(x);
+    return then < now - 1e-9 * std::max(1.0, std::abs(now));
+}
+
 std::vector<Units> segments_of(const SplicedInput& s, const std::vector<std::size_t>& rows) {
     std::vector<Units> out;
     for (std::size_t r : rows) out.push_back(s.input.order[r].length);
@@ -607,7 +623,8 @@ SplicedInput choose_splits(const SplicedInput& spliced, Clock::time_point deadli
                                   pricing ? &*pricing : nullptr, keep)) {
                 std::vector<Units> sorted_current = current;
                 std::sort(sorted_current.begin(), sorted_current.end(), std::greater<>());
-                if (split == sorted_current) continue;
+                if (split == sorted_current || !cheaper_at_the_duals(pricing, current, split))
+                    continue;
                 SplicedInput trial = best;
                 set_segments(trial, rows, split);
                 std::optional<Judged> tried = relaxation_of(trial.input, deadline, stop);
