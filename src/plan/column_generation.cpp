@@ -30,11 +30,11 @@
 #include <coin/ClpSimplex.hpp>
 #include <coin/CoinError.hpp>
 #include <limits>
-#include <numeric>
 
 #include "order/plan_error.h"
 #include "plan/bounded_knapsack.h"
 #include "plan/coin_turn.h"
+#include "plan/column_pricing.h"
 #include "plan/rounding.h"
 
 namespace rebarcut {
@@ -101,28 +101,6 @@ double farley_bound(const CuttingModel& model, const std::vector<double>& pi,
     return down(down(total, 1) * theta, 1);
 }
 
-// The exact pricing's table: about its cells (the longest bar in units of the widths' common
-// divisor times the parts the lengths split into, bounded_knapsack.cpp) and that divisor.
-struct PricingTable {
-    double cells = 0.0;
-    Units divisor = 1;
-};
-
-PricingTable pricing_table_of(const CuttingModel& model) {
-    Units top = 0;
-    for (const StockLength& s : model.stocks) top = std::max(top, s.capacity);
-    double parts = 0.0;
-    Units g = 0;
-    for (const Demand& d : model.demands) {
-        if (d.pieces == 0 || d.width > top) continue;
-        g = std::gcd(g, d.width);
-        const double copies = static_cast<double>(std::min<std::int64_t>(d.pieces, top / d.width));
-        parts += std::floor(std::log2(copies)) + 1.0;
-    }
-    if (g == 0) return {};
-    return {static_cast<double>(top / g) * parts, g};
-}
-
 }  // namespace
 
 Units integer_bound(double bound, Units step) {
@@ -146,13 +124,15 @@ public:
           step_(cost_step(model)),
           until_(limits),
           exchanges_from_(started_ + (limits.deadline - started_) / 3),
-          stock_row_(model.stocks.size(), -1) {
+          stock_row_(model.stocks.size(), -1),
+          pricing_(model, limits.deadline) {
         lp_.setLogLevel(0);
         add_rows();
         add_uncovered_columns();
         add_single_piece_patterns();
         add_new_columns();
-        set_up_pricing();
+        pi_.assign(model.demands.size(), 0.0);
+        mu_.assign(model.stocks.size(), 0.0);
     }
 
     Relaxation run() {
@@ -167,8 +147,9 @@ public:
                               std::to_string(lp_.status()));
             ++result_.rounds;
             read_duals();
-            const Next next =
-                cheap_round_due() && priced_cheaply() ? after_cheap_round() : exact_round();
+            const Next next = pricing_.cheap_round(result_.rounds) && priced_cheaply()
+                                  ? after_cheap_round()
+                                  : exact_round();
             if (next == Next::round) continue;
             if (next == Next::solve_and_end) primal(lp_);
             break;
@@ -182,12 +163,6 @@ private:
     // What a round leads to: another, the end, or the end after the program is solved again
     // (over the columns the round added, so that its solution is the last program's).
     enum class Next { round, end, solve_and_end };
-    // Pricing tiers, cheapest first: a branch and bound of few nodes, then a table over coarse
-    // units (its patterns fit exactly, but it misses those within a unit a piece of full), then
-    // the exact table. A tier that finds nothing gives way to the next for good.
-    enum class Pricing { quick, coarse, exact };
-    static constexpr int exact_every = 8;  // rounds: the bound is the exact rounds' only
-
     // Rows: one per demand (covered >= demand), then one per limited stock (bars <= available).
     void add_rows() {
         std::vector<double> lower, upper;
@@ -264,28 +239,6 @@ private:
         return patterns_.size() > before;
     }
 
-    // The cheap tiers only where the exact pricing is dear: on bars of 10^5 units and 200
-    // lengths its table takes some 15 ms a round, over some 300 rounds. Where it is cheap, the
-    // exact columns make fewer rounds and better solutions to round.
-    void set_up_pricing() {
-        items_.resize(model_.demands.size());
-        for (std::size_t i = 0; i < items_.size(); ++i) {
-            items_[i].weight = model_.demands[i].width;
-            items_[i].bound = model_.demands[i].pieces;
-        }
-        for (const StockLength& s : model_.stocks) capacities_.push_back(s.capacity);
-        pi_.assign(model_.demands.size(), 0.0);
-        mu_.assign(model_.stocks.size(), 0.0);
-        exact_limits_.deadline = limits_.deadline;
-        quick_limits_ = exact_limits_;
-        quick_limits_.table = false;
-        quick_limits_.nodes = 20000;
-        const PricingTable table = pricing_table_of(model_);
-        constexpr double dear_table = 4e6, coarse_table = 1e6;  // cells
-        pricing_ = table.cells > dear_table ? Pricing::quick : Pricing::exact;
-        coarse_scale_ = table.divisor * static_cast<Units>(std::ceil(table.cells / coarse_table));
-    }
-
     // A longer piece cut down serves a shorter one (demands are longest first): at no cost, a
     // piece of demand i - 1 covers one of demand i. Every plan of the program with these columns
     // becomes one without them, of the same cost, by swapping such pieces in their patterns, so
@@ -325,16 +278,10 @@ private:
         for (std::size_t i = 0; i < pi_.size(); ++i) {
             pi_[i] = std::max(0.0, duals[i]);
             if (!penalty_.empty()) pi_[i] = std::min(pi_[i], penalty_[i]);
-            items_[i].value = pi_[i];
         }
+        pricing_.set_values(pi_);
         for (std::size_t j = 0; j < mu_.size(); ++j)
             mu_[j] = stock_row_[j] >= 0 ? std::min(0.0, duals[stock_row_[j]]) : 0.0;
-    }
-
-    // While a cheap tier finds improving patterns, the exact pricing (whose table over a long
-    // bar takes milliseconds a round) is needed only now and then, for the bound.
-    bool cheap_round_due() const {
-        return pricing_ != Pricing::exact && result_.rounds % exact_every != 0;
     }
 
     // The fillings that improve the program at the duals of this round join the set.
@@ -349,17 +296,11 @@ private:
         return added;
     }
 
-    // One round priced by the cheap tiers, moving on while they find nothing.
+    // While a cheap tier finds improving patterns, the exact pricing (whose table over a long
+    // bar takes milliseconds a round) is needed only now and then, for the bound.
     bool priced_cheaply() {
-        for (; pricing_ != Pricing::exact;
-             pricing_ = pricing_ == Pricing::quick ? Pricing::coarse : Pricing::exact) {
-            const std::vector<KnapsackFill> fills =
-                pricing_ == Pricing::quick
-                    ? solve_bounded_knapsack(items_, capacities_, quick_limits_)
-                    : solve_coarse_knapsack(items_, capacities_, coarse_scale_, exact_limits_);
-            if (add_improving(fills)) return true;
-        }
-        return false;
+        return pricing_.priced_cheaply(
+            [this](const std::vector<KnapsackFill>& fills) { return add_improving(fills); });
     }
 
     Next after_cheap_round() {
@@ -370,8 +311,7 @@ private:
     // A round priced exactly: the bound of its duals, its columns, and whether the generation
     // has what it was for.
     Next exact_round() {
-        const std::vector<KnapsackFill> fills =
-            solve_bounded_knapsack(items_, capacities_, exact_limits_);
+        const std::vector<KnapsackFill> fills = pricing_.exact_fills();
         keep_bound(fills);
         bool all_exact = true;
         for (std::size_t j = 0; j < model_.stocks.size(); ++j)
@@ -447,12 +387,8 @@ private:
     std::size_t columns_ = 0;  // patterns of the set that are columns already
     std::vector<int> exchange_columns_;
     bool exchanging_ = false, settled_ = false;
-    std::vector<KnapsackItem> items_;
-    std::vector<Units> capacities_;
+    ColumnPricing pricing_;
     std::vector<double> pi_, mu_;
-    KnapsackLimits exact_limits_, quick_limits_;
-    Pricing pricing_ = Pricing::exact;
-    Units coarse_scale_ = 1;
     Relaxation result_;
 };
 
