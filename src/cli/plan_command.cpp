@@ -241,8 +241,8 @@ void print_lots(const JobPlan& job) {
                 line += ", offcuts " + std::to_string(t.remnants.offcuts) + ", length " +
                         length(t.remnants.offcut_length);
             if (lot.offcut_bars_taken > 0)
-                line += "; " + std::to_string(lot.offcut_bars_taken) +
-                        " of its bars are earlier lots' offcuts";
+                line += "; bars cut from earlier lots' offcuts: " +
+                        std::to_string(lot.offcut_bars_taken);
             std::printf("%s\n", line.c_str());
         }
     } else {
