@@ -201,6 +201,50 @@ TEST(LapSplice, KnowsWhereLongestFirstCannotBeBeaten) {
     }
 }
 
+// Where longest_first_is_optimal says so, no other split of a piece may plan cheaper than
+// longest first's proven plan: small random orders on stocks in and out of the premises, every
+// split of the first long piece in steps of 250.
+TEST(LapSplice, NoSplitBeatsLongestFirstWhereItIsOptimal) {
+    const std::vector<std::vector<Units>> stocks = {
+        {12000}, {12000, 9000, 6000}, {12000, 9000}, {12000, 10000, 6000}, {12000, 6000}};
+    std::uint64_t state = 12345;
+    const auto between = [&](Units low, Units high) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + static_cast<Units>((state >> 33) % static_cast<std::uint64_t>(high - low + 1));
+    };
+    int checked = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<StockRow> stock;
+        for (Units l : stocks[static_cast<std::size_t>(trial) % stocks.size()])
+            stock.push_back(bar(l));
+        std::vector<OrderRow> order = {
+            piece("D25", between(1210, 2200) * 10, between(1, 3), "L1", 2),
+            piece("D25", between(1210, 2200) * 10, between(1, 2), "L2", 3)};
+        for (int i = 0; i < 3; ++i)
+            order.push_back(piece("D25", between(15, 60) * 100, between(1, 3), "S", 4 + i));
+        SpliceOptions splices;
+        splices.lap = "40d";
+        const SplicedInput fixed = splice_long_pieces(input_of(order, stock), splices);
+        if (!longest_first_is_optimal(fixed)) continue;
+        SolveOptions solve;
+        solve.deadline = deadline_after(std::chrono::steady_clock::now(), 5);
+        const Plan by_rule = solve_plan(fixed.input, solve);
+        if (!by_rule.optimal) continue;
+        ++checked;
+        const Units total = fixed.input.order[0].length + fixed.input.order[1].length;
+        ASSERT_EQ(fixed.splices[1].segment, 2);  // L1 in two segments, rows 0 and 1
+        for (Units a = std::max<Units>(total - 12000, 1016); 2 * a <= total; a += 250) {
+            SplicedInput other = fixed;
+            other.input.order[0].length = total - a;
+            other.input.order[1].length = a;
+            solve.deadline = deadline_after(std::chrono::steady_clock::now(), 5);
+            EXPECT_GE(solve_plan(other.input, solve).cost, by_rule.cost) << "split at " << a;
+        }
+    }
+    EXPECT_GE(checked, 10);
+}
+
 // A 16900 with 40d laps takes 17916 of bar: longest first 12000 + 5916, or two segments that
 // each fit a 9 m bar. Where 12 m bars are the only length, longest first is optimal and the
 // choice must keep it; where they are dearer per metre or few, the choice must move the piece
