@@ -482,15 +482,21 @@ bool plan_csv_follows(const PlanCsv& plan, const PlanInput& input) {
         return plain_decimal(read, plan.decimals) == plain_decimal(given, input.decimals);
     };
     std::vector<Wide> cut(plan.columns.size(), 0);
+    // A plan cut by lot cuts bars of no stock length from the offcuts its earlier lots leave:
+    // each such length of a size needs as many bars of the plan leaving it.
+    std::map<std::pair<std::string, Units>, Wide> offcuts_cut, left;
     for (const PlanCsv::Pattern& p : plan.patterns) {
         for (const PatternPiece& piece : p.pieces)
             cut[piece.order] += static_cast<Wide>(p.times) * piece.count;
+        if (p.remnant > 0) left[{size_key(p.size), p.remnant}] += p.times;
         bool stocked = false;
         for (const StockRow& s : input.stock)
             stocked = stocked || ((s.size.empty() || size_key(s.size) == size_key(p.size)) &&
                                   same_length(p.stock, s.length));
-        if (!stocked) return false;
+        if (!stocked) offcuts_cut[{size_key(p.size), p.stock}] += p.times;
     }
+    for (const auto& [at, bars] : offcuts_cut)
+        if (left[at] < bars) return false;
     // The input's kerf in the plan's units, where they can hold it.
     const std::optional<ExactDecimal> kerf =
         parse_exact_decimal(plain_decimal(input.kerf, input.decimals));

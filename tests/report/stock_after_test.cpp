@@ -5,6 +5,7 @@
 
 #include "order/plan_input.h"
 #include "plan/job.h"
+#include "report/plan_csv_reading.h"
 #include "report/run_plan.h"
 #include "support/temp_folder.h"
 
@@ -118,6 +119,12 @@ TEST(StockAfter, CutByLotKeepsTheOffcutsNoLaterLotCuts) {
     EXPECT_NE(report.find("4800 B1（B）"), std::string::npos);
     EXPECT_NE(report.find("依樓層分批"), std::string::npos);
     EXPECT_NE(report.find("分批下料成本"), std::string::npos);
+    // Read back, as the window shows the last plan: its bar of 5000, of no stock length, is the
+    // offcut A's bar leaves; the plan follows the order.
+    const std::optional<PlanCsv> read = read_plan_csv(settings.plan_path, settings.plan_name);
+    ASSERT_TRUE(read);
+    const PlanInput input = read_plan_input(settings);
+    EXPECT_TRUE(plan_csv_follows(*read, input));
 }
 
 }  // namespace
