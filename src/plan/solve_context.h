@@ -88,7 +88,8 @@ struct Budget {
 
 // The steps after the solve (the plan split into its order rows, then the job's less-scrap step)
 // take about a microsecond an order row: 0.95 s of a 10^6-row order's plan, which ran that far
-// past the deadline. They are kept this much of the time, up to a fifth of it.
+// past the deadline. They are kept this much of the time, up to four fifths of it: they run
+// whatever the time left, so a huge order's solve is the part cut short.
 inline constexpr double after_solve_seconds_a_row = 1.5e-6;
 
 inline Budget budget_of(const SolveOptions& options, Clock::time_point start,
@@ -97,7 +98,7 @@ inline Budget budget_of(const SolveOptions& options, Clock::time_point start,
     const auto after = std::min(
         std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(after_solve_seconds_a_row * static_cast<double>(rows))),
-        (deadline - start) / 5);
+        (deadline - start) * 4 / 5);
     return Budget{start, deadline - after};
 }
 

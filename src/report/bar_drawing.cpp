@@ -17,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "plan/offcut.h"
 #include "runtime/utf8.h"
@@ -542,33 +543,104 @@ BarDrawing draw_bar(const Plan& plan, const PlanPattern& pattern, const BarStyle
     return d;
 }
 
+namespace {
+
+// A piece as a bar shows it: its length, mark and lot.
+using Piece = std::tuple<Units, std::string_view, std::string_view>;
+
+struct PieceHash {
+    std::size_t operator()(const Piece& p) const {
+        const std::size_t h = std::hash<Units>{}(std::get<0>(p)) * 31 +
+                              std::hash<std::string_view>{}(std::get<1>(p));
+        return h * 31 + std::hash<std::string_view>{}(std::get<2>(p));
+    }
+};
+
+// A number for each order row, the same for rows of one length, mark and lot: the same piece
+// for the shears, but not for the yard when the lots differ. The bars' keys hold these rather
+// than copies of the texts.
+std::vector<std::uint32_t> piece_numbers(const Plan& plan) {
+    std::unordered_map<Piece, std::uint32_t, PieceHash> number;
+    number.reserve(plan.order.size());
+    std::vector<std::uint32_t> of(plan.order.size());
+    for (std::size_t r = 0; r < plan.order.size(); ++r) {
+        const OrderRow& o = plan.order[r];
+        of[r] = number.emplace(Piece{o.length, o.mark, o.row_group},
+                               static_cast<std::uint32_t>(number.size()))
+                    .first->second;
+    }
+    return of;
+}
+
+}  // namespace
+
 std::vector<DistinctBar> distinct_bars(const Plan& plan) {
-    using Piece = std::tuple<Units, std::string, std::string>;  // length, mark, lot
-    using Key = std::tuple<std::size_t, std::vector<std::pair<Piece, std::int64_t>>, Units>;
-    std::map<Key, std::size_t> seen;
-    std::vector<DistinctBar> bars;
+    return *distinct_bars(plan, [] { return false; });
+}
+
+std::optional<std::vector<DistinctBar>> distinct_bars(const Plan& plan,
+                                                      const std::function<bool()>& out_of_time) {
+    // A bar is its stock row, its pieces (by the number of their length, mark and lot, in
+    // cutting order, runs of one piece added up) and its remnant. At 10^6 patterns a map of
+    // such keys took seconds to fill and tenths to free: the bars found keep their pieces in one
+    // array, found again by an open-addressed table of their hashes.
+    const std::vector<std::uint32_t> piece_number = piece_numbers(plan);
+    struct Found {
+        std::size_t first_pattern, from, to;
+        std::uint64_t hash;
+    };
+    std::vector<std::pair<std::uint32_t, std::int64_t>> flat;
+    std::vector<Found> found;
+    std::vector<std::size_t> bar_of(plan.patterns.size());
+    std::size_t slots = 16;
+    while (slots < 2 * plan.patterns.size()) slots *= 2;
+    std::vector<std::uint32_t> table(slots, 0);  // 1 + an index of found, 0 for none
+    std::vector<std::pair<std::uint32_t, std::int64_t>> pieces;
     for (std::size_t i = 0; i < plan.patterns.size(); ++i) {
+        if (i % 1024 == 0 && out_of_time()) return std::nullopt;
         const PlanPattern& p = plan.patterns[i];
-        // The pieces by length, mark and lot, whatever rows they come from and in which order:
-        // the same bar for the shears, but not for the yard when its lots differ.
-        std::vector<std::pair<Piece, std::int64_t>> pieces;
+        pieces.clear();
         for (const auto& [row, count] : runs_of(plan, p)) {
-            const OrderRow& o = plan.order[row];
-            const Piece piece{o.length, o.mark, o.row_group};
+            const std::uint32_t piece = piece_number[row];
             if (!pieces.empty() && pieces.back().first == piece)
                 pieces.back().second += count;
             else
                 pieces.push_back({piece, count});
         }
-        Key key{p.stock, std::move(pieces), p.remnant};
-        auto [it, added] = seen.emplace(std::move(key), bars.size());
-        if (added) {
-            bars.push_back({p, {i + 1}});
-        } else {
-            DistinctBar& bar = bars[it->second];
-            bar.pattern.times += p.times;
-            bar.numbers.push_back(i + 1);
+        std::uint64_t h = 0xCBF29CE484222325ULL;
+        const auto mix = [&](std::uint64_t v) { h = (h ^ v) * 0x100000001B3ULL; };
+        mix(p.stock);
+        mix(static_cast<std::uint64_t>(p.remnant));
+        for (const auto& [piece, count] : pieces) {
+            mix(piece);
+            mix(static_cast<std::uint64_t>(count));
         }
+        h ^= h >> 29;
+        const auto same = [&](const Found& f) {
+            const PlanPattern& q = plan.patterns[f.first_pattern];
+            return f.hash == h && q.stock == p.stock && q.remnant == p.remnant &&
+                   std::equal(flat.begin() + static_cast<std::ptrdiff_t>(f.from),
+                              flat.begin() + static_cast<std::ptrdiff_t>(f.to), pieces.begin(),
+                              pieces.end());
+        };
+        std::size_t slot = h & (slots - 1);
+        while (table[slot] != 0 && !same(found[table[slot] - 1])) slot = (slot + 1) & (slots - 1);
+        if (table[slot] == 0) {
+            found.push_back({i, flat.size(), flat.size() + pieces.size(), h});
+            flat.insert(flat.end(), pieces.begin(), pieces.end());
+            table[slot] = static_cast<std::uint32_t>(found.size());
+        }
+        bar_of[i] = table[slot] - 1;
+    }
+    std::vector<DistinctBar> bars(found.size());
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        bars[k].pattern = plan.patterns[found[k].first_pattern];
+        bars[k].pattern.times = 0;
+    }
+    for (std::size_t i = 0; i < plan.patterns.size(); ++i) {
+        DistinctBar& bar = bars[bar_of[i]];
+        bar.pattern.times += plan.patterns[i].times;
+        bar.numbers.push_back(i + 1);
     }
     std::stable_sort(bars.begin(), bars.end(), [](const DistinctBar& a, const DistinctBar& b) {
         return a.pattern.stock < b.pattern.stock;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,6 +149,9 @@ struct DistinctBar {
 
 /// The plan's patterns with identical bars merged, in the plan's order (grouped by stock).
 std::vector<DistinctBar> distinct_bars(const Plan& plan);
+/// The same, or nothing once out_of_time says so (asked every 1024 patterns).
+std::optional<std::vector<DistinctBar>> distinct_bars(const Plan& plan,
+                                                      const std::function<bool()>& out_of_time);
 
 /// text cut at a character boundary and ended with "…" so that it is at most max_width wide;
 /// text itself when it fits, "" when not even "…" fits.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 
 #include "files/stoppable_io.h"
 #include "order/exact_decimal.h"
@@ -175,6 +176,11 @@ std::optional<Mass> parse_bundle_kg(std::string_view text) {
 }
 
 std::vector<BundleTag> bundle_tags(const JobPlan& job, const BundleLimits& limits) {
+    return *bundle_tags(job, limits, [] { return false; });
+}
+
+std::optional<std::vector<BundleTag>> bundle_tags(const JobPlan& job, const BundleLimits& limits,
+                                                  const std::function<bool()>& out_of_time) {
     std::optional<std::size_t> shape_column;
     for (std::size_t c = 0; c < job.extra_columns.size() && !shape_column; ++c)
         if (is_shape_column(job.extra_columns[c])) shape_column = c;
@@ -190,15 +196,24 @@ std::vector<BundleTag> bundle_tags(const JobPlan& job, const BundleLimits& limit
             Units length = 0;
         };
         std::vector<Group> groups;
-        std::map<std::tuple<std::string, std::string, Units, std::string>, std::size_t> index;
+        // A hash map of the four as one text: at 10^6 rows an ordered map of them took seconds.
+        std::unordered_map<std::string, std::size_t> index;
         for (std::size_t r = 0; r < plan.order.size(); ++r) {
+            if (r % 4096 == 0 && out_of_time()) return std::nullopt;
             if (cut[r] == 0) continue;
             const OrderRow& o = plan.order[r];
             const std::string shape = shape_column && *shape_column < o.extra.size()
                                           ? o.extra[*shape_column]
                                           : std::string();
-            const auto [at, added] =
-                index.emplace(std::tuple(o.row_group, o.mark, o.length, shape), groups.size());
+            std::string key;
+            for (const std::string_view part :
+                 {std::string_view(o.row_group), std::string_view(o.mark), std::string_view(shape)}) {
+                key += std::to_string(part.size());
+                key += ':';
+                key += part;
+            }
+            key += std::to_string(o.length);
+            const auto [at, added] = index.emplace(std::move(key), groups.size());
             if (added) {
                 Group g;
                 g.tag.size = s.size;
@@ -239,10 +254,16 @@ std::vector<BundleTag> bundle_tags(const JobPlan& job, const BundleLimits& limit
             const auto [at, added] = first_row.emplace(o.row_group, o.row);
             if (!added) at->second = std::min(at->second, o.row);
         }
-    std::stable_sort(tags.begin(), tags.end(), [&](const BundleTag& a, const BundleTag& b) {
-        return first_row[a.lot] < first_row[b.lot];
-    });
-    return tags;
+    if (out_of_time()) return std::nullopt;
+    // Each tag's lot looked up once, not at every comparison.
+    std::vector<std::pair<int, std::size_t>> order(tags.size());
+    for (std::size_t k = 0; k < tags.size(); ++k) order[k] = {first_row[tags[k].lot], k};
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<BundleTag> sorted;
+    sorted.reserve(tags.size());
+    for (const auto& [row, k] : order) sorted.push_back(std::move(tags[k]));
+    return sorted;
 }
 
 std::string tag_code_text(const BundleTag& t, std::string_view title) {
@@ -301,15 +322,33 @@ std::string qr_code_svg(std::string_view text, double size_mm) {
            path + "\" fill=\"#000\"/></svg>";
 }
 
+namespace {
+
+std::string tags_page_head(std::string_view title, std::string_view date, TagForm form) {
+    // 鋼筋捆標籤
+    return "<!DOCTYPE html>\n<html lang=\"zh-Hant\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+           html_escaped(title) + " \u9262\u7B4B\u6346\u6A19\u7C64 " + html_escaped(date) +
+           "</title>\n<style>\n" + style_of(form) + "</style>\n</head>\n<body>\n";
+}
+
+}  // namespace
+
+void write_no_tags_in_time_html(std::string_view title, std::string_view date, TagForm form,
+                                const TextSink& put) {
+    // 時間已到，來不及排出鋼筋捆與標籤，標籤都未印出。完整計畫在計畫檔；給較長的時間限制可印出全部標籤。
+    put(tags_page_head(title, date, form) +
+        "<p class=\"cut-short\" style=\"font-weight:bold\">\u6642\u9593\u5DF2\u5230\uFF0C"
+        "\u4F86\u4E0D\u53CA\u6392\u51FA\u92FC\u7B4B\u6346\u8207\u6A19\u7C64\uFF0C\u6A19\u7C64"
+        "\u90FD\u672A\u5370\u51FA\u3002\u5B8C\u6574\u8A08\u756B\u5728\u8A08\u756B\u6A94\uFF1B"
+        "\u7D66\u8F03\u9577\u7684\u6642\u9593\u9650\u5236\u53EF\u5370\u51FA\u5168\u90E8"
+        "\u6A19\u7C64\u3002</p>\n</body>\n</html>\n");
+}
+
 bool write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view title,
                             std::string_view date, TagForm form, const TextSink& put,
                             const PageLimits& limits) {
     const FormLook look = look_of(form);
-    // 鋼筋捆標籤
-    std::string out =
-        "<!DOCTYPE html>\n<html lang=\"zh-Hant\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-        html_escaped(title) + " \u9262\u7B4B\u6346\u6A19\u7C64 " + html_escaped(date) +
-        "</title>\n<style>\n" + style_of(form) + "</style>\n</head>\n<body>\n";
+    std::string out = tags_page_head(title, date, form);
     const std::size_t per_page =
         look.columns == 0 ? 1 : static_cast<std::size_t>(look.columns * look.rows);
     // A QR code takes a tenth of a millisecond or more (libqrencode weighs all eight masks): a

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ struct BundleTag {
 /// allow (a piece heavier than max_kg is a bundle of its own), their pieces as even as can be
 /// (the first ones one more).
 std::vector<BundleTag> bundle_tags(const JobPlan& job, const BundleLimits& limits);
+/// The same, or nothing once out_of_time says so (asked every 4096 order rows).
+std::optional<std::vector<BundleTag>> bundle_tags(const JobPlan& job, const BundleLimits& limits,
+                                                  const std::function<bool()>& out_of_time);
 
 /// The text the tag's QR code holds: its fields on one line (工程 …；樓層 …；編號 …；號數 …；
 /// 長度 …；形狀 …；支數 …；重量 … kg；第 N/M 捆), fields the tag lacks left out.
@@ -73,6 +77,10 @@ std::string tag_code_text(const BundleTag& tag, std::string_view title);
 bool write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view title,
                             std::string_view date, TagForm form, const TextSink& put,
                             const PageLimits& limits = {});
+
+/// TAGS.HTML when the time ran out before the bundles were made: its head and a line saying so.
+void write_no_tags_in_time_html(std::string_view title, std::string_view date, TagForm form,
+                                const TextSink& put);
 
 /// The QR code of text (UTF-8, error correction level M) as an SVG of `size_mm` millimetres,
 /// with its quiet zone of four modules: one path of the dark modules.

@@ -8,6 +8,12 @@
 namespace rebarcut {
 
 CutList cut_list(const Plan& plan, Units offcut) {
+    return *cut_list(plan, offcut, distinct_bars(plan), [] { return false; });
+}
+
+std::optional<CutList> cut_list(const Plan& plan, Units offcut,
+                                const std::vector<DistinctBar>& bars,
+                                const std::function<bool()>& out_of_time) {
     CutList list;
     list.check.resize(plan.order.size());
     for (std::size_t r = 0; r < plan.order.size(); ++r) {
@@ -17,7 +23,9 @@ CutList cut_list(const Plan& plan, Units offcut) {
     // Patterns that are the same bar for the shears (distinct_bars) are one entry; each row is
     // still checked against its own patterns.
     std::vector<std::size_t> entry_of(plan.patterns.size(), 0);
-    for (const DistinctBar& bar : distinct_bars(plan)) {
+    for (std::size_t b = 0; b < bars.size(); ++b) {
+        if (b % 1024 == 0 && out_of_time()) return std::nullopt;
+        const DistinctBar& bar = bars[b];
         const PlanPattern& p = bar.pattern;
         CutListPattern c;
         c.numbers = bar.numbers;
@@ -38,6 +46,7 @@ CutList cut_list(const Plan& plan, Units offcut) {
         list.patterns.push_back(std::move(c));
     }
     for (std::size_t k = 0; k < plan.patterns.size(); ++k) {
+        if (k % 1024 == 0 && out_of_time()) return std::nullopt;
         const PlanPattern& p = plan.patterns[k];
         for (const PatternPiece& piece : p.pieces) {
             OrderCheck& check = list.check[piece.order];

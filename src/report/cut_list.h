@@ -4,10 +4,13 @@
 // with the stop of each cut measured from the bar's start; and the order check, row by row.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "plan/plan.h"
+#include "report/bar_drawing.h"
 
 namespace rebarcut {
 
@@ -45,5 +48,10 @@ struct CutList {
 
 /// The cut list of a plan under the offcut limit (0: every leftover is scrap).
 CutList cut_list(const Plan& plan, Units offcut);
+/// The same from the plan's distinct bars, made already; nothing once out_of_time says so
+/// (asked every 1024 patterns).
+std::optional<CutList> cut_list(const Plan& plan, Units offcut,
+                                const std::vector<DistinctBar>& bars,
+                                const std::function<bool()>& out_of_time);
 
 }  // namespace rebarcut

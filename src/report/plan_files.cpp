@@ -122,8 +122,16 @@ std::vector<std::string> write_plan_files(
         const TagForm form = tag_form_of(settings.tag_form).value_or(TagForm::a4_8);
         files.push_back({settings.tags_path, settings.tags_name,
                          [&, limits, form](const TextSink& put) {
-                             return write_bundle_tags_html(bundle_tags(job, limits), title, date,
-                                                           form, put, page_limits);
+                             // The bundles of 10^6 rows take a while to make: the time may
+                             // run out before the first tag.
+                             const std::optional<std::vector<BundleTag>> tags = bundle_tags(
+                                 job, limits, [&] { return page_limits.out_of_time(); });
+                             if (!tags) {
+                                 write_no_tags_in_time_html(title, date, form, put);
+                                 return true;
+                             }
+                             return write_bundle_tags_html(*tags, title, date, form, put,
+                                                           page_limits);
                          },
                          true});
     }

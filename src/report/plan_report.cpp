@@ -235,6 +235,12 @@ struct ReportEnd {
         }
         return cut;
     }
+    /// Ends the report before what `what` names, unless it has ended already.
+    void cut_before(std::string what) {
+        if (cut) return;
+        cut = true;
+        first_left_out = std::move(what);
+    }
 };
 
 // "D13 " or nothing: a size's name before what the report names in it.
@@ -247,8 +253,8 @@ std::string size_prefix(const JobSize& size) {
 constexpr std::size_t report_piece_bytes = 1 << 20;
 
 // The bars of one size, one section per stock length.
-void append_bars(std::string& out, const JobPlan& job, const JobSize& size, const Spill& spill,
-                 ReportEnd& report_end) {
+void append_bars(std::string& out, const JobPlan& job, const JobSize& size,
+                 const std::vector<DistinctBar>& bars, const Spill& spill, ReportEnd& report_end) {
     const Plan& plan = size.plan;
     BarStyle style = report_bar_style();
     style.offcut = job.offcut;
@@ -256,7 +262,6 @@ void append_bars(std::string& out, const JobPlan& job, const JobSize& size, cons
     const TextWidth text_width = [](std::string_view text) {
         return estimated_text_width(text, report_label_font_size);
     };
-    const std::vector<DistinctBar> bars = distinct_bars(plan);
     for (std::size_t i = 0; i < bars.size();) {
         const std::size_t stock = bars[i].pattern.stock;
         std::size_t end = i;
@@ -299,10 +304,16 @@ constexpr std::size_t many_pieces = 15;
 // The cut list of one size: each pattern's pieces in cutting order with their stops, then the
 // order check.
 void append_cut_list(std::string& out, const JobPlan& job, const JobSize& size,
-                     const Spill& spill, ReportEnd& end) {
+                     const std::vector<DistinctBar>& bars, const Spill& spill, ReportEnd& end) {
     const Plan& plan = size.plan;
     const auto length = [&](Units u) { return html_escaped(plain_decimal(u, plan.decimals)); };
-    const CutList list = cut_list(plan, job.offcut);
+    const std::optional<CutList> made =
+        cut_list(plan, job.offcut, bars, [&] { return end.limits.out_of_time(); });
+    if (!made) {
+        end.cut_before(size_prefix(size) + "切料單第 1 列");
+        return;
+    }
+    const CutList& list = *made;
     out.append("<section class=\"cuts\">\n<h2>" +
                html_escaped(size.size.empty() ? std::string("切料單") : size.size + " 切料單") +
                "</h2>\n");
@@ -432,8 +443,15 @@ bool write_plan_report_html(const JobPlan& job, std::string_view date, std::stri
         append_summary(out, size_summary(job, s));
         if (const std::vector<SummaryRow> lots = lot_summary(job); !by_size && !lots.empty())
             append_summary(out, lots);
-        append_bars(out, job, s, spill, end);
-        if (!end.cut) append_cut_list(out, job, s, spill, end);
+        // The bars are gathered before the first is drawn: at 10^6 patterns that takes a while,
+        // and the time may run out in it.
+        const std::string first_bar = size_prefix(s) + "鋼筋圖第 1 張";
+        std::optional<std::vector<DistinctBar>> bars;
+        if (!end.before([&] { return first_bar; }))
+            bars = distinct_bars(s.plan, [&] { return limits.out_of_time(); });
+        if (!bars) end.cut_before(first_bar);
+        if (!end.cut) append_bars(out, job, s, *bars, spill, end);
+        if (!end.cut) append_cut_list(out, job, s, *bars, spill, end);
         if (!end.cut) {
             append_splices(out, job, s);
             append_setup_tradeoff(out, job, s);

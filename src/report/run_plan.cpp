@@ -55,6 +55,15 @@ PlanError named_where_given(const PlanError& error, const PlanSettings& settings
     return PlanError(e);
 }
 
+// The time the plan's data files take after the solve, which the job leaves them: PLAN.CSV of
+// 10^6 order rows takes about a second to make and write. At most two fifths of the limit, so that
+// a short limit still solves.
+double files_seconds(const PlanInput& input, const PlanSettings& settings) {
+    constexpr double seconds_an_order_row = 2e-6;
+    return std::min(seconds_an_order_row * static_cast<double>(input.order.size()),
+                    0.4 * settings.time_limit);
+}
+
 PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progress) {
     // The time limit covers the reading too: the solve ends by the limit from the run's start.
     const auto started = std::chrono::steady_clock::now();
@@ -68,7 +77,7 @@ PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progr
         throw named_where_given(error, settings);
     }
     stop_if_asked(progress);
-    options.deadline = deadline_after(started, settings.time_limit);
+    options.deadline = deadline_after(started, settings.time_limit - files_seconds(input, settings));
     options.gap_goal_percent = settings.gap_percent;
     options.progress = &progress;
     options.splices = {settings.lap, settings.min_segment};
@@ -83,7 +92,7 @@ PlanOutcome run_plan_unguarded(const PlanSettings& settings, PlanProgress& progr
     progress.phase.store(PlanPhase::writing);
     outcome.cut_short =
         write_plan_files(outcome.job, settings, report_date(), &progress.stop_requested,
-                         deadline_after(options.deadline, page_seconds_past_limit));
+                         deadline_after(started, settings.time_limit + page_seconds_past_limit));
     outcome.plan_file = settings.plan_name;
     outcome.report_file = settings.report_name;
     if (outcome.job.offcut > 0) outcome.offcut_file = settings.offcut_name;

@@ -23,7 +23,7 @@ struct PlanOutcome {
 
 /// How far past the time limit the printed pages may be made: the whole run ends within the
 /// limit and half a second, and syncing the files and the summary take the rest.
-inline constexpr double page_seconds_past_limit = 0.3;
+inline constexpr double page_seconds_past_limit = 0.2;
 
 /// One plan run: reads the order and the stock, plans every size and puts PLAN.CSV, PLAN.HTML
 /// (and OFFCUTS.CSV with an offcut limit, TAGS.HTML unless its path is empty) in place of the old

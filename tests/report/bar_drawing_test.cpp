@@ -336,3 +336,37 @@ TEST(TextWidthEstimate, CjkIsOneEmAndDigitsNarrower) {
 
 }  // namespace
 }  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+// Bars are one when stock row, remnant and the pieces' lengths, marks and lots agree, whatever
+// rows the pieces come from; each of these differs from the first bar in one of them.
+TEST(BarDrawing, DistinctBarsDifferInStockRemnantLengthMarkOrLot) {
+    Plan plan;
+    plan.stock = {{12000, -1, 12000, 1}, {9000, -1, 9000, 2}};
+    plan.order = {{3000, 9, "A", 2}, {3000, 9, "A", 3}, {3000, 9, "B", 4},
+                  {2000, 9, "A", 5}, {3000, 9, "A", 6}};
+    plan.order[4].row_group = "2F";
+    plan.patterns = {
+        {0, 1, {{0, 2}, {1, 1}}, 3000},  // 1: three of 3000 A
+        {0, 2, {{1, 3}}, 3000},          // 2: the same bar from one row
+        {1, 1, {{0, 3}}, 0},             // 3: another stock row
+        {0, 1, {{0, 3}}, 2999},          // 4: another remnant
+        {0, 1, {{0, 2}, {2, 1}}, 3000},  // 5: a mark B
+        {0, 1, {{0, 2}, {3, 1}}, 4000},  // 6: a length 2000 (and its remnant)
+        {0, 1, {{0, 2}, {4, 1}}, 3000},  // 7: a piece of another lot
+    };
+    const std::vector<DistinctBar> bars = distinct_bars(plan);
+    ASSERT_EQ(bars.size(), 6u);
+    EXPECT_EQ(bars[0].numbers, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(bars[0].pattern.times, 3);
+    EXPECT_EQ(bars.back().numbers, (std::vector<std::size_t>{3}));  // grouped by stock row
+    std::size_t merged = 0;
+    for (const DistinctBar& b : bars) merged += b.numbers.size();
+    EXPECT_EQ(merged, plan.patterns.size());
+    EXPECT_FALSE(distinct_bars(plan, [] { return true; }).has_value());
+}
+
+}  // namespace
+}  // namespace rebarcut

@@ -206,9 +206,8 @@ TEST(PlanFiles, PagesEndAtTheirDeadlineAndThePlanFileIsWhole) {
             EXPECT_EQ(cut, (std::vector<std::string>{settings.report_name, settings.tags_name}));
             EXPECT_NE(report.find("時間已到，報表只印到這裡：自 鋼筋圖第 1 張 起"), std::string::npos);
             EXPECT_EQ(report.find("<svg"), std::string::npos);
-            EXPECT_NE(tag_page.find("第 1 張起的 " + std::to_string(tags) + " 張未印出（共 " +
-                                    std::to_string(tags) + " 張）"),
-                      std::string::npos);
+            // Out of time before the bundles were made: no tag, and the page says so.
+            EXPECT_NE(tag_page.find("時間已到，來不及排出鋼筋捆與標籤"), std::string::npos);
             EXPECT_EQ(tag_page.find("<div class=\"page\">"), std::string::npos);
         } else {
             EXPECT_TRUE(cut.empty());
@@ -217,6 +216,21 @@ TEST(PlanFiles, PagesEndAtTheirDeadlineAndThePlanFileIsWhole) {
             EXPECT_EQ(tag_page.find("時間已到"), std::string::npos);
         }
     }
+}
+
+// Tags past their deadline: the sheets made so far, closed, and a line counting the rest.
+TEST(BundleTagsPage, PastItsDeadlineCountsTheTagsLeftOut) {
+    const JobPlan job = single_size_job(long_order_plan());
+    const std::vector<BundleTag> tags = bundle_tags(job, BundleLimits{});
+    std::string page;
+    EXPECT_TRUE(write_bundle_tags_html(
+        tags, "DATA", "2026-01-02", TagForm::a4_8, [&](std::string_view p) { page += p; },
+        {.deadline = std::chrono::steady_clock::now()}));
+    EXPECT_NE(page.find("第 1 張起的 " + std::to_string(tags.size()) + " 張未印出（共 " +
+                        std::to_string(tags.size()) + " 張）"),
+              std::string::npos);
+    EXPECT_TRUE(page.ends_with("</body>\n</html>\n"));
+    EXPECT_FALSE(bundle_tags(job, BundleLimits{}, [] { return true; }).has_value());
 }
 
 // A report past its deadline ends before the next thing it would show, and names it.
