@@ -92,7 +92,9 @@ PlanInput lot_input(const PlanInput& input, LotRun& run,
         } else {
             for (const auto& [key, name] : sizes) {
                 StockRow left = row;
-                left.size = name;
+                // The copy for the rows of no size is " ": of their size (size_key "") alone,
+                // where an empty size would serve every size of the lot once more.
+                left.size = key.empty() ? std::string(" ") : name;
                 left.available = std::max<std::int64_t>(0, row.available - taken_of(j, key));
                 sub.stock.push_back(left);
                 run.origins.push_back({j, false});

@@ -158,6 +158,22 @@ TEST(LotJob, LimitedStockIsWhatEarlierLotsLeft) {
     EXPECT_EQ(from_6000["D13"], 2);
 }
 
+// Rows of no size beside sized ones: the row of no size gives its 2 bars to D10 and to the rows
+// without a size, to each its own, in the first lot as in the second.
+TEST(LotJob, ARowOfNoSizeGivesEachSizeItsOwn) {
+    const PlanInput input = input_of(
+        {piece("A", "D10", 6000, 4, 2), piece("A", "", 6000, 2, 3), piece("B", "D10", 6000, 1, 4)},
+        {bar("", 6000, 2), bar("", 12000, -1, 15000)});
+    const JobPlan job = solve_by_lot(input, options(), {});
+    expect_cut_by_lot(input, job, {"A", "B"});
+    std::map<std::string, std::int64_t> from_6000;
+    for (const JobSize& s : job.sizes)
+        for (const PlanPattern& p : s.plan.patterns)
+            if (s.stock_rows[p.stock] == 0) from_6000[s.size] += p.times;
+    EXPECT_EQ(from_6000["D10"], 2);
+    EXPECT_EQ(from_6000[""], 2);
+}
+
 TEST(LotJob, BothWaysPlannedAndCompared) {
     // Cut whole, one bar holds A's and B's piece; by lot, each lot needs a bar of its own.
     const PlanInput input =
