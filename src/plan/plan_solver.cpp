@@ -242,6 +242,8 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
         phase.run(c);
     }
     report.patterns = patterns.size();
+    if (options.keep_columns)
+        for (std::size_t k = 0; k < patterns.size(); ++k) report.columns.push_back(patterns[k]);
     publish.patterns(patterns.size());
     return ModelResult{best.solution(), best.source(), bound.shown(), best.found_by()};
 }

@@ -1,12 +1,15 @@
-// Plans with fewer patterns, by two known methods over one pool of patterns (the plan's own, and
-// the columns a relaxation generates from them):
+// Plans with fewer patterns, by two known methods over one pool of patterns (the plan's own, the
+// solve's generated columns when handed over, and the columns a relaxation generates from the
+// singles):
 // - a sequential heuristic (after Haessler's): take the pattern that cuts the most of what is
 //   left within a waste allowance, as many times as the order allows without surplus, and again
 //   on what is left; the allowance grows only when no pattern keeps to it. Each allowance gives
 //   one plan, the small ones few patterns at a little waste, the large ones fewer still.
 // - a setup-cost integer program over the pool by CBC: times x_p and a setup y_p in {0, 1} per
 //   pattern, x_p <= u_p y_p, the order covered, the stock kept, min cost + setup price * sum y
-//   (or at most K setups), started from the best plan in hand that keeps to it.
+//   (or at most K setups), started from the best plan in hand that keeps to it; and, for plans of
+//   many patterns, the fewest setups within steps of more steel (0.25 % to 5 %) over the plans
+//   in hand and their patterns less a piece, started from the fewest-setup plan within the step.
 // Every plan is checked (plan_checks) before it joins the trade-off.
 #include "plan/setup_reduction.h"
 
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <set>
 #include <tuple>
 
@@ -234,9 +238,11 @@ Solution sequential_plan(const CuttingModel& m, double allowance, Clock::time_po
     return merged(out);
 }
 
-// The setup-cost program over the pool: with cap > 0 at most cap setups.
+// The setup-cost program over the pool: with cap > 0 at most cap setups. With cost_limit > 0,
+// instead, the fewest setups whose steel costs at most cost_limit (the steel's cost then only
+// chooses among plans of as many setups: all of it weighs less than one setup).
 Solution setup_program(const CuttingModel& m, const std::vector<Pattern>& columns,
-                       double setup_price, std::size_t cap, const Solution* start,
+                       double setup_price, std::size_t cap, Units cost_limit, const Solution* start,
                        Clock::time_point deadline, const std::atomic<bool>* stop) {
     MipProblem mip;
     const std::size_t demands = m.demands.size();
@@ -262,6 +268,18 @@ Solution setup_program(const CuttingModel& m, const std::vector<Pattern>& column
         mip.row_lower.push_back(-1e300);
         mip.row_upper.push_back(static_cast<double>(cap));
     }
+    // Costs in steps of their greatest common divisor: whole numbers in the cost row.
+    Units step = 0;
+    for (const StockLength& st : m.stocks) step = std::gcd(step, st.cost);
+    step = std::max<Units>(step, 1);
+    const int cost_row = static_cast<int>(mip.row_lower.size());
+    double steel_weight = 1.0;
+    if (cost_limit > 0) {
+        mip.row_lower.push_back(-1e300);
+        mip.row_upper.push_back(static_cast<double>(cost_limit / step) + 0.5);
+        steel_weight = 0.5 / static_cast<double>(cost_limit);
+        setup_price = 1.0;
+    }
     std::map<Pattern, std::int64_t> start_times;
     if (start)
         for (const CutPattern& c : start->cuts) start_times[c.pattern] += c.times;
@@ -278,9 +296,13 @@ Solution setup_program(const CuttingModel& m, const std::vector<Pattern>& column
         }
         x.rows.push_back(link0 + static_cast<int>(k));
         x.elements.push_back(1.0);
+        if (cost_limit > 0) {
+            x.rows.push_back(cost_row);
+            x.elements.push_back(static_cast<double>(m.stocks[p.stock].cost / step));
+        }
         const std::int64_t upper = times_bound(p, m);
         x.upper = static_cast<double>(upper);
-        x.objective = static_cast<double>(m.stocks[p.stock].cost);
+        x.objective = steel_weight * static_cast<double>(m.stocks[p.stock].cost);
         const auto at = start_times.find(p);
         x.start = at == start_times.end() ? 0.0 : static_cast<double>(at->second);
         mip.columns.push_back(std::move(x));
@@ -304,6 +326,8 @@ Solution setup_program(const CuttingModel& m, const std::vector<Pattern>& column
     const MipResult r = solve_mip_by_cbc(mip);
     Solution out;
     if (!r.found) return out;
+    // Ended at its deadline, CBC may hand back values that are not whole: rounded, they are a
+    // plan like any other, which joins the trade-off only if it covers the order and checks.
     for (std::size_t k = 0; k < columns.size(); ++k) {
         const std::int64_t times = std::llround(r.values[k]);
         if (times > 0) out.cuts.push_back({columns[k], times});
@@ -315,6 +339,15 @@ Clock::time_point share_of(Clock::time_point end, double part) {
     const Clock::time_point now = Clock::now();
     if (now >= end) return now;
     return now + std::chrono::duration_cast<Clock::duration>((end - now) * part);
+}
+
+// Whether a pattern given from outside is one of the model's: its stock and demands there, its
+// counts above 0 and its pieces within the bar.
+bool fits_model(const CuttingModel& m, const Pattern& p) {
+    if (p.stock >= m.stocks.size() || p.pieces.empty()) return false;
+    for (const PieceCount& c : p.pieces)
+        if (c.demand >= m.demands.size() || c.count <= 0) return false;
+    return fits(m, p);
 }
 
 SetupPoint point_of(const Plan& plan, std::string method) {
@@ -386,8 +419,7 @@ std::size_t fewest_setups_possible(const Plan& plan, Clock::time_point deadline,
     return fewest;
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 Units setup_cost_units(std::string_view text, int decimals) {
     const std::optional<ExactDecimal> number = parse_exact_decimal(text);
@@ -452,7 +484,8 @@ bool plan_checks(const Plan& plan) {
 }
 
 Plan with_fewer_setups(const Plan& plan, const SetupOptions& options, Clock::time_point deadline,
-                       const std::atomic<bool>* stop, SetupTradeoff& tradeoff) {
+                       const std::atomic<bool>* stop, SetupTradeoff& tradeoff,
+                       const std::vector<Pattern>& solver_columns) {
     tradeoff = {};
     tradeoff.lower_bound = plan.lower_bound;
     tradeoff.points.push_back(point_of(plan, "plan"));
@@ -470,6 +503,8 @@ Plan with_fewer_setups(const Plan& plan, const SetupOptions& options, Clock::tim
                                             m.model.demands[i].pieces);
             if (n > 0) pool.add(Pattern{j, {{i, n}}});
         }
+    for (const Pattern& p : solver_columns)
+        if (fits_model(m.model, p)) pool.add(p);
     {
         RelaxationLimits limits;
         limits.deadline = share_of(deadline, 0.2);
@@ -525,33 +560,48 @@ Plan with_fewer_setups(const Plan& plan, const SetupOptions& options, Clock::tim
             if (std::find(columns.begin(), columns.end(), cut.pattern) == columns.end())
                 columns.push_back(cut.pattern);
     // Each pattern less one piece, so that the exact cover has room to finish a length.
-    {
-        std::set<Pattern> have(columns.begin(), columns.end());
-        const std::size_t originals = columns.size();
-        for (std::size_t k = 0; k < originals && columns.size() < 6000; ++k)
-            for (std::size_t i = 0; i < columns[k].pieces.size(); ++i) {
-                Pattern less = columns[k];
+    const auto add_less_one = [](std::vector<Pattern>& to, std::size_t most) {
+        std::set<Pattern> have(to.begin(), to.end());
+        const std::size_t originals = to.size();
+        for (std::size_t k = 0; k < originals && to.size() < most; ++k)
+            for (std::size_t i = 0; i < to[k].pieces.size(); ++i) {
+                Pattern less = to[k];
                 if (--less.pieces[i].count == 0)
                     less.pieces.erase(less.pieces.begin() + static_cast<std::ptrdiff_t>(i));
-                if (!less.pieces.empty() && have.insert(less).second)
-                    columns.push_back(std::move(less));
+                if (!less.pieces.empty() && have.insert(less).second) to.push_back(std::move(less));
             }
+    };
+    add_less_one(columns, 6000);
+    // The programs of fewest setups within more steel over the plans in hand and their patterns
+    // less a piece: a pool small enough for CBC to improve on its start in the time.
+    std::vector<Pattern> near;
+    {
+        std::set<Pattern> have;
+        const auto add = [&](const Pattern& p) {
+            if (have.insert(p).second) near.push_back(p);
+        };
+        for (const CutPattern& c : original.cuts) add(c.pattern);
+        for (const Candidate& c : found)
+            for (const CutPattern& cut : c.solution.cuts) add(cut.pattern);
+        add_less_one(near, 1500);
     }
 
     const std::size_t original_setups = setups_of(plan);
     std::vector<std::size_t> caps;
     if (options.max_patterns > 0) caps.push_back(options.max_patterns);
-    // Every count down from the plan's for a few patterns; steps of a quarter for many.
+    // Every count down from the plan's for a few patterns; for many, the fewest patterns within
+    // steps of more steel.
     if (original_setups <= 12)
         for (std::size_t k = 1; k < original_setups; ++k) caps.push_back(k);
-    else
-        for (double f : {0.9, 0.75, 0.5, 0.35, 0.25})
-            caps.push_back(std::max<std::size_t>(
-                1, static_cast<std::size_t>(static_cast<double>(original_setups) * f)));
     std::sort(caps.begin(), caps.end(), std::greater<>());
     caps.erase(std::unique(caps.begin(), caps.end()), caps.end());
     const std::size_t fewest = tradeoff.fewest_possible;
     std::erase_if(caps, [&](std::size_t k) { return k < fewest || k >= original_setups; });
+    std::vector<Units> cost_limits;
+    if (original_setups > 12)
+        for (double more : {0.0025, 0.005, 0.01, 0.02, 0.05})
+            cost_limits.push_back(plan.cost +
+                                  static_cast<Units>(static_cast<double>(plan.cost) * more));
 
     const auto best_within = [&](std::size_t cap) -> const Solution* {
         const Solution* best = &original;
@@ -567,20 +617,40 @@ Plan with_fewer_setups(const Plan& plan, const SetupOptions& options, Clock::tim
             }
         return best;
     };
-    const std::size_t programs = caps.size() + (options.setup_cost > 0 ? 1 : 0);
+    // The fewest setups among the plans in hand whose steel costs at most the limit.
+    const auto fewest_within = [&](Units limit) -> const Solution* {
+        const Solution* best = &original;
+        std::size_t best_setups = original_setups;
+        for (const Candidate& c : found)
+            if (c.plan.cost <= limit && setups_of(c.plan) < best_setups) {
+                best = &c.solution;
+                best_setups = setups_of(c.plan);
+            }
+        return best;
+    };
+    const std::size_t programs =
+        caps.size() + cost_limits.size() + (options.setup_cost > 0 ? 1 : 0);
     std::size_t done = 0;
     if (options.setup_cost > 0) {
         if (stop && stop->load()) throw stopped_error();
         consider(
-            setup_program(m.model, columns, static_cast<double>(options.setup_cost), 0, &original,
-                          share_of(deadline, 1.0 / static_cast<double>(programs)), stop),
+            setup_program(m.model, columns, static_cast<double>(options.setup_cost), 0, 0,
+                          &original, share_of(deadline, 1.0 / static_cast<double>(programs)), stop),
             "integer");
         ++done;
     }
     for (std::size_t cap : caps) {
         if (stop && stop->load()) throw stopped_error();
         const std::size_t left = programs - done;
-        consider(setup_program(m.model, columns, tiny_setup, cap, best_within(cap),
+        consider(setup_program(m.model, columns, tiny_setup, cap, 0, best_within(cap),
+                               share_of(deadline, 1.0 / static_cast<double>(left)), stop),
+                 "integer");
+        ++done;
+    }
+    for (Units limit : cost_limits) {
+        if (stop && stop->load()) throw stopped_error();
+        const std::size_t left = programs - done;
+        consider(setup_program(m.model, near, 0.0, 0, limit, fewest_within(limit),
                                share_of(deadline, 1.0 / static_cast<double>(left)), stop),
                  "integer");
         ++done;

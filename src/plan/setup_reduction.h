@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plan/cutting_model.h"
 #include "plan/plan.h"
 
 namespace rebarcut {
@@ -42,7 +43,7 @@ struct SetupTradeoff {
     /// No plan of the order has fewer patterns, whatever its steel (fewest_setups_possible); 0
     /// when not worked out (a plan short of stock).
     std::size_t fewest_possible = 0;
-    std::size_t chosen = 0;          ///< the point the size's plan is
+    std::size_t chosen = 0;  ///< the point the size's plan is
     /// With a cap no plan found keeps to: the fewest patterns found (the cap is then refused).
     bool cap_refused = false;
 };
@@ -72,9 +73,12 @@ bool plan_checks(const Plan& plan);
 /// choose: with a setup cost the point of least cost + setup_cost * patterns, with a cap the
 /// cheapest point within it (the fewest patterns found, and cap_refused, when none is). The plan
 /// returned keeps the lower bound of the original (setups aside) and is not called optimal unless
-/// it is the original. Throws PlanError stopped when stop is set.
+/// it is the original. columns: patterns to start from beside the plan's own (the solve's, in
+/// SolveReport::columns: demands the plan's distinct lengths longest first, stocks the plan's);
+/// those that do not fit are passed over. Throws PlanError stopped when stop is set.
 Plan with_fewer_setups(const Plan& plan, const SetupOptions& options,
                        std::chrono::steady_clock::time_point deadline,
-                       const std::atomic<bool>* stop, SetupTradeoff& tradeoff);
+                       const std::atomic<bool>* stop, SetupTradeoff& tradeoff,
+                       const std::vector<Pattern>& columns = {});
 
 }  // namespace rebarcut

@@ -37,11 +37,14 @@ bool better_plan(const Plan& a, const Plan& b) {
 
 namespace {
 
-Plan solve_spliced(SizeInput& size, const SolveOptions& solve, Units offcut) {
+// report: of the solve whose plan is returned.
+Plan solve_spliced(SizeInput& size, const SolveOptions& solve, Units offcut,
+                   SolveReport* report = nullptr) {
     bool spliced = false;
     for (const Splice& s : size.splices) spliced = spliced || s.segment > 0;
     if (!spliced)
-        return with_less_scrap(solve_plan(size.input, solve), offcut, less_scrap_limits(solve));
+        return with_less_scrap(solve_plan(size.input, solve, report), offcut,
+                               less_scrap_limits(solve));
 
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = std::max(start, solve.deadline);
@@ -49,14 +52,18 @@ Plan solve_spliced(SizeInput& size, const SolveOptions& solve, Units offcut) {
     const SplicedInput longest_first{size.input, size.splices};
     const SplicedInput chosen = choose_splits(longest_first, start + (end - start) / 4, stop);
     if (same_splits(chosen, longest_first))
-        return with_less_scrap(solve_plan(size.input, solve), offcut, less_scrap_limits(solve));
+        return with_less_scrap(solve_plan(size.input, solve, report), offcut,
+                               less_scrap_limits(solve));
     SolveOptions first = solve;
     const Clock::time_point now = Clock::now();
     first.deadline = now + (std::max(now, end) - now) * 6 / 10;
-    Plan plan = with_less_scrap(solve_plan(chosen.input, first), offcut, less_scrap_limits(first));
-    Plan fixed =
-        with_less_scrap(solve_plan(longest_first.input, solve), offcut, less_scrap_limits(solve));
+    SolveReport chosen_report;
+    Plan plan = with_less_scrap(solve_plan(chosen.input, first, &chosen_report), offcut,
+                                less_scrap_limits(first));
+    Plan fixed = with_less_scrap(solve_plan(longest_first.input, solve, report), offcut,
+                                 less_scrap_limits(solve));
     if (!better_plan(plan, fixed)) return fixed;
+    if (report) *report = std::move(chosen_report);
     size.input = chosen.input;
     size.splices = chosen.splices;
     return plan;
@@ -72,11 +79,14 @@ Plan solve_size(SizeInput& size, const SolveOptions& solve, const JobOptions& op
     const Clock::time_point end = std::max(start, solve.deadline);
     SolveOptions first = solve;
     first.deadline = start + (end - start) * 6 / 10;
-    const Plan plan = solve_spliced(size, first, options.offcut);
+    first.keep_columns = true;
+    SolveReport report;
+    const Plan plan = solve_spliced(size, first, options.offcut, &report);
     const std::atomic<bool>* stop = solve.progress ? &solve.progress->stop_requested : nullptr;
     // The offcuts gathered again: the plans with fewer patterns are the program's own.
-    return with_less_scrap(with_fewer_setups(plan, options.setups, end, stop, setups),
-                           options.offcut, less_scrap_limits(solve));
+    return with_less_scrap(
+        with_fewer_setups(plan, options.setups, end, stop, setups, report.columns), options.offcut,
+        less_scrap_limits(solve));
 }
 
 }  // namespace rebarcut

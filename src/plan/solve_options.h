@@ -30,6 +30,7 @@ struct SolveOptions {
     /// Threads of the search for a plan at the bound (reduced_cost_search.h), up to four; 0: as
     /// many as the machine has cores.
     unsigned search_threads = 0;
+    bool keep_columns = false;  ///< SolveReport::columns filled
 };
 
 /// Where a plan came from, for the command line's summary, the benchmarks and tests.
@@ -49,6 +50,9 @@ struct SolveReport {
     std::int64_t greedy_bars = 0;
     /// Steps whose call into COIN-OR failed, in its words; the plan was made without them.
     std::vector<std::string> steps_left_out;
+    /// With SolveOptions::keep_columns: the patterns met, their demands the input's distinct
+    /// lengths longest first and their stocks the input's, for steps after the solve.
+    std::vector<Pattern> columns;
 };
 
 }  // namespace rebarcut

@@ -137,6 +137,43 @@ TEST(SetupReduction, NoPlanHasFewerSetupsThanTheDistinctLengthsPack) {
     EXPECT_EQ(fewest_setups_possible(halves, in_seconds(2), nullptr), 2u);
 }
 
+// The solve hands out the patterns it met, in its own model's terms, and the step takes them
+// beside the plan's; patterns that are not the plan's model's are passed over, not indexed.
+TEST(SetupReduction, TheSolversPatternsJoinThePoolWhenTheyFit) {
+    const PlanInput input = order_of({{5200, 30}, {3300, 44}, {2500, 7}, {4392, 10}, {1900, 13}});
+    SolveOptions solve;
+    solve.deadline = in_seconds(3);
+    SolveReport quiet;
+    solve_plan(input, solve, &quiet);
+    EXPECT_TRUE(quiet.columns.empty());
+    solve.keep_columns = true;
+    SolveReport report;
+    const Plan plan = solve_plan(input, solve, &report);
+    ASSERT_FALSE(report.columns.empty());
+    for (const Pattern& p : report.columns) {
+        Units used = 0;
+        for (const PieceCount& c : p.pieces) {
+            ASSERT_LT(c.demand, 5u);
+            used += c.count * std::vector<Units>{5200, 4392, 3300, 2500, 1900}[c.demand];
+        }
+        EXPECT_LE(used, 12000);
+        EXPECT_EQ(p.stock, 0u);
+    }
+    std::vector<Pattern> columns = report.columns;
+    columns.push_back(Pattern{0, {{7, 1}}});          // no such length
+    columns.push_back(Pattern{3, {{0, 1}}});          // no such stock
+    columns.push_back(Pattern{0, {{0, 3}}});          // 15600 in a bar of 12000
+    columns.push_back(Pattern{0, {}});                // nothing cut
+    columns.push_back(Pattern{0, {{1, 0}, {2, 1}}});  // a count of 0
+    SetupOptions options;
+    options.tradeoff = true;
+    SetupTradeoff t;
+    const Plan same = with_fewer_setups(plan, options, in_seconds(3), nullptr, t, columns);
+    EXPECT_TRUE(plan_checks(same));
+    ASSERT_FALSE(t.points.empty());
+    EXPECT_EQ(t.points.front().cost, plan.cost);
+}
+
 TEST(SetupReduction, SetupCostsRoundUpToTheCostsUnit) {
     EXPECT_EQ(setup_cost_units("2000", 0), 2000);
     EXPECT_EQ(setup_cost_units("0.5", 0), 1);
