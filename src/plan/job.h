@@ -14,23 +14,13 @@
 #include "order/plan_input.h"
 #include "order/plan_settings.h"
 #include "plan/bar_mass.h"
-#include "plan/deadline.h"
+#include "plan/job_options.h"
 #include "plan/lap_splice.h"
 #include "plan/plan.h"
 #include "plan/plan_totals.h"
 #include "plan/setup_reduction.h"
 
 namespace rebarcut {
-
-/// The part of an order that one bar size is, with the stock that serves it.
-struct SizeInput {
-    std::string size;  ///< as the order first wrote it; empty when the order names none
-    PlanInput input;   ///< its order rows, and the stock rows of its size and of no size
-    std::vector<std::size_t> order_rows;  ///< input.order[i] is row order_rows[i] of the job
-    std::vector<std::size_t> stock_rows;  ///< input.stock[j] is row stock_rows[j] of the job
-    std::optional<UnitMass> unit_mass;    ///< kg/m, when a stock row or the size's name gives it
-    std::vector<Splice> splices;  ///< parallel to input.order; empty when no piece is spliced
-};
 
 /// One bar size of a job and its plan.
 struct JobSize {
@@ -111,20 +101,6 @@ std::map<Units, std::int64_t, std::greater<>> offcuts_kept(const JobPlan& job, c
 /// The figures of the whole job: the sum of its sizes' (the bound too: the sizes are
 /// independent problems).
 PlanTotals totals_of(const JobPlan& job);
-
-/// How a job is solved.
-struct JobOptions {
-    /// The job ends by this time point, every size included (deadline.h); unless given, the
-    /// default time limit from when the options are made.
-    std::chrono::steady_clock::time_point deadline =
-        deadline_after(std::chrono::steady_clock::now(), default_time_limit);
-    double gap_goal_percent = 0.0;     ///< each size's, as SolveOptions::gap_goal_percent
-    Units offcut = 0;                  ///< the offcut limit, scaled as the lengths
-    PlanProgress* progress = nullptr;  ///< published to (sums over the sizes) and asked to stop
-    unsigned threads = 0;   ///< sizes solved at once; 0 (or 1): one at a time (see job.cpp)
-    SpliceOptions splices;  ///< laps for pieces longer than the stock; none by default
-    SetupOptions setups;    ///< a price per pattern, a cap; none by default
-};
 
 /// Whether the job is shown size by size: its order names a size. An order without sizes is one
 /// plan, shown as before.

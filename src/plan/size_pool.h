@@ -4,7 +4,9 @@
 
 #include <vector>
 
-#include "plan/job.h"
+#include "plan/job_options.h"
+#include "plan/plan.h"
+#include "plan/setup_reduction.h"
 
 namespace rebarcut {
 

@@ -3,7 +3,7 @@
 // The plan of one bar size of a job: its solve, with the steps around it that the job's options
 // ask for (the splits of spliced pieces chosen; less scrap under an offcut limit).
 
-#include "plan/job.h"
+#include "plan/job_options.h"
 #include "plan/plan_solver.h"
 
 namespace rebarcut {
