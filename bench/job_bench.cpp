@@ -19,6 +19,7 @@
 #include "order/plan_error.h"
 #include "order/plan_input.h"
 #include "plan/job.h"
+#include "plan/lot_job.h"
 #include "plan/offcut.h"
 #include "rebar_schedule.h"
 #include "report/plan_csv.h"
@@ -126,6 +127,41 @@ void limited_job_case(benchmark::State& state, int rows, double limit) {
     state.counters["peak_MB"] = peak_memory_mb();
 }
 
+// The same job over four floors (each a quarter of the rows in turn), planned whole or by lot
+// with the default time limit, the other way planned too: what cutting by lot costs, and the
+// bars that mix floors when it is not asked for.
+void lots_job_case(benchmark::State& state, int rows, std::vector<std::string> sizes, bool by_lot) {
+    PlanInput input = rebar_schedule(rows, sizes, 20261219);
+    const char* floors[] = {"\u57FA\u790E", "1F", "2F", "3F"};  // 基礎
+    for (std::size_t r = 0; r < input.order.size(); ++r)
+        input.order[r].row_group = floors[r * 4 / input.order.size()];
+    JobOptions options;
+    options.offcut = 1000;
+    options.gap_goal_percent = default_gap_percent;
+    JobPlan job;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        options.deadline = deadline_after(start, default_time_limit);
+        job = solve_job_with_lots(input, options, by_lot);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["rows"] = rows;
+    state.counters["bars"] = static_cast<double>(totals_of(job).bars);
+    state.counters["cost"] = static_cast<double>(totals_of(job).cost);
+    state.counters["bound"] = static_cast<double>(totals_of(job).lower_bound);
+    state.counters["mixing_bars"] = static_cast<double>(bars_mixing_lots(job));
+    state.counters["solve_s"] = seconds;
+    if (job.lot_comparison) {
+        const PlanTotals& whole = job.lot_comparison->whole;
+        const PlanTotals& lots = job.lot_comparison->by_lot;
+        state.counters["whole_bars"] = static_cast<double>(whole.bars);
+        state.counters["by_lot_bars"] = static_cast<double>(lots.bars);
+        state.counters["by_lot_more_pct"] = 100.0 * static_cast<double>(lots.cost - whole.cost) /
+                                            static_cast<double>(std::max<Units>(whole.cost, 1));
+    }
+}
+
 const bool registered = [] {
     const std::vector<std::string> eight = {"D10", "D13", "D16", "D19", "D22", "D25", "D29", "D32"};
     const std::vector<std::string> four = {"D10", "D13", "D16", "D25"};
@@ -145,6 +181,13 @@ const bool registered = [] {
     };
     add("full/", "job_3000_rows_8_sizes", 3000, eight);
     add("full/", "job_300_rows_4_sizes", 300, four);
+    for (const bool by_lot : {false, true})
+        benchmark::RegisterBenchmark(by_lot ? "full/job_3000_rows_8_sizes_lots/by_lot"
+                                            : "full/job_3000_rows_8_sizes_lots/whole",
+                                     lots_job_case, 3000, eight, by_lot)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     add("smoke/", "job_40_rows_3_sizes", 40, {"D10", "D13", "D25"});
     const auto limited = [](const std::string& name, int rows, double limit) {
         benchmark::RegisterBenchmark(name.c_str(), limited_job_case, rows, limit)
