@@ -175,6 +175,19 @@ PlanCase limited_stock_order() {
     return c;
 }
 
+// Random bin packing of the usual generator's shape: n items on bins of `capacity`, each of a
+// width drawn evenly from [low, high] times the capacity.
+PlanCase random_bin_packing(const std::string& name, int n, long long capacity, double low,
+                            double high, unsigned seed) {
+    std::mt19937_64 random(seed);
+    PlanCase c{name, {{capacity}}, {}, 0, 10, 0};
+    const auto least = static_cast<long long>(low * static_cast<double>(capacity));
+    const auto most = static_cast<long long>(high * static_cast<double>(capacity));
+    for (int k = 0; k < n; ++k)
+        c.pieces.push_back({least + static_cast<long long>(random() % (most - least + 1)), 1});
+    return c;
+}
+
 // An instance with exactly its optimum of bars available: any plan short of pieces is false.
 PlanCase exactly_enough(PlanCase c) {
     c.name += "_exact_stock";
@@ -232,6 +245,24 @@ const bool registered = [] {
     add("full/", random_order("random_3000", 3000, 10, 3000));
     add("full/", random_order("random_10000_1s", 10000, 1, 10000));
     add("huge/", random_order("random_100000_1s", 100000, 1, 100000));
+    // The same cases at 1, 10 and 60 s (run when named): a longer limit must end with no worse
+    // a plan, and a proof no later, than a shorter one.
+    {
+        std::vector<PlanCase> anytime;
+        const std::vector<PlanCase> hard28 = read_instances("hard28.txt", 10);
+        for (const PlanCase& c : hard28)
+            if (c.name == "BPP_178" || c.name == "BPP_485" || c.name == "BPP_832")
+                anytime.push_back(c);
+        anytime.push_back(read_instances("scholl3_like.txt", 10)[0]);
+        anytime.push_back(random_bin_packing("bpp_750_500_0.1_0.8", 750, 500, 0.1, 0.8, 750));
+        for (const PlanCase& c : anytime)
+            for (const int seconds : {1, 10, 60}) {
+                PlanCase at = c;
+                at.seconds = seconds;
+                at.name += "_at_" + std::to_string(seconds) + "s";
+                add("anytime/", at);
+            }
+    }
     return true;
 }();
 

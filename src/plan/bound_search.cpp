@@ -85,7 +85,7 @@ ReducedCostSearchLimits bound_search_limits(SolveContext& c, Clock::time_point d
 void start_search_aside(SolveContext& c, const Relaxation& r, Units bound,
                         BoundSearchAside& aside) {
     const Clock::time_point now = Clock::now();
-    const Clock::time_point end = std::max(now, c.budget.integer_end());
+    const Clock::time_point end = std::max(now, std::max(c.aside_end, c.budget.integer_end()));
     std::optional<BoundList> list =
         list_at_bound(c, r, bound, Budget::part_of_left(end, Budget::list_share));
     c.publish.check_stop();

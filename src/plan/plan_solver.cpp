@@ -20,8 +20,15 @@
 //    covering problem, then any better plan;
 // 10. the search aside's end: its plan, and its proof that no plan is at the bound;
 // 11. the tie-breaks (tie_breaks.cpp): fewer bars, then fewer distinct patterns.
-// Their time: Budget's named shares (solve_context.h). A new heuristic is a phase in the family
-// file it belongs to, and a row of `phases` where its start is best.
+// Their time: Budget's named shares (solve_context.h). The list runs in passes (pass_budgets),
+// each with the budget of a longer limit (1 s, 10 s... and the solve's own), each from what the
+// ones before it found, while the plan is not good enough: at each of those checkpoints a solve
+// has done what a solve with that limit does, so a plan and a proof found within 1 s come within
+// 1 s whatever the limit. The greedy plans run in the first pass only; the search aside, once
+// started, goes on through the passes; its end and the tie-breaks run once, after the last pass
+// that ran, with the time of the whole solve.
+// A new heuristic is a phase in the family file it belongs to, and a row of `phases` where its
+// start is best.
 //
 // The bound is the relaxation's, or the pieces' total width at the cheapest rate per length when
 // that is higher (it holds even when the generation was cut short). It is sound whatever the
@@ -39,6 +46,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -69,8 +77,9 @@ struct ModelResult {
     std::string found_by;  // the label of the phase whose plan it is
 };
 
-ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, const Budget& budget,
-                        SolveReport& report, Units step, Seen seen = Seen::published);
+ModelResult solve_model(const CuttingModel& m, const SolveOptions& options,
+                        const std::vector<Budget>& passes, SolveReport& report, Units step,
+                        Seen seen = Seen::published);
 
 // Greedy plans: from the first milliseconds, whatever the time limit; the pieces' length bound.
 void greedy_phase(SolveContext& c) {
@@ -85,7 +94,9 @@ void greedy_phase(SolveContext& c) {
 }
 
 // The relaxation by column generation: the bound, and the patterns the phases after it round.
+// A later pass goes on from the columns of the one before, unless that one reached the optimum.
 void relaxation_phase(SolveContext& c) {
+    if (c.pass > 0 && c.relaxation->optimal) return;
     c.publish.phase(PlanPhase::relaxing);
     RelaxationLimits limits;
     limits.deadline = c.budget.relaxation_end();
@@ -96,16 +107,18 @@ void relaxation_phase(SolveContext& c) {
     const Clock::time_point start = Clock::now();
     // The generation starts from its own columns: the greedy plans' patterns, many and poor,
     // would steer it to other solutions, and rounding those does worse.
-    PatternSet greedy_patterns = std::move(c.patterns);
-    c.patterns = PatternSet{};
+    PatternSet others = std::move(c.patterns);
+    c.patterns = c.generated;
     // To the optimum: the roundings of the optimum may reach the bound where those of the
     // program cut short once the bound had settled stay a bar above, and the latter are tried
     // too when the former do not reach it.
     limits.settled_bound_ends = false;
     limits.exchanges = RelaxationLimits::Exchanges::when_slow;
     *c.relaxation = solve_relaxation(c.m, c.penalty, limits, c.patterns);
-    for (std::size_t k = 0; k < greedy_patterns.size(); ++k) c.patterns.add(greedy_patterns[k]);
-    c.report.relaxation_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    c.generated = c.patterns;
+    for (std::size_t k = 0; k < others.size(); ++k) c.patterns.add(others[k]);
+    c.dives_from = 0;
+    c.report.relaxation_seconds += std::chrono::duration<double>(Clock::now() - start).count();
     c.report.rounds += c.relaxation->rounds;
     c.report.relaxation_optimal = c.relaxation->optimal;
     c.bound.shown_by(c.relaxation->bound);
@@ -116,7 +129,11 @@ void relaxation_phase(SolveContext& c) {
 // Run even at the bound (cheap, and they may cut fewer distinct patterns), once there is a
 // relaxation to round.
 void roundings_phase(SolveContext& c) {
+    if (c.dives_from == 0) c.dives_from = c.patterns.size();
+    c.rounded = PatternSet{};
+    c.best.also_join(&c.rounded);
     if (!c.relaxation->times.empty()) round_relaxation(c, c.patterns, *c.relaxation);
+    c.best.also_join(nullptr);
 }
 
 // The search at the bound: over a complete list of low reduced cost, several searches side by
@@ -126,7 +143,9 @@ void roundings_phase(SolveContext& c) {
 // them.
 void search_at_bound_phase(SolveContext& c) {
     if (c.seen == Seen::published) {
-        start_search_aside(c, *c.relaxation, c.bound.value(), *c.aside_room);
+        // One that goes on from an earlier pass is left to run.
+        if (!(c.aside && c.aside->search.pending()))
+            start_search_aside(c, *c.relaxation, c.bound.value(), *c.aside_room);
         return;
     }
     const Clock::time_point until =
@@ -136,7 +155,21 @@ void search_at_bound_phase(SolveContext& c) {
 
 void unlimited_stock_dives_phase(SolveContext& c) { dive_on_unlimited_stock(c); }
 
-void dives_phase(SolveContext& c) { dive_relaxation(c, c.patterns, *c.relaxation); }
+// A later pass dives from the set as it stood before the first roundings, with what its own
+// roundings added, as the first pass did: the set decides where the dives land, and with the
+// plans of the phases before in it they land elsewhere, a bar above where a first pass's dives
+// reach the bound.
+void dives_phase(SolveContext& c) {
+    if (c.pass == 0 || c.dives_from == 0) {
+        dive_relaxation(c, c.patterns, *c.relaxation);
+        return;
+    }
+    PatternSet set;
+    for (std::size_t k = 0; k < c.dives_from; ++k) set.add(c.patterns[k]);
+    for (std::size_t k = 0; k < c.rounded.size(); ++k) set.add(c.rounded[k]);
+    dive_relaxation(c, set, *c.relaxation);
+    for (std::size_t k = 0; k < set.size(); ++k) c.patterns.add(set[k]);
+}
 
 // The program as it stood when the bound settled: its roundings and dives only where the first
 // one's missed, so that their plans' patterns are not in the set the first one's dives start
@@ -172,15 +205,15 @@ void solve_at_bound_phase(SolveContext& c) {
         2.0 * c.greedy_seconds + Budget::first_program_rounds * seconds_a_round(c.report);
     if (std::chrono::duration<double>(share.end - now).count() <= needs) return;
     SolveReport quiet;
-    const ModelResult found = solve_model(at_bound, c.options, share, quiet, c.step, Seen::quiet);
+    const ModelResult found = solve_model(at_bound, c.options, {share}, quiet, c.step, Seen::quiet);
     c.best.update_solution(found.solution, PlanSource::residual);
     for (const std::string& failure : quiet.steps_left_out) note_left_out(c, failure);
 }
 
 void integer_phase(SolveContext& c) { integer_steps(c, *c.relaxation, c.options.integer_always); }
 
-// The search aside ends with the integer steps (or once the plan is good enough): its plan and
-// its proof, if any, are taken before the tie-breaks.
+// The search aside ends with the last pass's integer steps (or once the plan is good enough):
+// its plan and its proof, if any, are taken before the tie-breaks.
 void end_search_aside(SolveContext& c) {
     collect_aside(c, true);
     c.aside = nullptr;
@@ -197,11 +230,16 @@ struct Phase {
     // Skipped once the best plan is good enough (within the gap of the bound): every phase but
     // the greedy one and the tie-breaks.
     bool until_good_enough;
-    bool published_only;  // left out of a quiet solve (of a changed model)
+    bool published_only;           // left out of a quiet solve (of a changed model)
+    bool first_pass_only = false;  // left out of the passes after the first
+    // Run once, in the last pass (or after the pass that ended good enough), with the time of
+    // the whole solve: the search aside goes on through the passes, and the tie-breaks look
+    // for fewer bars and patterns as long as in a solve of one pass.
+    bool last_pass_only = false;
 };
 
 constexpr Phase phases[] = {
-    {"greedy", greedy_phase, false, false},
+    {"greedy", greedy_phase, false, false, true},
     {"relaxation", relaxation_phase, true, false},
     {"roundings", roundings_phase, false, false},
     {"search at the bound", search_at_bound_phase, true, false},
@@ -212,13 +250,14 @@ constexpr Phase phases[] = {
     {"settled program", settled_program_phase, true, false},
     {"solve at the bound", solve_at_bound_phase, true, true},
     {"integer steps", integer_phase, true, false},
-    {"search at the bound", end_search_aside, false, false},
-    {"fewer bars", fewer_bars, false, true},
-    {"fewest patterns", fewest_patterns, false, true},
+    {"search at the bound", end_search_aside, false, false, false, true},
+    {"fewer bars", fewer_bars, false, true, false, true},
+    {"fewest patterns", fewest_patterns, false, true, false, true},
 };
 
-ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, const Budget& budget,
-                        SolveReport& report, Units step, Seen seen) {
+ModelResult solve_model(const CuttingModel& m, const SolveOptions& options,
+                        const std::vector<Budget>& passes, SolveReport& report, Units step,
+                        Seen seen) {
     const Publisher publish{seen == Seen::published ? options.progress : nullptr};
     const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
     const std::vector<double> penalty = penalties(m);
@@ -227,19 +266,40 @@ ModelResult solve_model(const CuttingModel& m, const SolveOptions& options, cons
     // With limited stock the penalties of pieces left out would need their own argument.
     BoundKeeper bound(step, penalty.empty(), best, publish);
     CbcIntegerSolver cbc;
+    Budget budget = passes.front();
     SolveContext c{m,       options, budget, publish,
                    penalty, stop,    step,   patterns,
                    best,    bound,   report, options.integer ? *options.integer : cbc};
     Relaxation relaxation;
-    BoundSearchAside aside;
     c.relaxation = &relaxation;
-    c.aside_room = &aside;
     c.seen = seen;
-    for (const Phase& phase : phases) {
-        if (phase.published_only && seen == Seen::quiet) continue;
-        if (phase.until_good_enough && !options.integer_always && good_enough_now(c)) continue;
+    c.aside_end = passes.back().integer_end();
+    // A room for a search aside each pass that starts one (each runs once); kept until the solve
+    // ends. One started in a pass goes on through the passes after it.
+    std::vector<std::unique_ptr<BoundSearchAside>> asides;
+    const auto run = [&](const Phase& phase) {
         best.set_phase(phase.label);
         phase.run(c);
+    };
+    for (c.pass = 0; c.pass < passes.size(); ++c.pass) {
+        if (c.pass > 0 && good_enough_now(c)) break;
+        budget = passes[c.pass];
+        if (!(c.aside && c.aside->search.pending()))
+            c.aside_room = asides.emplace_back(std::make_unique<BoundSearchAside>()).get();
+        const bool last = c.pass + 1 == passes.size();
+        for (const Phase& phase : phases) {
+            if (phase.published_only && seen == Seen::quiet) continue;
+            if (phase.first_pass_only && c.pass > 0) continue;
+            if (phase.last_pass_only && !last) continue;
+            if (phase.until_good_enough && !options.integer_always && good_enough_now(c)) continue;
+            run(phase);
+        }
+    }
+    // Good enough before the last pass: the last pass's own phases now, with its time.
+    if (c.pass < passes.size()) {
+        budget = passes.back();
+        for (const Phase& phase : phases)
+            if (phase.last_pass_only && !(phase.published_only && seen == Seen::quiet)) run(phase);
     }
     report.patterns = patterns.size();
     if (options.keep_columns)
@@ -312,14 +372,15 @@ void add_figures(const PlanInput& input, const CuttingModel& m,
 }  // namespace
 
 Plan solve_plan(const PlanInput& input, const SolveOptions& options, SolveReport* report_out) {
-    const Budget budget = budget_of(options, Clock::now(), input.order.size());
+    const std::vector<Budget> passes = pass_budgets(options, Clock::now(), input.order.size());
+    const Budget& budget = passes.back();
     SolveReport report;
     std::vector<std::size_t> demand_of_row;
     const CuttingModel m = model_of(input, demand_of_row);
     Publisher{options.progress}.check_stop();  // a tenth of a second on 10^6 rows
     const Units step = cost_step(m);
 
-    const ModelResult result = solve_model(m, options, budget, report, step);
+    const ModelResult result = solve_model(m, options, passes, report, step);
     report.source = result.source;
     report.found_by = result.found_by;
     const Solution& solution = result.solution;

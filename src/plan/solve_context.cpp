@@ -16,6 +16,7 @@
 #include "plan/bar_removal_search.h"
 #include "plan/cbc_mip.h"
 #include "plan/column_generation.h"
+#include "plan/deadline.h"
 #include "plan/greedy_fill.h"
 #include "plan/model_solution.h"
 #include "plan/pattern_set.h"
@@ -76,6 +77,18 @@ void note_left_out(SolveContext& c, const std::string& failure) {
     std::vector<std::string>& left_out = c.report.steps_left_out;
     if (!failure.empty() && std::find(left_out.begin(), left_out.end(), failure) == left_out.end())
         left_out.push_back(failure);
+}
+
+std::vector<Budget> pass_budgets(const SolveOptions& options, Clock::time_point start,
+                                 std::size_t rows) {
+    const Budget whole = budget_of(options, start, rows);
+    std::vector<Budget> passes;
+    const double limit = std::chrono::duration<double>(options.deadline - start).count();
+    for (double seconds = Budget::first_pass_seconds; 2.0 * seconds <= limit;
+         seconds *= Budget::pass_growth)
+        passes.push_back(budget_of(deadline_after(start, seconds), start, rows));
+    passes.push_back(whole);
+    return passes;
 }
 
 }  // namespace rebarcut

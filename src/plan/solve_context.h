@@ -62,6 +62,9 @@ struct Budget {
     static constexpr double first_program_rounds = 4.0;
     // A tie-break with less time than this left is not started, in seconds.
     static constexpr double least_seconds = 0.05;
+    // The first pass's limit, in seconds, and the factor from one pass's limit to the next.
+    static constexpr double first_pass_seconds = 1.0;
+    static constexpr double pass_growth = 10.0;
 
     Clock::time_point start;
     Clock::time_point end;
@@ -92,15 +95,27 @@ struct Budget {
 // whatever the time left, so a huge order's solve is the part cut short.
 inline constexpr double after_solve_seconds_a_row = 1.5e-6;
 
-inline Budget budget_of(const SolveOptions& options, Clock::time_point start,
-                        std::size_t rows = 0) {
-    const Clock::time_point deadline = std::max(start, options.deadline);
+inline Budget budget_of(Clock::time_point deadline, Clock::time_point start, std::size_t rows = 0) {
+    deadline = std::max(start, deadline);
     const auto after = std::min(
         std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(after_solve_seconds_a_row * static_cast<double>(rows))),
         (deadline - start) * 4 / 5);
     return Budget{start, deadline - after};
 }
+
+inline Budget budget_of(const SolveOptions& options, Clock::time_point start,
+                        std::size_t rows = 0) {
+    return budget_of(options.deadline, start, rows);
+}
+
+/// The budgets of a solve's passes: as if its limit were 1 s, then 10, 100..., and last its own
+/// limit. A pass starts from what the ones before it found, so that a solve at any moment has at
+/// least the plan and the bound that a solve with the shorter limit would have ended with. A
+/// limit is left out where the next one is not twice as long, so that the last pass has at
+/// least as long as all before it.
+std::vector<Budget> pass_budgets(const SolveOptions& options, Clock::time_point start,
+                                 std::size_t rows = 0);
 
 struct Publisher {
     PlanProgress* progress;
@@ -133,12 +148,10 @@ public:
     bool update_solution(Solution offered, PlanSource source, Join patterns = Join::always) {
         if (!keeps_to(model_, offered)) return false;
         offered = without_surplus(model_, std::move(offered));
-        if (patterns == Join::always)
-            for (const CutPattern& cut : offered.cuts) patterns_.add(cut.pattern);
+        if (patterns == Join::always) join(offered);
         const Score score = score_of(model_, offered);
         if (found_ && !(score < score_)) return false;
-        if (patterns == Join::when_taken)
-            for (const CutPattern& cut : offered.cuts) patterns_.add(cut.pattern);
+        if (patterns == Join::when_taken) join(offered);
         best_ = std::move(offered);
         score_ = score;
         source_ = source;
@@ -166,10 +179,20 @@ public:
     void set_phase(const char* label) { phase_ = label; }
     /// The phase whose plan the best one is.
     const char* found_by() const { return found_by_; }
+    /// Where the patterns that join the set join too, from now on (none: nowhere else).
+    void also_join(PatternSet* also) { also_ = also; }
 
 private:
+    void join(const Solution& s) {
+        for (const CutPattern& cut : s.cuts) {
+            patterns_.add(cut.pattern);
+            if (also_) also_->add(cut.pattern);
+        }
+    }
+
     const CuttingModel& model_;
     PatternSet& patterns_;
+    PatternSet* also_ = nullptr;
     const Publisher& publish_;
     Solution best_;
     Score score_;
@@ -249,6 +272,17 @@ struct SolveContext {
     double greedy_seconds = 0.0;                    // what the greedy plans took
     struct BoundSearchAside* aside_room = nullptr;  // where a search aside is kept while it runs
     Seen seen = Seen::published;
+    unsigned pass = 0;  // the pass of the solve (pass_budgets), from 0
+    /// Where a search aside ends: the last pass's integer end, so that one search goes on
+    /// through the passes as it would in one solve of the whole limit.
+    Clock::time_point aside_end{};
+    /// The patterns of the set when the first roundings started (the set only grows, so its
+    /// first ones are those; 0 once a relaxation has rebuilt it), and those of this pass's
+    /// roundings' plans.
+    std::size_t dives_from = 0;
+    PatternSet rounded;
+    /// The relaxation's own columns, for a later pass's generation to go on from.
+    PatternSet generated;
     unsigned search_orders_used = 0;  // tie-break orders the searches at the bound have taken
     struct BoundSearchAside* aside = nullptr;  // the search at the bound running aside, if any
 };
