@@ -45,7 +45,7 @@ TEST(SolvePasses, EachPassKeepsTheTimeAfterTheSolveThatItsLimitWould) {
     const Clock::time_point start = Clock::now();
     SolveOptions options;
     options.deadline = deadline_after(start, 10);
-    const std::size_t rows = 200000;  // 0.3 s after the solve, within a fifth of either limit
+    const std::size_t rows = 200000;  // 0.3 s after the solve, less than either limit keeps
     const std::vector<Budget> passes = pass_budgets(options, start, rows);
     ASSERT_EQ(passes.size(), 2u);
     SolveOptions one_second;
