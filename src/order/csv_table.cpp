@@ -106,7 +106,8 @@ char table_separator(std::string_view text) {
     return named_separator(text).value_or(choose_separator(text));
 }
 
-std::vector<CsvRow> parse_csv_table(std::string_view text, const std::string& name) {
+std::vector<CsvRow> parse_csv_table(std::string_view text, const std::string& name,
+                                    const std::atomic<bool>* stop) {
     const char separator = table_separator(text);
     int line = 1;
     if (named_separator(text)) {
@@ -133,6 +134,8 @@ std::vector<CsvRow> parse_csv_table(std::string_view text, const std::string& na
     auto end_row = [&] {
         if (cell_started || !cell.empty()) end_cell();
         if (!row.cells.empty() && !blank_row(row)) rows.push_back(std::move(row));
+        // A 10^6-row order takes tenths of a second to split: a stop is answered within it.
+        if (stop && rows.size() % 4096 == 0 && stop->load()) throw stopped_error();
         row = CsvRow{};
         row.separator = separator;
         cell_started = false;
@@ -206,9 +209,12 @@ TableFile read_table_file(const std::filesystem::path& path, const std::string& 
         e.file = name;
         throw PlanError(e);
     }
+    if (stop && stop->load()) throw stopped_error();
     TableText text = decode_table_text(bytes, name, forced);
+    std::string().swap(bytes);
+    if (stop && stop->load()) throw stopped_error();
     TableFile table;
-    table.rows = parse_csv_table(text.utf8, name);
+    table.rows = parse_csv_table(text.utf8, name, stop);
     table.encoding = text.encoding;
     table.detected = text.detected;
     table.ambiguous = text.ambiguous;

@@ -31,8 +31,9 @@ char table_separator(std::string_view text);
 /// no record. Rows whose cells are all blank are dropped. A quoted cell may hold line ends,
 /// but one that runs on into lines that read as rows of numbers, or to the end of the text, is
 /// taken for a quote left open: PlanError unclosed_quote naming where it opened. name is how
-/// errors refer to the text.
-std::vector<CsvRow> parse_csv_table(std::string_view text, const std::string& name);
+/// errors refer to the text. stop (may be null) is looked at every 4096 rows: PlanError stopped.
+std::vector<CsvRow> parse_csv_table(std::string_view text, const std::string& name,
+                                    const std::atomic<bool>* stop = nullptr);
 
 /// A table file as read.
 struct TableFile {

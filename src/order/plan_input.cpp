@@ -330,6 +330,7 @@ PlanInput make_input(const std::vector<CsvRow>& order, const std::string& order_
     std::string section;  // the row group a heading names
     std::size_t since_total = 0, since_heading = 0;
     for (std::size_t r = layout.first_data(); r < order.size(); ++r) {
+        if (options.stop && r % 4096 == 0 && options.stop->load()) throw stopped_error();
         const CsvRow& row = order[r];
         if (is_total_row(row)) {
             TotalRow t{row.line, {}, {}, since_total, since_heading};
@@ -637,7 +638,8 @@ bool stock_file_used(const PlanSettings& settings) {
 PlanInput read_plan_input(const PlanSettings& settings, const std::atomic<bool>* stop) {
     const TableFile order =
         read_table_file(settings.order_path, settings.order_name, settings.order_encoding, stop);
-    const ReadOptions options{settings.mixed_units, parse_lap_rule(settings.lap).has_value()};
+    const ReadOptions options{settings.mixed_units, parse_lap_rule(settings.lap).has_value(),
+                              stop};
     PlanInput input;
     std::vector<std::string> big5, either;
     if (order.detected) big5.push_back(settings.order_name);

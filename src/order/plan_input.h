@@ -84,6 +84,8 @@ struct ReadOptions {
     bool mixed_units = false;
     /// A lap is set for the job: pieces longer than the stock are spliced, not refused here.
     bool laps = false;
+    /// Looked at every 4096 order rows (may be null): PlanError stopped.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 /// Makes the plan's input from the order and stock tables (rows as read, header included) and the

@@ -559,11 +559,14 @@ struct PieceHash {
 // A number for each order row, the same for rows of one length, mark and lot: the same piece
 // for the shears, but not for the yard when the lots differ. The bars' keys hold these rather
 // than copies of the texts.
-std::vector<std::uint32_t> piece_numbers(const Plan& plan) {
+// Nothing once out_of_time says so.
+std::optional<std::vector<std::uint32_t>> piece_numbers(const Plan& plan,
+                                                        const std::function<bool()>& out_of_time) {
     std::unordered_map<Piece, std::uint32_t, PieceHash> number;
     number.reserve(plan.order.size());
     std::vector<std::uint32_t> of(plan.order.size());
     for (std::size_t r = 0; r < plan.order.size(); ++r) {
+        if (r % 4096 == 0 && out_of_time()) return std::nullopt;
         const OrderRow& o = plan.order[r];
         of[r] = number.emplace(Piece{o.length, o.mark, o.row_group},
                                static_cast<std::uint32_t>(number.size()))
@@ -584,7 +587,9 @@ std::optional<std::vector<DistinctBar>> distinct_bars(const Plan& plan,
     // cutting order, runs of one piece added up) and its remnant. At 10^6 patterns a map of
     // such keys took seconds to fill and tenths to free: the bars found keep their pieces in one
     // array, found again by an open-addressed table of their hashes.
-    const std::vector<std::uint32_t> piece_number = piece_numbers(plan);
+    const std::optional<std::vector<std::uint32_t>> numbers = piece_numbers(plan, out_of_time);
+    if (!numbers) return std::nullopt;
+    const std::vector<std::uint32_t>& piece_number = *numbers;
     struct Found {
         std::size_t first_pattern, from, to;
         std::uint64_t hash;

@@ -356,3 +356,47 @@ TEST(CsvTable, AQuotedCellMayHoldLinesThatAreNoRows) {
 
 }  // namespace
 }  // namespace rebarcut
+
+namespace rebarcut {
+namespace {
+
+// A long order's reading answers a stop as it goes: the split into rows, the rows made into the
+// plan's input, and the whole read of the files.
+TEST(PlanInput, ALongOrderAnswersAStopAtEachStepOfItsReading) {
+    std::string order = "length,quantity\n";
+    for (int i = 0; i < 20000; ++i) order += std::to_string(1000 + i % 5000) + ",2\n";
+    std::atomic<bool> stop{true};
+    const auto stopped = [](const auto& step) {
+        try {
+            step();
+        } catch (const PlanError& e) {
+            return e.info().kind == PlanErrorKind::stopped;
+        }
+        return false;
+    };
+    EXPECT_TRUE(stopped([&] { parse_csv_table(order, "ORDER.CSV", &stop); }));
+    const std::vector<CsvRow> rows = parse_csv_table(order, "ORDER.CSV");
+    ReadOptions options;
+    options.stop = &stop;
+    EXPECT_TRUE(stopped([&] {
+        make_plan_input(rows, "ORDER.CSV", parse_csv_table("12000\n", "STOCK.CSV"), "STOCK.CSV",
+                        "0", options);
+    }));
+    TempFolder folder;
+    write_file(folder / "ORDER.CSV", order);
+    write_file(folder / "STOCK.CSV", "12000\n");
+    PlanSettings settings;
+    settings.order_path = folder / "ORDER.CSV";
+    settings.order_name = "ORDER.CSV";
+    settings.stock_path = folder / "STOCK.CSV";
+    settings.stock_name = "STOCK.CSV";
+    EXPECT_TRUE(stopped([&] { read_plan_input(settings, &stop); }));
+    stop = false;
+    EXPECT_EQ(make_plan_input(rows, "ORDER.CSV", parse_csv_table("12000\n", "STOCK.CSV"),
+                              "STOCK.CSV", "0", options)
+                  .order.size(),
+              20000u);
+}
+
+}  // namespace
+}  // namespace rebarcut
