@@ -206,6 +206,9 @@ void print_splices_and_setups(const JobPlan& job, const JobSize& size, const cha
                     static_cast<unsigned long long>(p.patterns), money(p.cost).c_str(), more,
                     static_cast<long long>(p.bars), k == t.chosen ? "  <- this plan" : "");
     }
+    if (t.fewest_possible > 0)
+        std::printf("%s  no plan has fewer than %llu patterns, whatever its steel\n", indent,
+                    static_cast<unsigned long long>(t.fewest_possible));
     if (t.cap_refused)
         std::printf(
             "%s--max-patterns refused: no plan of so few patterns was found (the fewest "

@@ -1,4 +1,5 @@
-// Plans with fewer patterns, by two known methods over one pool of patterns (the plan's own, the
+// Plans with fewer patterns: patterns of the plan combined (pattern_combination.h), and two known
+// methods over one pool of patterns (the plan's own, the
 // solve's generated columns when handed over, and the columns a relaxation generates from the
 // singles):
 // - a sequential heuristic (after Haessler's): take the pattern that cuts the most of what is
@@ -29,6 +30,7 @@
 #include "plan/column_generation.h"
 #include "plan/cutting_model.h"
 #include "plan/model_solution.h"
+#include "plan/pattern_combination.h"
 #include "plan/pattern_set.h"
 
 namespace rebarcut {
@@ -542,6 +544,22 @@ Plan with_fewer_setups(const Plan& plan, const SetupOptions& options, Clock::tim
         found.push_back({std::move(s), std::move(p), method});
     };
 
+    // Patterns combined, at no more bars while that can be done, else a bar more: each plan a
+    // point, until 5 % more steel.
+    {
+        const Clock::time_point until = share_of(deadline, 0.3);
+        Solution current = original;
+        const Units most = plan.cost + plan.cost / 20;
+        while (Clock::now() < until) {
+            if (stop && stop->load()) throw stopped_error();
+            Solution next = with_one_pattern_fewer(m.model, current, 0, until);
+            if (next.cuts.empty()) next = with_one_pattern_fewer(m.model, current, 1, until);
+            if (next.cuts.empty() || !keeps_to(m.model, next)) break;
+            current = std::move(next);
+            if (score_of(m.model, current).cost > most) break;
+            consider(current, "combined");
+        }
+    }
     {
         const Clock::time_point until = share_of(deadline, 0.3);
         for (double allowance : {0.001, 0.002, 0.005, 0.01, 0.02, 0.04}) {

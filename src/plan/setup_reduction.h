@@ -32,7 +32,7 @@ struct SetupPoint {
     Units cost = 0;            ///< of the steel, as Plan::cost
     Units stock_used = 0;
     std::int64_t bars = 0;
-    std::string method;  ///< how it was found: "plan", "integer", "sequential"
+    std::string method;  ///< how it was found: "plan", "combined", "integer", "sequential"
 };
 
 /// The trade-off of a size: points by decreasing patterns, each costing more than the one before

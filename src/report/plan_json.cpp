@@ -161,6 +161,7 @@ public:
         }
         const auto cost = [&](Units u) { return plain_decimal(u, job_.cost_decimals); };
         j += "{\"lower_bound\": " + cost(t.lower_bound) +
+             ", \"fewest_patterns\": " + std::to_string(t.fewest_possible) +
              ", \"cap_refused\": " + (t.cap_refused ? "true" : "false") + ", \"points\": [";
         for (std::size_t k = 0; k < t.points.size(); ++k) {
             const SetupPoint& p = t.points[k];

@@ -61,6 +61,9 @@ std::vector<SummaryRow> splice_and_setup_rows(const JobPlan& job, const JobSize&
                                    std::to_string(p.bars) + " 支" +
                                    (k == t.chosen ? "　← 本計畫" : ""));
         }
+        if (t.fewest_possible > 0)
+            setups.lines.push_back("任何計畫至少 " + std::to_string(t.fewest_possible) +
+                                   " 種切法（每種長度至少在一種切法裡）");
         if (t.cap_refused)
             setups.lines.push_back("切法上限無法達成：找到的計畫最少 " +
                                    std::to_string(t.points.back().patterns) + " 種切法");
@@ -166,7 +169,12 @@ void append_setup_tradeoff(std::string& out, const JobPlan& job, const JobSize& 
                "每種切法要設定一次剪斷機（長度相同、只是編號不同的切法算一種）。下表自最省料的計畫"
                "起，列出切法較少的"
                "計畫與其成本，每一個都切足訂單。不計切法時，任何計畫的成本至少 " +
-               money(t.lower_bound) + "。</p>\n");
+               money(t.lower_bound) + "。" +
+               (t.fewest_possible > 0
+                    ? "不論用料多少，任何計畫至少要 " + std::to_string(t.fewest_possible) +
+                          " 種切法：每種長度至少要在一種切法裡。"
+                    : std::string()) +
+               "</p>\n");
     out.append(
         "<table class=\"cuts\">\n<thead><tr><th>切法種數</th><th>成本</th><th>比最省料多</th>"
         "<th>支數</th><th></th></tr></thead>\n");
