@@ -252,6 +252,10 @@ void print_lots(const JobPlan& job) {
         std::printf("bars mixing lots: %lld%s\n", static_cast<long long>(bars_mixing_lots(job)),
                     bars_mixing_lots(job) > 0 ? " (--by-lot cuts each lot on its own)" : "");
     }
+    if (job.lot_comparison_left_out)
+        std::printf(
+            "cost of cutting by lot against the whole job: not compared, the time left "
+            "was too short (a longer --time-limit compares them)\n");
     if (!job.lot_comparison) return;
     const PlanTotals& lots = job.lot_comparison->by_lot;
     const PlanTotals& whole = job.lot_comparison->whole;

@@ -73,6 +73,8 @@ struct JobPlan {
     /// The other way of cutting, when the order has lots: what cutting by lot costs against the
     /// whole job. Empty without lots, or when the other way could not be planned.
     std::optional<LotComparison> lot_comparison;
+    /// The order has lots, but the chosen way left too little of the time to plan the other.
+    bool lot_comparison_left_out = false;
 };
 
 /// Adds a size's plan to the job.

@@ -466,6 +466,12 @@ JobPlan solve_job_with_lots(const PlanInput& input, const JobOptions& options, b
     JobPlan job = by_lot ? solve_by_lot(input, chosen, lot_order) : solve_job(input, chosen);
     const std::atomic<bool>* stop = options.progress ? &options.progress->stop_requested : nullptr;
     if (stop && stop->load()) throw stopped_error();
+    const Clock::time_point after = Clock::now();
+    if (options.deadline - after < after - now) {
+        job.lot_comparison_left_out = true;
+        if (options.progress) options.progress->phase.store(PlanPhase::done);
+        return job;
+    }
     // The other way's figures are not the plan's: the progress keeps showing the chosen plan's.
     Shown kept;
     kept.figures = false;

@@ -43,8 +43,10 @@ inline constexpr double chosen_way_share = 2.0 / 3.0;
 /// The plan of a job whose order may have lots: cut whole (solve_job), or by lot (solve_by_lot)
 /// when `by_lot`, the lots in `lot_order` (lots_in_order). When the order has lots, the other
 /// way is planned too, with what time the chosen way leaves of its chosen_way_share, and the
-/// two are compared in JobPlan::lot_comparison (left empty when the other way fails or is
-/// stopped by the time: the chosen plan stands). Throws as solve_job.
+/// two are compared in JobPlan::lot_comparison (left empty when the other way fails: the chosen
+/// plan stands). When the time left is less than what the chosen way took, the other way
+/// would only run over the limit: it is left out, and JobPlan::lot_comparison_left_out says so.
+/// Throws as solve_job.
 JobPlan solve_job_with_lots(const PlanInput& input, const JobOptions& options, bool by_lot,
                             const std::vector<std::string>& lot_order = {});
 

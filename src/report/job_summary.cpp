@@ -216,6 +216,11 @@ std::vector<SummaryRow> lot_summary(const JobPlan& job) {
                                     : std::to_string(mixed) + " 支鋼筋切了兩個以上樓層的料"},
                         false});
     }
+    if (job.lot_comparison_left_out)
+        rows.push_back({SummaryKind::lot_cost,
+                        "分批下料成本",
+                        {"時間不足，未與另一種下料方式比較（給較長的時間限制即可比較）"},
+                        false});
     if (job.lot_comparison) {
         const PlanTotals& lots = job.lot_comparison->by_lot;
         const PlanTotals& whole = job.lot_comparison->whole;

@@ -240,7 +240,9 @@ std::string plan_json(const JobPlan& job, const PlanFileNames& files) {
         w.figures(j, job.lots[k].totals);
         j += ", \"offcut_bars_taken\": " + std::to_string(job.lots[k].offcut_bars_taken) + "}";
     }
-    j += "], \"lot_comparison\": ";
+    j += std::string("], \"lot_comparison_left_out\": ") +
+         (job.lot_comparison_left_out ? "true" : "false");
+    j += ", \"lot_comparison\": ";
     if (job.lot_comparison) {
         j += "{\"whole\": {";
         w.figures(j, job.lot_comparison->whole);

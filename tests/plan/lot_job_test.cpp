@@ -92,9 +92,11 @@ void expect_cut_by_lot(const PlanInput& input, const JobPlan& job,
         for (std::size_t i = 0; i < plan.order.size(); ++i)
             EXPECT_EQ(cut[i], plan.order[i].quantity) << s.size << " row " << plan.order[i].row;
     }
-    for (const auto& [at, bars] : from_row)
-        if (input.stock[at.first].available >= 0)
+    for (const auto& [at, bars] : from_row) {
+        if (input.stock[at.first].available >= 0) {
             EXPECT_LE(bars, input.stock[at.first].available) << "stock row " << at.first;
+        }
+    }
 }
 
 TEST(LotJob, LotsInTheOrderGivenThenAsTheyAppear) {
@@ -191,6 +193,16 @@ TEST(LotJob, BothWaysPlannedAndCompared) {
     ASSERT_TRUE(by_lot.lot_comparison);
     EXPECT_EQ(by_lot.lot_comparison->by_lot.cost, totals_of(by_lot).cost);
     EXPECT_EQ(by_lot.lot_comparison->whole.cost, 12000);
+
+    EXPECT_FALSE(by_lot.lot_comparison_left_out);
+
+    // Out of time, the chosen plan comes back, and the other way is said to be left out.
+    JobOptions late = options();
+    late.deadline = std::chrono::steady_clock::now();
+    const JobPlan hurried = solve_job_with_lots(input, late, true);
+    expect_cut_by_lot(input, hurried, {"A", "B"});
+    EXPECT_TRUE(hurried.lot_comparison_left_out);
+    EXPECT_FALSE(hurried.lot_comparison);
 
     // Without lots there is nothing to choose: the job as ever, compared with nothing.
     const JobPlan plain = solve_job_with_lots(

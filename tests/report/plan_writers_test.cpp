@@ -296,7 +296,7 @@ TEST(PlanJson, TheObjectOfAPlan) {
         "2450.5, \"mark\": \"\xE6\xA2\x81\", \"ordered\": 2, \"cut\": 2, \"patterns\": "
         "[2]}]}, \"splices\": [], \"setups\": null}], \"tonnage\": {\"sizes\": [], \"lots\": [], "
         "\"prefixes\": []}, \"by_lot\": false, \"bars_mixing_lots\": null, \"lots\": [], "
-              "\"lot_comparison\": null, \"plan_file\": \"PLAN.CSV\", "
+              "\"lot_comparison_left_out\": false, \"lot_comparison\": null, \"plan_file\": \"PLAN.CSV\", "
         "\"report_file\": \"PLAN.HTML\"}");
 }
 
