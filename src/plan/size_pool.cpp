@@ -30,7 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The sizes' solves of one job: the order they start in, their threads, their progress records
-// and what each gave. Its members are shared by the pool's threads as the comments say.
+// and what each gave. The pool's threads share it: a size's plan, setups and failure are written
+// only by the thread that solves it, and what several threads touch is atomic.
 class SizePool {
 public:
     SizePool(std::vector<SizeInput>& sizes, const JobOptions& options)
