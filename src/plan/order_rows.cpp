@@ -162,13 +162,17 @@ std::vector<PlanPattern> by_order_rows(const PlanInput& input, const CuttingMode
                                        const Limits& limits) {
     RowsLeft rows(m, demand_of_row, row_left, limits);
     PlanPatterns out;
+    std::uint64_t added = 0;
     for (const CutPattern& cut : s.cuts) {
         std::vector<Part> parts{{cut.times, {}}};
         for (const PieceCount& piece : cut.pattern.pieces)
             parts = rows.given(std::move(parts), piece);
         const Units remnant = remnant_of(
             m.stocks[cut.pattern.stock].capacity - used_width(m, cut.pattern), input.kerf);
-        for (Part& part : parts) out.add(cut.pattern.stock, std::move(part), remnant);
+        for (Part& part : parts) {
+            if ((++added & 1023) == 0) limits.check_stop();  // a million parts take tenths
+            out.add(cut.pattern.stock, std::move(part), remnant);
+        }
     }
     return std::move(out).sorted();
 }
