@@ -10,7 +10,7 @@
 # Usage: plan_window_keys_cases.sh PLAN_WINDOW_KEYS WORK OUT_DIR; exit 77 means skipped.
 set -u
 program=$1 work=$2 out=$3
-for tool in xvfb-run xdotool xclip jwm import; do
+for tool in Xvfb xdotool xclip jwm import; do
     command -v $tool >/dev/null || { echo "no $tool: skipped"; exit 77; }
 done
 rm -rf "$work" && mkdir -p "$work/data" "$out"
@@ -27,7 +27,8 @@ printf '6000\t2\tP1\tD13\r\n6100\t3\tP2\tD13\r\n6200\t4\tP3\tD13\r\n6300\t5\tP4\
 
 export work program out
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1700x1100x24 -dpi 96" bash -c '
+with_xvfb=$(cd "$(dirname "$0")/../.." && pwd)/scripts/with-xvfb
+QT_QPA_PLATFORM=xcb "$with_xvfb" "-screen 0 1700x1100x24 -dpi 96" bash -c '
 set -u
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }

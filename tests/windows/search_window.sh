@@ -16,7 +16,7 @@ unset WINEPATH
 wineboot -i > /dev/null 2>&1 || true
 wineserver -w
 
-xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" bash -c '
+"$source/scripts/with-xvfb" "-screen 0 800x600x24 -dpi 96" bash -c '
     set -u
     deploy=$1 work=$2 out=$3
     wine "$deploy/rebarcut-gui.exe" --data-dir "$work/windows" > "$work/gui.log" 2>&1 &
