@@ -559,16 +559,18 @@ plan-killed)
     rm -f $left
     # SIGKILL at any moment of a plan that writes 3.4 MB: the two files are both old or both new,
     # and nothing temporary is left.
-    "$rebarcut" plan --data-dir "$work" --time-limit 5 --gap 100 --quiet || fail "the plan failed"
+    # The gap ends the solve at once; the long limit keeps the pages whole however slow the build,
+    # as a page cut short at the limit would differ from run to run.
+    "$rebarcut" plan --data-dir "$work" --time-limit 60 --gap 100 --quiet || fail "the plan failed"
     cp "$work/PLAN.CSV" "$work.new-csv"
     cp "$work/PLAN.HTML" "$work.new-html"
     start_ns=$(date +%s%N)
-    "$rebarcut" plan --data-dir "$work" --time-limit 5 --gap 100 --quiet
+    "$rebarcut" plan --data-dir "$work" --time-limit 60 --gap 100 --quiet
     took_ms=$((($(date +%s%N) - start_ns) / 1000000))
     mixed=0
     for i in $(seq 12); do
         write_old_plan
-        start_plan --time-limit 5 --gap 100 --quiet
+        start_plan --time-limit 60 --gap 100 --quiet
         sleep "$(awk -v t="$took_ms" -v i="$i" 'BEGIN { srand(i); printf "%.3f", rand() * t / 1000 }')"
         kill -KILL "$pid" 2> /dev/null
         wait "$pid" 2> /dev/null

@@ -79,7 +79,9 @@ def main():
         os.makedirs(folder)
         for name in ("ORDER.CSV", "STOCK.CSV"):
             shutil.copy(os.path.join(data, name), folder)
-        run = subprocess.run([rebarcut, "plan", "--data-dir", folder, "--time-limit", "2",
+        # The pages are made until shortly past the time limit; a limit the small job's proof
+        # never reaches keeps every tag on the page however slow the build.
+        run = subprocess.run([rebarcut, "plan", "--data-dir", folder, "--time-limit", "20",
                               "--offcut", "1000", "--tag-form", form, "--quiet"],
                              capture_output=True, text=True,
                              env=dict(os.environ, SOURCE_DATE_EPOCH="1767225600"))
