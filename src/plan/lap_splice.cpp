@@ -55,6 +55,7 @@
 #include "plan/bar_mass.h"
 #include "plan/column_generation.h"
 #include "plan/cutting_model.h"
+#include "plan/order_rows.h"
 #include "plan/pattern_set.h"
 
 namespace rebarcut {
@@ -150,20 +151,10 @@ struct Judged {
 // Nothing when the generation did not reach its optimum before the deadline.
 std::optional<Judged> relaxation_of(const PlanInput& input, Clock::time_point deadline,
                                     const std::atomic<bool>* stop) {
+    std::vector<std::size_t> demand_of_row;
+    const CuttingModel m = model_of(input, demand_of_row);
     std::vector<Units> lengths;
-    for (const OrderRow& o : input.order) lengths.push_back(o.length);
-    std::sort(lengths.begin(), lengths.end(), std::greater<>());
-    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
-    CuttingModel m;
-    for (Units l : lengths) m.demands.push_back({l, l + input.kerf, 0});
-    for (const OrderRow& o : input.order) {
-        const std::size_t i =
-            std::lower_bound(lengths.begin(), lengths.end(), o.length, std::greater<>()) -
-            lengths.begin();
-        m.demands[i].pieces += o.quantity;
-    }
-    for (const StockRow& s : input.stock)
-        m.stocks.push_back({s.length + input.kerf, s.available, s.cost});
+    for (const Demand& d : m.demands) lengths.push_back(d.length);
     // With limited stock a piece may go uncovered, at a price above any bar's, so that a split
     // the yard cannot cut costs more than one it can.
     std::vector<double> penalty;

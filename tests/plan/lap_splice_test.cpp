@@ -18,6 +18,11 @@ using testing::bar;
 using testing::input_of;
 using testing::piece;
 
+// A bar of no size at its own price per bar.
+StockRow priced(Units length, Units cost, std::int64_t available = -1) {
+    return bar({}, length, available, cost);
+}
+
 TEST(LapSplice, ReadsLapsAsMultiplesOfTheDiameterOrLengths) {
     struct Case {
         const char* text;
@@ -153,12 +158,6 @@ TEST(LapSplice, PlansLongPiecesAsSegmentsNoWorseThanLongestFirst) {
 }
 
 TEST(LapSplice, KnowsWhereLongestFirstCannotBeBeaten) {
-    const auto priced = [](Units length, Units cost, std::int64_t available = -1) {
-        StockRow s = bar(length);
-        s.cost = cost;
-        s.available = available;
-        return s;
-    };
     struct Case {
         const char* name;
         Units length;  // one piece, with 40d laps of D25 (1016)
@@ -250,12 +249,6 @@ TEST(LapSplice, NoSplitBeatsLongestFirstWhereItIsOptimal) {
 // choice must keep it; where they are dearer per metre or few, the choice must move the piece
 // onto 9 m bars, and the job's plan must then cost less (or cut what longest first cannot).
 TEST(LapSplice, ChoosesSplitsThatBeatLongestFirstWhereTheStockAllows) {
-    const auto priced = [](Units length, Units cost, std::int64_t available = -1) {
-        StockRow s = bar(length);
-        s.cost = cost;
-        s.available = available;
-        return s;
-    };
     struct Case {
         const char* name;
         std::vector<StockRow> stock;
