@@ -337,7 +337,7 @@ void write_no_tags_in_time_html(std::string_view title, std::string_view date, T
                                 const TextSink& put) {
     // 時間已到，來不及排出鋼筋捆與標籤，標籤都未印出。完整計畫在計畫檔；給較長的時間限制可印出全部標籤。
     put(tags_page_head(title, date, form) +
-        "<p class=\"cut-short\" style=\"font-weight:bold\">\u6642\u9593\u5DF2\u5230\uFF0C"
+        "<p class=\"cut-short\" style=\"font-weight:bold;margin:6mm 8mm\">\u6642\u9593\u5DF2\u5230\uFF0C"
         "\u4F86\u4E0D\u53CA\u6392\u51FA\u92FC\u7B4B\u6346\u8207\u6A19\u7C64\uFF0C\u6A19\u7C64"
         "\u90FD\u672A\u5370\u51FA\u3002\u5B8C\u6574\u8A08\u756B\u5728\u8A08\u756B\u6A94\uFF1B"
         "\u7D66\u8F03\u9577\u7684\u6642\u9593\u9650\u5236\u53EF\u5370\u51FA\u5168\u90E8"
@@ -405,7 +405,7 @@ bool write_bundle_tags_html(const std::vector<BundleTag>& tags, std::string_view
     if (cut_short && shown % per_page != 0) out += "</div>\n";  // the sheet of the last tag made
     if (cut_short)
         // 時間已到，標籤只印到這裡：第 N 張起的 M 張未印出（共 T 張）。完整計畫在計畫檔；給較長的時間限制可印出全部標籤。
-        out += "<p class=\"cut-short\" style=\"font-weight:bold\">\u6642\u9593\u5DF2\u5230\uFF0C\u6A19\u7C64\u53EA\u5370"
+        out += "<p class=\"cut-short\" style=\"font-weight:bold;margin:6mm 8mm\">\u6642\u9593\u5DF2\u5230\uFF0C\u6A19\u7C64\u53EA\u5370"
                "\u5230\u9019\u88E1\uFF1A\u7B2C " +
                std::to_string(shown + 1) + " \u5F35\u8D77\u7684 " +
                std::to_string(tags.size() - shown) + " \u5F35\u672A\u5370\u51FA\uFF08\u5171 " +
