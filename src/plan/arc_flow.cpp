@@ -273,6 +273,7 @@ Solution paths_of(const CuttingModel& model, const Graph& graph,
 
 ArcFlowResult solve_arc_flow(const CuttingModel& model, const ArcFlowRequest& request,
                              std::size_t max_arcs) {
+    request.limits.check_stop();
     ArcFlowResult result;
     const std::optional<Graph> graph = graph_of(model, max_arcs);
     if (!graph) return result;

@@ -404,6 +404,7 @@ private:
 std::optional<Solution> plan_with_fewer_bars(const CuttingModel& model, std::size_t stock,
                                              const Solution& start, std::int64_t target,
                                              const BarRemovalLimits& limits) {
+    limits.check_stop();
     BarRemoval search(model, stock, limits);
     if (!search.take(start)) return std::nullopt;
     std::optional<Solution> found;

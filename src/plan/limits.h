@@ -12,9 +12,9 @@ namespace rebarcut {
 
 /// When a step must end. A step given Limits ends at its deadline or once `enough` is set, with
 /// what it has (a search cut short proves nothing), and throws PlanError stopped once `stop` is
-/// set: a stopped run gives no plan, so nothing of a step that saw the stop is of use. Each step
-/// looks at them as it goes (how often: its own comment); the libraries' steps may overrun the
-/// deadline by their wind-down.
+/// set: a stopped run gives no plan, so nothing of a step that saw the stop is of use. A stop set
+/// as the step starts ends it at once; after that each step looks at them as it goes (how often:
+/// its own comment), and the libraries' steps may overrun the deadline by their wind-down.
 struct Limits {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     /// The user asked the run to end; may be null.

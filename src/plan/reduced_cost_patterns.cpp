@@ -156,6 +156,7 @@ private:
 ReducedCostPatterns patterns_of_low_reduced_cost(const CuttingModel& model,
                                                  const RelaxationDuals& duals,
                                                  const ReducedCostLimits& limits) {
+    limits.check_stop();
     return Search(model, duals, limits).run();
 }
 
