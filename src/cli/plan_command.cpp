@@ -207,8 +207,9 @@ void print_splices_and_setups(const JobPlan& job, const JobSize& size, const cha
                     static_cast<long long>(p.bars), k == t.chosen ? "  <- this plan" : "");
     }
     if (t.fewest_possible > 0)
-        std::printf("%s  no plan has fewer than %llu patterns, whatever its steel\n", indent,
-                    static_cast<unsigned long long>(t.fewest_possible));
+        std::printf("%s  no plan has fewer than %llu pattern%s, whatever its steel\n", indent,
+                    static_cast<unsigned long long>(t.fewest_possible),
+                    t.fewest_possible == 1 ? "" : "s");
     if (t.cap_refused)
         std::printf(
             "%s--max-patterns refused: no plan of so few patterns was found (the fewest "
