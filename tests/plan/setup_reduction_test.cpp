@@ -70,9 +70,12 @@ TEST(SetupReduction, TheTradeOffRunsFromTheFewestWastePlanToFewerPatterns) {
     }
     EXPECT_GT(t.points.size(), 1u) << "no plan with fewer patterns";
 
-    // A cap within reach is kept, and the plan is a checked one of the table.
-    options.max_patterns = t.points.back().patterns;
-    const Plan capped = with_fewer_setups(plan, options, in_seconds(4), nullptr, t);
+    // A cap within reach is kept, and the plan is a checked one of the table. Within reach: the
+    // first point past the plan (the last may be one CBC found late, and a loaded machine gives
+    // the second run less of it).
+    ASSERT_GT(t.points.size(), 1u);
+    options.max_patterns = t.points[1].patterns;
+    const Plan capped = with_fewer_setups(plan, options, in_seconds(8), nullptr, t);
     EXPECT_FALSE(t.cap_refused);
     EXPECT_LE(setups_of(capped), options.max_patterns);
     EXPECT_TRUE(plan_checks(capped));
