@@ -1,7 +1,5 @@
 #include "window/field_change.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 
 namespace rebarcut {
@@ -33,40 +31,18 @@ bool FieldChange::mergeWith(const QUndoCommand* other) {
     return true;
 }
 
-SwitchChange::SwitchChange(QCheckBox* box, bool after, Restored restored)
-    : QUndoCommand(box->text()), box_(box), after_(after), restored_(std::move(restored)) {}
+SettingChange::SettingChange(const QString& text, int before, int after, Set set)
+    : QUndoCommand(text), before_(before), after_(after), set_(std::move(set)) {}
 
-void SwitchChange::undo() {
-    box_->setChecked(!after_);
+void SettingChange::undo() {
+    set_(before_);
     done_ = false;
-    restored_(box_);
 }
 
-void SwitchChange::redo() {
+void SettingChange::redo() {
     if (done_) return;
-    box_->setChecked(after_);
+    set_(after_);
     done_ = true;
-    restored_(box_);
-}
-
-ChoiceChange::ChoiceChange(QComboBox* box, int before, int after, Restored restored)
-    : QUndoCommand(box->itemText(after)),
-      box_(box),
-      before_(before),
-      after_(after),
-      restored_(std::move(restored)) {}
-
-void ChoiceChange::undo() {
-    box_->setCurrentIndex(before_);
-    done_ = false;
-    restored_(box_);
-}
-
-void ChoiceChange::redo() {
-    if (done_) return;
-    box_->setCurrentIndex(after_);
-    done_ = true;
-    restored_(box_);
 }
 
 }  // namespace rebarcut

@@ -4,8 +4,6 @@
 #include <QUndoCommand>
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
 class QLineEdit;
 
 namespace rebarcut {
@@ -30,37 +28,20 @@ private:
     bool done_ = true;
 };
 
-/// One step of the undo history: a setting's check box clicked. Made before it is pushed; undo
-/// and redo set the box back and tell restored.
-class SwitchChange : public QUndoCommand {
+/// One step of the undo history: a setting's check box clicked or choice made, its value a
+/// number (0 or 1, the choice's index). Made before it is pushed; undo and redo put the value
+/// back with set.
+class SettingChange : public QUndoCommand {
 public:
-    using Restored = std::function<void(QCheckBox*)>;
-    SwitchChange(QCheckBox* box, bool after, Restored restored);
+    using Set = std::function<void(int value)>;
+    SettingChange(const QString& text, int before, int after, Set set);
 
     void undo() override;
     void redo() override;
 
 private:
-    QCheckBox* box_;
-    bool after_;
-    Restored restored_;
-    bool done_ = true;
-};
-
-/// One step of the undo history: a setting's choice changed. Made before it is pushed; undo and
-/// redo choose again and tell restored.
-class ChoiceChange : public QUndoCommand {
-public:
-    using Restored = std::function<void(QComboBox*)>;
-    ChoiceChange(QComboBox* box, int before, int after, Restored restored);
-
-    void undo() override;
-    void redo() override;
-
-private:
-    QComboBox* box_;
     int before_, after_;
-    Restored restored_;
+    Set set_;
     bool done_ = true;
 };
 

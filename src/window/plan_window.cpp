@@ -318,7 +318,10 @@ void PlanWindow::make_actions_row() {
     connect(by_lot, &QCheckBox::clicked, this, [this, by_lot](bool checked) {
         const QString why = QStringLiteral("依樓層分批已修改，請重新計算");
         undo_->push(
-            new SwitchChange(by_lot, checked, [this, why](QCheckBox*) { stale_->edited(why); }));
+            new SettingChange(by_lot->text(), !checked, checked, [this, by_lot, why](int on) {
+                by_lot->setChecked(on != 0);
+                stale_->edited(why);
+            }));
         stale_->edited(why);
         tables_changed_ = true;
     });
@@ -326,9 +329,11 @@ void PlanWindow::make_actions_row() {
     QComboBox* form = settings_fields_->tag_form_box();
     connect(form, &QComboBox::activated, this, [this, form](int index) {
         if (index == tag_form_index_) return;
-        undo_->push(new ChoiceChange(form, tag_form_index_, index, [this](QComboBox* box) {
-            tag_form_index_ = box->currentIndex();
-        }));
+        undo_->push(new SettingChange(form->itemText(index), tag_form_index_, index,
+                                      [this, form](int chosen) {
+                                          form->setCurrentIndex(chosen);
+                                          tag_form_index_ = chosen;
+                                      }));
         tag_form_index_ = index;
         tables_changed_ = true;
         status_->setText(QStringLiteral("標籤格式改為「%1」；下次計算時 TAGS.HTML 以此格式寫出。")

@@ -70,6 +70,20 @@ struct Fixture : testing::PlanWindowFixture {
     QString summary() { return control<QLabel>("SummaryLabel")->text(); }
     PlanDrawing* drawing() { return control<PlanDrawing>("PlanDrawing"); }
 
+    /// Shows the plan of a run whose result is job, whatever the (small) tables say.
+    void run_job(const JobPlan& job) {
+        window->set_job([job](const PlanSettings& s, PlanProgress&) {
+            PlanOutcome outcome;
+            outcome.job = job;
+            outcome.plan_file = s.plan_name;
+            outcome.report_file = s.report_name;
+            return outcome;
+        });
+        show();
+        order()->set_cells({{"6000", "2"}});
+        stock()->set_cells({{"12000"}});
+        run();
+    }
     /// Clicks the button and waits for the run to end.
     void run() {
         QSignalSpy ended(&*window, &PlanWindow::run_ended);
@@ -778,17 +792,7 @@ private Q_SLOTS:
     void shows_a_job_a_tab_per_size() {
         Fixture f;
         // The run's result is a job of three sizes, whatever the tables say.
-        f.window->set_job([](const PlanSettings& s, PlanProgress&) {
-            PlanOutcome outcome;
-            outcome.job = testing::three_size_job();
-            outcome.plan_file = s.plan_name;
-            outcome.report_file = s.report_name;
-            return outcome;
-        });
-        f.show();
-        f.order()->set_cells({{"6000", "2"}});
-        f.stock()->set_cells({{"12000"}});
-        f.run();
+        f.run_job(testing::three_size_job());
         auto* tabs = f.control<QTabWidget>("ResultTabs");
         QStringList titles;
         for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
@@ -827,22 +831,13 @@ private Q_SLOTS:
     // has no plot.
     void plots_the_patterns_against_cost() {
         Fixture f;
-        f.window->set_job([](const PlanSettings& s, PlanProgress&) {
-            PlanOutcome outcome;
-            outcome.job = testing::three_size_job();
-            SetupTradeoff& t = outcome.job.sizes.at(1).setups;
-            t.points = {{9, 100000, 100000, 10, "plan"},
-                        {6, 100500, 100500, 11, "integer"},
-                        {4, 103000, 103000, 12, "sequential"}};
-            t.chosen = 1;
-            outcome.plan_file = s.plan_name;
-            outcome.report_file = s.report_name;
-            return outcome;
-        });
-        f.show();
-        f.order()->set_cells({{"6000", "2"}});
-        f.stock()->set_cells({{"12000"}});
-        f.run();
+        JobPlan job = testing::three_size_job();
+        SetupTradeoff& t = job.sizes.at(1).setups;
+        t.points = {{9, 100000, 100000, 10, "plan"},
+                    {6, 100500, 100500, 11, "integer"},
+                    {4, 103000, 103000, 12, "sequential"}};
+        t.chosen = 1;
+        f.run_job(job);
         auto* tabs = f.control<QTabWidget>("ResultTabs");
         QCOMPARE(tabs->count(), 4);
         for (int i : {1, 3}) QVERIFY(!tabs->widget(i)->findChild<TradeoffPlot*>());
