@@ -44,6 +44,7 @@
 #include "window/order_totals.h"
 #include "window/pipe_or_device.h"
 #include "window/plan_drawing.h"
+#include "window/plan_status.h"
 #include "window/plan_progress_text.h"
 #include "window/plan_summary.h"
 #include "window/plan_table.h"
@@ -165,21 +166,6 @@ QGroupBox* table_box(const QString& title, PlanTable* table, const QString& name
     layout->addLayout(buttons);
     if (under) layout->addWidget(under);
     return box;
-}
-
-// The status line after a plan: a shortage that is not proven may be the search's, and the
-// shop should not buy steel on it.
-QString completed_status(const PlanOutcome& outcome) {
-    const PlanTotals total = totals_of(outcome.job);
-    if (!total.short_of_stock)
-        return outcome.tags_file.empty()
-                   ? QStringLiteral("計畫已寫入 PLAN.CSV 與 PLAN.HTML。")
-                   : QStringLiteral("計畫已寫入 PLAN.CSV 與 PLAN.HTML，標籤寫入 TAGS.HTML。");
-    if (total.shortage_proven)
-        return QStringLiteral("供給不足以切出整份訂單；計畫已寫入，缺料列在摘要中。");
-    return QStringLiteral(
-        "時限內找不到切出整份訂單的方案，但可能仍有（可加長時間限制再試）；計畫已寫入，"
-        "缺料列在摘要中。");
 }
 
 }  // namespace
@@ -496,18 +482,7 @@ void PlanWindow::connect_run() {
         show_outcome(outcome);
         plan_index_ = run_index_;
         offer_stock_after_of_run(outcome);
-        // What the reader did with titles, headings, totals and columns it does not read.
-        QString status = completed_status(outcome);
-        if (!outcome.stock_after_file.empty())
-            status += QStringLiteral(
-                "\n剩下的庫存寫入 STOCK-AFTER.CSV，可按「改用計畫後的庫存…」作為下一份工作的"
-                "供給。");
-        // The window shows one folder, so a note names its file as the tables' titles do.
-        for (ReadNote note : outcome.notes) {
-            note.file = QFileInfo(QString::fromStdString(note.file)).fileName().toStdString();
-            status += u'\n' + QString::fromStdString(chinese_note(note));
-        }
-        end_run(status);
+        end_run(plan_status_after(outcome));
     });
     connect(&worker_, &PlanWorker::plan_failed, this, [this](const PlanErrorInfo& info) {
         if (info.kind == PlanErrorKind::stopped) {

@@ -28,6 +28,7 @@
 #include "support/plan_window_fixture.h"
 #include "window/pasted_cells.h"
 #include "window/plan_drawing.h"
+#include "window/plan_status.h"
 #include "window/plan_table.h"
 #include "window/tradeoff_plot.h"
 #include "window/window_fonts.h"
@@ -109,6 +110,17 @@ class PlanWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A page ended at the time limit is said in the status, by its file's name alone.
+    void says_which_pages_ended_at_the_time_limit() {
+        PlanOutcome outcome;
+        QVERIFY(!plan_status_after(outcome).contains(QStringLiteral("到了時間限制")));
+        outcome.cut_short = {"job/PLAN.HTML", "job/TAGS.HTML"};
+        const QString status = plan_status_after(outcome);
+        QVERIFY2(status.contains(QStringLiteral("\nPLAN.HTML 到了時間限制")), qPrintable(status));
+        QVERIFY2(status.contains(QStringLiteral("\nTAGS.HTML 到了時間限制")), qPrintable(status));
+        QVERIFY2(!status.contains(QStringLiteral("job/")), qPrintable(status));
+    }
+
     void speaks_chinese() {
         Fixture f;
         QCOMPARE(f.window->windowTitle(), QStringLiteral("鋼筋下料計畫"));
