@@ -302,68 +302,76 @@ Units waste_with(Units segment, Units kerf, const std::vector<Units>& stock_leng
     return best < 0 ? 0 : best;
 }
 
-// Candidate splits of one piece into n segments of total `total`, each in [low, high]; the first
-// ones are longest first and equal.
-std::vector<std::vector<Units>> candidate_splits(Units total, int n, Units low, Units high,
-                                                 Units kerf, const std::vector<Units>& stock,
-                                                 const Fills& fills, const Pricing* pricing,
-                                                 std::size_t keep) {
+// The candidates so far: each within [low, high], its segments longest first, once.
+struct Candidates {
+    Units low, high;
     std::vector<std::vector<Units>> out;
-    const auto add = [&](std::vector<Units> split) {
+
+    void add(std::vector<Units> split) {
         if (split.empty()) return;
         for (Units s : split)
             if (s < low || s > high) return;
         std::sort(split.begin(), split.end(), std::greater<>());
         if (std::find(out.begin(), out.end(), split) == out.end()) out.push_back(std::move(split));
-    };
-    // Longest first.
-    {
-        std::vector<Units> split(static_cast<std::size_t>(n), high);
-        Units rest = total - (n - 1) * high;
-        split.back() = rest;
-        if (rest < low && n >= 2) {
-            split[split.size() - 2] = high - (low - rest);
-            split.back() = low;
-        }
-        add(split);
     }
-    // Equal.
-    {
-        std::vector<Units> split;
-        for (int i = 0; i < n; ++i) split.push_back(total / n + (i < total % n ? 1 : 0));
-        add(split);
+};
+
+// Longest first: whole segments, the one before the rest shortened where the rest is too short.
+std::vector<Units> longest_first_candidate(Units total, int n, Units low, Units high) {
+    std::vector<Units> split(static_cast<std::size_t>(n), high);
+    Units rest = total - (n - 1) * high;
+    split.back() = rest;
+    if (rest < low && n >= 2) {
+        split[split.size() - 2] = high - (low - rest);
+        split.back() = low;
     }
-    if (n < 2) return out;
-    // Two free segments after n - 2 whole stock lengths; the first fills a stock length exactly
-    // (or as well as the others allow) with other pieces.
-    const Units rest = total - (n - 2) * high;
-    const Units a_low = std::max(low, rest - high), a_high = std::min(high, rest - low);
-    if (a_low > a_high) return out;
-    // The splits the duals price lowest: every first segment up to half the rest (in the
-    // pricing's step), a run of equal prices kept once.
-    if (pricing) {
-        std::vector<std::pair<double, Units>> priced;
-        const Units last = std::min(a_high, rest / 2);
-        const Units step = std::max<Units>(pricing->g, (last - a_low) / 100000 + 1);
-        double previous = std::numeric_limits<double>::quiet_NaN();
-        for (Units a = std::max(a_low, rest - a_high); a <= last; a += step) {
-            const double price = pricing->price(a) + pricing->price(rest - a);
-            if (!std::isfinite(price)) continue;
-            if (std::abs(price - previous) > 1e-9 * std::max(1.0, std::abs(price)))
-                priced.push_back({price, a});
-            previous = price;
-        }
-        std::stable_sort(priced.begin(), priced.end());
-        const std::size_t most = out.size() + keep;
-        for (const auto& [price, a] : priced) {
-            if (out.size() >= most) break;
-            std::vector<Units> split(static_cast<std::size_t>(n - 2), high);
-            split.push_back(a);
-            split.push_back(rest - a);
-            add(split);
-        }
+    return split;
+}
+
+std::vector<Units> equal_candidate(Units total, int n) {
+    std::vector<Units> split;
+    for (int i = 0; i < n; ++i) split.push_back(total / n + (i < total % n ? 1 : 0));
+    return split;
+}
+
+// n - 2 whole segments, then a and the rest less a.
+std::vector<Units> two_free_segments(int n, Units high, Units rest, Units a) {
+    std::vector<Units> split(static_cast<std::size_t>(n - 2), high);
+    split.push_back(a);
+    split.push_back(rest - a);
+    return split;
+}
+
+// The splits the duals price lowest: every first segment up to half the rest (in the pricing's
+// step), a run of equal prices kept once.
+void add_cheapest_at_the_duals(Candidates& c, const Pricing& pricing, int n, Units rest,
+                               Units a_low, Units a_high, std::size_t keep) {
+    std::vector<std::pair<double, Units>> priced;
+    const Units last = std::min(a_high, rest / 2);
+    const Units step = std::max<Units>(pricing.g, (last - a_low) / 100000 + 1);
+    double previous = std::numeric_limits<double>::quiet_NaN();
+    for (Units a = std::max(a_low, rest - a_high); a <= last; a += step) {
+        const double price = pricing.price(a) + pricing.price(rest - a);
+        if (!std::isfinite(price)) continue;
+        if (std::abs(price - previous) > 1e-9 * std::max(1.0, std::abs(price)))
+            priced.push_back({price, a});
+        previous = price;
     }
-    std::vector<std::pair<Units, Units>> scored;  // (waste, first segment)
+    std::stable_sort(priced.begin(), priced.end());
+    const std::size_t most = c.out.size() + keep;
+    for (const auto& [price, a] : priced) {
+        if (c.out.size() >= most) break;
+        c.add(two_free_segments(n, c.high, rest, a));
+    }
+}
+
+// First segments that fill a stock length exactly (or as well as the others allow) with other
+// pieces, with the waste of both free segments: (waste, first segment), best first.
+std::vector<std::pair<Units, Units>> first_segments_by_waste(Units rest, Units a_low, Units a_high,
+                                                             Units kerf,
+                                                             const std::vector<Units>& stock,
+                                                             const Fills& fills) {
+    std::vector<std::pair<Units, Units>> scored;
     std::set<Units> tried;
     const auto consider = [&](Units a) {
         if (a < a_low || a > a_high || !tried.insert(a).second) return;
@@ -388,22 +396,42 @@ std::vector<std::vector<Units>> candidate_splits(Units total, int n, Units low, 
         }
     }
     std::stable_sort(scored.begin(), scored.end());
-    const std::size_t most = out.size() + keep;
+    return scored;
+}
+
+// Every segment but one a shorter stock length, for a yard whose longest bars are few.
+void add_shorter_stock_lengths(Candidates& c, Units total, int n, const std::vector<Units>& stock) {
+    for (Units length : stock) {
+        if (length >= c.high || length < c.low) continue;
+        std::vector<Units> split(static_cast<std::size_t>(n - 1), length);
+        split.push_back(total - (n - 1) * length);
+        c.add(split);
+    }
+}
+
+// Candidate splits of one piece into n segments of total `total`, each in [low, high]; the first
+// ones are longest first and equal.
+std::vector<std::vector<Units>> candidate_splits(Units total, int n, Units low, Units high,
+                                                 Units kerf, const std::vector<Units>& stock,
+                                                 const Fills& fills, const Pricing* pricing,
+                                                 std::size_t keep) {
+    Candidates c{low, high, {}};
+    c.add(longest_first_candidate(total, n, low, high));
+    c.add(equal_candidate(total, n));
+    if (n < 2) return c.out;
+    // Two free segments after n - 2 whole stock lengths.
+    const Units rest = total - (n - 2) * high;
+    const Units a_low = std::max(low, rest - high), a_high = std::min(high, rest - low);
+    if (a_low > a_high) return c.out;
+    if (pricing) add_cheapest_at_the_duals(c, *pricing, n, rest, a_low, a_high, keep);
+    const auto scored = first_segments_by_waste(rest, a_low, a_high, kerf, stock, fills);
+    const std::size_t most = c.out.size() + keep;
     for (const auto& [w, a] : scored) {
-        if (out.size() >= most) break;
-        std::vector<Units> split(static_cast<std::size_t>(n - 2), high);
-        split.push_back(a);
-        split.push_back(rest - a);
-        add(split);
+        if (c.out.size() >= most) break;
+        c.add(two_free_segments(n, high, rest, a));
     }
-    // Every segment but one a shorter stock length, for a yard whose longest bars are few.
-    for (Units c : stock) {
-        if (c >= high || c < low) continue;
-        std::vector<Units> split(static_cast<std::size_t>(n - 1), c);
-        split.push_back(total - (n - 1) * c);
-        add(split);
-    }
-    return out;
+    add_shorter_stock_lengths(c, total, n, stock);
+    return c.out;
 }
 
 // Whether a split's segments cost less than the current ones at the relaxation's duals. The

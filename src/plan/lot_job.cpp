@@ -159,10 +159,8 @@ double lot_weight(const PlanInput& input, const std::vector<std::size_t>& rows) 
     return static_cast<double>(std::max<std::size_t>(1, lengths.size()));
 }
 
-// The lots' plans as one job: a JobSize per size, its order rows in the file's order, its
-// stock rows and patterns lot by lot.
-JobPlan joined(const PlanInput& input, const JobOptions& options, std::vector<LotRun>& runs,
-               const std::vector<Carried>& carried) {
+// A job of the input's header, its sizes still to join.
+JobPlan job_header(const PlanInput& input, const JobOptions& options) {
     JobPlan job;
     job.order_file = input.order_file;
     job.priced = input.priced;
@@ -174,12 +172,17 @@ JobPlan joined(const PlanInput& input, const JobOptions& options, std::vector<Lo
     job.gap_goal_percent = options.gap_goal_percent;
     job.extra_columns = input.extra_columns;
     job.by_lot = true;
+    return job;
+}
 
-    // Every row of every lot (a spliced piece is several), numbered in the order of the file.
-    struct Entry {
-        int file_row;
-        std::size_t lot, size, index;
-    };
+// One row of one lot's size, by its row in the file.
+struct Entry {
+    int file_row;
+    std::size_t lot, size, index;
+};
+
+// Every row of every lot (a spliced piece is several), numbered in the order of the file.
+std::vector<Entry> entries_in_file_order(const std::vector<LotRun>& runs) {
     std::vector<Entry> entries;
     for (std::size_t k = 0; k < runs.size(); ++k)
         for (std::size_t s = 0; s < runs[k].job.sizes.size(); ++s)
@@ -188,94 +191,137 @@ JobPlan joined(const PlanInput& input, const JobOptions& options, std::vector<Lo
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return std::tie(a.file_row, a.lot) < std::tie(b.file_row, b.lot);
     });
+    return entries;
+}
 
+// Where the lots' sizes and rows went in the joined job.
+struct Joining {
     std::map<std::string, std::size_t> size_of_key;
     // (lot, lot's size, row) -> the joined size's row
     std::map<std::tuple<std::size_t, std::size_t, std::size_t>, std::size_t> index_of;
+};
+
+// A joined size as its first lot names it, optimal until a lot's plan says otherwise.
+JobSize joined_size(const JobSize& from, const PlanInput& input) {
+    JobSize s;
+    s.size = from.size;
+    s.unit_mass = size_unit_mass(from.size, input);
+    s.plan.order_file = from.plan.order_file;
+    s.plan.decimals = from.plan.decimals;
+    s.plan.cost_decimals = from.plan.cost_decimals;
+    s.plan.kerf = from.plan.kerf;
+    s.plan.optimal = true;
+    s.plan.shortage_proven = true;
+    return s;
+}
+
+// The joined sizes and their order rows, in the file's order.
+Joining join_order_rows(const PlanInput& input, const std::vector<LotRun>& runs, JobPlan& job) {
+    Joining joining;
+    const std::vector<Entry> entries = entries_in_file_order(runs);
     for (std::size_t g = 0; g < entries.size(); ++g) {
         const Entry& e = entries[g];
         const JobSize& from = runs[e.lot].job.sizes[e.size];
-        const auto [at, added] = size_of_key.emplace(size_key(from.size), job.sizes.size());
-        if (added) {
-            JobSize s;
-            s.size = from.size;
-            s.unit_mass = size_unit_mass(from.size, input);
-            s.plan.order_file = from.plan.order_file;
-            s.plan.decimals = from.plan.decimals;
-            s.plan.cost_decimals = from.plan.cost_decimals;
-            s.plan.kerf = from.plan.kerf;
-            s.plan.optimal = true;
-            s.plan.shortage_proven = true;
-            job.sizes.push_back(std::move(s));
-        }
+        const auto [at, added] = joining.size_of_key.emplace(size_key(from.size), job.sizes.size());
+        if (added) job.sizes.push_back(joined_size(from, input));
         JobSize& to = job.sizes[at->second];
-        index_of[{e.lot, e.size, e.index}] = to.plan.order.size();
+        joining.index_of[{e.lot, e.size, e.index}] = to.plan.order.size();
         to.plan.order.push_back(from.plan.order[e.index]);
         to.order_rows.push_back(g);
     }
-    // Splices, where any lot has some: segments name their piece by its row in the job.
+    return joining;
+}
+
+// Splices, where any lot has some: segments name their piece by its row in the job.
+void join_splices(const std::vector<LotRun>& runs, const Joining& joining, JobPlan& job) {
     for (std::size_t k = 0; k < runs.size(); ++k)
         for (std::size_t s = 0; s < runs[k].job.sizes.size(); ++s) {
             const JobSize& from = runs[k].job.sizes[s];
             if (from.splices.empty()) continue;
-            JobSize& to = job.sizes[size_of_key.at(size_key(from.size))];
+            JobSize& to = job.sizes[joining.size_of_key.at(size_key(from.size))];
             to.splices.resize(to.plan.order.size());
             for (std::size_t i = 0; i < from.splices.size(); ++i) {
                 Splice splice = from.splices[i];
                 if (splice.piece_order < runs[k].rows.size())
                     splice.piece_order = runs[k].rows[splice.piece_order];
-                to.splices[index_of.at({k, s, i})] = splice;
+                to.splices[joining.index_of.at({k, s, i})] = splice;
             }
         }
+}
 
+// The lot's stock rows that it cuts, in its plan's order, so that the patterns stay grouped by
+// stock; returns where each of the lot's rows went.
+std::vector<std::size_t> join_stock_rows(const PlanInput& input, const LotRun& run,
+                                         const JobSize& from, const std::vector<Carried>& carried,
+                                         JobSize& to) {
+    Plan& plan = to.plan;
+    std::vector<std::size_t> stock_at(from.plan.stock.size(), 0);
+    for (std::size_t j = 0; j < from.plan.stock.size(); ++j) {
+        if (bars_of_stock(from.plan, j) == 0) continue;
+        const Origin& origin = run.origins[from.stock_rows[j]];
+        stock_at[j] = plan.stock.size();
+        StockRow row = origin.carried ? from.plan.stock[j] : input.stock[origin.index];
+        // An earlier lot's offcuts: all it kept of them are there for this one.
+        if (origin.carried) row.available = carried[origin.index].kept;
+        row.lot = run.lot;
+        plan.stock.push_back(std::move(row));
+        to.stock_rows.push_back(origin.carried ? input.stock.size() : origin.index);
+    }
+    return stock_at;
+}
+
+// The lot's patterns and shortages, their rows and stock as the joined size numbers them.
+void join_patterns(std::size_t k, std::size_t s, const JobSize& from,
+                   const std::vector<std::size_t>& stock_at, const Joining& joining, Plan& plan) {
+    for (const PlanPattern& p : from.plan.patterns) {
+        PlanPattern q = p;
+        q.stock = stock_at[p.stock];
+        for (PatternPiece& piece : q.pieces) piece.order = joining.index_of.at({k, s, piece.order});
+        std::sort(q.pieces.begin(), q.pieces.end(),
+                  [](const PatternPiece& a, const PatternPiece& b) { return a.order < b.order; });
+        plan.patterns.push_back(std::move(q));
+    }
+    for (const Shortage& m : from.plan.shortage)
+        plan.shortage.push_back({joining.index_of.at({k, s, m.order}), m.missing});
+    if (!from.plan.shortage.empty())
+        plan.shortage_proven = plan.shortage_proven && from.plan.shortage_proven;
+}
+
+// The lot's figures added to the joined size's.
+void add_figures(const Plan& from, Plan& plan) {
+    plan.bars += from.bars;
+    plan.stock_used += from.stock_used;
+    plan.ordered += from.ordered;
+    plan.waste += from.waste;
+    plan.cost += from.cost;
+    // Each lot's bound holds for its own stock; the lots cut in turn, so their sum holds for the
+    // job cut so.
+    plan.lower_bound += from.lower_bound;
+    plan.optimal = plan.optimal && from.optimal;
+    plan.seconds += from.seconds;
+    for (const std::string& step : from.steps_left_out)
+        if (std::find(plan.steps_left_out.begin(), plan.steps_left_out.end(), step) ==
+            plan.steps_left_out.end())
+            plan.steps_left_out.push_back(step);
+}
+
+// Every lot's plans, lot by lot, into the joined sizes.
+void join_lot_plans(const PlanInput& input, const std::vector<LotRun>& runs,
+                    const std::vector<Carried>& carried, const Joining& joining, JobPlan& job) {
     for (std::size_t k = 0; k < runs.size(); ++k)
         for (std::size_t s = 0; s < runs[k].job.sizes.size(); ++s) {
             const JobSize& from = runs[k].job.sizes[s];
-            JobSize& to = job.sizes[size_of_key.at(size_key(from.size))];
-            Plan& plan = to.plan;
-            // The lot's stock rows that it cuts, in its plan's order, so that the patterns stay
-            // grouped by stock.
-            std::vector<std::size_t> stock_at(from.plan.stock.size(), 0);
-            for (std::size_t j = 0; j < from.plan.stock.size(); ++j) {
-                if (bars_of_stock(from.plan, j) == 0) continue;
-                const Origin& origin = runs[k].origins[from.stock_rows[j]];
-                stock_at[j] = plan.stock.size();
-                StockRow row = origin.carried ? from.plan.stock[j] : input.stock[origin.index];
-                // An earlier lot's offcuts: all it kept of them are there for this one.
-                if (origin.carried) row.available = carried[origin.index].kept;
-                row.lot = runs[k].lot;
-                plan.stock.push_back(std::move(row));
-                to.stock_rows.push_back(origin.carried ? input.stock.size() : origin.index);
-            }
-            for (const PlanPattern& p : from.plan.patterns) {
-                PlanPattern q = p;
-                q.stock = stock_at[p.stock];
-                for (PatternPiece& piece : q.pieces) piece.order = index_of.at({k, s, piece.order});
-                std::sort(
-                    q.pieces.begin(), q.pieces.end(),
-                    [](const PatternPiece& a, const PatternPiece& b) { return a.order < b.order; });
-                plan.patterns.push_back(std::move(q));
-            }
-            for (const Shortage& m : from.plan.shortage)
-                plan.shortage.push_back({index_of.at({k, s, m.order}), m.missing});
-            if (!from.plan.shortage.empty())
-                plan.shortage_proven = plan.shortage_proven && from.plan.shortage_proven;
-            plan.bars += from.plan.bars;
-            plan.stock_used += from.plan.stock_used;
-            plan.ordered += from.plan.ordered;
-            plan.waste += from.plan.waste;
-            plan.cost += from.plan.cost;
-            // Each lot's bound holds for its own stock; the lots cut in turn, so their sum holds
-            // for the job cut so.
-            plan.lower_bound += from.plan.lower_bound;
-            plan.optimal = plan.optimal && from.plan.optimal;
-            plan.seconds += from.plan.seconds;
-            for (const std::string& step : from.plan.steps_left_out)
-                if (std::find(plan.steps_left_out.begin(), plan.steps_left_out.end(), step) ==
-                    plan.steps_left_out.end())
-                    plan.steps_left_out.push_back(step);
+            JobSize& to = job.sizes[joining.size_of_key.at(size_key(from.size))];
+            const std::vector<std::size_t> stock_at =
+                join_stock_rows(input, runs[k], from, carried, to);
+            join_patterns(k, s, from, stock_at, joining, to.plan);
+            add_figures(from.plan, to.plan);
         }
-    // The stock rows no lot cuts, once, as a plan of the whole job lists them.
+}
+
+// The stock rows no lot cuts, once, as a plan of the whole job lists them; then the sizes in
+// their order.
+void add_uncut_stock(const PlanInput& input, JobPlan& job) {
     for (JobSize& to : job.sizes) {
         const std::string key = size_key(to.size);
         const bool sized = any_size(input);
@@ -294,19 +340,36 @@ JobPlan joined(const PlanInput& input, const JobOptions& options, std::vector<Lo
     std::stable_sort(job.sizes.begin(), job.sizes.end(), [](const JobSize& a, const JobSize& b) {
         return size_before(a.size, b.size);
     });
+}
 
+// Each lot's own figures: what it cuts from earlier lots is its stock.
+std::vector<LotFigures> lot_figures(const PlanInput& input, const JobOptions& options,
+                                    const std::vector<LotRun>& runs) {
+    std::vector<LotFigures> lots;
     for (const LotRun& run : runs) {
         LotFigures lot;
         lot.lot = run.lot;
         for (const JobSize& s : run.job.sizes) {
-            // Its own figures: what it cuts from earlier lots is its stock.
             lot.totals += totals_of(s.plan, size_unit_mass(s.size, input), options.offcut);
             for (std::size_t j = 0; j < s.plan.stock.size(); ++j)
                 if (!s.plan.stock[j].offcut_of.empty())
                     lot.offcut_bars_taken += bars_of_stock(s.plan, j);
         }
-        job.lots.push_back(std::move(lot));
+        lots.push_back(std::move(lot));
     }
+    return lots;
+}
+
+// The lots' plans as one job: a JobSize per size, its order rows in the file's order, its
+// stock rows and patterns lot by lot.
+JobPlan joined(const PlanInput& input, const JobOptions& options, std::vector<LotRun>& runs,
+               const std::vector<Carried>& carried) {
+    JobPlan job = job_header(input, options);
+    const Joining joining = join_order_rows(input, runs, job);
+    join_splices(runs, joining, job);
+    join_lot_plans(input, runs, carried, joining, job);
+    add_uncut_stock(input, job);
+    for (LotFigures& lot : lot_figures(input, options, runs)) job.lots.push_back(std::move(lot));
     return job;
 }
 
