@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plan/cutting_model.h"
+#include "plan/fewest_setups.h"
 #include "plan/plan.h"
 
 namespace rebarcut {
@@ -55,14 +56,6 @@ Units setup_cost_units(std::string_view text, int decimals);
 /// The distinct patterns of a plan as the shear sees them: bars of one stock length with the
 /// same piece lengths (whatever their marks or rows) are one setup.
 std::size_t setups_of(const Plan& plan);
-
-/// No plan of the plan's order has fewer setups, whatever its steel: each distinct length is cut
-/// in some pattern, so the patterns (a bar of each) hold every distinct length at least once, and
-/// are at least the bars a packing of the distinct lengths, one of each, into the longest stock
-/// needs. That packing's bounds: the lengths' sum, Martello and Toth's L2, and its relaxation
-/// (solved by column generation until the deadline; its bound is safe whenever it ends).
-std::size_t fewest_setups_possible(const Plan& plan, std::chrono::steady_clock::time_point deadline,
-                                   const std::atomic<bool>* stop);
 
 /// Whether a plan is sound: each order row cut exactly its quantity less its shortage, each
 /// pattern's pieces within its bar, no stock used beyond what is available, and its totals
