@@ -21,6 +21,7 @@
 #include "order/plan_input.h"
 #include "plan/job.h"
 #include "plan/lap_splice.h"
+#include "plan/split_choice.h"
 #include "rebar_schedule.h"
 #include "report/cut_list.h"
 

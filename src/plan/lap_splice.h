@@ -3,7 +3,7 @@
 // Lap splices: a piece longer than its size's longest stock is made of segments joined by laps.
 // A piece of length L in n segments needs L + (n - 1) * lap of bar; n is the fewest that fit, each
 // segment is at least the minimum segment and at most the longest stock, and where the piece is
-// split is free within those rules: the plan chooses it (choose_splits).
+// split is free within those rules: the plan chooses it (choose_splits, split_choice.h).
 
 #include <atomic>
 #include <chrono>
@@ -61,24 +61,5 @@ std::vector<Units> longest_first_split(Units length, Units lap, Units longest, U
 /// piece_too_long for a piece whose size has no nominal diameter for a lap by diameter, or that
 /// no split within the rules fits.
 SplicedInput splice_long_pieces(const PlanInput& input, const SpliceOptions& options);
-
-/// Whether no split can cost less than the input's own longest-first splits: the stock's lengths
-/// in even steps S, S - d, ... (or one length), all unlimited and priced by their length, and
-/// every spliced piece split longest first with a rest above the shortest length less d. The
-/// proof is at the top of lap_splice.cpp.
-bool longest_first_is_optimal(const SplicedInput& spliced);
-
-/// The spliced input with the segments of each spliced piece moved where the plan's bars fill
-/// best: candidate splits of each piece (longest first, equal, splits whose segments fill a
-/// stock length exactly with other pieces, and those the relaxation's duals price cheapest)
-/// tried one piece at a time against the relaxation's
-/// cost of the whole size, until no piece improves or the deadline. Never a split outside the
-/// rules; the input as it was when nothing improves or longest first is optimal.
-SplicedInput choose_splits(const SplicedInput& spliced,
-                           std::chrono::steady_clock::time_point deadline,
-                           const std::atomic<bool>* stop = nullptr);
-
-/// Whether the spliced input is as its longest-first split (the same segment lengths).
-bool same_splits(const SplicedInput& a, const SplicedInput& b);
 
 }  // namespace rebarcut

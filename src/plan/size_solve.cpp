@@ -7,6 +7,7 @@
 #include "plan/lap_splice.h"
 #include "plan/less_scrap.h"
 #include "plan/setup_reduction.h"
+#include "plan/split_choice.h"
 
 namespace rebarcut {
 

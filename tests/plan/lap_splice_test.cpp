@@ -8,6 +8,7 @@
 #include "order/plan_error.h"
 #include "plan/job.h"
 #include "plan/plan_solver.h"
+#include "plan/split_choice.h"
 #include "report/cut_list.h"
 #include "support/job_rows.h"
 
