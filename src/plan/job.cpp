@@ -265,14 +265,7 @@ std::vector<SizeInput> sizes_of(const PlanInput& input, const JobOptions& option
 
 }  // namespace
 
-JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
-    const Clock::time_point start = Clock::now();
-    std::vector<SizeInput> sizes = sizes_of(input, options);
-    SizesSolved solved = solve_sizes(sizes, options);
-    const std::size_t n = sizes.size();
-    std::vector<Plan>& plans = solved.plans;
-    std::vector<SetupTradeoff>& setups = solved.setups;
-
+JobPlan job_header(const PlanInput& input, const JobOptions& options) {
     JobPlan job;
     job.order_file = input.order_file;
     job.priced = input.priced;
@@ -283,6 +276,18 @@ JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
     job.offcut = options.offcut;
     job.gap_goal_percent = options.gap_goal_percent;
     job.extra_columns = input.extra_columns;
+    return job;
+}
+
+JobPlan solve_job(const PlanInput& input, const JobOptions& options) {
+    const Clock::time_point start = Clock::now();
+    std::vector<SizeInput> sizes = sizes_of(input, options);
+    SizesSolved solved = solve_sizes(sizes, options);
+    const std::size_t n = sizes.size();
+    std::vector<Plan>& plans = solved.plans;
+    std::vector<SetupTradeoff>& setups = solved.setups;
+
+    JobPlan job = job_header(input, options);
     for (std::size_t i = 0; i < n; ++i) {
         JobSize s;
         s.size = sizes[i].size;

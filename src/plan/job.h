@@ -127,6 +127,10 @@ std::optional<UnitMass> size_unit_mass(const std::string& size, const PlanInput&
 /// Whether size a is listed before b: by diameter, names without one after, no size last.
 bool size_before(const std::string& a, const std::string& b);
 
+/// A job of the input's and the options' own figures (files, units, kerf, offcut, gap), its
+/// sizes still to add.
+JobPlan job_header(const PlanInput& input, const JobOptions& options);
+
 /// Plans every size of the input with solve_plan (then, with an offcut limit, with less scrap at
 /// no more bars: with_less_scrap), one at a time or on `threads` threads, by options.deadline for
 /// the whole job: a size starts with a share of the time left that grows as

@@ -159,22 +159,6 @@ double lot_weight(const PlanInput& input, const std::vector<std::size_t>& rows) 
     return static_cast<double>(std::max<std::size_t>(1, lengths.size()));
 }
 
-// A job of the input's header, its sizes still to join.
-JobPlan job_header(const PlanInput& input, const JobOptions& options) {
-    JobPlan job;
-    job.order_file = input.order_file;
-    job.priced = input.priced;
-    job.title_lines = input.title_lines;
-    job.decimals = input.decimals;
-    job.cost_decimals = input.cost_decimals;
-    job.kerf = input.kerf;
-    job.offcut = options.offcut;
-    job.gap_goal_percent = options.gap_goal_percent;
-    job.extra_columns = input.extra_columns;
-    job.by_lot = true;
-    return job;
-}
-
 // One row of one lot's size, by its row in the file.
 struct Entry {
     int file_row;
@@ -365,6 +349,7 @@ std::vector<LotFigures> lot_figures(const PlanInput& input, const JobOptions& op
 JobPlan joined(const PlanInput& input, const JobOptions& options, std::vector<LotRun>& runs,
                const std::vector<Carried>& carried) {
     JobPlan job = job_header(input, options);
+    job.by_lot = true;
     const Joining joining = join_order_rows(input, runs, job);
     join_splices(runs, joining, job);
     join_lot_plans(input, runs, carried, joining, job);
