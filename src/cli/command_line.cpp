@@ -94,4 +94,12 @@ int finish_standard_output() {
 
 void print_error(const std::string& what) { std::fprintf(stderr, "rebarcut: %s\n", what.c_str()); }
 
+void help_in_chinese(CLI::App& app) {
+    app.get_formatter()->label("Usage", "用法");
+    app.get_formatter()->label("OPTIONS", "選項");
+    app.get_formatter()->label("TEXT", "文字");
+    app.option_defaults()->group("選項");
+    app.set_help_flag("-h,--help", "顯示這份說明後結束");
+}
+
 }  // namespace rebarcut

@@ -32,6 +32,9 @@ CLI::Validator not_empty();
 /// Parses argv; the exit status when the command ends here (help: 0; a usage error: 2).
 std::optional<int> parse_arguments(CLI::App& app, int argc, char** argv);
 
+/// CLI11's own words of the help (usage, options, the help flag) in Traditional Chinese.
+void help_in_chinese(CLI::App& app);
+
 /// A file the command reads or writes, as the user named it.
 struct NamedFile {
     std::filesystem::path path;

@@ -103,13 +103,7 @@ int run_command_line(int argc, char** argv) {
             "結束狀態：0 完成，1 執行失敗，2 用法錯誤，130/143/129/152 因 "
             "SIGINT/SIGTERM/SIGHUP/SIGXCPU（CPU 時間限制）而停止。"),
         "rebarcut"};
-    if (chinese) {
-        app.get_formatter()->label("Usage", "用法");
-        app.get_formatter()->label("OPTIONS", "選項");
-        app.get_formatter()->label("TEXT", "文字");
-        app.option_defaults()->group("選項");
-        app.set_help_flag("-h,--help", "顯示這份說明後結束");
-    }
+    if (chinese) help_in_chinese(app);
     std::string data_dir = path_text(default_data_dir());
     std::string bars, out, encoding = "utf-8";
     bool json = false, quiet = false, forecast_only = false;

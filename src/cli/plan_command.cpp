@@ -338,14 +338,7 @@ int plan_command_unguarded(int argc, char** argv) {
             "並列出缺料），130/143/129/152 因 SIGINT/SIGTERM/SIGHUP/SIGXCPU（CPU "
             "時間限制）而停止。"),
         "rebarcut plan"};
-    if (chinese) {
-        // CLI11's own words of the help.
-        app.get_formatter()->label("Usage", "用法");
-        app.get_formatter()->label("OPTIONS", "選項");
-        app.get_formatter()->label("TEXT", "文字");
-        app.option_defaults()->group("選項");
-        app.set_help_flag("-h,--help", "顯示這份說明後結束");
-    }
+    if (chinese) help_in_chinese(app);
     std::string data_dir = path_text(default_data_dir());
     std::string order, stock, plan_file, report_file, kerf = "0", offcut = "0", encoding;
     std::string time_limit = setting_text(default_time_limit),
